@@ -1,0 +1,321 @@
+#include "Box2DCompat.h"
+
+#include <cmath>
+
+namespace compat
+{
+namespace
+{
+
+constexpr double k_twoPi = 6.283185307179586476925286766559;
+
+/// How far (in float steps) around the rounded exact value StiffnessFrom looks for a pair
+/// that reads back bit for bit.
+constexpr int k_searchSteps = 8;
+
+float ReadFrequency(double mass, float stiffness)
+{
+    return static_cast<float>(std::sqrt(stiffness / mass) / k_twoPi);
+}
+
+float ReadRatio(double mass, float stiffness, float damping)
+{
+    return static_cast<float>(damping / (2.0 * std::sqrt(stiffness * mass)));
+}
+
+/// The float `steps` representable values away from x (negative steps go down).
+float Step(float x, int steps)
+{
+    const float towards = steps < 0 ? -INFINITY : INFINITY;
+    for (int i = 0; i < std::abs(steps); ++i)
+    {
+        x = std::nextafter(x, towards);
+    }
+    return x;
+}
+
+struct BodyMass
+{
+    double invMass = 0.0;
+    double invInertia = 0.0; // about the centre of mass
+};
+
+BodyMass MassOf(const b2Body* body)
+{
+    BodyMass result;
+    if (body == nullptr || body->GetType() != b2_dynamicBody)
+    {
+        return result;
+    }
+    const double mass = body->GetMass();
+    if (mass > 0.0)
+    {
+        result.invMass = 1.0 / mass;
+    }
+    const b2Vec2 c = body->GetLocalCenter();
+    const double inertia =
+        double(body->GetInertia()) - mass * (double(c.x) * c.x + double(c.y) * c.y);
+    if (!body->IsFixedRotation() && inertia > 0.0)
+    {
+        result.invInertia = 1.0 / inertia;
+    }
+    return result;
+}
+
+double Cross(const b2Vec2& r, const b2Vec2& axis)
+{
+    return double(r.x) * axis.y - double(r.y) * axis.x;
+}
+
+} // namespace
+
+StiffnessDamping StiffnessFrom(double mass, Spring spring)
+{
+    StiffnessDamping result;
+    if (!(mass > 0.0) || !(spring.frequencyHz > 0.0f) || !std::isfinite(mass))
+    {
+        return result;
+    }
+    const double omega = k_twoPi * spring.frequencyHz;
+    const float k0 = static_cast<float>(mass * omega * omega);
+    const float c0 = static_cast<float>(2.0 * mass * spring.dampingRatio * omega);
+    result.stiffness = k0;
+    result.damping = c0;
+
+    // Rounding k and c to float may move the values read back by one step. Look for the
+    // nearest pair around (k0, c0) that gives back exactly the frequency and ratio asked for.
+    bool found = false;
+    for (int dk = 0; dk <= 2 * k_searchSteps && !found; ++dk)
+    {
+        const int kSteps = (dk % 2 == 0) ? dk / 2 : -(dk + 1) / 2; // 0, -1, 1, -2, 2, ...
+        const float k = Step(k0, kSteps);
+        if (!(k > 0.0f) || ReadFrequency(mass, k) != spring.frequencyHz)
+        {
+            continue;
+        }
+        if (!found)
+        {
+            result.stiffness = k;
+        }
+        for (int dc = 0; dc <= 2 * k_searchSteps; ++dc)
+        {
+            const int cSteps = (dc % 2 == 0) ? dc / 2 : -(dc + 1) / 2;
+            const float c = Step(c0, cSteps);
+            if (ReadRatio(mass, k, c) == spring.dampingRatio)
+            {
+                result.stiffness = k;
+                result.damping = c;
+                found = true;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+Spring SpringFrom(double mass, StiffnessDamping sd)
+{
+    Spring result;
+    if (!(mass > 0.0) || !(sd.stiffness > 0.0f))
+    {
+        return result;
+    }
+    result.frequencyHz = ReadFrequency(mass, sd.stiffness);
+    result.dampingRatio = ReadRatio(mass, sd.stiffness, sd.damping);
+    return result;
+}
+
+double WheelSpringMass(const b2Body* bodyA, const b2Body* bodyB, const b2Vec2& localAnchorA,
+                       const b2Vec2& localAnchorB, const b2Vec2& localAxisA)
+{
+    // The joint keeps its axis normalised in single precision; do the same so that the mass
+    // computed from a definition equals the one computed from the joint.
+    b2Vec2 axis = localAxisA;
+    axis.Normalize();
+    const BodyMass a = MassOf(bodyA);
+    const BodyMass b = MassOf(bodyB);
+    const double sA = Cross(localAnchorA - bodyA->GetLocalCenter(), axis);
+    const double sB = Cross(localAnchorB - bodyB->GetLocalCenter(), axis);
+    const double invMass = a.invMass + b.invMass + a.invInertia * sA * sA + b.invInertia * sB * sB;
+    return invMass > 0.0 ? 1.0 / invMass : 0.0;
+}
+
+double DistanceSpringMass(const b2Body* bodyA, const b2Body* bodyB)
+{
+    const double mA = bodyA->GetType() == b2_dynamicBody ? bodyA->GetMass() : 0.0;
+    const double mB = bodyB->GetType() == b2_dynamicBody ? bodyB->GetMass() : 0.0;
+    if (mA > 0.0 && mB > 0.0)
+    {
+        return mA * mB / (mA + mB);
+    }
+    return mA > 0.0 ? mA : mB;
+}
+
+double MouseSpringMass(const b2Body* bodyB)
+{
+    return bodyB->GetType() == b2_dynamicBody ? double(bodyB->GetMass()) : 0.0;
+}
+
+void SetWheelSpring(b2WheelJointDef& def, Spring spring)
+{
+    const double mass =
+        WheelSpringMass(def.bodyA, def.bodyB, def.localAnchorA, def.localAnchorB, def.localAxisA);
+    const StiffnessDamping sd = StiffnessFrom(mass, spring);
+    def.stiffness = sd.stiffness;
+    def.damping = sd.damping;
+}
+
+static double WheelSpringMass(b2WheelJoint* joint)
+{
+    return WheelSpringMass(joint->GetBodyA(), joint->GetBodyB(), joint->GetLocalAnchorA(),
+                           joint->GetLocalAnchorB(), joint->GetLocalAxisA());
+}
+
+void SetWheelSpring(b2WheelJoint* joint, Spring spring)
+{
+    const StiffnessDamping sd = StiffnessFrom(WheelSpringMass(joint), spring);
+    joint->SetStiffness(sd.stiffness);
+    joint->SetDamping(sd.damping);
+}
+
+Spring GetWheelSpring(b2WheelJoint* joint)
+{
+    return SpringFrom(WheelSpringMass(joint), {joint->GetStiffness(), joint->GetDamping()});
+}
+
+void SetMouseSpring(b2MouseJointDef& def, Spring spring)
+{
+    const StiffnessDamping sd = StiffnessFrom(MouseSpringMass(def.bodyB), spring);
+    def.stiffness = sd.stiffness;
+    def.damping = sd.damping;
+}
+
+Spring GetMouseSpring(b2MouseJoint* joint)
+{
+    return SpringFrom(MouseSpringMass(joint->GetBodyB()),
+                      {joint->GetStiffness(), joint->GetDamping()});
+}
+
+void SetDistance(b2DistanceJointDef& def, float length, Spring spring)
+{
+    def.length = length;
+    if (spring.frequencyHz > 0.0f)
+    {
+        const StiffnessDamping sd = StiffnessFrom(DistanceSpringMass(def.bodyA, def.bodyB), spring);
+        def.minLength = 0.0f;
+        def.maxLength = k_softDistanceMaxLength;
+        def.stiffness = sd.stiffness;
+        def.damping = sd.damping;
+    }
+    else
+    {
+        def.minLength = length;
+        def.maxLength = length;
+        def.stiffness = 0.0f;
+        def.damping = 0.0f;
+    }
+}
+
+void SetRope(b2DistanceJointDef& def, float maxLength)
+{
+    def.length = maxLength;
+    def.minLength = 0.0f;
+    def.maxLength = maxLength;
+    def.stiffness = 0.0f;
+    def.damping = 0.0f;
+}
+
+DistanceKind GetDistanceKind(b2DistanceJoint* joint)
+{
+    if (joint->GetStiffness() > 0.0f)
+    {
+        return DistanceKind::e_soft;
+    }
+    if (joint->GetMinLength() < joint->GetMaxLength())
+    {
+        return DistanceKind::e_rope;
+    }
+    return DistanceKind::e_rigid;
+}
+
+Spring GetDistanceSpring(b2DistanceJoint* joint)
+{
+    if (GetDistanceKind(joint) != DistanceKind::e_soft)
+    {
+        return {};
+    }
+    return SpringFrom(DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
+                      {joint->GetStiffness(), joint->GetDamping()});
+}
+
+void SetEdge(b2EdgeShape& edge, const b2Vec2& v1, const b2Vec2& v2) { edge.SetTwoSided(v1, v2); }
+
+bool IsOneSided(const b2EdgeShape& edge) { return edge.m_oneSided; }
+
+void CreateChain(b2ChainShape& chain, const b2Vec2* vertices, int32 count, const b2Vec2* prevVertex,
+                 const b2Vec2* nextVertex)
+{
+    const b2Vec2 prev = prevVertex != nullptr ? *prevVertex : vertices[1];
+    const b2Vec2 next = nextVertex != nullptr ? *nextVertex : vertices[count - 2];
+    chain.CreateChain(vertices, count, prev, next);
+}
+
+bool HasPrevVertex(const b2ChainShape& chain)
+{
+    return chain.m_count >= 2 && !(chain.m_prevVertex == chain.m_vertices[1]);
+}
+
+bool HasNextVertex(const b2ChainShape& chain)
+{
+    return chain.m_count >= 2 && !(chain.m_nextVertex == chain.m_vertices[chain.m_count - 2]);
+}
+
+void DrawShape(b2Draw& draw, const b2Fixture* fixture, const b2Transform& xf, const b2Color& color)
+{
+    switch (fixture->GetType())
+    {
+    case b2Shape::e_circle:
+    {
+        const b2CircleShape* circle = static_cast<const b2CircleShape*>(fixture->GetShape());
+        const b2Vec2 center = b2Mul(xf, circle->m_p);
+        const b2Vec2 axis = b2Mul(xf.q, b2Vec2(1.0f, 0.0f));
+        draw.DrawSolidCircle(center, circle->m_radius, axis, color);
+        break;
+    }
+    case b2Shape::e_edge:
+    {
+        const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(fixture->GetShape());
+        draw.DrawSegment(b2Mul(xf, edge->m_vertex1), b2Mul(xf, edge->m_vertex2), color);
+        break;
+    }
+    case b2Shape::e_chain:
+    {
+        const b2ChainShape* chain = static_cast<const b2ChainShape*>(fixture->GetShape());
+        b2Vec2 v1 = b2Mul(xf, chain->m_vertices[0]);
+        for (int32 i = 1; i < chain->m_count; ++i)
+        {
+            const b2Vec2 v2 = b2Mul(xf, chain->m_vertices[i]);
+            draw.DrawSegment(v1, v2, color);
+            draw.DrawCircle(v1, 0.05f, color);
+            v1 = v2;
+        }
+        break;
+    }
+    case b2Shape::e_polygon:
+    {
+        const b2PolygonShape* poly = static_cast<const b2PolygonShape*>(fixture->GetShape());
+        const int32 count = poly->m_count;
+        b2Vec2 vertices[b2_maxPolygonVertices];
+        for (int32 i = 0; i < count; ++i)
+        {
+            vertices[i] = b2Mul(xf, poly->m_vertices[i]);
+        }
+        draw.DrawSolidPolygon(vertices, count, color);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace compat

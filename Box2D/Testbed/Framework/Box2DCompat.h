@@ -1,0 +1,109 @@
+// The Box2D 2.3 notions this program relies on, provided on top of Box2D 2.4.1.
+//
+// Everything in the program that needs a 2.3 behaviour which 2.4.1 changed or removed goes
+// through this header: springs given by frequency and damping ratio, the three kinds of
+// distance joint (rigid, soft, rope), two-sided edges and chains with optional ghost vertices,
+// the body "active" flag, and drawing one fixture's shape the way the world draws shapes.
+
+#ifndef BOX2D_COMPAT_H
+#define BOX2D_COMPAT_H
+
+#include <box2d/box2d.h>
+
+namespace compat
+{
+
+/// A 2.3 spring: frequency in Hz and damping ratio (dimensionless). Frequency 0 means no spring.
+struct Spring
+{
+    float frequencyHz = 0.0f;
+    float dampingRatio = 0.0f;
+};
+
+/// Stiffness (N/m or N·m/rad) and damping (N·s/m) of the 2.4.1 interface.
+struct StiffnessDamping
+{
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+};
+
+/// Converts a spring on effective mass m (kg) into 2.4.1 terms: k = m·w², c = 2·m·z·w with
+/// w = 2π·f. A frequency that is not positive, or m <= 0, gives k = c = 0 (no spring).
+/// The result is chosen among the floats nearest to the exact values so that SpringFrom
+/// returns the very same frequency and ratio bits whenever such floats exist.
+StiffnessDamping StiffnessFrom(double mass, Spring spring);
+
+/// Inverts StiffnessFrom: f = sqrt(k/m)/(2π), z = c/(2·sqrt(k·m)); k <= 0 or m <= 0 give (0, 0).
+Spring SpringFrom(double mass, StiffnessDamping sd);
+
+/// Effective spring masses as 2.3 computed them.
+/// Wheel: 1 / (1/mA + 1/mB + iA·sA² + iB·sB²) at the joint's reference configuration, with
+/// sA = cross(localAnchorA - localCenterA, axis) and sB = cross(localAnchorB - localCenterB, axis),
+/// axis the normalised local axis; bodies that are not dynamic contribute nothing.
+double WheelSpringMass(const b2Body* bodyA, const b2Body* bodyB, const b2Vec2& localAnchorA,
+                       const b2Vec2& localAnchorB, const b2Vec2& localAxisA);
+/// Distance: mA·mB/(mA + mB), or the one positive mass.
+double DistanceSpringMass(const b2Body* bodyA, const b2Body* bodyB);
+/// Mouse: the mass of body B.
+double MouseSpringMass(const b2Body* bodyB);
+
+/// Wheel joint springs. The bodies of the definition must have their final mass.
+void SetWheelSpring(b2WheelJointDef& def, Spring spring);
+void SetWheelSpring(b2WheelJoint* joint, Spring spring);
+Spring GetWheelSpring(b2WheelJoint* joint);
+
+/// Mouse joint springs (2.3 defaults were 5 Hz and 0.7).
+void SetMouseSpring(b2MouseJointDef& def, Spring spring);
+Spring GetMouseSpring(b2MouseJoint* joint);
+
+/// The three kinds of 2.3 distance joint, told apart again when read back:
+/// rope (min < max and k = 0), soft (k > 0), rigid (min = max).
+enum class DistanceKind
+{
+    e_rigid,
+    e_soft,
+    e_rope,
+};
+
+/// Upper limit of a soft distance joint: large but finite, so that it stays finite when no
+/// body is dynamic.
+constexpr float k_softDistanceMaxLength = 100000.0f;
+
+/// A 2.3 distance joint of rest length `length`: rigid when the spring's frequency is not
+/// positive, soft (a spring without limits) otherwise. Bodies must be set and have their mass.
+void SetDistance(b2DistanceJointDef& def, float length, Spring spring);
+/// A 2.3 rope joint: slack below maxLength, taut at it; no spring.
+void SetRope(b2DistanceJointDef& def, float maxLength);
+DistanceKind GetDistanceKind(b2DistanceJoint* joint);
+/// Spring of a soft distance joint; (0, 0) for the other kinds.
+Spring GetDistanceSpring(b2DistanceJoint* joint);
+
+/// Edges are two-sided as in 2.3; 2.4.1 has no two-sided smoothing, so ghost vertices of a
+/// two-sided edge carry no physics and are not kept.
+void SetEdge(b2EdgeShape& edge, const b2Vec2& v1, const b2Vec2& v2);
+/// True for edges only 2.4 makes: one-sided, with both ghost vertices.
+bool IsOneSided(const b2EdgeShape& edge);
+
+/// An open chain with optional ghost vertices (null: none). A missing ghost vertex is the
+/// neighbouring vertex folded back (prev = vertex 1, next = vertex n-2), which collides like a
+/// 2.3 open end. Needs count >= 2 and consecutive vertices farther apart than b2_linearSlop.
+void CreateChain(b2ChainShape& chain, const b2Vec2* vertices, int32 count, const b2Vec2* prevVertex,
+                 const b2Vec2* nextVertex);
+bool HasPrevVertex(const b2ChainShape& chain);
+bool HasNextVertex(const b2ChainShape& chain);
+
+/// The 2.3 body flag "active" is 2.4.1's "enabled".
+inline void SetActive(b2BodyDef& def, bool active) { def.enabled = active; }
+inline bool IsActive(const b2Body* body) { return body->IsEnabled(); }
+
+/// Draws one fixture's shape at a transform in a colour, as the world's own debug drawing draws
+/// shapes: circle as a solid circle with the transform's x axis, edge as a segment, chain as its
+/// segments with a circle of radius 0.05 at each vertex but the last, polygon as a solid polygon.
+void DrawShape(b2Draw& draw, const b2Fixture* fixture, const b2Transform& xf, const b2Color& color);
+
+/// The library's version record (Debian's 2.4.1 reports 2.4.0).
+inline const b2Version& Version() { return b2_version; }
+
+} // namespace compat
+
+#endif

@@ -1,0 +1,1 @@
+#include "WorldJsonSerializer.h"

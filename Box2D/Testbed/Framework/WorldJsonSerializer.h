@@ -1,0 +1,82 @@
+// WorldJsonSerializer: a whole Box2D world to and from a JSON document, with optional names
+// for bodies, fixtures and joints.
+//
+// Floats are written either as JSON numbers (numeric mode) or as strings of their 8-digit
+// uppercase hexadecimal bit patterns (hex mode, exact); a reader accepts both anywhere.
+// Messages go to the standard output, one line each. Nothing here depends on GL or GLUT.
+
+#ifndef WORLD_JSON_SERIALIZER_H
+#define WORLD_JSON_SERIALIZER_H
+
+#include <box2d/box2d.h>
+#include <json/json.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+/// The 8 uppercase hexadecimal digits of the float's IEEE 754 bit pattern ("%08X").
+std::string HexFromFloat(float value);
+/// Decodes the first 8 characters of a HexFromFloat string into the float they spell.
+float FloatFromHex(const std::string& text);
+
+/// Reads the float member `key` of `value`: missing or null gives `defaultValue`; an integer is
+/// converted, a string is decoded as hex, anything else is converted by jsoncpp.
+float GetFloat(const char* key, const Json::Value& value, float defaultValue = 0.0f);
+/// Reads the vector member `key` (index < 0) or point `index` of the vector list `key`.
+b2Vec2 GetVector(const char* key, const Json::Value& value, int index = -1,
+                 b2Vec2 defaultValue = b2Vec2(0.0f, 0.0f));
+
+class WorldJsonSerializer
+{
+public:
+    /// numericFloats: true writes floats as JSON numbers, false as exact hex strings.
+    explicit WorldJsonSerializer(bool numericFloats);
+
+    // Entry points. Reading returns a new world that the caller owns, or null on failure.
+    b2World* StringToWorld(const std::string& text);
+    b2World* FileToWorld(const char* fileName);
+    std::string WorldToString(b2World* world);
+    void WorldToFile(b2World* world, const char* fileName);
+
+    // Writer: world to document tree.
+    Json::Value WorldToValue(b2World* world);
+    Json::Value BodyToValue(b2Body* body);
+    Json::Value FixtureToValue(b2Fixture* fixture);
+    Json::Value JointToValue(b2Joint* joint);
+    void PutFloat(const char* key, float value, Json::Value& target);
+    void PutVector(const char* key, b2Vec2 vector, Json::Value& target, int index = -1);
+
+    // Reader: document tree to a new world (owned by the caller).
+    b2World* ValueToWorld(const Json::Value& value);
+    b2Body* ValueToBody(b2World* world, const Json::Value& value);
+    b2Fixture* ValueToFixture(b2Body* body, const Json::Value& value);
+    b2Joint* ValueToJoint(b2World* world, const Json::Value& value);
+
+    // Name registry. Names are optional; many objects may share one name.
+    void AssignName(b2Body* body, const char* name);
+    void AssignName(b2Fixture* fixture, const char* name);
+    void AssignName(b2Joint* joint, const char* name);
+    std::string NameOf(b2Body* body) const;
+    std::string NameOf(b2Fixture* fixture) const;
+    std::string NameOf(b2Joint* joint) const;
+    /// The matching object of lowest address, or null.
+    b2Body* FindBody(const std::string& name) const;
+    b2Fixture* FindFixture(const std::string& name) const;
+    b2Joint* FindJoint(const std::string& name) const;
+    /// Appends every matching object, lowest address first; returns the vector's new size.
+    int FindBodies(const std::string& name, std::vector<b2Body*>& bodies) const;
+    int FindFixtures(const std::string& name, std::vector<b2Fixture*>& fixtures) const;
+    int FindJoints(const std::string& name, std::vector<b2Joint*>& joints) const;
+
+    bool m_numericFloats;
+    std::map<b2Body*, int> m_bodyIndex;
+    std::map<b2Joint*, int> m_jointIndex;
+    std::vector<b2Body*> m_readBodies;
+    std::vector<b2Joint*> m_readJoints;
+    std::map<b2Body*, std::string> m_bodyNames;
+    std::map<b2Fixture*, std::string> m_fixtureNames;
+    std::map<b2Joint*, std::string> m_jointNames;
+};
+
+#endif

@@ -1,0 +1,7 @@
+include(CMakeFindDependencyMacro)
+find_dependency(box2d 2.4)
+find_dependency(PkgConfig)
+if(NOT TARGET PkgConfig::JSONCPP)
+    pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/worldjsonTargets.cmake)
