@@ -44,7 +44,8 @@ protected:
 
 TEST(SpringConversion, RoundTripsFrequencyAndRatioBitForBit)
 {
-    const float frequencies[] = {0.1f, 1.0f, 2.0f, 3.8f, 4.0f, 5.0f, 7.3f, 30.0f, 60.0f, 123.456f, 1000.0f};
+    const float frequencies[] = {0.1f, 1.0f,  2.0f,  3.8f,     4.0f,   5.0f,
+                                 7.3f, 30.0f, 60.0f, 123.456f, 1000.0f};
     const float ratios[] = {0.0f, 0.05f, 0.1f, 0.5f, 0.7f, 1.0f, 1.3f, 2.0f, 10.0f};
     const double masses[] = {0.0031415926, 0.25, 0.5, 0.75, 1.0, 3.4, 17.0, 1234.5, 1.0e6};
     int checked = 0;
@@ -57,7 +58,8 @@ TEST(SpringConversion, RoundTripsFrequencyAndRatioBitForBit)
                 const compat::StiffnessDamping sd = compat::StiffnessFrom(m, {f, z});
                 const compat::Spring back = compat::SpringFrom(m, sd);
                 ASSERT_EQ(Bits(back.frequencyHz), Bits(f)) << "m=" << m << " f=" << f << " z=" << z;
-                ASSERT_EQ(Bits(back.dampingRatio), Bits(z)) << "m=" << m << " f=" << f << " z=" << z;
+                ASSERT_EQ(Bits(back.dampingRatio), Bits(z))
+                    << "m=" << m << " f=" << f << " z=" << z;
                 ++checked;
             }
         }
@@ -115,15 +117,15 @@ TEST_F(CompatWorld, WheelSpringReadsBackFromTheJoint)
 
 TEST_F(CompatWorld, WheelSpringMassMatchesTheTwoBodyFormula)
 {
-    b2Body* a = Box(b2Vec2(0.0f, 0.0f), 0.5f, 1.0f); // mass 1, I about centre 1/6
+    b2Body* a = Box(b2Vec2(0.0f, 0.0f), 0.5f, 1.0f);  // mass 1, I about centre 1/6
     b2Body* b = Box(b2Vec2(0.0f, -1.0f), 0.5f, 2.0f); // mass 2
     const double iA = 1.0 / (1.0 / 6.0);
     const double iB = 1.0 / (2.0 / 6.0);
     const double sA = 1.0; // cross((1, 0), (0, 1))
     const double sB = 0.0;
     const double expected = 1.0 / (1.0 + 0.5 + iA * sA * sA + iB * sB * sB);
-    const double m = compat::WheelSpringMass(a, b, b2Vec2(1.0f, 0.0f), b2Vec2(0.0f, 0.0f),
-                                             b2Vec2(0.0f, 1.0f));
+    const double m =
+        compat::WheelSpringMass(a, b, b2Vec2(1.0f, 0.0f), b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 1.0f));
     EXPECT_NEAR(m, expected, 1e-6);
 
     // A static body A contributes nothing.
@@ -286,7 +288,10 @@ struct RecordingDraw : b2Draw
         points.push_back(c);
         points.push_back(axis);
     }
-    void DrawSegment(const b2Vec2&, const b2Vec2&, const b2Color&) override { calls.push_back("segment"); }
+    void DrawSegment(const b2Vec2&, const b2Vec2&, const b2Color&) override
+    {
+        calls.push_back("segment");
+    }
     void DrawTransform(const b2Transform&) override { calls.push_back("transform"); }
     void DrawPoint(const b2Vec2&, float, const b2Color&) override { calls.push_back("point"); }
 };
@@ -330,8 +335,8 @@ TEST(DrawShape, DrawsEachKindLikeTheWorld)
     compat::DrawShape(d4, body->CreateFixture(&box, 1.0f), xf, color);
     ASSERT_EQ(d4.calls, std::vector<std::string>{"solidPolygon"});
     ASSERT_EQ(d4.points.size(), 4u);
-    EXPECT_NEAR(d4.points[0].x, 1.0f + 0.5f, 1e-6f); // (0.5, -0.5) rotated: (0.5, 0.5)
-    EXPECT_NEAR(d4.points[0].y, 2.0f + 0.5f, 1e-6f);
+    EXPECT_NEAR(d4.points[0].x, 1.0f + 0.5f, 1e-6f); // (-0.5, -0.5) turned a quarter: (0.5, -0.5)
+    EXPECT_NEAR(d4.points[0].y, 2.0f - 0.5f, 1e-6f);
 }
 
 TEST(Version, IsTheLibraryRecord)

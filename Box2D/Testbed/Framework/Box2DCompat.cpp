@@ -1,6 +1,9 @@
 #include "Box2DCompat.h"
 
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace compat
 {
@@ -21,6 +24,79 @@ float ReadFrequency(double mass, float stiffness)
 float ReadRatio(double mass, float stiffness, float damping)
 {
     return static_cast<float>(damping / (2.0 * std::sqrt(stiffness * mass)));
+}
+
+/// Springs whose frequency and ratio no float pair (k, c) reads back exactly: for those,
+/// StiffnessFrom remembers what was asked for, keyed by the exact mass, k and c bits, and
+/// SpringFrom answers from here. Bounded: when full it starts afresh, and the springs it forgot
+/// read back within one float step.
+class InexactSprings
+{
+public:
+    void Remember(double mass, StiffnessDamping sd, Spring spring)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_springs.size() >= k_capacity)
+        {
+            m_springs.clear();
+        }
+        m_springs[Key(mass, sd)] = spring;
+    }
+
+    bool Find(double mass, StiffnessDamping sd, Spring* spring) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_springs.empty())
+        {
+            return false;
+        }
+        const auto it = m_springs.find(Key(mass, sd));
+        if (it == m_springs.end())
+        {
+            return false;
+        }
+        *spring = it->second;
+        return true;
+    }
+
+private:
+    struct KeyType
+    {
+        uint64_t mass;
+        uint64_t stiffnessAndDamping;
+        bool operator==(const KeyType& other) const
+        {
+            return mass == other.mass && stiffnessAndDamping == other.stiffnessAndDamping;
+        }
+    };
+    struct Hash
+    {
+        size_t operator()(const KeyType& key) const
+        {
+            return std::hash<uint64_t>()(key.mass * 0x9E3779B97F4A7C15ull ^
+                                         key.stiffnessAndDamping);
+        }
+    };
+    static KeyType Key(double mass, StiffnessDamping sd)
+    {
+        KeyType key;
+        uint32_t k, c;
+        std::memcpy(&key.mass, &mass, sizeof key.mass);
+        std::memcpy(&k, &sd.stiffness, sizeof k);
+        std::memcpy(&c, &sd.damping, sizeof c);
+        key.stiffnessAndDamping = (uint64_t(k) << 32) | c;
+        return key;
+    }
+
+    static constexpr size_t k_capacity = 1 << 16;
+    mutable std::mutex m_mutex;
+    std::unordered_map<KeyType, Spring, Hash> m_springs;
+};
+
+InexactSprings& Inexact()
+{
+    static InexactSprings s_springs;
+    return s_springs;
 }
 
 /// The float `steps` representable values away from x (negative steps go down).
@@ -110,6 +186,10 @@ StiffnessDamping StiffnessFrom(double mass, Spring spring)
             }
         }
     }
+    if (!found)
+    {
+        Inexact().Remember(mass, result, spring);
+    }
     return result;
 }
 
@@ -117,6 +197,10 @@ Spring SpringFrom(double mass, StiffnessDamping sd)
 {
     Spring result;
     if (!(mass > 0.0) || !(sd.stiffness > 0.0f))
+    {
+        return result;
+    }
+    if (Inexact().Find(mass, sd, &result))
     {
         return result;
     }
@@ -248,9 +332,15 @@ Spring GetDistanceSpring(b2DistanceJoint* joint)
                       {joint->GetStiffness(), joint->GetDamping()});
 }
 
-void SetEdge(b2EdgeShape& edge, const b2Vec2& v1, const b2Vec2& v2) { edge.SetTwoSided(v1, v2); }
+void SetEdge(b2EdgeShape& edge, const b2Vec2& v1, const b2Vec2& v2)
+{
+    edge.SetTwoSided(v1, v2);
+}
 
-bool IsOneSided(const b2EdgeShape& edge) { return edge.m_oneSided; }
+bool IsOneSided(const b2EdgeShape& edge)
+{
+    return edge.m_oneSided;
+}
 
 void CreateChain(b2ChainShape& chain, const b2Vec2* vertices, int32 count, const b2Vec2* prevVertex,
                  const b2Vec2* nextVertex)

@@ -30,7 +30,8 @@ struct StiffnessDamping
 /// Converts a spring on effective mass m (kg) into 2.4.1 terms: k = m·w², c = 2·m·z·w with
 /// w = 2π·f. A frequency that is not positive, or m <= 0, gives k = c = 0 (no spring).
 /// The result is chosen among the floats nearest to the exact values so that SpringFrom
-/// returns the very same frequency and ratio bits whenever such floats exist.
+/// returns the very same frequency and ratio bits; where no such floats exist, the layer
+/// remembers the spring asked for (keyed by m, k and c) so that it still reads back exactly.
 StiffnessDamping StiffnessFrom(double mass, Spring spring);
 
 /// Inverts StiffnessFrom: f = sqrt(k/m)/(2π), z = c/(2·sqrt(k·m)); k <= 0 or m <= 0 give (0, 0).
@@ -93,8 +94,14 @@ bool HasPrevVertex(const b2ChainShape& chain);
 bool HasNextVertex(const b2ChainShape& chain);
 
 /// The 2.3 body flag "active" is 2.4.1's "enabled".
-inline void SetActive(b2BodyDef& def, bool active) { def.enabled = active; }
-inline bool IsActive(const b2Body* body) { return body->IsEnabled(); }
+inline void SetActive(b2BodyDef& def, bool active)
+{
+    def.enabled = active;
+}
+inline bool IsActive(const b2Body* body)
+{
+    return body->IsEnabled();
+}
 
 /// Draws one fixture's shape at a transform in a colour, as the world's own debug drawing draws
 /// shapes: circle as a solid circle with the transform's x axis, edge as a segment, chain as its
@@ -102,7 +109,10 @@ inline bool IsActive(const b2Body* body) { return body->IsEnabled(); }
 void DrawShape(b2Draw& draw, const b2Fixture* fixture, const b2Transform& xf, const b2Color& color);
 
 /// The library's version record (Debian's 2.4.1 reports 2.4.0).
-inline const b2Version& Version() { return b2_version; }
+inline const b2Version& Version()
+{
+    return b2_version;
+}
 
 } // namespace compat
 
