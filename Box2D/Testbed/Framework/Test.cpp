@@ -1,1 +1,451 @@
-// Test base class.
+#include "Test.h"
+
+#include "Box2DCompat.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+const b2Vec2 k_gravity(0.0f, -10.0f);
+
+/// Half-size of the box queried for a pick, metres.
+constexpr float k_pickHalfSize = 0.001f;
+/// Maximum mouse force per kilogram of the picked body (N/kg).
+constexpr float k_mouseForcePerMass = 1000.0f;
+const compat::Spring k_mouseSpring = {5.0f, 0.7f};
+
+constexpr float k_bombRadius = 0.3f;
+constexpr float k_bombDensity = 20.0f;
+constexpr float k_bombFriction = 0.2f;
+constexpr float k_randomBombHalfWidth = 15.0f;
+constexpr float k_randomBombHeight = 30.0f;
+constexpr float k_randomBombVelocityScale = -5.0f;
+
+constexpr float k_mousePointSize = 4.0f;
+constexpr float k_addedPointSize = 10.0f;
+constexpr float k_persistedPointSize = 5.0f;
+const b2Color k_mouseAnchorColor(0.0f, 1.0f, 0.0f);
+const b2Color k_bombAimColor(0.0f, 0.0f, 1.0f);
+const b2Color k_mouseLineColor(0.8f, 0.8f, 0.8f);
+const b2Color k_addedPointColor(0.3f, 0.95f, 0.3f);
+const b2Color k_persistedPointColor(0.3f, 0.3f, 0.95f);
+const b2Color k_normalColor(0.9f, 0.9f, 0.9f);
+const b2Color k_impulseColor(0.9f, 0.9f, 0.3f);
+
+/// One profile line: its label and the field it shows, in drawing order.
+struct ProfileLine
+{
+    const char* label;
+    float b2Profile::*field;
+};
+
+const ProfileLine k_profileLines[] = {
+    {"step", &b2Profile::step},
+    {"collide", &b2Profile::collide},
+    {"solve", &b2Profile::solve},
+    {"solve init", &b2Profile::solveInit},
+    {"solve velocity", &b2Profile::solveVelocity},
+    {"solve position", &b2Profile::solvePosition},
+    {"solveTOI", &b2Profile::solveTOI},
+    {"broad-phase", &b2Profile::broadphase},
+};
+
+bool IsFinite(const b2Vec2& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+} // namespace
+
+Settings::Settings()
+    : viewCenter(0.0f, 20.0f), hertz(60.0f), velocityIters(8), positionIters(3), showShapes(1),
+      showJoints(1), showAABBs(0), showContactPoints(0), showContactNormals(0),
+      showContactImpulses(0), showFrictionImpulses(0), showCentersOfMass(0), showStatistics(0),
+      showProfile(0), useWarmStarting(1), useTimeOfImpact(1), useSubStepping(0), useSleep(1),
+      paused(0), stepOnce(0)
+{
+}
+
+float RandomInRange(float lo, float hi)
+{
+    const float r = static_cast<float>(std::rand() & k_randomLimit) / k_randomLimit;
+    return (hi - lo) * r + lo;
+}
+
+void DestructionListener::SayGoodbye(b2Joint* joint)
+{
+    if (m_test->m_mouseJoint == joint)
+    {
+        m_test->m_mouseJoint = nullptr;
+    }
+    else
+    {
+        m_test->JointDestroyed(joint);
+    }
+}
+
+void DestructionListener::SayGoodbye(b2Fixture*) {}
+
+QueryCallback::QueryCallback(const b2Vec2& point) : m_queryPoint(point), m_pickedFixture(nullptr) {}
+
+bool QueryCallback::ReportFixture(b2Fixture* fixture)
+{
+    if (fixture->GetBody()->GetType() != b2_dynamicBody)
+    {
+        return true;
+    }
+    if (fixture->TestPoint(m_queryPoint))
+    {
+        m_pickedFixture = fixture;
+        return false;
+    }
+    return true;
+}
+
+Test::Test()
+{
+    m_world = new b2World(k_gravity);
+    m_bombBody = nullptr;
+    m_textY = k_textTopY;
+    m_mouseJoint = nullptr;
+    m_contactPointCount = 0;
+    m_destructionListener.m_test = this;
+
+    m_world->SetDestructionListener(&m_destructionListener);
+    m_world->SetContactListener(this);
+    m_world->SetDebugDraw(&m_debugDraw);
+
+    m_bombAiming = false;
+    m_stepsTaken = 0;
+
+    b2BodyDef anchorDef;
+    m_anchorBody = m_world->CreateBody(&anchorDef);
+
+    m_profileMax = b2Profile();
+    m_profileTotal = b2Profile();
+}
+
+Test::~Test()
+{
+    delete m_world;
+    m_world = nullptr;
+}
+
+void Test::BeginContact(b2Contact*) {}
+
+void Test::EndContact(b2Contact*) {}
+
+void Test::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
+{
+    const b2Manifold* manifold = contact->GetManifold();
+    if (manifold->pointCount == 0)
+    {
+        return;
+    }
+
+    b2Fixture* fixtureA = contact->GetFixtureA();
+    b2Fixture* fixtureB = contact->GetFixtureB();
+
+    b2PointState oldStates[b2_maxManifoldPoints];
+    b2PointState newStates[b2_maxManifoldPoints];
+    b2GetPointStates(oldStates, newStates, oldManifold, manifold);
+
+    b2WorldManifold worldManifold;
+    contact->GetWorldManifold(&worldManifold);
+
+    for (int32 i = 0; i < manifold->pointCount && m_contactPointCount < k_contactPointCapacity; ++i)
+    {
+        ContactPoint& cp = m_contactPoints[m_contactPointCount];
+        cp.fixtureA = fixtureA;
+        cp.fixtureB = fixtureB;
+        cp.normal = worldManifold.normal;
+        cp.position = worldManifold.points[i];
+        cp.state = newStates[i];
+        cp.normalImpulse = manifold->points[i].normalImpulse;
+        cp.tangentImpulse = manifold->points[i].tangentImpulse;
+        ++m_contactPointCount;
+    }
+}
+
+void Test::PostSolve(b2Contact*, const b2ContactImpulse*) {}
+
+void Test::Step(Settings* settings)
+{
+    float timeStep = settings->hertz > 0.0f ? 1.0f / settings->hertz : 0.0f;
+    if (!std::isfinite(timeStep))
+    {
+        timeStep = 0.0f;
+    }
+
+    if (settings->paused)
+    {
+        if (settings->stepOnce)
+        {
+            settings->stepOnce = 0;
+        }
+        else
+        {
+            timeStep = 0.0f;
+        }
+        DrawTextLine("****PAUSED****");
+    }
+
+    m_debugDraw.SetFlags(settings->showShapes * b2Draw::e_shapeBit +
+                         settings->showJoints * b2Draw::e_jointBit +
+                         settings->showAABBs * b2Draw::e_aabbBit +
+                         settings->showCentersOfMass * b2Draw::e_centerOfMassBit);
+
+    m_world->SetAllowSleeping(settings->useSleep > 0);
+    m_world->SetWarmStarting(settings->useWarmStarting > 0);
+    m_world->SetContinuousPhysics(settings->useTimeOfImpact > 0);
+    m_world->SetSubStepping(settings->useSubStepping > 0);
+
+    m_contactPointCount = 0;
+    m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
+    m_world->DebugDraw();
+
+    if (timeStep > 0.0f)
+    {
+        ++m_stepsTaken;
+    }
+
+    if (settings->showStatistics)
+    {
+        DrawStatistics();
+    }
+    DrawProfile(*settings);
+    DrawMouseOverlays();
+    if (settings->showContactPoints)
+    {
+        DrawContactPoints(*settings);
+    }
+}
+
+void Test::KeyPressed(unsigned char) {}
+
+void Test::KeyReleased(unsigned char) {}
+
+void Test::MouseDown(const b2Vec2& p)
+{
+    m_mouseWorldPos = p;
+    if (m_mouseJoint != nullptr || !IsFinite(p))
+    {
+        return;
+    }
+
+    const b2Vec2 d(k_pickHalfSize, k_pickHalfSize);
+    b2AABB aabb;
+    aabb.lowerBound = p - d;
+    aabb.upperBound = p + d;
+    QueryCallback callback(p);
+    m_world->QueryAABB(&callback, aabb);
+    if (callback.m_pickedFixture == nullptr)
+    {
+        return;
+    }
+
+    b2Body* body = callback.m_pickedFixture->GetBody();
+    b2MouseJointDef def;
+    def.bodyA = m_anchorBody;
+    def.bodyB = body;
+    def.collideConnected = false;
+    def.target = p;
+    def.maxForce = k_mouseForcePerMass * body->GetMass();
+    compat::SetMouseSpring(def, k_mouseSpring);
+    m_mouseJoint = static_cast<b2MouseJoint*>(m_world->CreateJoint(&def));
+    body->SetAwake(true);
+}
+
+void Test::MouseUp(const b2Vec2& p)
+{
+    if (m_mouseJoint != nullptr)
+    {
+        m_world->DestroyJoint(m_mouseJoint);
+        m_mouseJoint = nullptr;
+    }
+    if (m_bombAiming)
+    {
+        ReleaseBombAim(p);
+    }
+}
+
+void Test::JointDestroyed(b2Joint*) {}
+
+void Test::MouseMove(const b2Vec2& p)
+{
+    m_mouseWorldPos = p;
+    if (m_mouseJoint != nullptr && IsFinite(p))
+    {
+        m_mouseJoint->SetTarget(p);
+    }
+}
+
+void Test::MouseDownShift(const b2Vec2& p)
+{
+    m_mouseWorldPos = p;
+    if (m_mouseJoint != nullptr)
+    {
+        return;
+    }
+    BeginBombAim(p);
+}
+
+void Test::LaunchRandomBomb()
+{
+    const b2Vec2 position(RandomInRange(-k_randomBombHalfWidth, k_randomBombHalfWidth),
+                          k_randomBombHeight);
+    LaunchBomb(position, k_randomBombVelocityScale * position);
+}
+
+void Test::LaunchBomb(const b2Vec2& position, const b2Vec2& velocity)
+{
+    if (!IsFinite(position) || !IsFinite(velocity))
+    {
+        return;
+    }
+
+    if (m_bombBody != nullptr)
+    {
+        m_world->DestroyBody(m_bombBody);
+        m_bombBody = nullptr;
+    }
+
+    b2BodyDef bodyDef;
+    bodyDef.type = b2_dynamicBody;
+    bodyDef.position = position;
+    bodyDef.bullet = true;
+    m_bombBody = m_world->CreateBody(&bodyDef);
+    m_bombBody->SetLinearVelocity(velocity);
+
+    b2CircleShape circle;
+    circle.m_radius = k_bombRadius;
+    b2FixtureDef fixtureDef;
+    fixtureDef.shape = &circle;
+    fixtureDef.density = k_bombDensity;
+    fixtureDef.friction = k_bombFriction;
+    fixtureDef.restitution = 0.0f;
+    m_bombBody->CreateFixture(&fixtureDef);
+}
+
+void Test::BeginBombAim(const b2Vec2& p)
+{
+    m_bombAimStart = p;
+    m_bombAiming = true;
+}
+
+void Test::ReleaseBombAim(const b2Vec2& p)
+{
+    if (!m_bombAiming)
+    {
+        return;
+    }
+    LaunchBomb(m_bombAimStart, k_bombLaunchScale * (m_bombAimStart - p));
+    m_bombAiming = false;
+}
+
+void Test::DrawTitle(int x, int y, const char* text)
+{
+    m_debugDraw.DrawScreenText(x, y, "%s", text);
+}
+
+void Test::DrawTextLine(const char* format, ...)
+{
+    char buffer[k_textBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    m_debugDraw.DrawScreenText(5, m_textY, "%s", buffer);
+    m_textY += k_textLineStep;
+}
+
+void Test::DrawStatistics()
+{
+    DrawTextLine("bodies/contacts/joints = %d/%d/%d", m_world->GetBodyCount(),
+                 m_world->GetContactCount(), m_world->GetJointCount());
+    DrawTextLine("proxies/height/balance/quality = %d/%d/%d/%g", m_world->GetProxyCount(),
+                 m_world->GetTreeHeight(), m_world->GetTreeBalance(),
+                 static_cast<double>(m_world->GetTreeQuality()));
+}
+
+void Test::DrawProfile(const Settings& settings)
+{
+    const b2Profile& p = m_world->GetProfile();
+    for (const ProfileLine& line : k_profileLines)
+    {
+        m_profileMax.*line.field = b2Max(m_profileMax.*line.field, p.*line.field);
+        m_profileTotal.*line.field += p.*line.field;
+    }
+
+    if (!settings.showProfile)
+    {
+        return;
+    }
+    const float scale = m_stepsTaken > 0 ? 1.0f / m_stepsTaken : 0.0f;
+    for (const ProfileLine& line : k_profileLines)
+    {
+        DrawTextLine("%s [ave] (max) = %5.2f [%6.2f] (%6.2f)", line.label,
+                     static_cast<double>(p.*line.field),
+                     static_cast<double>(scale * (m_profileTotal.*line.field)),
+                     static_cast<double>(m_profileMax.*line.field));
+    }
+}
+
+void Test::DrawMouseOverlays()
+{
+    if (m_mouseJoint != nullptr)
+    {
+        const b2Vec2 p1 = m_mouseJoint->GetAnchorB();
+        const b2Vec2 p2 = m_mouseJoint->GetTarget();
+        m_debugDraw.DrawPoint(p1, k_mousePointSize, k_mouseAnchorColor);
+        m_debugDraw.DrawPoint(p2, k_mousePointSize, k_mouseAnchorColor);
+        m_debugDraw.DrawSegment(p1, p2, k_mouseLineColor);
+    }
+    if (m_bombAiming)
+    {
+        m_debugDraw.DrawPoint(m_bombAimStart, k_mousePointSize, k_bombAimColor);
+        m_debugDraw.DrawSegment(m_mouseWorldPos, m_bombAimStart, k_mouseLineColor);
+    }
+}
+
+void Test::DrawContactPoints(const Settings& settings)
+{
+    for (int32 i = 0; i < m_contactPointCount; ++i)
+    {
+        const ContactPoint& point = m_contactPoints[i];
+        if (point.state == b2_addState)
+        {
+            m_debugDraw.DrawPoint(point.position, k_addedPointSize, k_addedPointColor);
+        }
+        else if (point.state == b2_persistState)
+        {
+            m_debugDraw.DrawPoint(point.position, k_persistedPointSize, k_persistedPointColor);
+        }
+
+        if (settings.showContactNormals == 1)
+        {
+            m_debugDraw.DrawSegment(
+                point.position, point.position + k_normalDrawScale * point.normal, k_normalColor);
+        }
+        else if (settings.showContactImpulses == 1)
+        {
+            m_debugDraw.DrawSegment(point.position,
+                                    point.position +
+                                        k_impulseDrawScale * point.normalImpulse * point.normal,
+                                    k_impulseColor);
+        }
+
+        if (settings.showFrictionImpulses == 1)
+        {
+            const b2Vec2 tangent(point.normal.y, -point.normal.x);
+            m_debugDraw.DrawSegment(point.position,
+                                    point.position +
+                                        k_impulseDrawScale * point.tangentImpulse * tangent,
+                                    k_impulseColor);
+        }
+    }
+}

@@ -1,0 +1,51 @@
+// Debug drawing with immediate-mode OpenGL, and lines of text over the scene.
+
+#ifndef DEBUG_DRAW_H
+#define DEBUG_DRAW_H
+
+#include <box2d/box2d.h>
+
+/// Vertices of a drawn circle; circles are regular polygons starting at angle 0.
+constexpr int32 k_circleSegments = 16;
+/// Length of each drawn transform axis, in world units.
+constexpr float k_transformAxisScale = 0.4f;
+/// Fill of a solid shape: its colour scaled by this factor, drawn with this alpha.
+constexpr float k_fillColorFactor = 0.5f;
+constexpr float k_fillAlpha = 0.5f;
+/// Size in bytes of the buffer text is formatted into; longer text is cut at its end.
+constexpr int k_textBufferSize = 256;
+
+/// Box2D's debug-draw interface on the current OpenGL window. Everything is drawn in world
+/// coordinates under the projection in force, except screen text, which sets up its own pixel
+/// projection over the whole window. Holds no state besides the inherited flag word.
+class DebugDraw : public b2Draw
+{
+public:
+    /// Outline in the colour, alpha 1.
+    void DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color) override;
+    /// Blended fill at half colour and alpha 0.5, then the opaque outline; leaves blending off.
+    void DrawSolidPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color) override;
+    void DrawCircle(const b2Vec2& center, float radius, const b2Color& color) override;
+    /// As DrawSolidPolygon on the circle's vertices, then the radius along `axis` (unit).
+    void DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2& axis,
+                         const b2Color& color) override;
+    void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& color) override;
+    /// x axis in red, y axis in green, each k_transformAxisScale long.
+    void DrawTransform(const b2Transform& xf) override;
+    /// One point of `size` pixels; the point size is 1 again afterwards.
+    void DrawPoint(const b2Vec2& p, float size, const b2Color& color) override;
+
+    /// printf-formatted text in pink with its baseline at window pixel (x, y), y measured down
+    /// from the top. The pixel projection spans the whole window as the window library reports
+    /// it, so x is scaled by viewport width / window width. Matrix stacks are left as found,
+    /// with model-view selected.
+    void DrawScreenText(int x, int y, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    /// printf-formatted text in green at world point p under the current matrices.
+    void DrawWorldText(const b2Vec2& p, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+    /// Outline of a box, alpha 1.
+    void DrawAABB(b2AABB* aabb, const b2Color& color);
+};
+
+#endif

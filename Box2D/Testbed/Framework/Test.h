@@ -1,0 +1,171 @@
+// The base class of every test: one physics world, one frame of simulation, mouse dragging,
+// bombs, contact recording and the text and point overlays.
+
+#ifndef TEST_H
+#define TEST_H
+
+#include "DebugDraw.h"
+
+#include <box2d/box2d.h>
+
+/// Run-time options, read by the running test every frame. Flags are 0 or 1.
+struct Settings
+{
+    Settings();
+
+    b2Vec2 viewCenter;   ///< world point at the centre of the view
+    float hertz;         ///< steps per second of simulated time; time step = 1 / hertz
+    int32 velocityIters; ///< velocity iterations per world step
+    int32 positionIters; ///< position iterations per world step
+    int32 showShapes;
+    int32 showJoints;
+    int32 showAABBs;
+    int32 showContactPoints;
+    int32 showContactNormals;
+    int32 showContactImpulses;
+    int32 showFrictionImpulses;
+    int32 showCentersOfMass;
+    int32 showStatistics;
+    int32 showProfile;
+    int32 useWarmStarting;
+    int32 useTimeOfImpact;
+    int32 useSubStepping;
+    int32 useSleep;
+    int32 paused;
+    int32 stepOnce; ///< cleared by the step that takes the single step
+};
+
+class Test;
+
+/// Returns a new test; the caller owns it.
+using TestCreateFcn = Test* (*)();
+
+/// One row of the test registry.
+struct TestEntry
+{
+    const char* name;
+    TestCreateFcn create;
+};
+
+/// The registered tests, ended by a row whose two fields are null.
+extern TestEntry g_testRegistry[];
+
+/// Capacity of the contact points recorded in one world step; further points are dropped.
+constexpr int32 k_contactPointCapacity = 2048;
+/// Pixels between consecutive text lines.
+constexpr int32 k_textLineStep = 15;
+/// Window y, in pixels from the top, of the first text line below the title.
+constexpr int32 k_textTopY = 30;
+/// Mask and divisor of RandomInRange.
+constexpr int k_randomLimit = 32767;
+/// Length factor of drawn contact normals.
+constexpr float k_normalDrawScale = 0.3f;
+/// Length factor of drawn normal and friction impulses.
+constexpr float k_impulseDrawScale = 0.1f;
+/// Slingshot bomb velocity per metre of aim (1/s).
+constexpr float k_bombLaunchScale = 30.0f;
+
+/// A uniform value in [lo, hi] from rand(), which is never seeded: every run repeats.
+float RandomInRange(float lo, float hi);
+
+/// One contact point recorded during the last world step.
+struct ContactPoint
+{
+    b2Fixture* fixtureA;
+    b2Fixture* fixtureB;
+    b2Vec2 normal;   ///< world normal, from A to B
+    b2Vec2 position; ///< world position of the manifold point
+    b2PointState state;
+    float normalImpulse;  ///< carried over from the previous step; 0 for a new point
+    float tangentImpulse; ///< likewise
+};
+
+/// Clears the test's mouse joint when the world destroys it implicitly and reports every other
+/// implicitly destroyed joint to the test.
+class DestructionListener : public b2DestructionListener
+{
+public:
+    void SayGoodbye(b2Joint* joint) override;
+    void SayGoodbye(b2Fixture* fixture) override;
+
+    Test* m_test = nullptr; ///< not owned
+};
+
+/// Finds the first fixture of a dynamic body that contains a point.
+class QueryCallback : public b2QueryCallback
+{
+public:
+    explicit QueryCallback(const b2Vec2& point);
+
+    bool ReportFixture(b2Fixture* fixture) override;
+
+    b2Vec2 m_queryPoint;
+    b2Fixture* m_pickedFixture;
+};
+
+/// The interface between the shell and a test. A test owns its world and everything in it.
+class Test : public b2ContactListener
+{
+public:
+    Test();
+    virtual ~Test();
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    /// Records the contact's points into m_contactPoints.
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+    /// One frame: applies the settings, steps the world unless paused, draws the world and the
+    /// overlays. May clear settings->stepOnce.
+    virtual void Step(Settings* settings);
+    virtual void KeyPressed(unsigned char key);
+    virtual void KeyReleased(unsigned char key);
+    /// Left press without shift: picks a dynamic body under p and drags it.
+    virtual void MouseDown(const b2Vec2& p);
+    /// Left release: ends dragging, launches an aimed bomb.
+    virtual void MouseUp(const b2Vec2& p);
+    /// A joint destroyed implicitly with one of its bodies, other than the mouse joint.
+    virtual void JointDestroyed(b2Joint* joint);
+
+    void MouseMove(const b2Vec2& p);
+    void MouseDownShift(const b2Vec2& p);
+    /// Launches a bomb from (x, 30), x in [-15, 15], with velocity -5 x its position.
+    void LaunchRandomBomb();
+    /// Replaces the bomb by a new one at `position` (m) with `velocity` (m/s). Non-finite
+    /// input launches nothing.
+    void LaunchBomb(const b2Vec2& position, const b2Vec2& velocity);
+    void BeginBombAim(const b2Vec2& p);
+    void ReleaseBombAim(const b2Vec2& p);
+
+    void SetTextY(int32 y) { m_textY = y; }
+    /// Draws `text` as it stands at window pixel (x, y).
+    void DrawTitle(int x, int y, const char* text);
+
+protected:
+    friend class DestructionListener;
+
+    b2Body* m_anchorBody; ///< static, no fixtures; body A of every mouse joint
+    ContactPoint m_contactPoints[k_contactPointCapacity];
+    int32 m_contactPointCount; ///< valid entries of m_contactPoints; reset before each step
+    DestructionListener m_destructionListener;
+    DebugDraw m_debugDraw;
+    int32 m_textY; ///< window y of the next text line, pixels from the top
+    b2World* m_world;
+    b2Body* m_bombBody;         ///< owned by the world; null without a bomb
+    b2MouseJoint* m_mouseJoint; ///< owned by the world; null when not dragging
+    b2Vec2 m_bombAimStart;
+    bool m_bombAiming;
+    b2Vec2 m_mouseWorldPos;   ///< last left press or motion, world coordinates
+    int32 m_stepsTaken;       ///< frames whose time step was greater than 0
+    b2Profile m_profileMax;   ///< per-field maximum over all frames, ms
+    b2Profile m_profileTotal; ///< per-field sum over all frames, ms
+
+private:
+    void DrawTextLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void DrawStatistics();
+    void DrawProfile(const Settings& settings);
+    void DrawMouseOverlays();
+    void DrawContactPoints(const Settings& settings);
+};
+
+#endif
