@@ -1,1 +1,576 @@
+// The writer half of WorldJsonSerializer (world to document tree) and its name registry.
+
 #include "WorldJsonSerializer.h"
+
+#include "Box2DCompat.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace
+{
+
+/// A float member that the document leaves out while it holds `omitted`.
+struct OptionalFloat
+{
+    const char* key;
+    float value;
+    float omitted;
+};
+
+/// A bool member that the document leaves out while it holds `omitted`.
+struct OptionalBool
+{
+    const char* key;
+    bool value;
+    bool omitted;
+};
+
+/// An integer member that the document leaves out while it holds `omitted`.
+struct OptionalInt
+{
+    const char* key;
+    int value;
+    int omitted;
+};
+
+/// Line comments of the body "type" member, indexed by b2BodyType.
+const char* const k_bodyTypeComments[] = {"//static", "//kinematic", "//dynamic"};
+
+/// The format's name of each joint type it covers, indexed by b2JointType; null where the
+/// format has no kind (unknown and motor joints). Distance joints that read back as ropes are
+/// written as "rope" instead.
+const char* const k_jointTypeNames[] = {nullptr,  "revolute", "prismatic", "distance",
+                                        "pulley", "mouse",    "gear",      "wheel",
+                                        "weld",   "friction", "rope",      nullptr};
+
+const char* JointTypeName(b2JointType type)
+{
+    const int count = int(sizeof k_jointTypeNames / sizeof k_jointTypeNames[0]);
+    return type >= 0 && type < count ? k_jointTypeNames[type] : nullptr;
+}
+
+template <typename Key> int IndexOf(const std::map<Key*, int>& indices, Key* object)
+{
+    const auto it = indices.find(object);
+    return it != indices.end() ? it->second : 0;
+}
+
+template <typename Object>
+void AssignNameIn(std::map<Object*, std::string>& names, Object* object, const char* name)
+{
+    names[object] = name;
+}
+
+template <typename Object>
+std::string NameIn(const std::map<Object*, std::string>& names, Object* object)
+{
+    const auto it = names.find(object);
+    return it != names.end() ? it->second : std::string();
+}
+
+template <typename Object>
+Object* FindIn(const std::map<Object*, std::string>& names, const std::string& name)
+{
+    for (const auto& entry : names)
+    {
+        if (entry.second == name)
+        {
+            return entry.first;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Object>
+int FindAllIn(const std::map<Object*, std::string>& names, const std::string& name,
+              std::vector<Object*>& found)
+{
+    for (const auto& entry : names)
+    {
+        if (entry.second == name)
+        {
+            found.push_back(entry.first);
+        }
+    }
+    return int(found.size());
+}
+
+} // namespace
+
+std::string HexFromFloat(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", unsigned(bits));
+    return text;
+}
+
+WorldJsonSerializer::WorldJsonSerializer(bool numericFloats) : m_numericFloats(numericFloats) {}
+
+void WorldJsonSerializer::PutFloat(const char* key, float value, Json::Value& target)
+{
+    if (value == 0.0f)
+    {
+        target[key] = 0;
+    }
+    else if (value == 1.0f)
+    {
+        target[key] = 1;
+    }
+    else if (m_numericFloats)
+    {
+        target[key] = double(value);
+    }
+    else
+    {
+        target[key] = HexFromFloat(value);
+    }
+}
+
+void WorldJsonSerializer::PutVector(const char* key, b2Vec2 vector, Json::Value& target, int index)
+{
+    if (index < 0)
+    {
+        if (vector.x == 0.0f && vector.y == 0.0f)
+        {
+            target[key] = 0;
+        }
+        else
+        {
+            PutFloat("x", vector.x, target[key]);
+            PutFloat("y", vector.y, target[key]);
+        }
+        return;
+    }
+    const Json::ArrayIndex i = Json::ArrayIndex(index);
+    const float components[] = {vector.x, vector.y};
+    const char* const names[] = {"x", "y"};
+    for (int c = 0; c < 2; ++c)
+    {
+        Json::Value& element = target[key][names[c]][i];
+        if (m_numericFloats)
+        {
+            element = double(components[c]);
+        }
+        else if (components[c] == 0.0f)
+        {
+            element = 0;
+        }
+        else
+        {
+            element = HexFromFloat(components[c]);
+        }
+    }
+}
+
+Json::Value WorldJsonSerializer::WorldToValue(b2World* world)
+{
+    m_bodyIndex.clear();
+    m_jointIndex.clear();
+    Json::Value value;
+    PutVector("gravity", world->GetGravity(), value);
+    value["allowSleep"] = world->GetAllowSleeping();
+    value["autoClearForces"] = world->GetAutoClearForces();
+    value["warmStarting"] = world->GetWarmStarting();
+    value["continuousPhysics"] = world->GetContinuousPhysics();
+    value["subStepping"] = world->GetSubStepping();
+
+    Json::ArrayIndex bodyCount = 0;
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        m_bodyIndex[body] = int(bodyCount);
+        value["body"][bodyCount++] = BodyToValue(body);
+    }
+
+    // Gear joints go last so that the joints they couple already have their indices.
+    Json::ArrayIndex jointCount = 0;
+    for (const bool gears : {false, true})
+    {
+        for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+        {
+            if ((joint->GetType() == e_gearJoint) != gears)
+            {
+                continue;
+            }
+            value["joint"][jointCount] = JointToValue(joint);
+            m_jointIndex[joint] = int(jointCount++);
+        }
+    }
+    return value;
+}
+
+Json::Value WorldJsonSerializer::BodyToValue(b2Body* body)
+{
+    Json::Value value;
+    const std::string name = NameOf(body);
+    if (!name.empty())
+    {
+        value["name"] = name;
+    }
+
+    const int type = body->GetType();
+    value["type"] = type;
+    if (type >= 0 && type < int(sizeof k_bodyTypeComments / sizeof k_bodyTypeComments[0]))
+    {
+        value["type"].setComment(std::string(k_bodyTypeComments[type]),
+                                 Json::commentAfterOnSameLine);
+    }
+
+    PutVector("position", body->GetPosition(), value);
+    PutFloat("angle", body->GetAngle(), value);
+    PutVector("linearVelocity", body->GetLinearVelocity(), value);
+    PutFloat("angularVelocity", body->GetAngularVelocity(), value);
+
+    // GetInertia is already about the body origin: the inertia about the centre of mass plus
+    // mass times the squared length of the local centre.
+    const b2Vec2 center = body->GetLocalCenter();
+    const OptionalFloat floats[] = {
+        {"linearDamping", body->GetLinearDamping(), 0.0f},
+        {"angularDamping", body->GetAngularDamping(), 0.0f},
+        {"gravityScale", body->GetGravityScale(), 1.0f},
+        {"massData-mass", body->GetMass(), 0.0f},
+        {"massData-I", body->GetInertia(), 0.0f},
+    };
+    for (const OptionalFloat& member : floats)
+    {
+        if (member.value != member.omitted)
+        {
+            PutFloat(member.key, member.value, value);
+        }
+    }
+    if (center.x != 0.0f || center.y != 0.0f)
+    {
+        PutVector("massData-center", center, value);
+    }
+
+    const OptionalBool bools[] = {
+        {"bullet", body->IsBullet(), false},
+        {"allowSleep", body->IsSleepingAllowed(), true},
+        {"awake", body->IsAwake(), false},
+        {"active", compat::IsActive(body), true},
+        {"fixedRotation", body->IsFixedRotation(), false},
+    };
+    for (const OptionalBool& member : bools)
+    {
+        if (member.value != member.omitted)
+        {
+            value[member.key] = member.value;
+        }
+    }
+
+    Json::ArrayIndex i = 0;
+    for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+         fixture = fixture->GetNext())
+    {
+        value["fixture"][i++] = FixtureToValue(fixture);
+    }
+    return value;
+}
+
+Json::Value WorldJsonSerializer::FixtureToValue(b2Fixture* fixture)
+{
+    Json::Value value;
+    const std::string name = NameOf(fixture);
+    if (!name.empty())
+    {
+        value["name"] = name;
+    }
+
+    const OptionalFloat floats[] = {
+        {"restitution", fixture->GetRestitution(), 0.0f},
+        {"friction", fixture->GetFriction(), 0.0f},
+        {"density", fixture->GetDensity(), 0.0f},
+    };
+    for (const OptionalFloat& member : floats)
+    {
+        if (member.value != member.omitted)
+        {
+            PutFloat(member.key, member.value, value);
+        }
+    }
+    if (fixture->IsSensor())
+    {
+        value["sensor"] = true;
+    }
+
+    const b2Filter& filter = fixture->GetFilterData();
+    const OptionalInt filterMembers[] = {
+        {"filter-categoryBits", int(uint16_t(filter.categoryBits)), 0x0001},
+        {"filter-maskBits", int(uint16_t(filter.maskBits)), 0xFFFF},
+        {"filter-groupIndex", int(int16_t(filter.groupIndex)), 0},
+    };
+    for (const OptionalInt& member : filterMembers)
+    {
+        if (member.value != member.omitted)
+        {
+            value[member.key] = member.value;
+        }
+    }
+
+    const b2Shape* shape = fixture->GetShape();
+    switch (shape->GetType())
+    {
+    case b2Shape::e_circle:
+    {
+        const b2CircleShape* circle = static_cast<const b2CircleShape*>(shape);
+        PutFloat("radius", circle->m_radius, value["circle"]);
+        PutVector("center", circle->m_p, value["circle"]);
+        break;
+    }
+    case b2Shape::e_edge:
+    {
+        // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both.
+        const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(shape);
+        Json::Value& target = value["edge"];
+        PutVector("vertex1", edge->m_vertex1, target);
+        PutVector("vertex2", edge->m_vertex2, target);
+        if (compat::IsOneSided(*edge))
+        {
+            target["hasVertex0"] = true;
+            target["hasVertex3"] = true;
+            PutVector("vertex0", edge->m_vertex0, target);
+            PutVector("vertex3", edge->m_vertex3, target);
+        }
+        break;
+    }
+    case b2Shape::e_polygon:
+    {
+        const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(shape);
+        static_assert(b2_maxPolygonVertices == 8, "the format allows at most 8 polygon vertices");
+        const int32 vertexCount = polygon->m_count;
+        assert(vertexCount <= 8);
+        for (int32 i = 0; i < vertexCount; ++i)
+        {
+            PutVector("vertices", polygon->m_vertices[i], value["polygon"], i);
+        }
+        break;
+    }
+    case b2Shape::e_chain:
+    {
+        const b2ChainShape* chain = static_cast<const b2ChainShape*>(shape);
+        Json::Value& target = value["chain"];
+        for (int32 i = 0; i < chain->m_count; ++i)
+        {
+            PutVector("vertices", chain->m_vertices[i], target, i);
+        }
+        if (compat::HasPrevVertex(*chain))
+        {
+            target["hasPrevVertex"] = true;
+            PutVector("prevVertex", chain->m_prevVertex, target);
+        }
+        if (compat::HasNextVertex(*chain))
+        {
+            target["hasNextVertex"] = true;
+            PutVector("nextVertex", chain->m_nextVertex, target);
+        }
+        break;
+    }
+    default:
+        std::cout << "Unknown shape type : " << int(shape->GetType()) << std::endl;
+        break;
+    }
+    return value;
+}
+
+Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
+{
+    Json::Value value;
+    b2Body* bodyA = joint->GetBodyA();
+    b2Body* bodyB = joint->GetBodyB();
+    value["bodyA"] = IndexOf(m_bodyIndex, bodyA);
+    value["bodyB"] = IndexOf(m_bodyIndex, bodyB);
+    if (joint->GetCollideConnected())
+    {
+        value["collideConnected"] = true;
+    }
+    const std::string name = NameOf(joint);
+    if (!name.empty())
+    {
+        value["name"] = name;
+    }
+
+    b2JointType type = joint->GetType();
+    if (type == e_distanceJoint && compat::GetDistanceKind(static_cast<b2DistanceJoint*>(joint)) ==
+                                       compat::DistanceKind::e_rope)
+    {
+        type = e_ropeJoint;
+    }
+    const char* typeName = JointTypeName(type);
+    if (typeName == nullptr)
+    {
+        std::cout << "Unknown joint type not stored in snapshot : " << int(type) << std::endl;
+        return value;
+    }
+    value["type"] = typeName;
+    if (type != e_mouseJoint && type != e_gearJoint)
+    {
+        PutVector("anchorA", bodyA->GetLocalPoint(joint->GetAnchorA()), value);
+        PutVector("anchorB", bodyB->GetLocalPoint(joint->GetAnchorB()), value);
+    }
+
+    switch (type)
+    {
+    case e_revoluteJoint:
+    {
+        b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
+        // The joint's own reference angle: recovering it from the body angles and the joint
+        // angle would lose its low bits once the bodies have turned far.
+        PutFloat("refAngle", revolute->GetReferenceAngle(), value);
+        PutFloat("jointSpeed", revolute->GetJointSpeed(), value);
+        value["enableLimit"] = revolute->IsLimitEnabled();
+        PutFloat("lowerLimit", revolute->GetLowerLimit(), value);
+        PutFloat("upperLimit", revolute->GetUpperLimit(), value);
+        value["enableMotor"] = revolute->IsMotorEnabled();
+        PutFloat("motorSpeed", revolute->GetMotorSpeed(), value);
+        PutFloat("maxMotorTorque", revolute->GetMaxMotorTorque(), value);
+        break;
+    }
+    case e_prismaticJoint:
+    {
+        b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
+        PutVector("localAxisA", prismatic->GetLocalAxisA(), value);
+        PutFloat("refAngle", prismatic->GetReferenceAngle(), value);
+        value["enableLimit"] = prismatic->IsLimitEnabled();
+        PutFloat("lowerLimit", prismatic->GetLowerLimit(), value);
+        PutFloat("upperLimit", prismatic->GetUpperLimit(), value);
+        value["enableMotor"] = prismatic->IsMotorEnabled();
+        PutFloat("maxMotorForce", prismatic->GetMaxMotorForce(), value);
+        PutFloat("motorSpeed", prismatic->GetMotorSpeed(), value);
+        break;
+    }
+    case e_distanceJoint:
+    {
+        b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
+        const compat::Spring spring = compat::GetDistanceSpring(distance);
+        PutFloat("length", distance->GetLength(), value);
+        PutFloat("frequency", spring.frequencyHz, value);
+        PutFloat("dampingRatio", spring.dampingRatio, value);
+        break;
+    }
+    case e_pulleyJoint:
+    {
+        b2PulleyJoint* pulley = static_cast<b2PulleyJoint*>(joint);
+        const b2Vec2 groundA = pulley->GetGroundAnchorA();
+        const b2Vec2 groundB = pulley->GetGroundAnchorB();
+        PutVector("groundAnchorA", groundA, value);
+        PutVector("groundAnchorB", groundB, value);
+        PutFloat("lengthA", (groundA - joint->GetAnchorA()).Length(), value);
+        PutFloat("lengthB", (groundB - joint->GetAnchorB()).Length(), value);
+        PutFloat("ratio", pulley->GetRatio(), value);
+        break;
+    }
+    case e_mouseJoint:
+    {
+        b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
+        const compat::Spring spring = compat::GetMouseSpring(mouse);
+        PutVector("target", mouse->GetTarget(), value);
+        PutVector("anchorB", joint->GetAnchorB(), value);
+        PutFloat("maxForce", mouse->GetMaxForce(), value);
+        PutFloat("frequency", spring.frequencyHz, value);
+        PutFloat("dampingRatio", spring.dampingRatio, value);
+        break;
+    }
+    case e_gearJoint:
+    {
+        b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
+        value["joint1"] = IndexOf(m_jointIndex, gear->GetJoint1());
+        value["joint2"] = IndexOf(m_jointIndex, gear->GetJoint2());
+        value["ratio"] = double(gear->GetRatio());
+        break;
+    }
+    case e_wheelJoint:
+    {
+        b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
+        const compat::Spring spring = compat::GetWheelSpring(wheel);
+        PutVector("localAxisA", wheel->GetLocalAxisA(), value);
+        value["enableMotor"] = wheel->IsMotorEnabled();
+        PutFloat("motorSpeed", wheel->GetMotorSpeed(), value);
+        PutFloat("maxMotorTorque", wheel->GetMaxMotorTorque(), value);
+        PutFloat("springFrequency", spring.frequencyHz, value);
+        PutFloat("springDampingRatio", spring.dampingRatio, value);
+        break;
+    }
+    case e_weldJoint:
+        PutFloat("refAngle", static_cast<b2WeldJoint*>(joint)->GetReferenceAngle(), value);
+        break;
+    case e_frictionJoint:
+    {
+        b2FrictionJoint* friction = static_cast<b2FrictionJoint*>(joint);
+        PutFloat("maxForce", friction->GetMaxForce(), value);
+        PutFloat("maxTorque", friction->GetMaxTorque(), value);
+        break;
+    }
+    case e_ropeJoint:
+        PutFloat("maxLength", static_cast<b2DistanceJoint*>(joint)->GetMaxLength(), value);
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+void WorldJsonSerializer::AssignName(b2Body* body, const char* name)
+{
+    AssignNameIn(m_bodyNames, body, name);
+}
+
+void WorldJsonSerializer::AssignName(b2Fixture* fixture, const char* name)
+{
+    AssignNameIn(m_fixtureNames, fixture, name);
+}
+
+void WorldJsonSerializer::AssignName(b2Joint* joint, const char* name)
+{
+    AssignNameIn(m_jointNames, joint, name);
+}
+
+std::string WorldJsonSerializer::NameOf(b2Body* body) const
+{
+    return NameIn(m_bodyNames, body);
+}
+
+std::string WorldJsonSerializer::NameOf(b2Fixture* fixture) const
+{
+    return NameIn(m_fixtureNames, fixture);
+}
+
+std::string WorldJsonSerializer::NameOf(b2Joint* joint) const
+{
+    return NameIn(m_jointNames, joint);
+}
+
+b2Body* WorldJsonSerializer::FindBody(const std::string& name) const
+{
+    return FindIn(m_bodyNames, name);
+}
+
+b2Fixture* WorldJsonSerializer::FindFixture(const std::string& name) const
+{
+    return FindIn(m_fixtureNames, name);
+}
+
+b2Joint* WorldJsonSerializer::FindJoint(const std::string& name) const
+{
+    return FindIn(m_jointNames, name);
+}
+
+int WorldJsonSerializer::FindBodies(const std::string& name, std::vector<b2Body*>& bodies) const
+{
+    return FindAllIn(m_bodyNames, name, bodies);
+}
+
+int WorldJsonSerializer::FindFixtures(const std::string& name,
+                                      std::vector<b2Fixture*>& fixtures) const
+{
+    return FindAllIn(m_fixtureNames, name, fixtures);
+}
+
+int WorldJsonSerializer::FindJoints(const std::string& name, std::vector<b2Joint*>& joints) const
+{
+    return FindAllIn(m_jointNames, name, joints);
+}
