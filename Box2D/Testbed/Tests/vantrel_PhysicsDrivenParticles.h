@@ -1,0 +1,117 @@
+// A car on a two-part terrain whose sliding contacts with the ground throw out particles.
+
+#ifndef VANTREL_PHYSICS_DRIVEN_PARTICLES_H
+#define VANTREL_PHYSICS_DRIVEN_PARTICLES_H
+
+#include "Test.h"
+
+#include <memory>
+#include <set>
+#include <vector>
+
+/// The kinds of particle; each has its own physics, fade rate and colour.
+enum ParticleKind : int32
+{
+    e_floatingParticle = 0,
+    e_bouncingParticle = 1,
+    e_fallingParticle = 2,
+};
+
+/// One pooled particle.
+struct Particle
+{
+    b2Body* body; ///< owned by the world; never destroyed while the test lives
+    float alpha;  ///< drawing alpha: set in [0, 1] at each spawn, lowered every unpaused step;
+                  ///< at 0 or below the particle is not drawn
+};
+
+/// Capacity of the particle pool; once full, slots are reused oldest first.
+constexpr int32 k_maxParticles = 100;
+
+/// Finds the static fixture surface nearest to the start of a ray; other bodies are ignored.
+class FirstHitGroundRayCastCallback : public b2RayCastCallback
+{
+public:
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override;
+
+    b2Vec2 m_hitPoint = b2Vec2(0.0f, 0.0f);
+    b2Fixture* m_hitFixture = nullptr; ///< null until a hit is accepted
+};
+
+/// The car test. The keys a, d and s drive left, right and brake; 4 toggles four-wheel drive and
+/// f toggles the camera's following of the car. Contacts of the car and of other heavy bodies
+/// with the static ground are sorted into four sets as they begin and end; every unpaused step
+/// each of them that slides fast enough spawns a particle.
+class vantrel_PhysicsDrivenParticles : public Test
+{
+public:
+    /// Fills the test's world with a scene.
+    using SceneBuilder = void (*)(b2World* world);
+
+    /// The car on its two-part terrain.
+    vantrel_PhysicsDrivenParticles();
+    /// Runs the role scan on the world that `buildScene` fills instead. A scene without the car
+    /// or without both wheel joints leaves the missing roles null, and the step skips what
+    /// needs them.
+    explicit vantrel_PhysicsDrivenParticles(SceneBuilder buildScene);
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void Step(Settings* settings) override;
+    /// Lower-case a, d, s set the drive bits; 4 toggles four-wheel drive, f following.
+    void KeyPressed(unsigned char key) override;
+    /// Lower-case a, d, s clear the drive bits.
+    void KeyReleased(unsigned char key) override;
+
+    /// Puts the next pool slot's particle on the ground below point.x and gives it `kind`.
+    /// velocityA and velocityB (m/s) are the two bodies' velocities at the contact point;
+    /// strength (> 1 from the step) sets the starting alpha.
+    void SpawnParticle(ParticleKind kind, const b2Vec2& point, const b2Vec2& velocityA,
+                       const b2Vec2& velocityB, float strength);
+
+    /// Drive bits of m_controlState.
+    enum : int32
+    {
+        e_driveLeft = 1,
+        e_driveRight = 2,
+        e_brake = 4,
+    };
+
+    // Roles found by scanning the world once it is built; all owned by the world.
+    b2Body* m_carBody = nullptr;               ///< the dynamic body whose mass exceeds 3 kg
+    b2Fixture* m_carFixture = nullptr;         ///< first fixture of m_carBody
+    b2WheelJoint* m_frontWheelJoint = nullptr; ///< wheel at the larger x; drives in 4wd only
+    b2WheelJoint* m_rearWheelJoint = nullptr;  ///< always drives and brakes
+    std::vector<b2Fixture*> m_wheelFixtures;   ///< front wheel's, then rear wheel's; or empty
+    std::vector<b2Fixture*> m_groundFixtures;  ///< every fixture of every static body
+    int32 m_controlState = 0;                  ///< drive bits held
+    int32 m_fourWheelDrive = 0;                ///< 0 or 1; also the front motor's speed factor
+
+    // Touching contacts sorted by kind; a contact is in at most one of them.
+    std::set<b2Contact*> m_carHighFrictionContacts;
+    std::set<b2Contact*> m_heavyHighFrictionContacts;
+    std::set<b2Contact*> m_carLowFrictionContacts;
+    std::set<b2Contact*> m_heavyLowFrictionContacts;
+
+    /// The pool in creation order, at most k_maxParticles entries, never shrinking.
+    std::vector<std::unique_ptr<Particle>> m_particles;
+    int32 m_nextParticle = 0; ///< slot counter: the pool's size while it grows, then mod 100
+    // Every pooled particle is in exactly the set of the kind it was last spawned as.
+    std::set<Particle*> m_floatingParticles;
+    std::set<Particle*> m_bouncingParticles;
+    std::set<Particle*> m_fallingParticles;
+
+private:
+    void ScanRoles();
+    /// The set that `contact` belongs in, or null.
+    std::set<b2Contact*>* ContactSetFor(const b2Contact* contact);
+    void ApplyMotors();
+    void UpdateParticles();
+    void SpawnFromContacts(const std::set<b2Contact*>& contacts, ParticleKind kind);
+    Particle* NextParticle();
+    void DrawFixtures();
+    void DrawParticles() const;
+};
+
+#endif
