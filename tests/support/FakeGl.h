@@ -1,0 +1,170 @@
+// A recording stand-in for the GL, GLU and GLUT functions the testbed calls, linked into the
+// unit tests in place of the real libraries so the framework runs without a window.
+//
+// Every call updates one State record: what is drawn (primitives with their vertices, colours,
+// point size and blending), the matrix stacks, the viewport, text drawn with the bitmap font,
+// and the window library's counters. Tests read it through fakegl::Get() and clear it with
+// fakegl::Reset(). Misuse that real GL would reject (glEnd without glBegin, a state change
+// inside glBegin/glEnd, a matrix stack under- or overflow) is counted in State::errors.
+//
+// To extend: add the field to State (with its initial value), define the function in
+// FakeGl.cpp next to its kind, and let Reset() keep working by value-initialising State.
+
+#ifndef FAKE_GL_H
+#define FAKE_GL_H
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fakegl
+{
+
+struct Color
+{
+    float r = 1.0f;
+    float g = 1.0f;
+    float b = 1.0f;
+    float a = 1.0f;
+};
+
+struct Vertex
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    Color color; ///< colour in force when the vertex was issued
+};
+
+/// One glBegin/glEnd pair with the state in force at glBegin.
+struct Primitive
+{
+    GLenum mode = GL_POINTS;
+    std::vector<Vertex> vertices;
+    float pointSize = 1.0f;
+    float lineWidth = 1.0f;
+    bool blend = false;
+    GLenum blendSrc = GL_ONE;
+    GLenum blendDst = GL_ZERO;
+};
+
+/// Characters drawn with glutBitmapCharacter after one raster-position call.
+struct Text
+{
+    std::string text;
+    const void* font = nullptr;
+    double x = 0.0; ///< raster position as passed, object coordinates
+    double y = 0.0;
+    double windowX = 0.0; ///< raster position in window pixels, origin bottom-left (GL)
+    double windowY = 0.0;
+    bool valid = false; ///< the raster position lay inside the clip volume
+    Color color;        ///< colour in force at the raster-position call
+};
+
+/// Column-major 4x4 matrix, as OpenGL stores it.
+using Matrix = std::array<double, 16>;
+
+/// Left, right, bottom, top of an orthographic matrix.
+struct Ortho
+{
+    double left = -1.0;
+    double right = 1.0;
+    double bottom = -1.0;
+    double top = 1.0;
+};
+
+/// The callbacks last registered with the window library (null if none).
+struct Callbacks
+{
+    void (*display)() = nullptr;
+    void (*reshape)(int, int) = nullptr;
+    void (*keyboard)(unsigned char, int, int) = nullptr;
+    void (*keyboardUp)(unsigned char, int, int) = nullptr;
+    void (*special)(int, int, int) = nullptr;
+    void (*specialUp)(int, int, int) = nullptr;
+    void (*mouse)(int, int, int, int) = nullptr;
+    void (*motion)(int, int) = nullptr;
+    void (*passiveMotion)(int, int) = nullptr;
+    void (*mouseWheel)(int, int, int, int) = nullptr;
+    void (*idle)() = nullptr;
+    void (*close)() = nullptr;
+    void (*entry)(int) = nullptr;
+    void (*timer)(int) = nullptr; ///< the last timer armed
+};
+
+struct State
+{
+    // Drawing.
+    std::vector<Primitive> primitives;
+    std::vector<Text> texts;
+    Color color;
+    float pointSize = 1.0f;
+    float lineWidth = 1.0f;
+    bool blend = false;
+    GLenum blendSrc = GL_ONE;
+    GLenum blendDst = GL_ZERO;
+    std::map<GLenum, bool> enabled; ///< capabilities other than blending
+    bool inBegin = false;
+    int clearCount = 0;
+    GLbitfield lastClearMask = 0;
+    Color clearColor{0.0f, 0.0f, 0.0f, 0.0f};
+
+    // Transformations.
+    GLenum matrixMode = GL_MODELVIEW;
+    std::vector<Matrix> modelview;                ///< stack, top at back; never empty
+    std::vector<Matrix> projection;               ///< stack, top at back; never empty
+    std::array<int, 4> viewport{0, 0, 1280, 720}; ///< x, y, width, height
+
+    // Window library.
+    std::map<GLenum, int> glutAnswers; ///< glutGet(query); a missing query answers 0
+    int modifiers = 0;                 ///< glutGetModifiers()
+    int currentWindow = 1;
+    int windowsCreated = 0;
+    std::string lastWindowTitle;
+    int setWindowCount = 0;
+    int swapCount = 0;
+    int redisplayCount = 0;
+    int timerCount = 0;
+    unsigned int lastTimerMs = 0;
+    int lastTimerValue = 0;
+    int leaveMainLoopCount = 0;
+    Callbacks callbacks;
+
+    /// Calls that real GL would reject, with a word on each.
+    int errors = 0;
+    std::vector<std::string> errorLog;
+
+    // Internal: raster position waiting for its first character.
+    bool rasterPending = false;
+    Text pendingText;
+
+    State();
+};
+
+/// The one recording. Valid for the whole process.
+State& Get();
+
+/// Back to the initial state: nothing drawn, identity matrices, a 1280x720 window and viewport.
+void Reset();
+
+/// Sets what glutGet reports for the window size (GLUT_WINDOW_WIDTH, GLUT_WINDOW_HEIGHT).
+void SetWindowSize(int width, int height);
+
+/// Top of a matrix stack (GL_MODELVIEW or GL_PROJECTION).
+const Matrix& Top(GLenum mode);
+/// Depth of a matrix stack; 1 when nothing is pushed.
+int StackDepth(GLenum mode);
+/// Reads the bounds back from an orthographic matrix (the top of `mode`'s stack).
+Ortho OrthoOf(GLenum mode);
+
+/// Strings of the text runs drawn so far, in order.
+std::vector<std::string> TextStrings();
+/// Primitives of one mode, in order.
+std::vector<Primitive> PrimitivesOf(GLenum mode);
+
+} // namespace fakegl
+
+#endif
