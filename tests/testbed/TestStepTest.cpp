@@ -1,0 +1,249 @@
+#include "TestProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+namespace
+{
+
+using fakegl::Get;
+
+TEST(SettingsTest, StartsWithTheDocumentedValues)
+{
+    const Settings s;
+    EXPECT_EQ(s.viewCenter, b2Vec2(0.0f, 20.0f));
+    EXPECT_EQ(s.hertz, 60.0f);
+    EXPECT_EQ(s.velocityIters, 8);
+    EXPECT_EQ(s.positionIters, 3);
+    const struct
+    {
+        const char* name;
+        int32 value;
+        int32 expected;
+    } flags[] = {
+        {"showShapes", s.showShapes, 1},
+        {"showJoints", s.showJoints, 1},
+        {"showAABBs", s.showAABBs, 0},
+        {"showContactPoints", s.showContactPoints, 0},
+        {"showContactNormals", s.showContactNormals, 0},
+        {"showContactImpulses", s.showContactImpulses, 0},
+        {"showFrictionImpulses", s.showFrictionImpulses, 0},
+        {"showCentersOfMass", s.showCentersOfMass, 0},
+        {"showStatistics", s.showStatistics, 0},
+        {"showProfile", s.showProfile, 0},
+        {"useWarmStarting", s.useWarmStarting, 1},
+        {"useTimeOfImpact", s.useTimeOfImpact, 1},
+        {"useSubStepping", s.useSubStepping, 0},
+        {"useSleep", s.useSleep, 1},
+        {"paused", s.paused, 0},
+        {"stepOnce", s.stepOnce, 0},
+    };
+    for (const auto& f : flags)
+    {
+        EXPECT_EQ(f.value, f.expected) << f.name;
+    }
+}
+
+class TestStepTest : public FakeGlTest
+{
+protected:
+    /// A free-falling body: after one step its vertical velocity is -10 times the time step.
+    b2Body* Faller() { return test.AddBox(b2Vec2(0.0f, 50.0f), 0.5f); }
+
+    TestProbe test;
+};
+
+TEST_F(TestStepTest, ConstructorBuildsTheWorldAndItsAnchor)
+{
+    EXPECT_EQ(test.m_world->GetGravity(), b2Vec2(0.0f, -10.0f));
+    ASSERT_EQ(test.BodyCount(), 1);
+    EXPECT_EQ(test.m_world->GetBodyList(), test.m_anchorBody);
+    EXPECT_EQ(test.m_anchorBody->GetType(), b2_staticBody);
+    EXPECT_EQ(test.m_anchorBody->GetPosition(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(test.m_anchorBody->GetFixtureList(), nullptr);
+    EXPECT_EQ(test.m_textY, k_textTopY);
+    EXPECT_EQ(test.m_bombBody, nullptr);
+    EXPECT_EQ(test.m_mouseJoint, nullptr);
+    EXPECT_FALSE(test.m_bombAiming);
+    EXPECT_EQ(test.m_stepsTaken, 0);
+    EXPECT_EQ(test.m_contactPointCount, 0);
+    EXPECT_EQ(test.m_profileMax.step, 0.0f);
+    EXPECT_EQ(test.m_profileTotal.solveTOI, 0.0f);
+    EXPECT_EQ(test.m_debugDraw.GetFlags(), 0u);
+}
+
+/// One frame under each combination of pause, single-step request and frequency.
+struct PauseCase
+{
+    const char* name;
+    float hertz;
+    int32 paused;
+    int32 stepOnce;
+    float expectedTimeStep;
+    int32 expectedStepOnce;
+    bool pausedLine;
+};
+
+TEST_F(TestStepTest, PauseAndSingleStepDecideTheTimeStep)
+{
+    const PauseCase cases[] = {
+        {"running", 60.0f, 0, 0, 1.0f / 60.0f, 0, false},
+        {"running ignores a step request", 60.0f, 0, 1, 1.0f / 60.0f, 1, false},
+        {"paused", 60.0f, 1, 0, 0.0f, 0, true},
+        {"paused single step", 60.0f, 1, 1, 1.0f / 60.0f, 0, true},
+        {"single step at 30 Hz", 30.0f, 1, 1, 1.0f / 30.0f, 0, true},
+        {"zero hertz", 0.0f, 0, 0, 0.0f, 0, false},
+        {"negative hertz", -5.0f, 0, 0, 0.0f, 0, false},
+        {"hertz so small the step is infinite", 1e-40f, 0, 0, 0.0f, 0, false},
+    };
+    for (const PauseCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fakegl::Reset();
+        TestProbe probe;
+        b2Body* body = probe.AddBox(b2Vec2(0.0f, 50.0f), 0.5f);
+        Settings settings;
+        settings.hertz = c.hertz;
+        settings.paused = c.paused;
+        settings.stepOnce = c.stepOnce;
+
+        probe.Step(&settings);
+
+        EXPECT_FLOAT_EQ(body->GetLinearVelocity().y, -10.0f * c.expectedTimeStep);
+        EXPECT_EQ(settings.stepOnce, c.expectedStepOnce);
+        EXPECT_EQ(settings.paused, c.paused);
+        EXPECT_EQ(probe.m_stepsTaken, c.expectedTimeStep > 0.0f ? 1 : 0);
+        const std::vector<std::string> lines = fakegl::TextStrings();
+        if (c.pausedLine)
+        {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines[0], "****PAUSED****");
+            EXPECT_EQ(Get().texts[0].y, 30.0);
+            EXPECT_EQ(Get().texts[0].x, 5.0);
+            EXPECT_EQ(probe.m_textY, 45);
+        }
+        else
+        {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(probe.m_textY, 30);
+        }
+    }
+}
+
+TEST_F(TestStepTest, PausedFramesNeverCountAndASingleStepCountsOnce)
+{
+    b2Body* body = Faller();
+    Settings settings;
+    settings.paused = 1;
+    for (int i = 0; i < 3; ++i)
+    {
+        test.Step(&settings);
+    }
+    EXPECT_EQ(test.m_stepsTaken, 0);
+    EXPECT_EQ(body->GetPosition().y, 50.0f);
+
+    settings.stepOnce = 1;
+    test.Step(&settings);
+    test.Step(&settings);
+    EXPECT_EQ(test.m_stepsTaken, 1);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().y, -10.0f / 60.0f);
+}
+
+TEST_F(TestStepTest, SettingsReachTheWorldAndTheDrawFlagsEveryFrame)
+{
+    Settings settings;
+    const struct
+    {
+        int32 on;
+        uint32 flags;
+    } rounds[] = {{0, 0u},
+                  {1, b2Draw::e_shapeBit | b2Draw::e_jointBit | b2Draw::e_aabbBit |
+                          b2Draw::e_centerOfMassBit}};
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE(round.on);
+        settings.showShapes = settings.showJoints = settings.showAABBs = round.on;
+        settings.showCentersOfMass = round.on;
+        settings.useSleep = settings.useWarmStarting = round.on;
+        settings.useTimeOfImpact = settings.useSubStepping = round.on;
+        test.Step(&settings);
+        EXPECT_EQ(test.m_debugDraw.GetFlags(), round.flags);
+        EXPECT_EQ(test.m_world->GetAllowSleeping(), round.on == 1);
+        EXPECT_EQ(test.m_world->GetWarmStarting(), round.on == 1);
+        EXPECT_EQ(test.m_world->GetContinuousPhysics(), round.on == 1);
+        EXPECT_EQ(test.m_world->GetSubStepping(), round.on == 1);
+    }
+}
+
+TEST_F(TestStepTest, TheWorldDrawsItselfThroughTheTestsDrawer)
+{
+    test.AddBox(b2Vec2(0.0f, 5.0f), 1.0f);
+    Settings settings = QuietSettings();
+    test.Step(&settings);
+    EXPECT_TRUE(fakegl::PrimitivesOf(GL_TRIANGLE_FAN).empty());
+
+    settings.showShapes = 1;
+    test.Step(&settings);
+    ASSERT_EQ(fakegl::PrimitivesOf(GL_TRIANGLE_FAN).size(), 1u);
+    EXPECT_EQ(fakegl::PrimitivesOf(GL_TRIANGLE_FAN)[0].vertices.size(), 4u);
+}
+
+TEST_F(TestStepTest, TextLinesStackDownwardsInTheirFixedOrder)
+{
+    Settings settings;
+    settings.paused = 1;
+    settings.showStatistics = 1;
+    settings.showProfile = 1;
+    test.SetTextY(k_textTopY);
+    test.Step(&settings);
+
+    const std::vector<std::string> lines = fakegl::TextStrings();
+    const char* prefixes[] = {"****PAUSED****",
+                              "bodies/contacts/joints = ",
+                              "proxies/height/balance/quality = ",
+                              "step [ave] (max) = ",
+                              "collide [ave] (max) = ",
+                              "solve [ave] (max) = ",
+                              "solve init [ave] (max) = ",
+                              "solve velocity [ave] (max) = ",
+                              "solve position [ave] (max) = ",
+                              "solveTOI [ave] (max) = ",
+                              "broad-phase [ave] (max) = "};
+    ASSERT_EQ(lines.size(), std::size(prefixes));
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ(lines[i].rfind(prefixes[i], 0), 0u) << lines[i];
+        EXPECT_EQ(Get().texts[i].x, 5.0);
+        EXPECT_EQ(Get().texts[i].y, 30.0 + 15.0 * i);
+    }
+    EXPECT_EQ(test.m_textY, 30 + 15 * 11);
+}
+
+TEST_F(TestStepTest, TitleIsDrawnAsItStandsEvenWithPercentSigns)
+{
+    test.DrawTitle(5, 15, "100% %s %n %d");
+    ASSERT_EQ(Get().texts.size(), 1u);
+    EXPECT_EQ(Get().texts[0].text, "100% %s %n %d");
+    EXPECT_EQ(Get().texts[0].x, 5.0);
+    EXPECT_EQ(Get().texts[0].y, 15.0);
+}
+
+TEST(RandomInRangeTest, MapsRandToTheClosedRange)
+{
+    const int seeds[] = {1, 7, 12345};
+    for (int seed : seeds)
+    {
+        std::srand(seed);
+        const int raw = std::rand();
+        std::srand(seed);
+        const float value = RandomInRange(-15.0f, 15.0f);
+        EXPECT_EQ(value, 30.0f * (static_cast<float>(raw & 32767) / 32767.0f) - 15.0f);
+        EXPECT_GE(value, -15.0f);
+        EXPECT_LE(value, 15.0f);
+    }
+}
+
+} // namespace
