@@ -60,6 +60,14 @@ b2Vec2 DecodeVector(const Json::Value& value)
     return b2Vec2(DecodeFloat(value["x"]), DecodeFloat(value["y"]));
 }
 
+/// A distance joint from the right side of box A to the top of box B.
+b2DistanceJointDef DistanceDef(const JointWorld& w)
+{
+    b2DistanceJointDef def;
+    def.Initialize(w.a, w.b, b2Vec2(1.5f, 0.0f), b2Vec2(3.0f, 1.5f));
+    return def;
+}
+
 /// One joint kind: how to make it and every member it must be written with.
 struct JointCase
 {
@@ -119,8 +127,7 @@ const JointCase k_jointCases[] = {
     {"distance",
      [](JointWorld& w)
      {
-         b2DistanceJointDef def;
-         def.Initialize(w.a, w.b, b2Vec2(1.5f, 0.0f), b2Vec2(3.0f, 1.5f));
+         b2DistanceJointDef def = DistanceDef(w);
          compat::SetDistance(def, 2.5f, compat::Spring());
          return w.world.CreateJoint(&def);
      },
@@ -130,8 +137,7 @@ const JointCase k_jointCases[] = {
     {"distance",
      [](JointWorld& w)
      {
-         b2DistanceJointDef def;
-         def.Initialize(w.a, w.b, b2Vec2(1.5f, 0.0f), b2Vec2(3.0f, 1.5f));
+         b2DistanceJointDef def = DistanceDef(w);
          compat::SetDistance(def, 2.0f, {2.0f, 0.5f});
          return w.world.CreateJoint(&def);
      },
@@ -141,8 +147,7 @@ const JointCase k_jointCases[] = {
     {"rope",
      [](JointWorld& w)
      {
-         b2DistanceJointDef def;
-         def.Initialize(w.a, w.b, b2Vec2(1.5f, 0.0f), b2Vec2(3.0f, 1.5f));
+         b2DistanceJointDef def = DistanceDef(w);
          compat::SetRope(def, 3.0f);
          return w.world.CreateJoint(&def);
      },
@@ -298,13 +303,7 @@ struct GearWorld : JointWorld
         prismatic = world.CreateJoint(&prismaticDef);
         motorDef.collideConnected = true;
         namedMotor = world.CreateJoint(&motorDef);
-        b2GearJointDef gearDef;
-        gearDef.bodyA = a;
-        gearDef.bodyB = b;
-        gearDef.joint1 = revolute;
-        gearDef.joint2 = prismatic;
-        gearDef.ratio = 1.0f;
-        gear = world.CreateJoint(&gearDef);
+        gear = writer_support::CreateGear(world, revolute, prismatic, 1.0f);
     }
 
     b2Joint* revolute;

@@ -1,9 +1,10 @@
-// Helpers for the writer tests: styled text of a tree, a std::cout capture, and an independent
-// decoder of the float encoding so that written values can be checked bit for bit.
+// Helpers for the writer tests: styled text of a tree, a std::cout capture, an independent
+// decoder of the float encoding so that written values can be checked bit for bit, and gears.
 
 #ifndef WRITER_SUPPORT_H
 #define WRITER_SUPPORT_H
 
+#include <box2d/box2d.h>
 #include <json/json.h>
 
 #include <cstdint>
@@ -68,6 +69,18 @@ inline float DecodeFloat(const Json::Value& value)
         return result;
     }
     return value.asFloat();
+}
+
+/// A gear joint coupling two revolute or prismatic joints, between their second bodies.
+inline b2Joint* CreateGear(b2World& world, b2Joint* joint1, b2Joint* joint2, float ratio)
+{
+    b2GearJointDef def;
+    def.bodyA = joint1->GetBodyB();
+    def.bodyB = joint2->GetBodyB();
+    def.joint1 = joint1;
+    def.joint2 = joint2;
+    def.ratio = ratio;
+    return world.CreateJoint(&def);
 }
 
 } // namespace writer_support

@@ -569,13 +569,7 @@ std::unique_ptr<b2World> MakeMixedWorld(WorldJsonSerializer& serializer)
     b2PrismaticJointDef prismatic;
     prismatic.Initialize(ground, box, box->GetPosition(), b2Vec2(0.0f, 1.0f));
     b2Joint* slider = world->CreateJoint(&prismatic);
-    b2GearJointDef gear;
-    gear.bodyA = wheel;
-    gear.bodyB = box;
-    gear.joint1 = hinge;
-    gear.joint2 = slider;
-    gear.ratio = 2.0f;
-    world->CreateJoint(&gear);
+    writer_support::CreateGear(*world, hinge, slider, 2.0f);
     world->Step(1.0f / 60.0f, 8, 3);
     return world;
 }
