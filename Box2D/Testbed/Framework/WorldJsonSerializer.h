@@ -53,7 +53,11 @@ public:
     b2Fixture* ValueToFixture(b2Body* body, const Json::Value& value);
     b2Joint* ValueToJoint(b2World* world, const Json::Value& value);
 
-    // Name registry. Names are optional; many objects may share one name.
+    // Name registry. Names are optional; many objects may share one name, and any string (the
+    // empty one included) is a name. Entries are keyed by address and never removed: neither
+    // writing nor reading clears them, and an entry outlives the object it names. An application
+    // that destroys named objects should name the objects that take their place anew (a new
+    // object may get a destroyed one's address, and with it that name) or use a new serializer.
     void AssignName(b2Body* body, const char* name);
     void AssignName(b2Fixture* fixture, const char* name);
     void AssignName(b2Joint* joint, const char* name);
