@@ -106,11 +106,11 @@ float FirstHitGroundRayCastCallback::ReportFixture(b2Fixture* fixture, const b2V
 }
 
 vantrel_PhysicsDrivenParticles::vantrel_PhysicsDrivenParticles()
-    : vantrel_PhysicsDrivenParticles(&BuildParticlesScene)
+    : vantrel_PhysicsDrivenParticles(BuildParticlesScene)
 {
 }
 
-vantrel_PhysicsDrivenParticles::vantrel_PhysicsDrivenParticles(SceneBuilder buildScene)
+vantrel_PhysicsDrivenParticles::vantrel_PhysicsDrivenParticles(const SceneBuilder& buildScene)
 {
     buildScene(m_world);
     ScanRoles();

@@ -5,6 +5,7 @@
 
 #include "Test.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -47,14 +48,14 @@ class vantrel_PhysicsDrivenParticles : public Test
 {
 public:
     /// Fills the test's world with a scene.
-    using SceneBuilder = void (*)(b2World* world);
+    using SceneBuilder = std::function<void(b2World* world)>;
 
     /// The car on its two-part terrain.
     vantrel_PhysicsDrivenParticles();
     /// Runs the role scan on the world that `buildScene` fills instead. A scene without the car
     /// or without both wheel joints leaves the missing roles null, and the step skips what
     /// needs them.
-    explicit vantrel_PhysicsDrivenParticles(SceneBuilder buildScene);
+    explicit vantrel_PhysicsDrivenParticles(const SceneBuilder& buildScene);
 
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;

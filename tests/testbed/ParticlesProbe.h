@@ -1,0 +1,130 @@
+// Helpers shared by the particles test's unit tests: a test object whose world is open to the
+// test, small scenes built around one contact, and classification by brute force.
+
+#ifndef PARTICLES_PROBE_H
+#define PARTICLES_PROBE_H
+
+#include "vantrel_PhysicsDrivenParticles.h"
+
+#include <set>
+#include <utility>
+
+/// The particles test with its world and text line open to tests.
+class ParticlesProbe : public vantrel_PhysicsDrivenParticles
+{
+public:
+    using vantrel_PhysicsDrivenParticles::vantrel_PhysicsDrivenParticles;
+
+    b2World* World() const { return m_world; }
+    int32 TextY() const { return m_textY; }
+};
+
+/// Settings as the shell starts with them.
+inline Settings DefaultSettings()
+{
+    return Settings();
+}
+
+/// A static box of half-size (hx, hy) centred at (x, y) with the given friction.
+inline b2Fixture* AddStaticBox(b2World* world, float x, float y, float hx, float hy, float friction)
+{
+    b2BodyDef bodyDef;
+    bodyDef.position.Set(x, y);
+    b2Body* body = world->CreateBody(&bodyDef);
+    b2PolygonShape box;
+    box.SetAsBox(hx, hy);
+    b2FixtureDef fixtureDef;
+    fixtureDef.shape = &box;
+    fixtureDef.friction = friction;
+    return body->CreateFixture(&fixtureDef);
+}
+
+/// A dynamic body at (x, y) with one fixture of `shape`, its mass set to exactly `mass` kg.
+inline b2Fixture* AddDynamic(b2World* world, float x, float y, const b2Shape& shape, float mass,
+                             float friction)
+{
+    b2BodyDef bodyDef;
+    bodyDef.type = b2_dynamicBody;
+    bodyDef.position.Set(x, y);
+    bodyDef.fixedRotation = true;
+    b2Body* body = world->CreateBody(&bodyDef);
+    b2FixtureDef fixtureDef;
+    fixtureDef.shape = &shape;
+    fixtureDef.friction = friction;
+    fixtureDef.density = 1.0f;
+    b2Fixture* fixture = body->CreateFixture(&fixtureDef);
+    b2MassData massData;
+    massData.mass = mass;
+    massData.center.SetZero();
+    massData.I = 0.0f;
+    body->SetMassData(&massData);
+    return fixture;
+}
+
+/// The four contact sets as the test names them, in its order.
+struct ContactSets
+{
+    std::set<b2Contact*> carHigh;
+    std::set<b2Contact*> heavyHigh;
+    std::set<b2Contact*> carLow;
+    std::set<b2Contact*> heavyLow;
+
+    bool operator==(const ContactSets& other) const
+    {
+        return carHigh == other.carHigh && heavyHigh == other.heavyHigh && carLow == other.carLow &&
+               heavyLow == other.heavyLow;
+    }
+};
+
+inline ContactSets SetsOf(const vantrel_PhysicsDrivenParticles& test)
+{
+    return {test.m_carHighFrictionContacts, test.m_heavyHighFrictionContacts,
+            test.m_carLowFrictionContacts, test.m_heavyLowFrictionContacts};
+}
+
+/// Sorts every touching contact of the world afresh, straight from the definitions: the car
+/// fixture or a heavy dynamic fixture (mass above 0.4 kg) against static ground of friction
+/// above or below 0.5.
+inline ContactSets ClassifyByBruteForce(b2World* world, const b2Fixture* carFixture)
+{
+    ContactSets sets;
+    for (b2Contact* contact = world->GetContactList(); contact; contact = contact->GetNext())
+    {
+        if (!contact->IsTouching())
+        {
+            continue;
+        }
+        for (int side = 0; side < 2; ++side)
+        {
+            const b2Fixture* mover = side == 0 ? contact->GetFixtureA() : contact->GetFixtureB();
+            const b2Fixture* ground = side == 0 ? contact->GetFixtureB() : contact->GetFixtureA();
+            if (ground->GetBody()->GetType() != b2_staticBody)
+            {
+                continue;
+            }
+            const bool isCar = mover == carFixture;
+            const bool isHeavy = !isCar && mover->GetBody()->GetType() == b2_dynamicBody &&
+                                 double(mover->GetBody()->GetMass()) > 0.4;
+            const float friction = ground->GetFriction();
+            const bool high = friction > 0.5f;
+            const bool low = friction < 0.5f;
+            // Independent tests: a contact matching two conditions would land in two sets.
+            const std::pair<bool, std::set<b2Contact*>*> conditions[] = {
+                {isCar && high, &sets.carHigh},
+                {isHeavy && high, &sets.heavyHigh},
+                {isCar && low, &sets.carLow},
+                {isHeavy && low, &sets.heavyLow},
+            };
+            for (const auto& [holds, target] : conditions)
+            {
+                if (holds)
+                {
+                    target->insert(contact);
+                }
+            }
+        }
+    }
+    return sets;
+}
+
+#endif
