@@ -591,6 +591,12 @@ TEST(WholeWorld, WritingTheSameWorldTwiceGivesEqualText)
         ASSERT_TRUE(writer_support::ParseText(first, parsed));
         EXPECT_EQ(parsed["body"].size(), 3u);
         EXPECT_EQ(parsed["joint"].size(), 3u);
+
+        // Every write starts its index maps afresh.
+        b2World empty(b2Vec2(0.0f, 0.0f));
+        serializer.WorldToValue(&empty);
+        EXPECT_TRUE(serializer.m_bodyIndex.empty());
+        EXPECT_TRUE(serializer.m_jointIndex.empty());
     }
 }
 
