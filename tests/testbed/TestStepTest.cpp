@@ -68,6 +68,8 @@ TEST_F(TestStepTest, ConstructorBuildsTheWorldAndItsAnchor)
     EXPECT_EQ(test.m_bombBody, nullptr);
     EXPECT_EQ(test.m_mouseJoint, nullptr);
     EXPECT_FALSE(test.m_bombAiming);
+    EXPECT_EQ(test.m_bombAimStart, b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(test.m_mouseWorldPos, b2Vec2(0.0f, 0.0f));
     EXPECT_EQ(test.m_stepsTaken, 0);
     EXPECT_EQ(test.m_contactPointCount, 0);
     EXPECT_EQ(test.m_profileMax.step, 0.0f);

@@ -121,6 +121,8 @@ Test::Test()
 
     m_bombAiming = false;
     m_stepsTaken = 0;
+    m_bombAimStart.SetZero();
+    m_mouseWorldPos.SetZero();
 
     b2BodyDef anchorDef;
     m_anchorBody = m_world->CreateBody(&anchorDef);

@@ -109,6 +109,8 @@ class Test : public b2ContactListener
 public:
     Test();
     virtual ~Test();
+    Test(const Test&) = delete;
+    Test& operator=(const Test&) = delete;
 
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
@@ -161,8 +163,11 @@ protected:
     b2Profile m_profileTotal; ///< per-field sum over all frames, ms
 
 private:
+    /// Draws one line at (5, m_textY) and moves m_textY one line down.
     void DrawTextLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void DrawStatistics();
+    /// Adds the last step's profile to m_profileMax and m_profileTotal on every frame, then
+    /// draws the profile lines if the settings ask for them.
     void DrawProfile(const Settings& settings);
     void DrawMouseOverlays();
     void DrawContactPoints(const Settings& settings);
