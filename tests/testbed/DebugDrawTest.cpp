@@ -239,6 +239,18 @@ TEST_F(DebugDrawTest, ScreenTextUsesWindowPixelsScaledToTheViewportAndRestoresTh
     EXPECT_EQ(fakegl::Get().matrixMode, static_cast<GLenum>(GL_MODELVIEW));
 }
 
+TEST_F(DebugDrawTest, ScreenTextInAWindowWithoutAreaDrawsNothing)
+{
+    const int sizes[][2] = {{1280, 0}, {0, 720}};
+    for (const auto& size : sizes)
+    {
+        fakegl::SetWindowSize(size[0], size[1]);
+        draw.DrawScreenText(5, 15, "hidden");
+    }
+    EXPECT_TRUE(fakegl::Get().texts.empty());
+    EXPECT_EQ(fakegl::StackDepth(GL_PROJECTION), 1);
+}
+
 TEST_F(DebugDrawTest, OverlongTextIsCutAtTheBufferEnd)
 {
     const std::string longText(4 * k_textBufferSize, 'w');

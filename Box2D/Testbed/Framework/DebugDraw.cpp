@@ -127,6 +127,10 @@ void DebugDraw::DrawScreenText(int x, int y, const char* format, ...)
 
     const int width = glutGet(GLUT_WINDOW_WIDTH);
     const int height = glutGet(GLUT_WINDOW_HEIGHT);
+    if (width <= 0 || height <= 0)
+    {
+        return; // a minimised window shows nothing, and an empty projection is invalid
+    }
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

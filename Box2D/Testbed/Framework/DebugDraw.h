@@ -38,7 +38,7 @@ public:
     /// printf-formatted text in pink with its baseline at window pixel (x, y), y measured down
     /// from the top. The pixel projection spans the whole window as the window library reports
     /// it, so x is scaled by viewport width / window width. Matrix stacks are left as found,
-    /// with model-view selected.
+    /// with model-view selected. A window without area draws nothing.
     void DrawScreenText(int x, int y, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
     /// printf-formatted text in green at world point p under the current matrices.
