@@ -139,8 +139,9 @@ struct ProfileLineValues
 /// The profile lines drawn, read back; every line but the pause line must be one.
 std::vector<ProfileLineValues> ProfileLines()
 {
-    const std::regex format(R"(^(.+) \[ave\] \(max\) = ([ \d]\d*\.\d\d) \[([ \d]*\d\.\d\d)\] )"
-                            R"(\(([ \d]*\d\.\d\d)\)$)");
+    // Three numbers with two decimals, right-aligned in at least 5, 6 and 6 characters.
+    const std::regex format(R"(^(.+) \[ave\] \(max\) = ( *\d+\.\d\d) \[( *\d+\.\d\d)\] )"
+                            R"(\(( *\d+\.\d\d)\)$)");
     std::vector<ProfileLineValues> result;
     for (const std::string& line : fakegl::TextStrings())
     {
@@ -152,6 +153,9 @@ std::vector<ProfileLineValues> ProfileLines()
         EXPECT_TRUE(std::regex_match(line, m, format)) << line;
         if (m.size() == 5)
         {
+            EXPECT_GE(m.length(2), 5) << line;
+            EXPECT_GE(m.length(3), 6) << line;
+            EXPECT_GE(m.length(4), 6) << line;
             result.push_back({m[1], std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
         }
     }
