@@ -1,35 +1,134 @@
-#include "Box2DCompat.h"
+// The program's entry and its window callbacks. Each callback lets the panel see the event
+// first and passes on what the panel does not keep; the work itself is in Shell.cpp.
+
+#include "Panel.h"
+#include "Shell.h"
 
 #include <GL/freeglut.h>
 
-#include <cstdio>
+#include <iterator>
 
-static void OnDisplay()
+namespace
 {
-    glClear(GL_COLOR_BUFFER_BIT);
-    glutSwapBuffers();
+
+void OnPauseButton(int)
+{
+    TogglePause();
 }
 
-static void OnKey(unsigned char key, int, int)
+void OnSingleStepButton(int)
 {
-    if (key == 27)
+    RequestSingleStep();
+}
+
+void OnRestart(int)
+{
+    RestartTest();
+}
+
+void OnQuit(int code)
+{
+    Quit(code);
+}
+
+const PanelButton k_panelButtons[] = {
+    {"Pause", OnPauseButton},
+    {"Single Step", OnSingleStepButton},
+    {"Restart", OnRestart},
+    {"Quit", OnQuit},
+};
+
+void OnTimer(int)
+{
+    glutSetWindow(g_mainWindow);
+    glutPostRedisplay();
+    glutTimerFunc(k_framePeriodMs, OnTimer, 0);
+}
+
+void OnDisplay()
+{
+    RunFrame(PanelDraw);
+}
+
+void OnResize(int width, int height)
+{
+    PanelResize(width, height);
+    ApplyWindowSize(width, height);
+}
+
+void OnKey(unsigned char key, int x, int y)
+{
+    if (!PanelKey(key, x, y))
     {
-        glutLeaveMainLoop();
+        HandleKey(key);
     }
 }
 
+void OnKeyUp(unsigned char key, int x, int y)
+{
+    if (!PanelKeyUp(key, x, y))
+    {
+        HandleKeyUp(key);
+    }
+}
+
+void OnSpecialKey(int key, int x, int y)
+{
+    if (!PanelSpecialKey(key, x, y))
+    {
+        HandleSpecialKey(key);
+    }
+}
+
+void OnMouseButton(int button, int state, int x, int y)
+{
+    if (!PanelMouseButton(button, state, x, y))
+    {
+        HandleMouseButton(button, state, x, y);
+    }
+}
+
+void OnMouseMotion(int x, int y)
+{
+    if (!PanelMouseMotion(x, y))
+    {
+        HandleMouseMotion(x, y);
+    }
+}
+
+void OnMouseWheel(int wheel, int direction, int x, int y)
+{
+    if (!PanelMouseWheel(wheel, direction, x, y))
+    {
+        HandleMouseWheel(direction);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    CreateFirstTest();
+
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE);
-    glutInitWindowSize(1280, 720);
-    char title[64];
-    const b2Version& version = compat::Version();
-    std::snprintf(title, sizeof(title), "Box2D Version %d.%d.%d", version.major, version.minor,
-                  version.revision);
-    glutCreateWindow(title);
+    glutInitWindowSize(g_windowWidth, g_windowHeight);
+    g_mainWindow = glutCreateWindow(WindowTitle().c_str());
+
     glutDisplayFunc(OnDisplay);
+    glutReshapeFunc(OnResize);
     glutKeyboardFunc(OnKey);
+    glutSpecialFunc(OnSpecialKey);
+    glutMouseFunc(OnMouseButton);
+    glutMouseWheelFunc(OnMouseWheel);
+    glutMotionFunc(OnMouseMotion);
+    glutKeyboardUpFunc(OnKeyUp);
+    // Only the panel needs these: hover highlighting and the release of special keys.
+    glutPassiveMotionFunc(PanelPassiveMotion);
+    glutSpecialUpFunc(PanelSpecialKeyUp);
+
+    PanelCreate(k_panelButtons, static_cast<int>(std::size(k_panelButtons)));
+    glutTimerFunc(k_framePeriodMs, OnTimer, 0);
     glutMainLoop();
     return 0;
 }

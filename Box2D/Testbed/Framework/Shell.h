@@ -1,0 +1,89 @@
+// The application shell's state and logic: the settings record and the running test, the
+// camera and viewport, what every key and mouse event does, and the order of work in a frame.
+// The window callbacks (Main.cpp) and the control panel (Panel.cpp) only route events here.
+
+#ifndef SHELL_H
+#define SHELL_H
+
+#include "Camera.h"
+#include "Test.h"
+
+#include <string>
+
+/// Milliseconds between two frame timer events.
+constexpr int k_framePeriodMs = 16;
+/// Width of the control panel docked at the window's right edge, pixels.
+constexpr int k_panelWidth = 260;
+/// Start-up camera zoom; Home and a test switch set zoom 1 and centre k_homeViewCenter.
+constexpr float k_startViewZoom = 0.25f;
+const b2Vec2 k_homeViewCenter(0.0f, 20.0f);
+/// Window pixel of the title line's baseline, from the top-left corner.
+constexpr int k_titleX = 5;
+constexpr int k_titleY = 15;
+
+extern Settings g_settings; ///< the one options record, passed to the test every frame
+extern float g_panelHertz;  ///< live value of "Hertz"; copied into g_settings.hertz every frame
+extern int g_windowWidth;   ///< main window size, pixels; updated by every resize
+extern int g_windowHeight;
+extern float g_viewZoom; ///< camera zoom; the view is k_viewHalfHeight × zoom high (half)
+extern int g_testCount;  ///< leading registry rows with a factory
+extern int g_testIndex;  ///< registry row of the running test
+/// Registry row the list shows; a difference from g_testIndex switches tests after the frame.
+extern int g_testSelection;
+extern TestEntry* g_currentEntry; ///< registry row of the running test
+extern Test* g_test;              ///< the running test; owned; never null after start-up
+extern int g_mainWindow;          ///< window library id of the main window
+/// The viewport the projection was last computed for: the window minus the panel. A resize to
+/// an empty viewport keeps the last one with a positive size.
+extern int g_viewportX;
+extern int g_viewportY;
+extern int g_viewportWidth;
+extern int g_viewportHeight;
+extern bool g_panning;        ///< the right button is held
+extern b2Vec2 g_panLastWorld; ///< world point under the cursor at the last pan update
+
+/// The part of a window of this size that the panel leaves for the scene. Its width is 0 when
+/// the window is no wider than the panel.
+Viewport ViewportArea(int windowWidth, int windowHeight);
+
+/// "Box2D Version %d.%d.%d" from the physics library's version.
+std::string WindowTitle();
+
+/// Counts the registry, clamps g_testIndex into it and creates that row's test. The registry
+/// must hold at least one row with a factory.
+void CreateFirstTest();
+
+/// The reshape work: stores the window size, sets the OpenGL viewport to ViewportArea and loads
+/// the camera's orthographic projection. An empty viewport (a minimised window, a window no
+/// wider than the panel) keeps the last projection.
+void ApplyWindowSize(int width, int height);
+/// ApplyWindowSize for the current window size: how every camera change takes effect.
+void ApplyProjection();
+
+/// The world point under window pixel (x, y), measured from the window's top-left corner.
+b2Vec2 ScreenToWorld(int x, int y);
+
+/// Shell keys act on the shell; every other key goes to the test (case-sensitive).
+void HandleKey(unsigned char key);
+void HandleKeyUp(unsigned char key);
+/// Arrow keys (and F1, like Left) pan, Home resets the camera; others do nothing.
+void HandleSpecialKey(int key);
+void HandleMouseButton(int button, int state, int x, int y);
+/// Motion with a button held: reaches the test, and pans while the right button is held.
+void HandleMouseMotion(int x, int y);
+void HandleMouseWheel(int direction);
+
+void TogglePause();
+/// Pauses and asks for exactly one step on the next frame.
+void RequestSingleStep();
+/// Replaces the running test by a new one of the same row; the camera stays.
+void RestartTest();
+/// Leaves the main loop and ends the process with `code`, without destroying the test.
+[[noreturn]] void Quit(int code);
+
+/// One frame: step and draw the test, re-apply the projection if the test moved the camera,
+/// draw the title, let `drawPanel` (may be null) draw over it, swap, then carry out a test
+/// switch requested by g_testSelection.
+void RunFrame(void (*drawPanel)());
+
+#endif

@@ -1,0 +1,6 @@
+#include "BoxesTest.h"
+
+TestEntry g_testRegistry[] = {
+    {"Boxes", BoxesTest::Create},
+    {nullptr, nullptr},
+};

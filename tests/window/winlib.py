@@ -1,0 +1,251 @@
+"""Helpers for window tests: run the real testbed under the X server that scripts/with-xvfb
+started (DISPLAY is set), drive it with xdotool and read its pixels back with xwd.
+
+Typical use:
+
+    with winlib.Testbed(sys.argv[1]) as tb:
+        tb.wait_frames()
+        shot = tb.screenshot()              # an Image of the whole window
+        tb.key("p")                         # press and release a key
+        tb.click(*tb.scene_center())        # left click at window pixel (x, y)
+        assert tb.wait_exit() == 0
+
+Coordinates are window pixels from the top-left corner. There is no window manager: XTEST
+input goes to the window under the pointer, so every input call first moves the pointer into
+the window. Every wait is bounded; leaving the `with` block always kills the process.
+"""
+import os
+import struct
+import subprocess
+import time
+import zlib
+
+TITLE = "Box2D Version 2.4.0"
+WINDOW_SIZE = (1280, 720)
+#: Width of the control panel docked at the right edge (Shell.h: k_panelWidth).
+PANEL_WIDTH = 260
+#: Colour of screen text, (0.9, 0.6, 0.6) as the display stores it.
+TEXT_COLOR = (230, 153, 153)
+#: Baseline of the title line and step between text lines, pixels from the top.
+TITLE_Y = 15
+LINE_STEP = 15
+#: Seconds that comfortably cover a few frames of the 16 ms timer with software rendering.
+FRAME_WAIT = 0.25
+
+
+def run(*args):
+    """Runs a command (xdotool and friends) and returns its standard output."""
+    return subprocess.run(args, capture_output=True, text=True, check=True).stdout
+
+
+class Image:
+    """An RGB picture: `width`, `height` and `pixel(x, y)` -> (r, g, b)."""
+
+    def __init__(self, width, height, red, green, blue):
+        self.width, self.height = width, height
+        self.red, self.green, self.blue = red, green, blue
+
+    def pixel(self, x, y):
+        i = y * self.width + x
+        return self.red[i], self.green[i], self.blue[i]
+
+    def rgb(self):
+        """The pixels as r, g, b bytes row by row."""
+        out = bytearray(3 * self.width * self.height)
+        out[0::3], out[1::3], out[2::3] = self.red, self.green, self.blue
+        return bytes(out)
+
+    def save_png(self, path):
+        """Writes the picture as an 8-bit RGB PNG."""
+        raw, rgb, stride = bytearray(), self.rgb(), 3 * self.width
+        for y in range(self.height):
+            raw += b"\x00" + rgb[y * stride:(y + 1) * stride]
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                    chunk(b"IDAT", zlib.compress(bytes(raw), 6)) + chunk(b"IEND", b""))
+
+    def region(self, left, top, right, bottom):
+        """The pixels of the rectangle [left, right) x [top, bottom), row by row."""
+        return [self.pixel(x, y) for y in range(top, bottom) for x in range(left, right)]
+
+    def count(self, left, top, right, bottom, predicate):
+        """How many pixels of the rectangle satisfy predicate((r, g, b))."""
+        return sum(1 for p in self.region(left, top, right, bottom) if predicate(p))
+
+    def differing(self, other, left=0, top=0, right=None, bottom=None):
+        """How many pixels of the rectangle differ from the same pixels of `other`."""
+        right = self.width if right is None else right
+        bottom = self.height if bottom is None else bottom
+        return sum(1 for a, b in zip(self.region(left, top, right, bottom),
+                                     other.region(left, top, right, bottom)) if a != b)
+
+
+def parse_xwd(data):
+    """Decodes an xwd dump of a 24- or 32-bit TrueColor window into an Image."""
+    fields = struct.unpack(">25I", data[:100])
+    header_size, _, pixmap_format, _, width, height = fields[:6]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    masks, ncolors = fields[13 + 1:13 + 4], fields[19]
+    if pixmap_format != 2 or bits_per_pixel != 32:
+        raise ValueError(f"unsupported xwd: format {pixmap_format}, {bits_per_pixel} bpp")
+    start = header_size + 12 * ncolors
+    rows = [data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width]
+            for y in range(height)]
+    pixels = b"".join(rows)
+    channels = []
+    for mask in masks:
+        shift = (mask & -mask).bit_length() - 1
+        index = shift // 8 if byte_order == 0 else 3 - shift // 8
+        channels.append(pixels[index::4])
+    return Image(width, height, *channels)
+
+
+def is_text(p, tolerance=3):
+    """True for a pixel in the screen-text colour."""
+    return all(abs(a - b) <= tolerance for a, b in zip(p, TEXT_COLOR))
+
+
+class Testbed:
+    """One testbed process and its main window."""
+
+    def __init__(self, path, timeout=20.0):
+        self.process = subprocess.Popen([path], stdout=subprocess.DEVNULL)
+        try:
+            self.window = self._wait_for_window(timeout)
+            self.move(*self.scene_center())
+        except BaseException:
+            self.kill()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def _wait_for_window(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError(f"testbed exited early with status {self.process.returncode}")
+            found = subprocess.run(["xdotool", "search", "--name", "^" + TITLE + "$"],
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                time.sleep(FRAME_WAIT)  # let the first frames draw
+                return found[0]
+            time.sleep(0.1)
+        raise AssertionError(f"no window titled {TITLE!r} within {timeout} s")
+
+    # Window facts.
+    def title(self):
+        return run("xdotool", "getwindowname", self.window).strip()
+
+    def size(self):
+        geometry = dict(line.split("=") for line in
+                        run("xdotool", "getwindowgeometry", "--shell", self.window).split())
+        return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+    def scene_width(self):
+        """Width of the scene's viewport: the window minus the panel."""
+        return self.size()[0] - PANEL_WIDTH
+
+    def scene_center(self):
+        width, height = self.size()
+        return (width - PANEL_WIDTH) // 2, height // 2
+
+    def screenshot(self):
+        return parse_xwd(subprocess.run(["xwd", "-id", self.window, "-silent"],
+                                        capture_output=True, check=True).stdout)
+
+    def wait_frames(self, seconds=FRAME_WAIT):
+        time.sleep(seconds)
+
+    def wait_exit(self, timeout=10.0):
+        """The exit status; raises subprocess.TimeoutExpired if the process runs on."""
+        return self.process.wait(timeout=timeout)
+
+    def alive(self):
+        return self.process.poll() is None
+
+    # Keyboard (xdotool key names: "p", "Escape", "Home", "bracketleft", "shift", ...).
+    def key(self, *names):
+        run("xdotool", "key", "--delay", "30", *names)
+
+    def key_down(self, name):
+        run("xdotool", "keydown", name)
+
+    def key_up(self, name):
+        run("xdotool", "keyup", name)
+
+    def type(self, text):
+        run("xdotool", "type", "--delay", "40", text)
+
+    # Mouse (buttons: 1 left, 2 middle, 3 right, 4 wheel up, 5 wheel down).
+    def move(self, x, y):
+        run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+
+    def press(self, x, y, button=1):
+        self.move(x, y)
+        run("xdotool", "mousedown", str(button))
+
+    def release(self, button=1):
+        run("xdotool", "mouseup", str(button))
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        run("xdotool", "click", str(button))
+
+    def drag(self, start, end, button=1, modifier=None, steps=10, hold=FRAME_WAIT):
+        """Presses at `start`, moves to `end` in steps, waits `hold` seconds there and releases;
+        `modifier` (e.g. "shift") is held throughout."""
+        if modifier:
+            self.key_down(modifier)
+        try:
+            self.press(*start, button=button)
+            for i in range(1, steps + 1):
+                self.move(start[0] + (end[0] - start[0]) * i // steps,
+                          start[1] + (end[1] - start[1]) * i // steps)
+                time.sleep(0.02)
+            time.sleep(hold)
+            self.release(button)
+        finally:
+            if modifier:
+                self.key_up(modifier)
+
+    def wheel(self, x, y, up=True, notches=1):
+        self.move(x, y)
+        run("xdotool", "click", "--repeat", str(notches), "--delay", "30", "4" if up else "5")
+
+
+def text_line_present(shot, baseline, right=None):
+    """True when the band of a text line with this baseline holds text-coloured pixels."""
+    right = shot.width - PANEL_WIDTH if right is None else right
+    return shot.count(0, baseline - 11, right, baseline + 3, is_text) > 0
+
+
+def text_lines(shot, right=None):
+    """The number of consecutive text lines drawn from the title down."""
+    count = 0
+    while TITLE_Y + count * LINE_STEP + 3 <= shot.height and \
+            text_line_present(shot, TITLE_Y + count * LINE_STEP, right):
+        count += 1
+    return count
+
+
+def save_on_failure(shot, name):
+    """Keeps a picture for a failing test next to the build (WINDOW_TEST_ARTIFACTS or /tmp)."""
+    folder = os.environ.get("WINDOW_TEST_ARTIFACTS", "/tmp")
+    path = os.path.join(folder, name + ".png")
+    shot.save_png(path)
+    return path
