@@ -1,6 +1,6 @@
-#include "BoxesTest.h"
+#include "vantrel_PhysicsDrivenParticles.h"
 
 TestEntry g_testRegistry[] = {
-    {"Boxes", BoxesTest::Create},
+    {"Physics-driven particles", vantrel_PhysicsDrivenParticles::Create},
     {nullptr, nullptr},
 };

@@ -57,6 +57,9 @@ public:
     /// needs them.
     explicit vantrel_PhysicsDrivenParticles(const SceneBuilder& buildScene);
 
+    /// The registry's factory: a new test on the car scene, owned by the caller.
+    static Test* Create() { return new vantrel_PhysicsDrivenParticles; }
+
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
     void Step(Settings* settings) override;
