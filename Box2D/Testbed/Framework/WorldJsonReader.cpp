@@ -1,1 +1,1326 @@
+// The reader half of WorldJsonSerializer (document tree to a new world) and its entry points
+// (strings and files in, strings and files out).
+//
+// Documents come from outside, and Box2D aborts the process on much of what a document can
+// say, so everything is checked before Box2D sees it. A member of the wrong JSON kind is read as
+// missing; an entry that Box2D cannot build as written is skipped. Either way one line on
+// std::cout says which entry and why, and the rest of the document is still built.
+
 #include "WorldJsonSerializer.h"
+
+#include "Box2DCompat.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+/// Decodes 8 uppercase hexadecimal digits (later characters ignored) into a float's bit
+/// pattern, most significant digit first. False when the text does not start with them.
+bool BitsFromHex(const char* begin, const char* end, float* result)
+{
+    if (end - begin < 8)
+    {
+        return false;
+    }
+    uint32_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const char c = begin[i];
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+        {
+            digit = uint32_t(c - '0');
+        }
+        else if (c >= 'A' && c <= 'F')
+        {
+            digit = uint32_t(c - 'A' + 10);
+        }
+        else
+        {
+            return false;
+        }
+        bits = (bits << 4) | digit;
+    }
+    std::memcpy(result, &bits, sizeof bits);
+    return true;
+}
+
+/// Converts one value of the float encoding: a number, a boolean, null (0) or a hex string.
+/// False for other kinds and for strings that are not hex floats.
+bool FloatFrom(const Json::Value& value, float* result)
+{
+    if (value.isString())
+    {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        value.getString(&begin, &end);
+        return BitsFromHex(begin, end, result);
+    }
+    if (value.isNumeric() || value.isBool() || value.isNull())
+    {
+        *result = value.asFloat();
+        return true;
+    }
+    return false;
+}
+
+const char* FloatProblem(const Json::Value& value)
+{
+    return value.isString() ? "is not 8 uppercase hexadecimal digits" : "is not a number";
+}
+
+bool IsJsonInteger(const Json::Value& value)
+{
+    return value.type() == Json::intValue || value.type() == Json::uintValue;
+}
+
+const Json::Value& NullValue()
+{
+    static const Json::Value s_null;
+    return s_null;
+}
+
+/// One object of a document, read on behalf of one entry. A member whose JSON kind does not
+/// fit is reported with the entry and the member's path, and read as missing. A quiet entry
+/// reports nothing (the free GetFloat and GetVector).
+class Entry
+{
+public:
+    Entry(const Json::Value& object, std::string where, std::string path = std::string(),
+          bool quiet = false)
+        : m_object(object), m_where(std::move(where)), m_path(std::move(path)), m_quiet(quiet)
+    {
+    }
+
+    const std::string& Where() const { return m_where; }
+
+    /// Whether the object has a member under `key`, null included.
+    bool Has(const char* key) const
+    {
+        return m_object.isObject() && m_object.find(key, key + std::strlen(key)) != nullptr;
+    }
+
+    /// The member under `key`, or null when it is missing or null.
+    const Json::Value* Find(const char* key) const
+    {
+        if (!m_object.isObject())
+        {
+            return nullptr;
+        }
+        const Json::Value* member = m_object.find(key, key + std::strlen(key));
+        return member != nullptr && !member->isNull() ? member : nullptr;
+    }
+
+    float Float(const char* key, float defaultValue = 0.0f) const
+    {
+        const Json::Value* member = Find(key);
+        float result = defaultValue;
+        if (member != nullptr && !FloatFrom(*member, &result))
+        {
+            WrongKind(key, FloatProblem(*member));
+            return defaultValue;
+        }
+        return result;
+    }
+
+    /// Missing gives the default, null and any JSON integer the zero vector, an object its
+    /// members "x" and "y".
+    b2Vec2 Vector(const char* key, b2Vec2 defaultValue = b2Vec2(0.0f, 0.0f)) const
+    {
+        if (!Has(key))
+        {
+            return defaultValue;
+        }
+        const Json::Value& member = m_object[key];
+        if (member.isNull() || IsJsonInteger(member))
+        {
+            return b2Vec2(0.0f, 0.0f);
+        }
+        if (!member.isObject())
+        {
+            WrongKind(key, "is not a vector");
+            return defaultValue;
+        }
+        const Entry vector = Nested(member, key);
+        return b2Vec2(vector.Float("x"), vector.Float("y"));
+    }
+
+    bool Bool(const char* key, bool defaultValue = false) const
+    {
+        const Json::Value* member = Find(key);
+        if (member == nullptr)
+        {
+            return defaultValue;
+        }
+        if (member->isBool() || member->isNumeric())
+        {
+            return member->asBool();
+        }
+        WrongKind(key, "is not a bool");
+        return defaultValue;
+    }
+
+    int Int(const char* key, int defaultValue = 0) const
+    {
+        const Json::Value* member = Find(key);
+        if (member == nullptr)
+        {
+            return defaultValue;
+        }
+        if (member->isConvertibleTo(Json::intValue))
+        {
+            return member->asInt();
+        }
+        WrongKind(key, member->isNumeric() ? "is not a 32-bit integer" : "is not an integer");
+        return defaultValue;
+    }
+
+    std::string String(const char* key) const
+    {
+        const Json::Value* member = Find(key);
+        if (member == nullptr)
+        {
+            return std::string();
+        }
+        if (member->isString())
+        {
+            return member->asString();
+        }
+        WrongKind(key, "is not a string");
+        return std::string();
+    }
+
+    /// The object under `key`, or null when it is missing, null or of another kind.
+    const Json::Value* Object(const char* key) const { return OfKind(key, Json::objectValue); }
+    const Json::Value* Array(const char* key) const { return OfKind(key, Json::arrayValue); }
+
+    /// The object under `key` as an entry of its own; one without members when there is none.
+    Entry Member(const char* key) const
+    {
+        const Json::Value* member = Object(key);
+        return Nested(member != nullptr ? *member : NullValue(), key);
+    }
+
+    /// The points of the vector list `key`, their count being the length of its "x" array;
+    /// reads none when that count is above `maxCount`.
+    std::vector<b2Vec2> Points(const char* key, Json::ArrayIndex maxCount,
+                               Json::ArrayIndex* count) const
+    {
+        const Entry list = Member(key);
+        const Json::Value* xs = list.Array("x");
+        const Json::Value* ys = list.Array("y");
+        *count = xs != nullptr ? xs->size() : 0;
+        std::vector<b2Vec2> points;
+        if (*count > maxCount)
+        {
+            return points;
+        }
+        points.reserve(*count);
+        for (Json::ArrayIndex i = 0; i < *count; ++i)
+        {
+            points.emplace_back(list.Element(xs, "x", i), list.Element(ys, "y", i));
+        }
+        return points;
+    }
+
+    /// Point `index` of the vector list `key`; missing gives the default.
+    b2Vec2 Point(const char* key, Json::ArrayIndex index, b2Vec2 defaultValue) const
+    {
+        if (!Has(key))
+        {
+            return defaultValue;
+        }
+        const Entry list = Member(key);
+        return b2Vec2(list.Element(list.Array("x"), "x", index),
+                      list.Element(list.Array("y"), "y", index));
+    }
+
+    /// Writes "<where>: <what>" as one line.
+    void Report(const std::string& what) const
+    {
+        if (!m_quiet)
+        {
+            std::cout << m_where << ": " << what << '\n';
+        }
+    }
+
+    /// The quoted path of a member, for messages: "\"polygon.vertices\"".
+    std::string Quoted(const char* key) const { return '"' + m_path + key + '"'; }
+
+private:
+    Entry Nested(const Json::Value& object, const char* key) const
+    {
+        return Entry(object, m_where, m_path + key + ".", m_quiet);
+    }
+
+    const Json::Value* OfKind(const char* key, Json::ValueType type) const
+    {
+        const Json::Value* member = Find(key);
+        if (member == nullptr || member->type() == type)
+        {
+            return member;
+        }
+        WrongKind(key, type == Json::objectValue ? "is not an object" : "is not an array");
+        return nullptr;
+    }
+
+    /// Element `index` of `array` (null: none) in the float encoding; missing reads as 0.
+    float Element(const Json::Value* array, const char* key, Json::ArrayIndex index) const
+    {
+        float result = 0.0f;
+        if (array == nullptr || index >= array->size())
+        {
+            return result;
+        }
+        const Json::Value& element = (*array)[index];
+        if (!FloatFrom(element, &result))
+        {
+            const std::string label = std::string(key) + "[" + std::to_string(index) + "]";
+            WrongKind(label.c_str(), FloatProblem(element));
+            return 0.0f;
+        }
+        return result;
+    }
+
+    void WrongKind(const char* key, const char* problem) const
+    {
+        Report(Quoted(key) + " " + problem + ", read as missing");
+    }
+
+    const Json::Value& m_object;
+    std::string m_where;
+    std::string m_path;
+    bool m_quiet;
+};
+
+/// A number Box2D asserts on: it must be finite and, where `nonNegative`, not below 0.
+struct Limit
+{
+    const char* name;
+    float value;
+    bool nonNegative;
+};
+
+/// What the first broken limit breaks, for a message ("\"angle\" is not finite"), or empty.
+std::string Broken(std::initializer_list<Limit> limits)
+{
+    for (const Limit& limit : limits)
+    {
+        if (!std::isfinite(limit.value))
+        {
+            return '"' + std::string(limit.name) + "\" is not finite";
+        }
+        if (limit.nonNegative && limit.value < 0.0f)
+        {
+            return '"' + std::string(limit.name) + "\" is negative";
+        }
+    }
+    return std::string();
+}
+
+std::string PointCountText(const char* kind, size_t count, const char* adjective = "")
+{
+    return std::string(kind) + " has " + std::to_string(count) + adjective +
+           (count == 1 ? " point" : " points");
+}
+
+/// Empty when every point is finite and each one lies farther than b2_linearSlop from the next
+/// (and, for a loop, the last from the first), as b2ChainShape asserts.
+std::string ChainProblem(const char* kind, const std::vector<b2Vec2>& points, bool closed)
+{
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (!points[i].IsValid())
+        {
+            return std::string(kind) + " point " + std::to_string(i) + " is not finite";
+        }
+    }
+    const size_t pairs = closed ? points.size() : points.size() - 1;
+    for (size_t i = 0; i < pairs; ++i)
+    {
+        const size_t next = (i + 1) % points.size();
+        if (!(b2DistanceSquared(points[i], points[next]) > b2_linearSlop * b2_linearSlop))
+        {
+            return std::string(kind) + " points " + std::to_string(i) + " and " +
+                   std::to_string(next) + " are too close";
+        }
+    }
+    return std::string();
+}
+
+/// Empty when b2PolygonShape::Set accepts the points (3 to 8, finite). Set asserts where its
+/// own steps fail, so they are repeated here as it does them: welding of points closer than
+/// half of b2_linearSlop, gift wrapping into a hull of 3 to 8 points, edges longer than
+/// b2_epsilon, and an area above b2_epsilon for the centroid.
+std::string PolygonProblem(const std::vector<b2Vec2>& points)
+{
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (!points[i].IsValid())
+        {
+            return "polygon point " + std::to_string(i) + " is not finite";
+        }
+    }
+    b2Vec2 ps[b2_maxPolygonVertices];
+    int32 n = 0;
+    for (const b2Vec2& v : points)
+    {
+        bool unique = true;
+        for (int32 j = 0; j < n; ++j)
+        {
+            if (b2DistanceSquared(v, ps[j]) < ((0.5f * b2_linearSlop) * (0.5f * b2_linearSlop)))
+            {
+                unique = false;
+                break;
+            }
+        }
+        if (unique)
+        {
+            ps[n++] = v;
+        }
+    }
+    if (n < 3)
+    {
+        return PointCountText("polygon", size_t(n), " distinct");
+    }
+
+    int32 i0 = 0;
+    float x0 = ps[0].x;
+    for (int32 i = 1; i < n; ++i)
+    {
+        const float x = ps[i].x;
+        if (x > x0 || (x == x0 && ps[i].y < ps[i0].y))
+        {
+            i0 = i;
+            x0 = x;
+        }
+    }
+    int32 hull[b2_maxPolygonVertices];
+    int32 m = 0;
+    int32 ih = i0;
+    for (;;)
+    {
+        if (m >= b2_maxPolygonVertices)
+        {
+            return "polygon has no convex hull";
+        }
+        hull[m] = ih;
+        int32 ie = 0;
+        for (int32 j = 1; j < n; ++j)
+        {
+            if (ie == ih)
+            {
+                ie = j;
+                continue;
+            }
+            const b2Vec2 r = ps[ie] - ps[hull[m]];
+            const b2Vec2 v = ps[j] - ps[hull[m]];
+            const float c = b2Cross(r, v);
+            if (c < 0.0f)
+            {
+                ie = j;
+            }
+            if (c == 0.0f && v.LengthSquared() > r.LengthSquared())
+            {
+                ie = j;
+            }
+        }
+        ++m;
+        ih = ie;
+        if (ie == i0)
+        {
+            break;
+        }
+    }
+    if (m < 3)
+    {
+        return "polygon has no area";
+    }
+
+    b2Vec2 vs[b2_maxPolygonVertices];
+    for (int32 i = 0; i < m; ++i)
+    {
+        vs[i] = ps[hull[i]];
+    }
+    for (int32 i = 0; i < m; ++i)
+    {
+        const b2Vec2 edge = vs[i + 1 < m ? i + 1 : 0] - vs[i];
+        if (!(edge.LengthSquared() > b2_epsilon * b2_epsilon))
+        {
+            return "polygon has an edge too short";
+        }
+    }
+    const b2Vec2 s = vs[0];
+    float area = 0.0f;
+    for (int32 i = 0; i < m; ++i)
+    {
+        const b2Vec2 p1 = vs[0] - s;
+        const b2Vec2 p2 = vs[i] - s;
+        const b2Vec2 p3 = i + 1 < m ? vs[i + 1] - s : vs[0] - s;
+        const float d = b2Cross(p2 - p1, p3 - p1);
+        area += 0.5f * d;
+    }
+    if (!(area > b2_epsilon))
+    {
+        return "polygon has no area";
+    }
+    return std::string();
+}
+
+/// The shapes a fixture object may hold, one of which the reader builds; Box2D copies it.
+struct Shapes
+{
+    b2CircleShape circle;
+    b2EdgeShape edge;
+    b2ChainShape chain;
+    b2PolygonShape polygon;
+};
+
+/// Builds the shape of one kind from its object into `shapes`; null with `problem` set when
+/// Box2D would not accept it.
+using ShapeReader = const b2Shape* (*)(const Entry& shape, Shapes& shapes, std::string& problem);
+
+const b2Shape* ReadCircle(const Entry& shape, Shapes& shapes, std::string& problem)
+{
+    b2CircleShape& circle = shapes.circle;
+    circle.m_radius = shape.Float("radius");
+    circle.m_p = shape.Vector("center");
+    problem = Broken({{"radius", circle.m_radius, true},
+                      {"center", circle.m_p.x, false},
+                      {"center", circle.m_p.y, false}});
+    return problem.empty() ? &circle : nullptr;
+}
+
+const b2Shape* ReadEdge(const Entry& shape, Shapes& shapes, std::string& problem)
+{
+    const b2Vec2 v1 = shape.Vector("vertex1");
+    const b2Vec2 v2 = shape.Vector("vertex2");
+    // Two-sided edges have no smoothing in 2.4.1: the ghost vertices carry no physics. They
+    // are still read so that members of the wrong kind are reported like any other.
+    if (shape.Bool("hasVertex0"))
+    {
+        shape.Vector("vertex0");
+    }
+    if (shape.Bool("hasVertex3"))
+    {
+        shape.Vector("vertex3");
+    }
+    problem = Broken({{"vertex1", v1.x, false},
+                      {"vertex1", v1.y, false},
+                      {"vertex2", v2.x, false},
+                      {"vertex2", v2.y, false}});
+    if (!problem.empty())
+    {
+        return nullptr;
+    }
+    compat::SetEdge(shapes.edge, v1, v2);
+    return &shapes.edge;
+}
+
+const b2Shape* ReadLoop(const Entry& shape, Shapes& shapes, std::string& problem)
+{
+    Json::ArrayIndex count = 0;
+    const std::vector<b2Vec2> points = shape.Points("vertices", Json::ArrayIndex(-1), &count);
+    problem = points.size() < 3 ? PointCountText("loop", points.size())
+                                : ChainProblem("loop", points, true);
+    if (!problem.empty())
+    {
+        return nullptr;
+    }
+    shapes.chain.CreateLoop(points.data(), int32(points.size()));
+    return &shapes.chain;
+}
+
+const b2Shape* ReadChain(const Entry& shape, Shapes& shapes, std::string& problem)
+{
+    Json::ArrayIndex count = 0;
+    const std::vector<b2Vec2> points = shape.Points("vertices", Json::ArrayIndex(-1), &count);
+    problem = points.size() < 2 ? PointCountText("chain", points.size())
+                                : ChainProblem("chain", points, false);
+    const bool hasPrev = shape.Bool("hasPrevVertex");
+    const bool hasNext = shape.Bool("hasNextVertex");
+    const b2Vec2 prev = hasPrev ? shape.Vector("prevVertex") : b2Vec2(0.0f, 0.0f);
+    const b2Vec2 next = hasNext ? shape.Vector("nextVertex") : b2Vec2(0.0f, 0.0f);
+    if (problem.empty())
+    {
+        problem = Broken({{"prevVertex", prev.x, false},
+                          {"prevVertex", prev.y, false},
+                          {"nextVertex", next.x, false},
+                          {"nextVertex", next.y, false}});
+    }
+    if (!problem.empty())
+    {
+        return nullptr;
+    }
+    compat::CreateChain(shapes.chain, points.data(), int32(points.size()),
+                        hasPrev ? &prev : nullptr, hasNext ? &next : nullptr);
+    return &shapes.chain;
+}
+
+const b2Shape* ReadPolygon(const Entry& shape, Shapes& shapes, std::string& problem)
+{
+    Json::ArrayIndex count = 0;
+    const std::vector<b2Vec2> points =
+        shape.Points("vertices", Json::ArrayIndex(b2_maxPolygonVertices), &count);
+    if (count < 3 || count > Json::ArrayIndex(b2_maxPolygonVertices))
+    {
+        problem = PointCountText("polygon", count) + ", not 3 to 8";
+        return nullptr;
+    }
+    problem = PolygonProblem(points);
+    if (!problem.empty())
+    {
+        return nullptr;
+    }
+    shapes.polygon.Set(points.data(), int32(points.size()));
+    return &shapes.polygon;
+}
+
+/// The shape keys in the order a reader looks for them; the first present one is built.
+const struct
+{
+    const char* key;
+    ShapeReader read;
+} k_shapeReaders[] = {
+    {"circle", ReadCircle}, {"edge", ReadEdge},       {"loop", ReadLoop},
+    {"chain", ReadChain},   {"polygon", ReadPolygon},
+};
+
+b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json::Value& value,
+                       const std::string& where)
+{
+    if (value.isNull())
+    {
+        return nullptr;
+    }
+    const Entry fixture(value, where);
+    if (!value.isObject())
+    {
+        fixture.Report("not an object, fixture skipped");
+        return nullptr;
+    }
+    b2FixtureDef def;
+    def.restitution = fixture.Float("restitution");
+    def.friction = fixture.Float("friction");
+    const float density = fixture.Float("density");
+    def.isSensor = fixture.Bool("sensor");
+    def.filter.categoryBits = uint16(fixture.Int("filter-categoryBits", 0x0001));
+    def.filter.maskBits = uint16(fixture.Int("filter-maskBits", 0xFFFF));
+    def.filter.groupIndex = int16(fixture.Int("filter-groupIndex", 0));
+
+    Shapes shapes;
+    for (const auto& reader : k_shapeReaders)
+    {
+        if (fixture.Object(reader.key) == nullptr)
+        {
+            continue;
+        }
+        std::string problem = Broken({{"density", density, true}});
+        if (problem.empty())
+        {
+            def.shape = reader.read(fixture.Member(reader.key), shapes, problem);
+        }
+        if (def.shape == nullptr)
+        {
+            fixture.Report(problem + ", fixture skipped");
+            return nullptr;
+        }
+        break;
+    }
+    if (def.shape == nullptr)
+    {
+        return nullptr;
+    }
+
+    // Created without density so that Box2D does not compute the body's mass from the shapes:
+    // it asserts on shapes whose mass overflows or whose inertia cancels out, and the mass data
+    // that the reader applies afterwards replaces that mass anyway.
+    b2Fixture* created = body->CreateFixture(&def);
+    created->SetDensity(density);
+    const std::string name = fixture.String("name");
+    if (!name.empty())
+    {
+        serializer.AssignName(created, name.c_str());
+    }
+    return created;
+}
+
+/// Empty when b2Body::SetMassData accepts the mass data: finite numbers, and a rotational
+/// inertia left above 0 about the centre of mass where Box2D keeps one.
+std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
+{
+    std::string problem = Broken({{"massData-mass", massData.mass, false},
+                                  {"massData-center", massData.center.x, false},
+                                  {"massData-center", massData.center.y, false},
+                                  {"massData-I", massData.I, false}});
+    if (problem.empty() && def.type == b2_dynamicBody && massData.I > 0.0f && !def.fixedRotation)
+    {
+        const float mass = massData.mass > 0.0f ? massData.mass : 1.0f;
+        if (!(massData.I - mass * b2Dot(massData.center, massData.center) > 0.0f))
+        {
+            problem = "\"massData-I\" leaves no rotational inertia about the centre of mass";
+        }
+    }
+    return problem;
+}
+
+b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Value& value,
+                 const std::string& where)
+{
+    const Entry body(value, where);
+    if (!value.isObject())
+    {
+        body.Report("not an object, body skipped");
+        return nullptr;
+    }
+    const int type = body.Int("type", 0);
+    if (type < b2_staticBody || type > b2_dynamicBody)
+    {
+        body.Report("\"type\" " + std::to_string(type) + " is not 0, 1 or 2, body skipped");
+        return nullptr;
+    }
+    b2BodyDef def;
+    def.type = b2BodyType(type);
+    def.position = body.Vector("position");
+    def.angle = body.Float("angle");
+    def.linearVelocity = body.Vector("linearVelocity");
+    def.angularVelocity = body.Float("angularVelocity");
+    def.linearDamping = body.Float("linearDamping");
+    def.angularDamping = body.Float("angularDamping");
+    def.gravityScale = body.Float("gravityScale", 1.0f);
+    def.allowSleep = body.Bool("allowSleep", true);
+    def.awake = body.Bool("awake", false);
+    def.fixedRotation = body.Bool("fixedRotation", false);
+    def.bullet = body.Bool("bullet", false);
+    compat::SetActive(def, body.Bool("active", true));
+
+    b2MassData massData;
+    massData.mass = body.Float("massData-mass");
+    massData.center = body.Vector("massData-center");
+    massData.I = body.Float("massData-I");
+
+    std::string problem = Broken({{"position", def.position.x, false},
+                                  {"position", def.position.y, false},
+                                  {"angle", def.angle, false},
+                                  {"linearVelocity", def.linearVelocity.x, false},
+                                  {"linearVelocity", def.linearVelocity.y, false},
+                                  {"angularVelocity", def.angularVelocity, false},
+                                  {"linearDamping", def.linearDamping, true},
+                                  {"angularDamping", def.angularDamping, true}});
+    if (problem.empty())
+    {
+        problem = MassDataProblem(def, massData);
+    }
+    if (!problem.empty())
+    {
+        body.Report(problem + ", body skipped");
+        return nullptr;
+    }
+
+    b2Body* created = world->CreateBody(&def);
+    const std::string name = body.String("name");
+    if (!name.empty())
+    {
+        serializer.AssignName(created, name.c_str());
+    }
+    if (const Json::Value* fixtures = body.Array("fixture"))
+    {
+        for (Json::ArrayIndex i = 0; !(*fixtures)[i].isNull(); ++i)
+        {
+            ReadFixture(serializer, created, (*fixtures)[i],
+                        where + " fixture " + std::to_string(i));
+        }
+    }
+    created->SetMassData(&massData);
+    // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
+    // velocity, but the document holds the centre's own velocity: put it back. A sleeping body
+    // keeps Box2D's value, since setting a velocity would wake it.
+    if (created->IsAwake() || (def.linearVelocity.x == 0.0f && def.linearVelocity.y == 0.0f))
+    {
+        created->SetLinearVelocity(def.linearVelocity);
+    }
+    return created;
+}
+
+/// What one joint reader needs: the joint's object, its two bodies and the joints read so far.
+struct JointContext
+{
+    const Entry& joint;
+    b2World* world;
+    b2Body* bodyA;
+    b2Body* bodyB;
+    bool collideConnected;
+    const std::vector<b2Joint*>& readJoints;
+
+    template <typename Def> void Fill(Def& def) const
+    {
+        def.bodyA = bodyA;
+        def.bodyB = bodyB;
+        def.collideConnected = collideConnected;
+    }
+    template <typename Def> void Anchors(Def& def) const
+    {
+        def.localAnchorA = joint.Vector("anchorA");
+        def.localAnchorB = joint.Vector("anchorB");
+    }
+    b2Joint* Skip(const std::string& why) const
+    {
+        joint.Report(why + ", joint skipped");
+        return nullptr;
+    }
+};
+
+b2Joint* ReadRevolute(const JointContext& c)
+{
+    b2RevoluteJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    def.referenceAngle = c.joint.Float("refAngle");
+    def.enableLimit = c.joint.Bool("enableLimit");
+    def.lowerAngle = c.joint.Float("lowerLimit");
+    def.upperAngle = c.joint.Float("upperLimit");
+    def.enableMotor = c.joint.Bool("enableMotor");
+    def.motorSpeed = c.joint.Float("motorSpeed");
+    def.maxMotorTorque = c.joint.Float("maxMotorTorque");
+    return c.world->CreateJoint(&def);
+}
+
+b2Joint* ReadPrismatic(const JointContext& c)
+{
+    b2PrismaticJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    def.localAxisA = c.joint.Find("localAxisA") != nullptr ? c.joint.Vector("localAxisA")
+                                                           : c.joint.Vector("localAxis1");
+    def.referenceAngle = c.joint.Float("refAngle");
+    def.enableLimit = c.joint.Bool("enableLimit");
+    def.lowerTranslation = c.joint.Float("lowerLimit");
+    def.upperTranslation = c.joint.Float("upperLimit");
+    def.enableMotor = c.joint.Bool("enableMotor");
+    def.motorSpeed = c.joint.Float("motorSpeed");
+    def.maxMotorForce = c.joint.Float("maxMotorForce");
+    if (!(def.lowerTranslation <= def.upperTranslation))
+    {
+        return c.Skip("\"lowerLimit\" is not at most \"upperLimit\"");
+    }
+    return c.world->CreateJoint(&def);
+}
+
+b2Joint* ReadDistance(const JointContext& c)
+{
+    b2DistanceJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    compat::Spring spring;
+    spring.frequencyHz = c.joint.Float("frequency");
+    spring.dampingRatio = c.joint.Float("dampingRatio");
+    compat::SetDistance(def, c.joint.Float("length"), spring);
+    return c.world->CreateJoint(&def);
+}
+
+b2Joint* ReadPulley(const JointContext& c)
+{
+    b2PulleyJointDef def;
+    c.Fill(def);
+    def.groundAnchorA = c.joint.Vector("groundAnchorA");
+    def.groundAnchorB = c.joint.Vector("groundAnchorB");
+    c.Anchors(def);
+    def.lengthA = c.joint.Float("lengthA");
+    def.lengthB = c.joint.Float("lengthB");
+    def.ratio = c.joint.Float("ratio");
+    if (def.ratio == 0.0f)
+    {
+        return c.Skip("\"ratio\" is 0");
+    }
+    return c.world->CreateJoint(&def);
+}
+
+b2Joint* ReadMouse(const JointContext& c)
+{
+    b2MouseJointDef def;
+    c.Fill(def);
+    // The definition's target is where the joint takes hold of body B.
+    def.target = c.joint.Vector("anchorB");
+    def.maxForce = c.joint.Float("maxForce");
+    compat::Spring spring;
+    spring.frequencyHz = c.joint.Float("frequency");
+    spring.dampingRatio = c.joint.Float("dampingRatio");
+    compat::SetMouseSpring(def, spring);
+    const b2Vec2 target = c.joint.Vector("target");
+    b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
+    joint->SetTarget(target);
+    return joint;
+}
+
+/// The revolute or prismatic joint that the gear member `key` names, or null with `problem`.
+b2Joint* GearPart(const JointContext& c, const char* key, std::string& problem)
+{
+    const int index = c.joint.Int(key);
+    b2Joint* part = unsigned(index) < c.readJoints.size() ? c.readJoints[size_t(index)] : nullptr;
+    if (part == nullptr)
+    {
+        problem = c.joint.Quoted(key) + " " + std::to_string(index) + " names no joint read before";
+    }
+    else if (part->GetType() != e_revoluteJoint && part->GetType() != e_prismaticJoint)
+    {
+        problem = c.joint.Quoted(key) + " names a joint that is not revolute or prismatic";
+    }
+    else if (part->GetBodyB()->GetType() != b2_dynamicBody)
+    {
+        problem = c.joint.Quoted(key) + " names a joint whose body B is not dynamic";
+    }
+    else
+    {
+        return part;
+    }
+    return nullptr;
+}
+
+b2Joint* ReadGear(const JointContext& c)
+{
+    b2GearJointDef def;
+    c.Fill(def);
+    std::string problem;
+    def.joint1 = GearPart(c, "joint1", problem);
+    if (def.joint1 != nullptr)
+    {
+        def.joint2 = GearPart(c, "joint2", problem);
+    }
+    def.ratio = c.joint.Float("ratio");
+    if (def.joint2 == nullptr)
+    {
+        return c.Skip(problem);
+    }
+    return c.world->CreateJoint(&def);
+}
+
+b2Joint* ReadWheel(const JointContext& c)
+{
+    b2WheelJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    def.localAxisA = c.joint.Vector("localAxisA");
+    def.enableMotor = c.joint.Bool("enableMotor");
+    def.motorSpeed = c.joint.Float("motorSpeed");
+    def.maxMotorTorque = c.joint.Float("maxMotorTorque");
+    compat::Spring spring;
+    spring.frequencyHz = c.joint.Float("springFrequency");
+    spring.dampingRatio = c.joint.Float("springDampingRatio");
+    compat::SetWheelSpring(def, spring);
+    return c.world->CreateJoint(&def);
+}
+
+b2Joint* ReadWeld(const JointContext& c)
+{
+    b2WeldJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    def.referenceAngle = 0.0f;
+    return c.world->CreateJoint(&def);
+}
+
+b2Joint* ReadFriction(const JointContext& c)
+{
+    b2FrictionJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    def.maxForce = c.joint.Float("maxForce");
+    def.maxTorque = c.joint.Float("maxTorque");
+    return c.world->CreateJoint(&def);
+}
+
+b2Joint* ReadRope(const JointContext& c)
+{
+    b2DistanceJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    compat::SetRope(def, c.joint.Float("maxLength"));
+    return c.world->CreateJoint(&def);
+}
+
+const struct
+{
+    const char* type;
+    b2Joint* (*read)(const JointContext&);
+} k_jointReaders[] = {
+    {"revolute", ReadRevolute}, {"prismatic", ReadPrismatic}, {"distance", ReadDistance},
+    {"pulley", ReadPulley},     {"mouse", ReadMouse},         {"gear", ReadGear},
+    {"wheel", ReadWheel},       {"weld", ReadWeld},           {"friction", ReadFriction},
+    {"rope", ReadRope},
+};
+
+b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::Value& value,
+                   const std::string& where)
+{
+    const Entry joint(value, where);
+    if (!value.isObject())
+    {
+        joint.Report("not an object, joint skipped");
+        return nullptr;
+    }
+    const int indices[] = {joint.Int("bodyA"), joint.Int("bodyB")};
+    const std::vector<b2Body*>& bodies = serializer.m_readBodies;
+    for (const int index : indices)
+    {
+        if (unsigned(index) >= bodies.size())
+        {
+            return nullptr;
+        }
+    }
+    const std::string type = joint.String("type");
+    for (const auto& reader : k_jointReaders)
+    {
+        if (type != reader.type)
+        {
+            continue;
+        }
+        b2Body* bodyA = bodies[size_t(indices[0])];
+        b2Body* bodyB = bodies[size_t(indices[1])];
+        const JointContext context = {
+            joint, world, bodyA, bodyB, joint.Bool("collideConnected"), serializer.m_readJoints};
+        for (const int index : indices)
+        {
+            if (bodies[size_t(index)] == nullptr)
+            {
+                return context.Skip("body " + std::to_string(index) + " was skipped");
+            }
+        }
+        if (bodyA == bodyB)
+        {
+            return context.Skip("\"bodyA\" and \"bodyB\" are the same body");
+        }
+        b2Joint* created = reader.read(context);
+        if (created != nullptr)
+        {
+            const std::string name = joint.String("name");
+            if (!name.empty())
+            {
+                serializer.AssignName(created, name.c_str());
+            }
+        }
+        return created;
+    }
+    return nullptr;
+}
+
+bool IsGearEntry(const Json::Value& value)
+{
+    if (!value.isObject())
+    {
+        return false;
+    }
+    const Json::Value* type = value.find("type", "type" + 4);
+    return type != nullptr && type->isString() && type->asString() == "gear";
+}
+
+/// Parses a whole document with comments allowed. On failure `report` holds jsoncpp's
+/// report, or the text of what it threw (it throws on nesting deeper than its stack limit).
+bool ParseDocument(const std::string& text, Json::Value& value, std::string& report)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::Reader reader;
+    try
+    {
+        if (reader.parse(text, value, true))
+        {
+            return true;
+        }
+        report = reader.getFormattedErrorMessages();
+    }
+    catch (const std::exception& error)
+    {
+        report = std::string(error.what()) + "\n";
+    }
+#pragma GCC diagnostic pop
+    return false;
+}
+
+/// ValueToWorld, with anything thrown reported instead of escaping.
+b2World* BuildWorld(WorldJsonSerializer& serializer, const Json::Value& value)
+{
+    try
+    {
+        return serializer.ValueToWorld(value);
+    }
+    catch (const std::exception& error)
+    {
+        std::cout << "Could not build the world: " << error.what() << '\n';
+        return nullptr;
+    }
+}
+
+/// Writes all of `text` to the open descriptor and closes it; false when any step failed.
+bool WriteAndClose(int fd, const std::string& text, bool sync)
+{
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();)
+    {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        ok = written > 0;
+        done += ok ? size_t(written) : 0;
+    }
+    if (ok && sync)
+    {
+        ok = ::fsync(fd) == 0;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+/// A file beside `target` that no one else uses, opened for writing with the mode a new file
+/// gets; -1 when none can be made.
+int OpenTemporary(const std::string& target, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+        {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+float FloatFromHex(const std::string& text)
+{
+    float result = 0.0f;
+    BitsFromHex(text.data(), text.data() + text.size(), &result);
+    return result;
+}
+
+float GetFloat(const char* key, const Json::Value& value, float defaultValue)
+{
+    return Entry(value, std::string(), std::string(), true).Float(key, defaultValue);
+}
+
+b2Vec2 GetVector(const char* key, const Json::Value& value, int index, b2Vec2 defaultValue)
+{
+    const Entry entry(value, std::string(), std::string(), true);
+    return index < 0 ? entry.Vector(key, defaultValue)
+                     : entry.Point(key, Json::ArrayIndex(index), defaultValue);
+}
+
+b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
+{
+    m_readBodies.clear();
+    m_readJoints.clear();
+    const Entry document(value, "world");
+    if (!value.isObject() && !value.isNull())
+    {
+        document.Report("the document is not a JSON object, read as an empty one");
+    }
+    // Held until every body and joint is in, so that nothing leaks if anything throws.
+    std::unique_ptr<b2World> world(new b2World(document.Vector("gravity")));
+
+    const struct
+    {
+        const char* key;
+        void (b2World::*set)(bool);
+    } flags[] = {
+        {"allowSleep", &b2World::SetAllowSleeping},
+        {"autoClearForces", &b2World::SetAutoClearForces},
+        {"warmStarting", &b2World::SetWarmStarting},
+        {"continuousPhysics", &b2World::SetContinuousPhysics},
+        {"subStepping", &b2World::SetSubStepping},
+    };
+    for (const auto& flag : flags)
+    {
+        (world.get()->*flag.set)(document.Bool(flag.key));
+    }
+
+    const struct
+    {
+        bool written;
+        const char* text;
+    } notes[] = {
+        {!world->GetAutoClearForces(), "Note: world is not set to auto clear forces."},
+        {world->GetWarmStarting(), "Note: world is set to use warm starting."},
+        {world->GetContinuousPhysics(), "Note: world is set to use continuous physics."},
+        {world->GetSubStepping(), "Note: world is set to use sub stepping."},
+    };
+    bool anyNote = false;
+    for (const auto& note : notes)
+    {
+        if (note.written)
+        {
+            std::cout << note.text << '\n';
+            anyNote = true;
+        }
+    }
+    if (anyNote)
+    {
+        std::cout << "Recreated behaviour may differ from original." << '\n';
+    }
+
+    if (const Json::Value* bodies = document.Array("body"))
+    {
+        for (Json::ArrayIndex i = 0; !(*bodies)[i].isNull(); ++i)
+        {
+            m_readBodies.push_back(
+                ReadBody(*this, world.get(), (*bodies)[i], "body " + std::to_string(i)));
+        }
+    }
+    // Gear joints last: they refer to joints by their position in creation order.
+    if (const Json::Value* joints = document.Array("joint"))
+    {
+        for (const bool gears : {false, true})
+        {
+            for (Json::ArrayIndex i = 0; !(*joints)[i].isNull(); ++i)
+            {
+                if (IsGearEntry((*joints)[i]) == gears)
+                {
+                    m_readJoints.push_back(
+                        ReadJoint(*this, world.get(), (*joints)[i], "joint " + std::to_string(i)));
+                }
+            }
+        }
+    }
+    return world.release();
+}
+
+b2Body* WorldJsonSerializer::ValueToBody(b2World* world, const Json::Value& value)
+{
+    return ReadBody(*this, world, value, "body " + std::to_string(m_readBodies.size()));
+}
+
+b2Fixture* WorldJsonSerializer::ValueToFixture(b2Body* body, const Json::Value& value)
+{
+    return ReadFixture(*this, body, value, "fixture");
+}
+
+b2Joint* WorldJsonSerializer::ValueToJoint(b2World* world, const Json::Value& value)
+{
+    return ReadJoint(*this, world, value, "joint " + std::to_string(m_readJoints.size()));
+}
+
+b2World* WorldJsonSerializer::StringToWorld(const std::string& text)
+{
+    Json::Value value;
+    std::string report;
+    if (!ParseDocument(text, value, report))
+    {
+        std::cout << "Failed to parse string" << '\n' << report;
+        return nullptr;
+    }
+    return BuildWorld(*this, value);
+}
+
+b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
+{
+    if (fileName == nullptr)
+    {
+        return nullptr;
+    }
+    std::ifstream file(fileName);
+    if (!file.is_open())
+    {
+        std::cout << "Could not open file " << fileName << " for reading" << '\n';
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    file.close();
+    Json::Value value;
+    std::string report;
+    if (!ParseDocument(text.str(), value, report))
+    {
+        std::cout << "Failed to parse " << fileName << std::endl << report;
+        return nullptr;
+    }
+    return BuildWorld(*this, value);
+}
+
+std::string WorldJsonSerializer::WorldToString(b2World* world)
+{
+    if (world == nullptr)
+    {
+        return std::string();
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return Json::StyledWriter().write(WorldToValue(world));
+#pragma GCC diagnostic pop
+}
+
+void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
+{
+    if (world == nullptr || fileName == nullptr)
+    {
+        return;
+    }
+    // A regular file (or a new one) is replaced only once its new text is safely on disk, so
+    // that a failed save keeps the old file; anything else (a device, a pipe) is written to.
+    struct stat status;
+    const bool exists = ::stat(fileName, &status) == 0;
+    const bool replace = !exists || S_ISREG(status.st_mode);
+    std::string target = fileName;
+    if (exists && replace)
+    {
+        char* resolved = ::realpath(fileName, nullptr);
+        if (resolved != nullptr)
+        {
+            target = resolved; // a link keeps pointing at the file it named
+            std::free(resolved);
+        }
+    }
+    std::string temporary;
+    int fd = -1;
+    if (!replace)
+    {
+        fd = ::open(fileName, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    }
+    else if (!exists || ::access(fileName, W_OK) == 0)
+    {
+        fd = OpenTemporary(target, temporary);
+    }
+    if (fd < 0)
+    {
+        std::cout << "Could not open file " << fileName << " for writing" << '\n';
+        return;
+    }
+    if (exists && replace)
+    {
+        ::fchmod(fd, status.st_mode & 07777);
+    }
+
+    std::ostringstream text;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledStreamWriter("   ").write(text, WorldToValue(world));
+#pragma GCC diagnostic pop
+    bool ok = WriteAndClose(fd, text.str(), replace);
+    if (replace)
+    {
+        ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+        if (!ok)
+        {
+            ::unlink(temporary.c_str());
+        }
+    }
+    if (!ok)
+    {
+        std::cout << "Could not write file " << fileName << '\n';
+    }
+}
