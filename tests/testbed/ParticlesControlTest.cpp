@@ -114,17 +114,38 @@ TEST(ParticlesKeys, StepTurnsTheHeldKeysIntoWheelMotorCommands)
     }
 }
 
-TEST(ParticlesKeys, MotorCommandsKeepTheCarAwakeAndAStepWhilePausedStillAppliesThem)
+// Box2D 2.4 wakes the bodies only for a command that changes the motor; the car is kept awake
+// by every command, as in 2.3, also when the keys have not changed since the last frame.
+TEST(ParticlesKeys, MotorCommandsWakeTheCarEveryFramePausedOrNot)
 {
-    ParticlesProbe test;
-    Settings settings = DefaultSettings();
-    settings.paused = 1;
-    test.KeyPressed('d');
-    test.m_carBody->SetAwake(false);
-    fakegl::Reset();
-    test.Step(&settings);
-    EXPECT_TRUE(test.m_carBody->IsAwake());
-    EXPECT_EQ(test.m_rearWheelJoint->GetMotorSpeed(), -k_drive);
+    for (const char* events : {"", "+d", "+s", "+a+d"})
+    {
+        for (int32 paused : {0, 1})
+        {
+            SCOPED_TRACE(std::string(events) + (paused ? " paused" : ""));
+            ParticlesProbe test;
+            Settings settings = DefaultSettings();
+            settings.paused = paused;
+            Keys(test, events);
+            for (int i = 0; i < 2; ++i)
+            {
+                fakegl::Reset();
+                test.Step(&settings);
+            }
+            b2Body* bodies[] = {test.m_carBody, test.m_frontWheelJoint->GetBodyB(),
+                                test.m_rearWheelJoint->GetBodyB()};
+            for (b2Body* body : bodies)
+            {
+                body->SetAwake(false);
+            }
+            fakegl::Reset();
+            test.Step(&settings);
+            for (b2Body* body : bodies)
+            {
+                EXPECT_TRUE(body->IsAwake());
+            }
+        }
+    }
 }
 
 // s_followCar is shared by every test object; this leaves it on as the program starts.

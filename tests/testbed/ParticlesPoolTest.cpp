@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -70,6 +71,24 @@ TEST(ParticlesPool, FillsToAHundredThenReusesSlotsOldestFirst)
     EXPECT_EQ(test.m_particles.size(), 100u);
     EXPECT_EQ(test.m_nextParticle, (2 + 250) % 100);
     EXPECT_EQ(test.World()->GetBodyCount(), bodiesBefore + 100);
+}
+
+TEST(ParticlesPool, SpawnAtAPointOrVelocityThatIsNotFiniteChangesNothing)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ParticlesProbe test(FlatGround);
+    test.SpawnParticle(e_floatingParticle, b2Vec2(nan, 0.0f), k_still, k_still, 5.0f);
+    test.SpawnParticle(e_fallingParticle, b2Vec2(inf, 0.0f), k_still, k_still, 5.0f);
+    test.SpawnParticle(e_fallingParticle, b2Vec2(0.0f, 0.0f), b2Vec2(inf, 0.0f), k_still, 5.0f);
+    test.SpawnParticle(e_floatingParticle, b2Vec2(0.0f, 0.0f), k_still, b2Vec2(0.0f, nan), 5.0f);
+    EXPECT_TRUE(test.m_particles.empty());
+    EXPECT_EQ(test.m_nextParticle, 0);
+
+    Settings settings = DefaultSettings();
+    test.Step(&settings);
+    test.SpawnParticle(e_floatingParticle, b2Vec2(0.0f, 0.0f), k_still, k_still, 5.0f);
+    EXPECT_EQ(test.m_particles.size(), 1u);
 }
 
 TEST(ParticlesPool, StartingAlphaIsThreeTenthsOfTheStrengthClampedToOne)

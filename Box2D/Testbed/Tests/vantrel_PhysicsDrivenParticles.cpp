@@ -76,6 +76,22 @@ float RandomOffset()
     return 4.0f * static_cast<float>(std::rand() & k_randomLimit) / k_randomLimit - 2.0f;
 }
 
+// Wheel motor commands as Box2D 2.3 gave them: every command wakes both bodies of the joint,
+// also when it changes nothing, so the car never sleeps while the test commands its motors.
+void EnableMotor(b2WheelJoint* joint, bool flag)
+{
+    joint->GetBodyA()->SetAwake(true);
+    joint->GetBodyB()->SetAwake(true);
+    joint->EnableMotor(flag);
+}
+
+void SetMotorSpeed(b2WheelJoint* joint, float speed)
+{
+    joint->GetBodyA()->SetAwake(true);
+    joint->GetBodyB()->SetAwake(true);
+    joint->SetMotorSpeed(speed);
+}
+
 bool IsStatic(const b2Fixture* fixture)
 {
     return fixture->GetBody()->GetType() == b2_staticBody;
@@ -295,27 +311,27 @@ void vantrel_PhysicsDrivenParticles::ApplyMotors()
     }
     if (m_controlState == 0)
     {
-        m_frontWheelJoint->EnableMotor(false);
-        m_rearWheelJoint->EnableMotor(false);
+        EnableMotor(m_frontWheelJoint, false);
+        EnableMotor(m_rearWheelJoint, false);
         return;
     }
 
-    m_rearWheelJoint->EnableMotor(true);
+    EnableMotor(m_rearWheelJoint, true);
     if (m_controlState & e_brake)
     {
-        m_frontWheelJoint->EnableMotor(true);
-        m_frontWheelJoint->SetMotorSpeed(0.0f);
-        m_rearWheelJoint->SetMotorSpeed(0.0f);
+        EnableMotor(m_frontWheelJoint, true);
+        SetMotorSpeed(m_frontWheelJoint, 0.0f);
+        SetMotorSpeed(m_rearWheelJoint, 0.0f);
         return;
     }
 
-    m_frontWheelJoint->EnableMotor(m_fourWheelDrive != 0);
+    EnableMotor(m_frontWheelJoint, m_fourWheelDrive != 0);
     // Left and right held together keep the speeds the motors last had.
     if (m_controlState == e_driveLeft || m_controlState == e_driveRight)
     {
         const float speed = m_controlState == e_driveLeft ? k_driveSpeed : -k_driveSpeed;
-        m_rearWheelJoint->SetMotorSpeed(speed);
-        m_frontWheelJoint->SetMotorSpeed(speed * m_fourWheelDrive);
+        SetMotorSpeed(m_rearWheelJoint, speed);
+        SetMotorSpeed(m_frontWheelJoint, speed * m_fourWheelDrive);
     }
 }
 
@@ -398,6 +414,11 @@ void vantrel_PhysicsDrivenParticles::SpawnParticle(ParticleKind kind, const b2Ve
                                                    const b2Vec2& velocityA, const b2Vec2& velocityB,
                                                    float strength)
 {
+    // Box2D aborts on values that are not finite; only a world that has blown up gives them.
+    if (!b2IsValid(point.x) || !velocityA.IsValid() || !velocityB.IsValid())
+    {
+        return;
+    }
     Particle* particle = NextParticle();
     b2Body* body = particle->body;
     b2Fixture* fixture = body->GetFixtureList();

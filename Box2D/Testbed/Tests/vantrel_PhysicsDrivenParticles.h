@@ -70,7 +70,8 @@ public:
 
     /// Puts the next pool slot's particle on the ground below point.x and gives it `kind`.
     /// velocityA and velocityB (m/s) are the two bodies' velocities at the contact point;
-    /// strength (> 1 from the step) sets the starting alpha.
+    /// strength (> 1 from the step) sets the starting alpha. A point x or a velocity that is not
+    /// finite spawns nothing.
     void SpawnParticle(ParticleKind kind, const b2Vec2& point, const b2Vec2& velocityA,
                        const b2Vec2& velocityB, float strength);
 
