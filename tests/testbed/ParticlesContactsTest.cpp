@@ -33,7 +33,7 @@ TEST(ParticlesContacts, SetsEqualABruteForceClassificationAfterEveryStepOfALongD
 {
     std::srand(1); // the sequence the program starts with, whatever ran before
     ParticlesProbe test;
-    Settings settings = DefaultSettings();
+    Settings settings;
     bool everHeld[4] = {false, false, false, false};
     float minX = test.m_carBody->GetPosition().x;
     float maxX = minX;
@@ -150,7 +150,7 @@ TEST(ParticlesContacts, ClassificationFollowsCarMassAndGroundFrictionInBothOrien
         ParticlesProbe test(build);
         EXPECT_EQ(test.m_carFixture, c.moverMass > 3.0f ? mover : nullptr);
 
-        Settings settings = DefaultSettings();
+        Settings settings;
         for (int i = 0; i < 5; ++i)
         {
             test.Step(&settings);
@@ -191,7 +191,7 @@ TEST(ParticlesContacts, ContactBetweenTwoDynamicBodiesIsInNoSet)
         AddDynamic(world, 0.0f, 1.5f, box, 1.0f, 0.9f);
     };
     ParticlesProbe test(stack);
-    Settings settings = DefaultSettings();
+    Settings settings;
     for (int i = 0; i < 5; ++i)
     {
         test.Step(&settings);

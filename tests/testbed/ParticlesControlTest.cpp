@@ -98,7 +98,7 @@ TEST(ParticlesKeys, StepTurnsTheHeldKeysIntoWheelMotorCommands)
     {
         std::string trace;
         ParticlesProbe test;
-        Settings settings = DefaultSettings();
+        Settings settings;
         for (const std::string& events : c.frames)
         {
             trace += events + " | ";
@@ -124,7 +124,7 @@ TEST(ParticlesKeys, MotorCommandsWakeTheCarEveryFramePausedOrNot)
         {
             SCOPED_TRACE(std::string(events) + (paused ? " paused" : ""));
             ParticlesProbe test;
-            Settings settings = DefaultSettings();
+            Settings settings;
             settings.paused = paused;
             Keys(test, events);
             for (int i = 0; i < 2; ++i)
@@ -152,7 +152,7 @@ TEST(ParticlesKeys, MotorCommandsWakeTheCarEveryFramePausedOrNot)
 TEST(ParticlesCamera, FollowsTheCarOneFrameBehindUntilFIsPressedAndFSurvivesARestart)
 {
     auto test = std::make_unique<ParticlesProbe>();
-    Settings settings = DefaultSettings();
+    Settings settings;
     test->KeyPressed('d');
     for (int i = 0; i < 30; ++i)
     {
@@ -189,7 +189,7 @@ TEST(ParticlesCamera, FollowsTheCarOneFrameBehindUntilFIsPressedAndFSurvivesARes
 TEST(ParticlesDrawing, FixturesInTheTestsColoursWhateverTheDrawSwitches)
 {
     ParticlesProbe test;
-    Settings settings = DefaultSettings();
+    Settings settings;
     settings.showShapes = 0;
     settings.showJoints = 1;
     settings.showAABBs = 1;
@@ -248,7 +248,7 @@ TEST(ParticlesDrawing, FixturesInTheTestsColoursWhateverTheDrawSwitches)
 TEST(ParticlesDrawing, HelpLinesFollowTheBaseLinesAndShowFourWheelDrive)
 {
     ParticlesProbe test;
-    Settings settings = DefaultSettings();
+    Settings settings;
     settings.paused = 1;
     for (const char* state : {"off", "on"})
     {

@@ -38,7 +38,7 @@ void DriveAndPrint()
     };
     const Phase phases[] = {{"+a", 120}, {"-a+4+d", 300}, {"+s", 60}, {"-s", 120}};
     ParticlesProbe test;
-    Settings settings = DefaultSettings();
+    Settings settings;
     for (const Phase& phase : phases)
     {
         for (const char* key = phase.keys; key[0] && key[1]; key += 2)

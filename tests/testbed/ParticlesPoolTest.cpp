@@ -85,7 +85,7 @@ TEST(ParticlesPool, SpawnAtAPointOrVelocityThatIsNotFiniteChangesNothing)
     EXPECT_TRUE(test.m_particles.empty());
     EXPECT_EQ(test.m_nextParticle, 0);
 
-    Settings settings = DefaultSettings();
+    Settings settings;
     test.Step(&settings);
     test.SpawnParticle(e_floatingParticle, b2Vec2(0.0f, 0.0f), k_still, k_still, 5.0f);
     EXPECT_EQ(test.m_particles.size(), 1u);
@@ -132,7 +132,7 @@ TEST(ParticlesPool, ParticleFromAlphaOneIsDrawnUntilItsKindsLastVisibleFade)
     {
         SCOPED_TRACE(c.kind);
         ParticlesProbe test(FlatGround);
-        Settings settings = DefaultSettings();
+        Settings settings;
         test.SpawnParticle(c.kind, b2Vec2(0.0f, 0.0f), k_still, k_still, 5.0f);
         for (int fade = 1; fade <= c.lastVisibleFade; ++fade)
         {
@@ -156,7 +156,7 @@ TEST(ParticlesPool, ParticleFromAlphaOneIsDrawnUntilItsKindsLastVisibleFade)
 TEST(ParticlesPool, PausedAndSingleStepsChangeNoAlpha)
 {
     ParticlesProbe test(FlatGround);
-    Settings settings = DefaultSettings();
+    Settings settings;
     test.SpawnParticle(e_fallingParticle, b2Vec2(0.0f, 3.0f), k_still, k_still, 2.0f);
     b2Body* body = test.m_particles[0]->body;
     body->SetTransform(b2Vec2(0.0f, 3.0f), 0.0f); // in the air, so that it moves freely
@@ -307,7 +307,7 @@ TEST(ParticlesPool, SlidingContactSpawnsOnlyAboveStrengthOne)
             mover = AddDynamic(world, 0.0f, 0.4f, circle, c.moverMass, c.moverFriction)->GetBody();
         };
         ParticlesProbe test(build);
-        Settings settings = DefaultSettings();
+        Settings settings;
         for (int i = 0; i < 3; ++i)
         {
             Frame(test, settings);
@@ -346,7 +346,7 @@ TEST(ParticlesPool, PausedFramesSpawnNothing)
         mover = AddDynamic(world, 0.0f, 0.4f, circle, 0.5f, 0.9f)->GetBody();
     };
     ParticlesProbe test(build);
-    Settings settings = DefaultSettings();
+    Settings settings;
     for (int i = 0; i < 3; ++i)
     {
         Frame(test, settings);
@@ -362,7 +362,7 @@ TEST(ParticlesPool, PausedFramesSpawnNothing)
 TEST(ParticlesPool, HoldingAOnHighFrictionGroundThrowsGreyParticlesAtTheWheels)
 {
     ParticlesProbe test;
-    Settings settings = DefaultSettings();
+    Settings settings;
     test.KeyPressed('a');
     for (int i = 0; i < 60; ++i)
     {

@@ -19,12 +19,6 @@ public:
     int32 TextY() const { return m_textY; }
 };
 
-/// Settings as the shell starts with them.
-inline Settings DefaultSettings()
-{
-    return Settings();
-}
-
 /// A static box of half-size (hx, hy) centred at (x, y) with the given friction.
 inline b2Fixture* AddStaticBox(b2World* world, float x, float y, float hx, float hy, float friction)
 {
@@ -39,7 +33,8 @@ inline b2Fixture* AddStaticBox(b2World* world, float x, float y, float hx, float
     return body->CreateFixture(&fixtureDef);
 }
 
-/// A dynamic body at (x, y) with one fixture of `shape`, its mass set to exactly `mass` kg.
+/// A dynamic body at (x, y) that cannot rotate, with one fixture of `shape` and its mass set
+/// to exactly `mass` kg.
 inline b2Fixture* AddDynamic(b2World* world, float x, float y, const b2Shape& shape, float mass,
                              float friction)
 {

@@ -212,7 +212,7 @@ TEST_F(ParticlesScene, FirstStepStartsFromTheTableVelocitiesAndMovesTheCar)
     }
 
     const b2Vec2 before = car->GetPosition();
-    Settings settings = DefaultSettings();
+    Settings settings;
     m_test.Step(&settings);
     EXPECT_NE(car->GetPosition(), before);
     EXPECT_TRUE(car->IsAwake());
@@ -256,7 +256,7 @@ TEST(ParticlesSceneRoles, StepSkipsWhatNeedsAMissingCarOrWheelJoint)
         EXPECT_EQ(test.m_rearWheelJoint, nullptr);
         EXPECT_TRUE(test.m_wheelFixtures.empty());
 
-        Settings settings = DefaultSettings();
+        Settings settings;
         const b2Vec2 view = settings.viewCenter;
         for (unsigned char key : {'a', 's', 'd', '4'})
         {
