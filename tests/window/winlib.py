@@ -74,6 +74,17 @@ class Image:
         """The pixels of the rectangle [left, right) x [top, bottom), row by row."""
         return [self.pixel(x, y) for y in range(top, bottom) for x in range(left, right)]
 
+    def crop(self, left, top, right, bottom):
+        """The rectangle [left, right) x [top, bottom) as an Image of its own."""
+        rows = range(top, bottom)
+        channels = [b"".join(c[y * self.width + left:y * self.width + right] for y in rows)
+                    for c in (self.red, self.green, self.blue)]
+        return Image(right - left, bottom - top, *channels)
+
+    def __eq__(self, other):
+        return (self.width, self.height, self.red, self.green, self.blue) == \
+            (other.width, other.height, other.red, other.green, other.blue)
+
     def count(self, left, top, right, bottom, predicate):
         """How many pixels of the rectangle satisfy predicate((r, g, b))."""
         return sum(1 for p in self.region(left, top, right, bottom) if predicate(p))
@@ -142,6 +153,9 @@ class Testbed:
             found = subprocess.run(["xdotool", "search", "--name", "^" + TITLE + "$"],
                                    capture_output=True, text=True).stdout.split()
             if found:
+                # Without a window manager the window sits at (-1, -1), one row and column
+                # off the screen, where xwd cannot read it.
+                run("xdotool", "windowmove", found[0], "0", "0")
                 time.sleep(FRAME_WAIT)  # let the first frames draw
                 return found[0]
             time.sleep(0.1)
@@ -223,6 +237,20 @@ class Testbed:
             if modifier:
                 self.key_up(modifier)
 
+    def click_control(self, layout, name):
+        """Clicks the panel control `name` of panel_layout(), moves the pointer back over the
+        scene (so that no control is drawn hovered) and waits for the frames to show it."""
+        self.click(*center(layout[name]))
+        self.move(*self.scene_center())
+        self.wait_frames()
+
+    def enter_value(self, layout, name, text):
+        """Clicks into the panel field `name`, types `text` over its value and presses Return."""
+        self.click_control(layout, name)
+        self.type(text)
+        self.key("Return")
+        self.wait_frames()
+
     def wheel(self, x, y, up=True, notches=1):
         self.move(x, y)
         run("xdotool", "click", "--repeat", str(notches), "--delay", "30", "4" if up else "5")
@@ -249,3 +277,126 @@ def save_on_failure(shot, name):
     path = os.path.join(folder, name + ".png")
     shot.save_png(path)
     return path
+
+
+# The control panel, found from its pixels. ImGui's dark style draws input fields and check
+# boxes in the frame colour and buttons in the button colour, all bluish, on a grey background
+# with white labels. Hovering changes these colours: keep the pointer over the scene (move())
+# before a screenshot whose panel you read.
+FRAME_COLOR = (28, 46, 72)
+BUTTON_COLOR = (34, 68, 108)
+CHECK_BOXES = ("Sleep", "Warm Starting", "Time of Impact", "Sub-Stepping", "Shapes", "Joints",
+               "AABBs", "Contact Points", "Contact Normals", "Contact Impulses",
+               "Friction Impulses", "Center of Masses", "Statistics", "Profile")
+SPINNERS = ("Vel Iters", "Pos Iters", "Hertz")
+BUTTONS = ("Pause", "Single Step", "Restart", "Quit")
+
+
+def _bluish(p):
+    return p[2] > p[0] + 20
+
+
+def _near(p, color, tolerance=4):
+    return all(abs(a - b) <= tolerance for a, b in zip(p, color))
+
+
+def widget_boxes(shot, left):
+    """Connected bluish areas right of x = left, as (left, top, right, bottom, colour) with
+    right and bottom exclusive, where colour is "frame" or "button", top to bottom."""
+    width, height = shot.width, shot.height
+    seen = bytearray(width * height)
+    boxes = []
+    for y in range(height):
+        for x in range(left, width):
+            i = y * width + x
+            if seen[i] or not _bluish(shot.pixel(x, y)):
+                continue
+            seen[i] = 1
+            stack, x0, y0, x1, y1 = [(x, y)], x, y, x, y
+            frame = button = 0
+            while stack:
+                px, py = stack.pop()
+                p = shot.pixel(px, py)
+                frame += _near(p, FRAME_COLOR)
+                button += _near(p, BUTTON_COLOR)
+                x0, y0, x1, y1 = min(x0, px), min(y0, py), max(x1, px), max(y1, py)
+                for nx, ny in ((px + 1, py), (px - 1, py), (px, py + 1), (px, py - 1)):
+                    j = ny * width + nx
+                    if left <= nx < width and 0 <= ny < height and not seen[j] and \
+                            _bluish(shot.pixel(nx, ny)):
+                        seen[j] = 1
+                        stack.append((nx, ny))
+            if x1 - x0 >= 8 and y1 - y0 >= 8:
+                boxes.append((x0, y0, x1 + 1, y1 + 1, "frame" if frame >= button else "button"))
+    return sorted(boxes, key=lambda b: (b[1], b[0]))
+
+
+def panel_layout(shot):
+    """The panel's controls by name: "list", the spinners' fields, the check boxes and the
+    buttons, each as (left, top, right, bottom). Raises AssertionError if the panel does not
+    show exactly the controls it should."""
+    boxes = widget_boxes(shot, shot.width - PANEL_WIDTH)
+    wide = [b for b in boxes if b[2] - b[0] > 60]
+    squares = [b for b in boxes if b[2] - b[0] <= 30 and b[4] == "frame"]
+    fields = [b for b in wide if b[4] == "frame"]
+    buttons = [b for b in wide if b[4] == "button"]
+    assert len(fields) == 1 + len(SPINNERS), f"list and fields: {fields}"
+    assert len(squares) == len(CHECK_BOXES), f"check boxes: {squares}"
+    assert len(buttons) == len(BUTTONS), f"buttons: {buttons}"
+    layout = {"list": fields[0][:4]}
+    layout.update(zip(SPINNERS, (b[:4] for b in fields[1:])))
+    layout.update(zip(CHECK_BOXES, (b[:4] for b in squares)))
+    layout.update(zip(BUTTONS, (b[:4] for b in buttons)))
+    return layout
+
+
+def center(box):
+    return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+
+
+def is_background(p):
+    return p == (0, 0, 0)
+
+
+def is_pause_line(shot, baseline=TITLE_Y + LINE_STEP):
+    """True when the text line at `baseline` reads "****PAUSED****": 14 glyphs of the 8-pixel
+    font, the first four and the last four the same (the asterisk) and the six between them
+    different from it."""
+    top, bottom, right = baseline - 11, baseline + 3, shot.width - PANEL_WIDTH
+    lit = {(x, y) for y in range(top, bottom) for x in range(right) if is_text(shot.pixel(x, y))}
+    if not lit:
+        return False
+    x0 = min(x for x, _ in lit)
+
+    def glyph(i):
+        origin = x0 + 8 * i
+        return frozenset((x - origin, y) for x, y in lit if origin - 1 <= x < origin + 7)
+
+    star = glyph(0)
+    stars = [glyph(i) for i in (1, 2, 3, 10, 11, 12, 13)]
+    letters = [glyph(i) for i in range(4, 10)]
+    return (all(g == star for g in stars) and all(g and g != star for g in letters) and
+            max(x for x, _ in lit) < x0 + 8 * 14 - 1)
+
+
+def vertical_shift(before, after, rect, shifts):
+    """The shift dy from `shifts` for which the non-background pixels of `rect` in `before`
+    best match those of `after` moved down by dy (negative: up), with its mismatch count."""
+    left, top, right, bottom = rect
+
+    def mask(shot, dy):
+        return [not is_background(shot.pixel(x, y + dy))
+                for y in range(top, bottom) for x in range(left, right)]
+
+    reference = mask(before, 0)
+    scores = {dy: sum(a != b for a, b in zip(reference, mask(after, dy))) for dy in shifts}
+    best = min(scores, key=scores.get)
+    return best, scores[best]
+
+
+def check(condition, message, shot=None, name="window-test"):
+    """Raises AssertionError with `message`, saving `shot` for a look when given."""
+    if not condition:
+        if shot is not None:
+            message += f" (picture: {save_on_failure(shot, name)})"
+        raise AssertionError(message)

@@ -66,55 +66,122 @@ constexpr int k_testListRows = 6;
 const PanelButton* s_buttons = nullptr;
 int s_buttonCount = 0;
 
-// ImGui 1.86 reads io.MouseDown and io.KeysDown once per frame, so a press and its release that
-// arrive between the same two frames (a touchpad tap, a synthetic click) would cancel out
-// unseen. Such a release is held back: the entry stays down until the next frame has begun,
-// and that frame sees the press and the release.
-constexpr int k_imguiKeyCount = sizeof(ImGuiIO::KeysDown) / sizeof(bool);
-constexpr int k_imguiButtonCount = sizeof(ImGuiIO::MouseDown) / sizeof(bool);
-bool s_keyPressedSinceFrame[k_imguiKeyCount];
-bool s_buttonPressedSinceFrame[k_imguiButtonCount];
-std::vector<bool*> s_heldDown;
+// ImGui 1.86 reads io.MousePos, io.MouseDown and io.KeysDown once per frame, so a press and its
+// release that arrive between the same two frames (a touchpad tap, a synthetic click, a fast
+// key) would cancel out unseen, and a click followed at once by a move would land where the
+// pointer went. What a backend call changes there is therefore queued as events and replayed at
+// the start of each frame, as far as the frame can see them: up to the second change of the same
+// key or button, or the first pointer move after a button change. Characters keep their place in
+// the queue; wheel and modifier state pass straight through.
+struct InputEvent
+{
+    enum Kind
+    {
+        e_position,
+        e_down,
+        e_character,
+    };
+    Kind kind;
+    ImVec2 position;   ///< e_position
+    bool* entry;       ///< e_down: the io.MouseDown or io.KeysDown entry
+    bool down;         ///< e_down
+    ImWchar character; ///< e_character
+};
 
-template <int N> void NoteChanges(const bool (&before)[N], bool (&now)[N], bool (&pressed)[N])
+std::vector<InputEvent> s_inputQueue;
+
+/// What io would hold with every queued event replayed. Backend calls see this state, so that
+/// each call queues the changes it makes to it.
+struct LatestInput
+{
+    ImVec2 position;
+    bool buttons[IM_ARRAYSIZE(ImGuiIO::MouseDown)];
+    bool keys[IM_ARRAYSIZE(ImGuiIO::KeysDown)];
+};
+LatestInput s_latest;
+
+template <int N> void QueueDownChanges(bool (&latest)[N], bool (&now)[N])
 {
     for (int i = 0; i < N; ++i)
     {
-        if (!before[i] && now[i])
+        if (latest[i] != now[i])
         {
-            pressed[i] = true;
-        }
-        else if (before[i] && !now[i] && pressed[i])
-        {
-            now[i] = true;
-            s_heldDown.push_back(&now[i]);
+            s_inputQueue.push_back({InputEvent::e_down, ImVec2(), &now[i], now[i], 0});
+            latest[i] = now[i];
         }
     }
 }
 
-/// Runs one backend call and holds back the releases it makes of entries pressed since the
-/// last frame began.
+/// Runs one backend call on the latest input state and queues the changes it makes there to
+/// the pointer, buttons, keys and characters; io keeps the state replayed so far.
 template <typename Call> void Feed(Call call)
 {
     ImGuiIO& io = ImGui::GetIO();
-    bool keys[k_imguiKeyCount];
-    bool buttons[k_imguiButtonCount];
-    std::memcpy(keys, io.KeysDown, sizeof(keys));
-    std::memcpy(buttons, io.MouseDown, sizeof(buttons));
+    LatestInput replayed;
+    replayed.position = io.MousePos;
+    std::memcpy(replayed.buttons, io.MouseDown, sizeof(replayed.buttons));
+    std::memcpy(replayed.keys, io.KeysDown, sizeof(replayed.keys));
+    io.MousePos = s_latest.position;
+    std::memcpy(io.MouseDown, s_latest.buttons, sizeof(s_latest.buttons));
+    std::memcpy(io.KeysDown, s_latest.keys, sizeof(s_latest.keys));
+    const int characters = io.InputQueueCharacters.Size;
+
     call();
-    NoteChanges(keys, io.KeysDown, s_keyPressedSinceFrame);
-    NoteChanges(buttons, io.MouseDown, s_buttonPressedSinceFrame);
+
+    for (int i = characters; i < io.InputQueueCharacters.Size; ++i)
+    {
+        s_inputQueue.push_back(
+            {InputEvent::e_character, ImVec2(), nullptr, false, io.InputQueueCharacters[i]});
+    }
+    io.InputQueueCharacters.resize(characters);
+    if (io.MousePos.x != s_latest.position.x || io.MousePos.y != s_latest.position.y)
+    {
+        s_inputQueue.push_back({InputEvent::e_position, io.MousePos, nullptr, false, 0});
+        s_latest.position = io.MousePos;
+    }
+    QueueDownChanges(s_latest.buttons, io.MouseDown);
+    QueueDownChanges(s_latest.keys, io.KeysDown);
+
+    io.MousePos = replayed.position;
+    std::memcpy(io.MouseDown, replayed.buttons, sizeof(replayed.buttons));
+    std::memcpy(io.KeysDown, replayed.keys, sizeof(replayed.keys));
 }
 
-void ReleaseHeldInputs()
+/// Replays the queued events that the coming frame can see.
+void ReplayInputs()
 {
-    for (bool* down : s_heldDown)
+    ImGuiIO& io = ImGui::GetIO();
+    std::vector<const bool*> changed;
+    bool buttonChanged = false;
+    size_t replayed = 0;
+    for (; replayed < s_inputQueue.size(); ++replayed)
     {
-        *down = false;
+        const InputEvent& event = s_inputQueue[replayed];
+        if (event.kind == InputEvent::e_position)
+        {
+            if (buttonChanged)
+            {
+                break;
+            }
+            io.MousePos = event.position;
+        }
+        else if (event.kind == InputEvent::e_down)
+        {
+            if (std::find(changed.begin(), changed.end(), event.entry) != changed.end())
+            {
+                break;
+            }
+            *event.entry = event.down;
+            changed.push_back(event.entry);
+            buttonChanged = buttonChanged || (event.entry >= std::begin(io.MouseDown) &&
+                                              event.entry < std::end(io.MouseDown));
+        }
+        else
+        {
+            io.AddInputCharacter(event.character);
+        }
     }
-    s_heldDown.clear();
-    std::fill(std::begin(s_keyPressedSinceFrame), std::end(s_keyPressedSinceFrame), false);
-    std::fill(std::begin(s_buttonPressedSinceFrame), std::end(s_buttonPressedSinceFrame), false);
+    s_inputQueue.erase(s_inputQueue.begin(), s_inputQueue.begin() + replayed);
 }
 
 /// Which side a key press went to, so that its release goes to the same side.
@@ -227,13 +294,14 @@ void PanelCreate(const PanelButton* buttons, int buttonCount)
     ImGui::StyleColorsDark();
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
+    s_latest.position = io.MousePos;
 }
 
 void PanelDraw()
 {
+    ReplayInputs();
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
-    ReleaseHeldInputs();
 
     const Viewport area = ViewportArea(g_windowWidth, g_windowHeight);
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(area.x + area.width), 0.0f));

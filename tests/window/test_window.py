@@ -1,0 +1,69 @@
+"""The main window: its title and size, the title line, the pause line after p, dragging a
+body with the left button, and Esc ending the process with status 0.
+
+The drag grabs the body under the centre of the scene: the particles test's camera follows its
+car, so the car is there. Key f stops the following, so that the camera stays still while the
+car is lifted."""
+import sys
+
+import winlib
+from winlib import check
+
+def is_green(p):
+    """The mouse joint's two points, green (0, 1, 0), also under a body's translucent fill."""
+    return p[1] >= 100 and p[1] > p[0] + 40 and p[1] > p[2] + 40
+
+
+def check_title_and_pause(tb):
+    check(tb.title() == winlib.TITLE, f"title {tb.title()!r}")
+    check(tb.size() == winlib.WINDOW_SIZE, f"size {tb.size()}")
+    shot = tb.screenshot()
+    check(winlib.text_line_present(shot, winlib.TITLE_Y), "no title line at y = 15", shot)
+    first = min(x for x in range(200) for y in range(4, 18) if winlib.is_text(shot.pixel(x, y)))
+    check(2 <= first <= 8, f"title line starts at x = {first}", shot)
+    lines = winlib.text_lines(shot)
+
+    tb.key("p")
+    tb.wait_frames()
+    paused = tb.screenshot()
+    check(winlib.is_pause_line(paused), "after p the first line is not ****PAUSED****", paused)
+    check(winlib.text_lines(paused) == lines + 1, "p did not add exactly one line", paused)
+
+    tb.key("p")
+    tb.wait_frames()
+    running = tb.screenshot()
+    check(not winlib.is_pause_line(running), "a second p did not resume", running)
+
+
+def check_left_drag(tb):
+    tb.key("f")
+    cx, cy = tb.scene_center()
+    lift = 150
+    tb.press(cx, cy)
+    for i in range(1, 11):
+        tb.move(cx, cy - lift * i // 10)
+        tb.wait_frames(0.02)
+    tb.wait_frames(1.5)
+    held = tb.screenshot()
+    tb.release()
+
+    green = [(x, y) for y in range(cy - lift - 40, cy + 40) for x in range(cx - 40, cx + 40)
+             if is_green(held.pixel(x, y))]
+    check(green, "no mouse joint drawn while dragging", held, "drag")
+    far = [(x, y) for x, y in green if abs(x - cx) > 12 or abs(y - (cy - lift)) > 12]
+    check(not far, f"the grabbed point did not follow the mouse: {far[:3]}", held, "drag")
+
+
+def main():
+    with winlib.Testbed(sys.argv[1]) as tb:
+        check_title_and_pause(tb)
+        check_left_drag(tb)
+        tb.move(*tb.scene_center())
+        tb.key("Escape")
+        status = tb.wait_exit()
+        check(status == 0, f"Esc: exit status {status}")
+    print("window: title, size, title line, pause line, left drag and Esc checked")
+
+
+if __name__ == "__main__":
+    main()
