@@ -1127,7 +1127,7 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
     m_readBodies.clear();
     m_readJoints.clear();
     const Entry document(value, "world");
-    if (!value.isObject() && !value.isNull())
+    if (!value.isObject())
     {
         document.Report("the document is not a JSON object, read as an empty one");
     }
