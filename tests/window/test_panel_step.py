@@ -26,11 +26,7 @@ def check_single_step(tb, layout):
     tb.key("f")
     cx, cy = tb.scene_center()
     lift = 150
-    tb.press(cx, cy)
-    for i in range(1, 11):
-        tb.move(cx, cy - lift * i // 10)
-        tb.wait_frames(0.02)
-    tb.wait_frames(1.5)
+    tb.lift_center_body(lift)
     tb.key("p")
     tb.wait_frames()
     tb.release()
@@ -43,8 +39,8 @@ def check_single_step(tb, layout):
     stepped = tb.screenshot()
     tb.wait_frames(0.5)
     later = tb.screenshot()
-    scene = (0, 0, tb.scene_width(), later.height)
-    check(later.differing(stepped, *scene) == 0, "the scene moved on after one step", later, "step")
+    check(later.differing(stepped, *tb.scene_rect()) == 0, "the scene moved on after one step",
+          later, "step")
     check(winlib.is_pause_line(later), "Single Step left the pause", later, "step")
 
     rect = (cx - 60, cy - lift - 60, cx + 60, cy - lift + 60)

@@ -39,11 +39,7 @@ def check_left_drag(tb):
     tb.key("f")
     cx, cy = tb.scene_center()
     lift = 150
-    tb.press(cx, cy)
-    for i in range(1, 11):
-        tb.move(cx, cy - lift * i // 10)
-        tb.wait_frames(0.02)
-    tb.wait_frames(1.5)
+    tb.lift_center_body(lift)
     held = tb.screenshot()
     tb.release()
 

@@ -203,7 +203,7 @@ class Testbed:
         run("xdotool", "keyup", name)
 
     def type(self, text):
-        run("xdotool", "type", "--delay", "40", text)
+        run("xdotool", "type", "--delay", "40", "--", text)
 
     # Mouse (buttons: 1 left, 2 middle, 3 right, 4 wheel up, 5 wheel down).
     def move(self, x, y):
@@ -236,6 +236,23 @@ class Testbed:
         finally:
             if modifier:
                 self.key_up(modifier)
+
+    def lift_center_body(self, lift=150, hold=1.5):
+        """Presses the left button at the centre of the scene, moves the pointer `lift` pixels
+        up and waits `hold` seconds there, leaving the button held; a dynamic body under the
+        centre now hangs from the mouse. Returns the pointer position."""
+        cx, cy = self.scene_center()
+        self.press(cx, cy)
+        for i in range(1, 11):
+            self.move(cx, cy - lift * i // 10)
+            time.sleep(0.02)
+        time.sleep(hold)
+        return cx, cy - lift
+
+    def scene_rect(self):
+        """(left, top, right, bottom) of the scene: the window left of the panel."""
+        width, height = self.size()
+        return 0, 0, width - PANEL_WIDTH, height
 
     def click_control(self, layout, name):
         """Clicks the panel control `name` of panel_layout(), moves the pointer back over the
@@ -359,9 +376,10 @@ def is_background(p):
 
 
 def is_pause_line(shot, baseline=TITLE_Y + LINE_STEP):
-    """True when the text line at `baseline` reads "****PAUSED****": 14 glyphs of the 8-pixel
-    font, the first four and the last four the same (the asterisk) and the six between them
-    different from it."""
+    """True when the text line at `baseline` begins "****PAUS": glyphs of the 8-pixel font, the
+    first four the same (the asterisk) and the four after them different from it. The rest of
+    the line is not read: the particles test draws its translucent scene over the text lines,
+    and a wall of its scene can stand there."""
     top, bottom, right = baseline - 11, baseline + 3, shot.width - PANEL_WIDTH
     lit = {(x, y) for y in range(top, bottom) for x in range(right) if is_text(shot.pixel(x, y))}
     if not lit:
@@ -373,10 +391,8 @@ def is_pause_line(shot, baseline=TITLE_Y + LINE_STEP):
         return frozenset((x - origin, y) for x, y in lit if origin - 1 <= x < origin + 7)
 
     star = glyph(0)
-    stars = [glyph(i) for i in (1, 2, 3, 10, 11, 12, 13)]
-    letters = [glyph(i) for i in range(4, 10)]
-    return (all(g == star for g in stars) and all(g and g != star for g in letters) and
-            max(x for x, _ in lit) < x0 + 8 * 14 - 1)
+    return (all(glyph(i) == star for i in (1, 2, 3)) and
+            all(glyph(i) and glyph(i) != star for i in range(4, 8)))
 
 
 def vertical_shift(before, after, rect, shifts):
