@@ -1,0 +1,47 @@
+// Names shared by the benchmarks and the summary that compares them.
+
+#ifndef BENCH_NAMES_H
+#define BENCH_NAMES_H
+
+#include <string>
+
+namespace bench
+{
+
+/// Body counts of the generated worlds.
+constexpr int k_worldSizes[] = {100, 1000, 10000, 100000};
+/// The serializer's float modes as they appear in benchmark names; true is numeric mode.
+struct FloatMode
+{
+    const char* name;
+    bool numeric;
+};
+constexpr FloatMode k_floatModes[] = {{"numeric", true}, {"hex", false}};
+
+/// "operation/mode/bodies", the name of one world JSON benchmark.
+inline std::string CaseName(const char* operation, const char* mode, int bodies)
+{
+    return std::string(operation) + "/" + mode + "/" + std::to_string(bodies);
+}
+
+// Operations of the world JSON benchmarks, each beside the floor it is compared with.
+constexpr const char* k_worldToString = "WorldToString";
+constexpr const char* k_writerFloor = "StyledWriterFloor";
+constexpr const char* k_stringToWorld = "StringToWorld";
+constexpr const char* k_readerFloor = "ParseAndBuildFloor";
+constexpr const char* k_worldToFile = "WorldToFile";
+constexpr const char* k_fileToWorld = "FileToWorld";
+constexpr const char* k_readPeakMemory = "FileToWorldPeakMemory";
+
+// The particles test's benchmarks.
+constexpr const char* k_particlesStep = "ParticlesTestStep";
+constexpr const char* k_bareWorldStep = "BareWorldStep";
+
+// Counters the summary reads.
+constexpr const char* k_peakMegabytes = "peak_MB";
+constexpr const char* k_textMegabytes = "text_MB";
+constexpr const char* k_worldStepShare = "worldStep_s";
+
+} // namespace bench
+
+#endif

@@ -1,0 +1,218 @@
+// The benchmarks' entry: runs every registered benchmark with the usual console report, then
+// prints a summary of the ratios between each operation and its floor.
+
+#include "BenchNames.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace
+{
+
+/// What the summary needs of one finished benchmark.
+struct Result
+{
+    double seconds = 0.0; ///< per iteration (manual time where the benchmark sets it)
+    std::map<std::string, double> counters;
+};
+
+/// The console report, keeping each run's result for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            {
+                continue;
+            }
+            Result& result = m_results[run.run_name.function_name];
+            result.seconds = run.real_accumulated_time / double(run.iterations);
+            for (const auto& [name, counter] : run.counters)
+            {
+                result.counters[name] = counter.value;
+            }
+        }
+    }
+
+    const Result* Find(const std::string& name) const
+    {
+        const auto it = m_results.find(name);
+        return it != m_results.end() ? &it->second : nullptr;
+    }
+
+private:
+    std::map<std::string, Result> m_results;
+};
+
+/// A ratio of two results' times, or nothing when either is missing.
+bool TimeRatio(const SummaryReporter& results, const std::string& top, const std::string& bottom,
+               double* ratio)
+{
+    const Result* a = results.Find(top);
+    const Result* b = results.Find(bottom);
+    if (a == nullptr || b == nullptr || b->seconds <= 0.0)
+    {
+        return false;
+    }
+    *ratio = a->seconds / b->seconds;
+    return true;
+}
+
+const char* Verdict(double value, double goal)
+{
+    return value <= goal ? "ok" : "MISSED";
+}
+
+/// An operation compared with its floor at every size.
+struct FloorPair
+{
+    const char* operation;
+    const char* floor;
+    double goal; ///< at 10,000 bodies
+};
+
+const FloorPair k_floorPairs[] = {
+    {bench::k_worldToString, bench::k_writerFloor, 1.3},
+    {bench::k_stringToWorld, bench::k_readerFloor, 1.15},
+};
+
+/// Operations whose cost per body must stay flat from 1,000 to 100,000 bodies.
+const char* const k_scaledOperations[] = {
+    bench::k_worldToString, bench::k_writerFloor, bench::k_stringToWorld,
+    bench::k_readerFloor,   bench::k_worldToFile, bench::k_fileToWorld,
+};
+constexpr int k_growthFrom = 1000;
+constexpr int k_growthTo = 100000;
+constexpr double k_growthGoal = 1.2;
+constexpr int k_goalSize = 10000;
+constexpr double k_stepGoal = 1.3;
+
+void PrintFloorRatios(const SummaryReporter& results)
+{
+    std::printf("\nRatio to the floor (time of the operation / time of its floor)\n");
+    std::printf("%-16s %-8s", "operation", "mode");
+    for (const int bodies : bench::k_worldSizes)
+    {
+        std::printf(" %9d", bodies);
+    }
+    std::printf("   goal at %d\n", k_goalSize);
+    for (const FloorPair& pair : k_floorPairs)
+    {
+        for (const bench::FloatMode& mode : bench::k_floatModes)
+        {
+            std::printf("%-16s %-8s", pair.operation, mode.name);
+            const char* verdict = "-";
+            for (const int bodies : bench::k_worldSizes)
+            {
+                double ratio = 0.0;
+                if (TimeRatio(results, bench::CaseName(pair.operation, mode.name, bodies),
+                              bench::CaseName(pair.floor, mode.name, bodies), &ratio))
+                {
+                    std::printf(" %8.3fx", ratio);
+                    if (bodies == k_goalSize)
+                    {
+                        verdict = Verdict(ratio, pair.goal);
+                    }
+                }
+                else
+                {
+                    std::printf(" %9s", "-");
+                }
+            }
+            std::printf("   <= %.2fx %s\n", pair.goal, verdict);
+        }
+    }
+}
+
+void PrintGrowth(const SummaryReporter& results)
+{
+    std::printf("\nCost per body at %d bodies / cost per body at %d bodies (goal <= %.2fx)\n",
+                k_growthTo, k_growthFrom, k_growthGoal);
+    for (const char* operation : k_scaledOperations)
+    {
+        for (const bench::FloatMode& mode : bench::k_floatModes)
+        {
+            double ratio = 0.0;
+            if (TimeRatio(results, bench::CaseName(operation, mode.name, k_growthTo),
+                          bench::CaseName(operation, mode.name, k_growthFrom), &ratio))
+            {
+                const double growth = ratio * k_growthFrom / k_growthTo;
+                std::printf("%-20s %-8s %8.3fx %s\n", operation, mode.name, growth,
+                            Verdict(growth, k_growthGoal));
+            }
+        }
+    }
+}
+
+void PrintThroughput(const SummaryReporter& results)
+{
+    std::printf("\nFile throughput at %d bodies (MB/s) and peak memory of reading\n", k_growthTo);
+    for (const bench::FloatMode& mode : bench::k_floatModes)
+    {
+        for (const char* operation : {bench::k_worldToFile, bench::k_fileToWorld})
+        {
+            if (const Result* r = results.Find(bench::CaseName(operation, mode.name, k_growthTo)))
+            {
+                std::printf("%-20s %-8s %8.1f MB/s\n", operation, mode.name,
+                            r->counters.at(bench::k_textMegabytes) / r->seconds);
+            }
+        }
+        if (const Result* r =
+                results.Find(bench::CaseName(bench::k_readPeakMemory, mode.name, k_growthTo)))
+        {
+            const double peak = r->counters.at(bench::k_peakMegabytes);
+            const double text = r->counters.at(bench::k_textMegabytes);
+            std::printf("%-20s %-8s %8.1f MB for %.1f MB of text: %.2fx the text\n",
+                        "FileToWorld peak", mode.name, peak, text, peak / text);
+        }
+    }
+}
+
+void PrintStepRatios(const SummaryReporter& results)
+{
+    const Result* step = results.Find(bench::k_particlesStep);
+    if (step == nullptr)
+    {
+        return;
+    }
+    std::printf("\nParticles test step (goal <= %.2fx the bare world step)\n", k_stepGoal);
+    const double inFrame = step->counters.at(bench::k_worldStepShare);
+    if (inFrame > 0.0)
+    {
+        const double ratio = step->seconds / inFrame;
+        std::printf("test Step / its own b2World::Step in the same frames  %8.3fx %s\n", ratio,
+                    Verdict(ratio, k_stepGoal));
+    }
+    double ratio = 0.0;
+    if (TimeRatio(results, bench::k_particlesStep, bench::k_bareWorldStep, &ratio))
+    {
+        std::printf("test Step / b2World::Step alone from the same state   %8.3fx %s\n", ratio,
+                    Verdict(ratio, k_stepGoal));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    {
+        return 1;
+    }
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintFloorRatios(reporter);
+    PrintGrowth(reporter);
+    PrintThroughput(reporter);
+    PrintStepRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

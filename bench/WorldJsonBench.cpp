@@ -1,0 +1,345 @@
+// The world JSON library against the floors it cannot beat, for every world size and float mode:
+// - WorldToString against jsoncpp's Json::StyledWriter alone on the same document tree;
+// - StringToWorld against jsoncpp's parse of the same text plus the direct Box2D build of the
+//   same world from its prepared definitions (names included);
+// - WorldToFile and FileToWorld throughput;
+// - the peak memory of reading the largest document, against the size of its text.
+// Each iteration times only the operation (manual time); building inputs and deleting the
+// worlds made happen outside it.
+
+#include "BenchNames.h"
+#include "WorldGen.h"
+#include "WorldJsonSerializer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <malloc.h>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+/// One world of one size in one float mode, with everything its benchmarks start from.
+struct Case
+{
+    int bodies = 0;
+    bool numeric = true;
+    bench::WorldSpec spec;
+    std::unique_ptr<WorldJsonSerializer> serializer; ///< holds the world's names
+    std::unique_ptr<b2World> world;
+    Json::Value document; ///< the writer's tree of `world`
+    std::string text;     ///< WorldToString of `world`
+    std::string file;     ///< WorldToFile of `world`
+    double fileMegabytes = 0.0;
+};
+
+/// The one case alive: benchmarks run size by size, so one at a time keeps memory bounded.
+std::unique_ptr<Case> s_case;
+
+/// Discards the standard output (the reader's notes) while it lives.
+class QuietStdout
+{
+public:
+    QuietStdout() : m_saved(std::cout.rdbuf(nullptr)) {}
+    ~QuietStdout()
+    {
+        std::cout.rdbuf(m_saved);
+        std::cout.clear();
+    }
+
+private:
+    std::streambuf* m_saved;
+};
+
+std::string BenchFile(bool numeric)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("worldjson-bench-" + std::to_string(getpid()) + (numeric ? "-numeric" : "-hex") +
+             ".json"))
+        .string();
+}
+
+void ReleaseCase()
+{
+    if (s_case)
+    {
+        std::remove(s_case->file.c_str());
+        s_case.reset();
+    }
+}
+
+Case& CaseFor(int bodies, bool numeric)
+{
+    if (s_case && s_case->bodies == bodies && s_case->numeric == numeric)
+    {
+        return *s_case;
+    }
+    ReleaseCase();
+    s_case = std::make_unique<Case>();
+    Case& c = *s_case;
+    c.bodies = bodies;
+    c.numeric = numeric;
+    c.spec = bench::GenerateWorld(bodies);
+    c.serializer = std::make_unique<WorldJsonSerializer>(numeric);
+    c.world.reset(bench::BuildWorld(c.spec, c.serializer.get()));
+    c.document = c.serializer->WorldToValue(c.world.get());
+    c.text = c.serializer->WorldToString(c.world.get());
+    c.file = BenchFile(numeric);
+    c.serializer->WorldToFile(c.world.get(), c.file.c_str());
+    c.fileMegabytes = double(std::filesystem::file_size(c.file)) / 1e6;
+    return c;
+}
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+/// The size of the text each iteration makes or reads; the summary turns it into throughput.
+void SetTextCounters(benchmark::State& state, double megabytes)
+{
+    state.counters[bench::k_textMegabytes] = megabytes;
+}
+
+void WorldToStringBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        const std::string text = c.serializer->WorldToString(c.world.get());
+        benchmark::DoNotOptimize(text.data());
+        state.SetIterationTime(Since(start));
+    }
+    SetTextCounters(state, double(c.text.size()) / 1e6);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+void WriterFloorBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        Json::StyledWriter writer;
+        const std::string text = writer.write(c.document);
+        benchmark::DoNotOptimize(text.data());
+        state.SetIterationTime(Since(start));
+    }
+    SetTextCounters(state, double(c.text.size()) / 1e6);
+}
+
+void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    for (auto _ : state)
+    {
+        WorldJsonSerializer names(numeric);
+        b2World* world = nullptr;
+        const Clock::time_point start = Clock::now();
+        {
+            Json::Reader reader;
+            Json::Value root;
+            if (reader.parse(c.text, root))
+            {
+                world = bench::BuildWorld(c.spec, &names);
+            }
+        }
+        state.SetIterationTime(Since(start));
+        delete world;
+    }
+    SetTextCounters(state, double(c.text.size()) / 1e6);
+}
+#pragma GCC diagnostic pop
+
+/// Times `read(serializer)`, which returns a new world, with a fresh serializer every iteration
+/// (so the name registry does not grow across them); the world is deleted outside the timing.
+template <typename Read>
+void TimeReads(benchmark::State& state, bool numeric, const char* failure, Read read)
+{
+    for (auto _ : state)
+    {
+        WorldJsonSerializer serializer(numeric);
+        b2World* world = nullptr;
+        const Clock::time_point start = Clock::now();
+        {
+            QuietStdout quiet;
+            world = read(serializer);
+        }
+        state.SetIterationTime(Since(start));
+        if (world == nullptr)
+        {
+            state.SkipWithError(failure);
+            break;
+        }
+        delete world;
+    }
+}
+
+void StringToWorldBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    TimeReads(state, numeric, "StringToWorld returned no world",
+              [&c](WorldJsonSerializer& serializer) { return serializer.StringToWorld(c.text); });
+    SetTextCounters(state, double(c.text.size()) / 1e6);
+}
+
+void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        c.serializer->WorldToFile(c.world.get(), c.file.c_str());
+        state.SetIterationTime(Since(start));
+    }
+    SetTextCounters(state, c.fileMegabytes);
+}
+
+void FileToWorldBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    TimeReads(state, numeric, "FileToWorld returned no world",
+              [&c](WorldJsonSerializer& serializer)
+              { return serializer.FileToWorld(c.file.c_str()); });
+    SetTextCounters(state, c.fileMegabytes);
+}
+
+/// A "kB" field of /proc/self/status, in bytes; -1 when missing.
+long StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);)
+    {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+        {
+            return std::stol(line.substr(prefix.size())) * 1024;
+        }
+    }
+    return -1;
+}
+
+/// Resident memory before, and the peak during, FileToWorld of `file`, in bytes, measured in
+/// a child process that first gives back every page the benchmarks' cases hold: the peak
+/// counts everything the read touches (jsoncpp's tree, Box2D's allocators, the name registry).
+struct PeakMemory
+{
+    long before = -1;
+    long peak = -1;
+};
+
+/// `file` is a copy: the child releases the case that holds the name.
+PeakMemory MeasureReadPeak(std::string file, bool numeric)
+{
+    PeakMemory result;
+    int channel[2];
+    if (pipe(channel) != 0)
+    {
+        return result;
+    }
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(channel[0]);
+        s_case.reset(); // the file stays: only the parent removes it
+        malloc_trim(0);
+        PeakMemory measured;
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
+        measured.before = StatusBytes("VmRSS");
+        {
+            QuietStdout quiet;
+            WorldJsonSerializer serializer(numeric);
+            b2World* world = serializer.FileToWorld(file.c_str());
+            measured.peak = world != nullptr ? StatusBytes("VmHWM") : -1;
+            delete world;
+        }
+        const bool sent = write(channel[1], &measured, sizeof measured) == sizeof measured;
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    if (child > 0)
+    {
+        if (read(channel[0], &result, sizeof result) != sizeof result)
+        {
+            result = PeakMemory();
+        }
+        waitpid(child, nullptr, 0);
+    }
+    close(channel[0]);
+    return result;
+}
+
+void ReadPeakMemoryBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    PeakMemory memory;
+    for (auto _ : state)
+    {
+        memory = MeasureReadPeak(c.file, numeric);
+    }
+    if (memory.before < 0 || memory.peak < 0)
+    {
+        state.SkipWithError("could not measure the peak resident memory");
+        return;
+    }
+    state.counters[bench::k_peakMegabytes] = double(memory.peak - memory.before) / 1e6;
+    state.counters[bench::k_textMegabytes] = c.fileMegabytes;
+}
+
+using CaseBench = void (*)(benchmark::State&, int, bool);
+
+struct Operation
+{
+    const char* name;
+    CaseBench run;
+};
+
+/// In this order for every size and mode, so that each case is built once.
+const Operation k_operations[] = {
+    {bench::k_worldToString, WorldToStringBench}, {bench::k_writerFloor, WriterFloorBench},
+    {bench::k_stringToWorld, StringToWorldBench}, {bench::k_readerFloor, ReaderFloorBench},
+    {bench::k_worldToFile, WorldToFileBench},     {bench::k_fileToWorld, FileToWorldBench},
+};
+
+/// Registers everything at static initialisation, before the benchmark main runs.
+const bool s_registered = []
+{
+    const int largest = bench::k_worldSizes[std::size(bench::k_worldSizes) - 1];
+    for (const int bodies : bench::k_worldSizes)
+    {
+        for (const bench::FloatMode& mode : bench::k_floatModes)
+        {
+            for (const Operation& operation : k_operations)
+            {
+                benchmark::RegisterBenchmark(
+                    bench::CaseName(operation.name, mode.name, bodies).c_str(), operation.run,
+                    bodies, mode.numeric)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+            if (bodies == largest)
+            {
+                benchmark::RegisterBenchmark(
+                    bench::CaseName(bench::k_readPeakMemory, mode.name, bodies).c_str(),
+                    ReadPeakMemoryBench, bodies, mode.numeric)
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    std::atexit(ReleaseCase);
+    return true;
+}();
+
+} // namespace
