@@ -60,10 +60,14 @@ inline b2Fixture* AddFixture(b2Body* body, const b2Shape& shape, float density)
     return body->CreateFixture(&def);
 }
 
+/// Made with Set, as the reader makes polygons: SetAsBox would list the same corners from
+/// another one, and a read box would start elsewhere.
 inline b2Fixture* AddBox(b2Body* body, float halfWidth, float halfHeight, float density)
 {
+    const b2Vec2 corners[] = {b2Vec2(-halfWidth, -halfHeight), b2Vec2(halfWidth, -halfHeight),
+                              b2Vec2(halfWidth, halfHeight), b2Vec2(-halfWidth, halfHeight)};
     b2PolygonShape box;
-    box.SetAsBox(halfWidth, halfHeight);
+    box.Set(corners, 4);
     return AddFixture(body, box, density);
 }
 

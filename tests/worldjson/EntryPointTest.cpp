@@ -1,0 +1,289 @@
+#include "ReaderSupport.h"
+#include "SampleWorld.h"
+#include "WorldJsonSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using reader_support::Read;
+using reader_support::ReadText;
+using writer_support::CoutCapture;
+
+namespace
+{
+
+/// A fresh directory for one test's files, removed with everything in it afterwards.
+class EntryFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/worldjson-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_directory = pattern;
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : Names())
+        {
+            std::remove((m_directory + "/" + name).c_str());
+        }
+        ::rmdir(m_directory.c_str());
+    }
+
+    std::string Path(const char* name) const { return m_directory + "/" + name; }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(m_directory.c_str()))
+        {
+            while (const dirent* entry = ::readdir(dir))
+            {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                {
+                    names.push_back(name);
+                }
+            }
+            ::closedir(dir);
+        }
+        return names;
+    }
+
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream file(path);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    static void Put(const std::string& path, const std::string& text)
+    {
+        std::ofstream file(path);
+        file << text;
+    }
+
+    std::string m_directory;
+};
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+TEST(StringEntry, EmptyTextFailsToParse)
+{
+    WorldJsonSerializer serializer(false);
+    const Read read = ReadText(serializer, "");
+    EXPECT_EQ(read.world, nullptr);
+    EXPECT_EQ(FirstLine(read.output), "Failed to parse string");
+    EXPECT_GT(read.output.size(), std::string("Failed to parse string\n").size())
+        << "the parser's report follows";
+}
+
+TEST(StringEntry, EmptyObjectGivesANewWorldWithTheNotes)
+{
+    WorldJsonSerializer serializer(false);
+    const Read read = ReadText(serializer, "{} // a comment");
+    ASSERT_NE(read.world, nullptr);
+    EXPECT_EQ(read.world->GetGravity(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(read.output, "Note: world is not set to auto clear forces.\n"
+                           "Recreated behaviour may differ from original.\n");
+}
+
+TEST(StringEntry, NestingDeeperThanTheParserAllowsIsAParseFailure)
+{
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const std::string deepInBody = "{\"body\": [" + deep + "]}";
+    for (const std::string& text : {deep, deepInBody})
+    {
+        WorldJsonSerializer serializer(false);
+        Read read;
+        ASSERT_NO_THROW(read = ReadText(serializer, text));
+        EXPECT_EQ(read.world, nullptr);
+        EXPECT_EQ(FirstLine(read.output), "Failed to parse string");
+        EXPECT_NE(read.output.find("Exceeded stackLimit"), std::string::npos) << read.output;
+    }
+}
+
+TEST(StringEntry, NestingWithinTheLimitReadsAsWrongKinds)
+{
+    WorldJsonSerializer serializer(false);
+    const std::string text = "{\"autoClearForces\": true, \"gravity\": " + std::string(500, '[') +
+                             std::string(500, ']') + "}";
+    const Read read = ReadText(serializer, text);
+    ASSERT_NE(read.world, nullptr);
+    EXPECT_EQ(read.output, "world: \"gravity\" is not a vector, read as missing\n");
+}
+
+TEST(StringEntry, TwoReadsGiveTwoIndependentWorlds)
+{
+    WorldJsonSerializer writer(false);
+    const std::unique_ptr<b2World> sample(sample_world::Make(writer));
+    const std::string text = writer.WorldToString(sample.get());
+    WorldJsonSerializer serializer(false);
+    Read first = ReadText(serializer, text);
+    const Read second = ReadText(serializer, text);
+    ASSERT_NE(first.world, nullptr);
+    ASSERT_NE(second.world, nullptr);
+    first.world.reset();
+    for (int i = 0; i < 60; ++i)
+    {
+        second.world->Step(1.0f / 60.0f, 8, 3);
+    }
+    EXPECT_EQ(second.world->GetBodyCount(), sample->GetBodyCount());
+    EXPECT_EQ(second.world->GetJointCount(), sample->GetJointCount());
+}
+
+TEST(StringEntry, NullWorldWritesTheEmptyString)
+{
+    WorldJsonSerializer serializer(false);
+    EXPECT_EQ(serializer.WorldToString(nullptr), "");
+}
+
+TEST_F(EntryFiles, MissingFileCannotBeOpened)
+{
+    WorldJsonSerializer serializer(false);
+    const std::string path = Path("missing.json");
+    CoutCapture capture;
+    EXPECT_EQ(serializer.FileToWorld(path.c_str()), nullptr);
+    EXPECT_EQ(serializer.FileToWorld(nullptr), nullptr);
+    EXPECT_EQ(capture.Text(), "Could not open file " + path + " for reading\n");
+}
+
+TEST_F(EntryFiles, FileThatDoesNotParseNamesTheFile)
+{
+    const std::string path = Path("broken.json");
+    Put(path, "{\"body\": [");
+    WorldJsonSerializer serializer(false);
+    CoutCapture capture;
+    EXPECT_EQ(serializer.FileToWorld(path.c_str()), nullptr);
+    EXPECT_EQ(FirstLine(capture.Text()), "Failed to parse " + path);
+    EXPECT_NE(capture.Text().find("Line 1"), std::string::npos) << "the parser's report follows";
+}
+
+TEST_F(EntryFiles, NullArgumentsCreateNoFile)
+{
+    WorldJsonSerializer serializer(false);
+    b2World world(b2Vec2(0.0f, -10.0f));
+    CoutCapture capture;
+    serializer.WorldToFile(nullptr, Path("world.json").c_str());
+    serializer.WorldToFile(&world, nullptr);
+    EXPECT_TRUE(Names().empty());
+    EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(EntryFiles, WrittenFileReadsBackAsTheSameWorld)
+{
+    for (const bool numeric : {false, true})
+    {
+        WorldJsonSerializer writer(numeric);
+        const std::unique_ptr<b2World> sample(sample_world::Make(writer));
+        const std::string path = Path("world.json");
+        writer.WorldToFile(sample.get(), path.c_str());
+        EXPECT_EQ(Names(), std::vector<std::string>{"world.json"}) << "no temporary file is left";
+        EXPECT_NE(Contents(path).find("\n   \"allowSleep\" : "), std::string::npos)
+            << "indented by three spaces";
+
+        WorldJsonSerializer reader(numeric);
+        CoutCapture capture;
+        const std::unique_ptr<b2World> read(reader.FileToWorld(path.c_str()));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetBodyCount(), sample->GetBodyCount());
+        EXPECT_EQ(read->GetJointCount(), sample->GetJointCount());
+        EXPECT_EQ(read->GetGravity(), sample->GetGravity());
+        EXPECT_EQ(read->GetSubStepping(), sample->GetSubStepping());
+        EXPECT_EQ(reader.FindBody("crate")->GetMass(), 2.0f);
+        EXPECT_NE(reader.FindFixture("pit"), nullptr);
+        EXPECT_NE(reader.FindJoint("spring"), nullptr);
+        // Writing the read world again gives the text a second read of the first text would.
+        const std::unique_ptr<b2World> again(reader.StringToWorld(Contents(path)));
+        EXPECT_EQ(reader.WorldToString(read.get()), reader.WorldToString(again.get()));
+    }
+}
+
+TEST_F(EntryFiles, SavingOverAFileReplacesItAndKeepsItsMode)
+{
+    const std::string path = Path("world.json");
+    Put(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string link = Path("link.json");
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    WorldJsonSerializer serializer(false);
+    b2World world(b2Vec2(0.0f, -10.0f));
+    CoutCapture capture;
+    serializer.WorldToFile(&world, link.c_str());
+    EXPECT_EQ(capture.Text(), "");
+    EXPECT_NE(Contents(path).find("\"gravity\""), std::string::npos);
+    struct stat status;
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link still names the file";
+}
+
+TEST_F(EntryFiles, FailedSaveKeepsTheOldFileAndSaysSo)
+{
+    const std::string path = Path("world.json");
+    Put(path, "old");
+    WorldJsonSerializer serializer(false);
+    const std::unique_ptr<b2World> sample(sample_world::Make(serializer));
+
+    // Files may grow to 64 bytes only: the temporary file cannot be written in full.
+    rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string output;
+    {
+        CoutCapture capture;
+        serializer.WorldToFile(sample.get(), path.c_str());
+        output = capture.Text();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(output, "Could not write file " + path + "\n");
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"world.json"}) << "the temporary file is gone";
+}
+
+TEST_F(EntryFiles, FileInAMissingDirectoryCannotBeOpenedForWriting)
+{
+    const std::string path = Path("no/such/dir.json");
+    WorldJsonSerializer serializer(false);
+    b2World world(b2Vec2(0.0f, -10.0f));
+    CoutCapture capture;
+    serializer.WorldToFile(&world, path.c_str());
+    EXPECT_EQ(capture.Text(), "Could not open file " + path + " for writing\n");
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST(DeviceEntry, AFullDeviceIsWrittenDirectlyAndTheFailureReported)
+{
+    struct stat status;
+    if (::stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode))
+    {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    WorldJsonSerializer serializer(false);
+    b2World world(b2Vec2(0.0f, -10.0f));
+    CoutCapture capture;
+    serializer.WorldToFile(&world, "/dev/full");
+    EXPECT_EQ(capture.Text(), "Could not write file /dev/full\n");
+}
+
+} // namespace

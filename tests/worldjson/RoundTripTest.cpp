@@ -1,0 +1,188 @@
+// A world written, read back and written again: the same world, listed the other way round.
+
+#include "ReaderSupport.h"
+#include "SampleWorld.h"
+#include "WorldJsonSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+using reader_support::Read;
+using reader_support::ReadText;
+using writer_support::ParseText;
+
+namespace
+{
+
+/// A copy of `array` in the reverse order.
+Json::Value Reversed(const Json::Value& array)
+{
+    Json::Value result(Json::arrayValue);
+    for (Json::ArrayIndex i = array.size(); i > 0; --i)
+    {
+        result.append(array[i - 1]);
+    }
+    return result;
+}
+
+/// The document that writing the world read from `document` gives: Box2D puts every new body,
+/// fixture and joint at the head of its list, so each list comes out reversed (gear joints
+/// still last) and the indices follow the new order. The weld joint's reference angle does not
+/// survive a read.
+Json::Value AsWrittenAgain(const Json::Value& document)
+{
+    Json::Value result = document;
+    const Json::ArrayIndex bodyCount = document["body"].size();
+    result["body"] = Reversed(document["body"]);
+    for (Json::Value& body : result["body"])
+    {
+        if (body.isMember("fixture"))
+        {
+            body["fixture"] = Reversed(body["fixture"]);
+        }
+    }
+
+    Json::Value plain(Json::arrayValue);
+    Json::Value gears(Json::arrayValue);
+    for (const Json::Value& joint : document["joint"])
+    {
+        (joint["type"] == "gear" ? gears : plain).append(joint);
+    }
+    const int plainCount = int(plain.size());
+    const int gearCount = int(gears.size());
+    const auto newJoint = [&](int old)
+    {
+        return old < plainCount ? plainCount - 1 - old
+                                : plainCount + gearCount - 1 - (old - plainCount);
+    };
+    Json::Value joints = Reversed(plain);
+    for (const Json::Value& gear : Reversed(gears))
+    {
+        joints.append(gear);
+    }
+    for (Json::Value& joint : joints)
+    {
+        for (const char* key : {"bodyA", "bodyB"})
+        {
+            joint[key] = int(bodyCount) - 1 - joint[key].asInt();
+        }
+        if (joint["type"] == "gear")
+        {
+            joint["joint1"] = newJoint(joint["joint1"].asInt());
+            joint["joint2"] = newJoint(joint["joint2"].asInt());
+        }
+        if (joint["type"] == "weld")
+        {
+            joint["refAngle"] = 0;
+        }
+    }
+    result["joint"] = joints;
+    return result;
+}
+
+Json::Value Parsed(const std::string& text)
+{
+    Json::Value value;
+    EXPECT_TRUE(ParseText(text, value));
+    return value;
+}
+
+class RoundTrip : public ::testing::TestWithParam<bool>
+{
+protected:
+    RoundTrip() : m_writer(GetParam()), m_world(sample_world::Make(m_writer))
+    {
+        m_text = m_writer.WorldToString(m_world.get());
+    }
+
+    WorldJsonSerializer m_writer;
+    std::unique_ptr<b2World> m_world;
+    std::string m_text;
+};
+
+TEST_P(RoundTrip, SampleHoldsEveryKindOfTheFormat)
+{
+    const Json::Value document = Parsed(m_text);
+    std::set<int> bodyTypes;
+    std::set<std::string> shapes, joints;
+    for (const Json::Value& body : document["body"])
+    {
+        bodyTypes.insert(body["type"].asInt());
+        for (const Json::Value& fixture : body["fixture"])
+        {
+            for (const std::string& key : fixture.getMemberNames())
+            {
+                shapes.insert(key);
+            }
+        }
+    }
+    for (const Json::Value& joint : document["joint"])
+    {
+        joints.insert(joint["type"].asString());
+    }
+    EXPECT_EQ(bodyTypes, (std::set<int>{0, 1, 2}));
+    for (const char* shape : {"circle", "edge", "chain", "polygon"})
+    {
+        EXPECT_EQ(shapes.count(shape), 1u) << shape;
+    }
+    EXPECT_EQ(joints, (std::set<std::string>{"revolute", "prismatic", "distance", "pulley", "mouse",
+                                             "gear", "wheel", "weld", "friction", "rope"}));
+}
+
+TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameWorldInReverseOrder)
+{
+    WorldJsonSerializer reader(GetParam());
+    const Read read = ReadText(reader, m_text);
+    ASSERT_NE(read.world, nullptr);
+    EXPECT_EQ(read.output, "Note: world is set to use continuous physics.\n"
+                           "Note: world is set to use sub stepping.\n"
+                           "Recreated behaviour may differ from original.\n");
+    const Json::Value first = Parsed(m_text);
+    const Json::Value second = Parsed(reader.WorldToString(read.world.get()));
+    EXPECT_EQ(second, AsWrittenAgain(first)) << reader.WorldToString(read.world.get());
+}
+
+TEST_P(RoundTrip, NamesFindTheObjectsOfTheReadWorld)
+{
+    WorldJsonSerializer reader(GetParam());
+    const Read read = ReadText(reader, m_text);
+    ASSERT_NE(read.world, nullptr);
+    b2Body* crate = reader.FindBody("crate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetWorld(), read.world.get());
+    EXPECT_EQ(crate->GetMass(), 2.0f);
+    EXPECT_EQ(reader.FindFixture("tyre")->GetBody(), reader.FindBody("wheel"));
+    EXPECT_EQ(reader.FindJoint("gear")->GetType(), e_gearJoint);
+    EXPECT_EQ(reader.FindJoint("hand")->GetBodyB(), crate);
+    EXPECT_EQ(reader.m_bodyNames.size(), m_writer.m_bodyNames.size());
+    EXPECT_EQ(reader.m_fixtureNames.size(), m_writer.m_fixtureNames.size());
+    EXPECT_EQ(reader.m_jointNames.size(), m_writer.m_jointNames.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(FloatModes, RoundTrip, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "Numeric" : "Hex"; });
+
+TEST(RoundTripHex, EveryFloatComesBackBitForBit)
+{
+    // Values without a short form, NaN and the infinities included, in members that the reader
+    // passes on to Box2D unchecked.
+    WorldJsonSerializer serializer(false);
+    const std::string text = R"({"gravity": {"x": "7FC00001", "y": "FF800000"},
+        "body": [{"type": 2, "gravityScale": "7F800000", "fixture": [
+        {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "7F7FFFFF"}}]}]})";
+    const Read read = ReadText(serializer, text);
+    ASSERT_NE(read.world, nullptr);
+    const Json::Value written = Parsed(serializer.WorldToString(read.world.get()));
+    EXPECT_EQ(written["gravity"], Parsed(text)["gravity"]);
+    EXPECT_EQ(written["body"][0]["gravityScale"], "7F800000");
+    const Json::Value& fixture = written["body"][0]["fixture"][0];
+    EXPECT_EQ(fixture["friction"], "3DCCCCCD");
+    EXPECT_EQ(fixture["restitution"], "00000001");
+    EXPECT_EQ(fixture["circle"]["radius"], "7F7FFFFF");
+}
+
+} // namespace
