@@ -134,6 +134,34 @@ TEST_F(CompatWorld, WheelSpringMassMatchesTheTwoBodyFormula)
     EXPECT_NEAR(m2, 2.0, 1e-6);
 }
 
+TEST_F(CompatWorld, WheelMotorCommandsWakeBothBodiesEvenWithoutAChange)
+{
+    b2Body* car = Box(b2Vec2(0.0f, 2.0f), 1.0f, 1.0f);
+    b2Body* wheel = Box(b2Vec2(1.0f, 1.0f), 0.3f, 1.0f);
+    b2WheelJointDef def;
+    def.Initialize(car, wheel, wheel->GetPosition(), b2Vec2(0.0f, 1.0f));
+    def.enableMotor = true;
+    b2WheelJoint* joint = static_cast<b2WheelJoint*>(world.CreateJoint(&def));
+
+    const auto sleep = [&]
+    {
+        car->SetAwake(false);
+        wheel->SetAwake(false);
+    };
+    sleep();
+    compat::EnableMotor(joint, true); // already enabled
+    EXPECT_TRUE(car->IsAwake());
+    EXPECT_TRUE(wheel->IsAwake());
+    sleep();
+    compat::SetMotorSpeed(joint, 0.0f); // already 0
+    EXPECT_TRUE(car->IsAwake());
+    EXPECT_TRUE(wheel->IsAwake());
+    compat::SetMotorSpeed(joint, 3.0f);
+    EXPECT_EQ(joint->GetMotorSpeed(), 3.0f);
+    compat::EnableMotor(joint, false);
+    EXPECT_FALSE(joint->IsMotorEnabled());
+}
+
 TEST_F(CompatWorld, MouseJointPullsItsBodyToTheTarget)
 {
     b2Body* body = Box(b2Vec2(0.0f, 5.0f), 0.5f, 1.0f);

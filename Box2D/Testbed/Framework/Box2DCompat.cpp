@@ -267,6 +267,20 @@ Spring GetWheelSpring(b2WheelJoint* joint)
     return SpringFrom(WheelSpringMass(joint), {joint->GetStiffness(), joint->GetDamping()});
 }
 
+void EnableMotor(b2WheelJoint* joint, bool flag)
+{
+    joint->GetBodyA()->SetAwake(true);
+    joint->GetBodyB()->SetAwake(true);
+    joint->EnableMotor(flag);
+}
+
+void SetMotorSpeed(b2WheelJoint* joint, float speed)
+{
+    joint->GetBodyA()->SetAwake(true);
+    joint->GetBodyB()->SetAwake(true);
+    joint->SetMotorSpeed(speed);
+}
+
 void SetMouseSpring(b2MouseJointDef& def, Spring spring)
 {
     const StiffnessDamping sd = StiffnessFrom(MouseSpringMass(def.bodyB), spring);

@@ -53,6 +53,11 @@ void SetWheelSpring(b2WheelJointDef& def, Spring spring);
 void SetWheelSpring(b2WheelJoint* joint, Spring spring);
 Spring GetWheelSpring(b2WheelJoint* joint);
 
+/// Wheel motor commands as 2.3 gave them: every command wakes both bodies of the joint, also
+/// when it changes nothing (2.4.1 wakes them only on a change).
+void EnableMotor(b2WheelJoint* joint, bool flag);
+void SetMotorSpeed(b2WheelJoint* joint, float speed);
+
 /// Mouse joint springs (2.3 defaults were 5 Hz and 0.7).
 void SetMouseSpring(b2MouseJointDef& def, Spring spring);
 Spring GetMouseSpring(b2MouseJoint* joint);

@@ -76,22 +76,6 @@ float RandomOffset()
     return 4.0f * static_cast<float>(std::rand() & k_randomLimit) / k_randomLimit - 2.0f;
 }
 
-// Wheel motor commands as Box2D 2.3 gave them: every command wakes both bodies of the joint,
-// also when it changes nothing, so the car never sleeps while the test commands its motors.
-void EnableMotor(b2WheelJoint* joint, bool flag)
-{
-    joint->GetBodyA()->SetAwake(true);
-    joint->GetBodyB()->SetAwake(true);
-    joint->EnableMotor(flag);
-}
-
-void SetMotorSpeed(b2WheelJoint* joint, float speed)
-{
-    joint->GetBodyA()->SetAwake(true);
-    joint->GetBodyB()->SetAwake(true);
-    joint->SetMotorSpeed(speed);
-}
-
 bool IsStatic(const b2Fixture* fixture)
 {
     return fixture->GetBody()->GetType() == b2_staticBody;
@@ -311,27 +295,27 @@ void vantrel_PhysicsDrivenParticles::ApplyMotors()
     }
     if (m_controlState == 0)
     {
-        EnableMotor(m_frontWheelJoint, false);
-        EnableMotor(m_rearWheelJoint, false);
+        compat::EnableMotor(m_frontWheelJoint, false);
+        compat::EnableMotor(m_rearWheelJoint, false);
         return;
     }
 
-    EnableMotor(m_rearWheelJoint, true);
+    compat::EnableMotor(m_rearWheelJoint, true);
     if (m_controlState & e_brake)
     {
-        EnableMotor(m_frontWheelJoint, true);
-        SetMotorSpeed(m_frontWheelJoint, 0.0f);
-        SetMotorSpeed(m_rearWheelJoint, 0.0f);
+        compat::EnableMotor(m_frontWheelJoint, true);
+        compat::SetMotorSpeed(m_frontWheelJoint, 0.0f);
+        compat::SetMotorSpeed(m_rearWheelJoint, 0.0f);
         return;
     }
 
-    EnableMotor(m_frontWheelJoint, m_fourWheelDrive != 0);
+    compat::EnableMotor(m_frontWheelJoint, m_fourWheelDrive != 0);
     // Left and right held together keep the speeds the motors last had.
     if (m_controlState == e_driveLeft || m_controlState == e_driveRight)
     {
         const float speed = m_controlState == e_driveLeft ? k_driveSpeed : -k_driveSpeed;
-        SetMotorSpeed(m_rearWheelJoint, speed);
-        SetMotorSpeed(m_frontWheelJoint, speed * m_fourWheelDrive);
+        compat::SetMotorSpeed(m_rearWheelJoint, speed);
+        compat::SetMotorSpeed(m_frontWheelJoint, speed * m_fourWheelDrive);
     }
 }
 
