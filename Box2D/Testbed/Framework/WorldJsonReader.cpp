@@ -10,6 +10,7 @@
 
 #include "Box2DCompat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -622,27 +624,22 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     def.filter.maskBits = uint16(fixture.Int("filter-maskBits", 0xFFFF));
     def.filter.groupIndex = int16(fixture.Int("filter-groupIndex", 0));
 
-    Shapes shapes;
-    for (const auto& reader : k_shapeReaders)
+    const auto* reader = std::find_if(std::begin(k_shapeReaders), std::end(k_shapeReaders),
+                                      [&fixture](const auto& candidate)
+                                      { return fixture.Object(candidate.key) != nullptr; });
+    if (reader == std::end(k_shapeReaders))
     {
-        if (fixture.Object(reader.key) == nullptr)
-        {
-            continue;
-        }
-        std::string problem = Broken({{"density", density, true}});
-        if (problem.empty())
-        {
-            def.shape = reader.read(fixture.Member(reader.key), shapes, problem);
-        }
-        if (def.shape == nullptr)
-        {
-            fixture.Report(problem + ", fixture skipped");
-            return nullptr;
-        }
-        break;
+        return nullptr;
+    }
+    Shapes shapes;
+    std::string problem = Broken({{"density", density, true}});
+    if (problem.empty())
+    {
+        def.shape = reader->read(fixture.Member(reader->key), shapes, problem);
     }
     if (def.shape == nullptr)
     {
+        fixture.Report(problem + ", fixture skipped");
         return nullptr;
     }
 
@@ -659,15 +656,20 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     return created;
 }
 
-/// Empty when b2Body::SetMassData accepts the mass data: finite numbers, and a rotational
-/// inertia left above 0 about the centre of mass where Box2D keeps one.
+/// Empty when b2Body::SetMassData accepts the mass data, which it ignores but for dynamic
+/// bodies: finite numbers, and a rotational inertia left above 0 about the centre of mass
+/// where Box2D keeps one.
 std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
 {
+    if (def.type != b2_dynamicBody)
+    {
+        return std::string();
+    }
     std::string problem = Broken({{"massData-mass", massData.mass, false},
                                   {"massData-center", massData.center.x, false},
                                   {"massData-center", massData.center.y, false},
                                   {"massData-I", massData.I, false}});
-    if (problem.empty() && def.type == b2_dynamicBody && massData.I > 0.0f && !def.fixedRotation)
+    if (problem.empty() && massData.I > 0.0f && !def.fixedRotation)
     {
         const float mass = massData.mass > 0.0f ? massData.mass : 1.0f;
         if (!(massData.I - mass * b2Dot(massData.center, massData.center) > 0.0f))
@@ -1019,12 +1021,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
 
 bool IsGearEntry(const Json::Value& value)
 {
-    if (!value.isObject())
-    {
-        return false;
-    }
-    const Json::Value* type = value.find("type", "type" + 4);
-    return type != nullptr && type->isString() && type->asString() == "gear";
+    return value.isObject() && value["type"].isString() && value["type"].asString() == "gear";
 }
 
 /// Parses a whole document with comments allowed. On failure `report` holds jsoncpp's
