@@ -272,6 +272,19 @@ TEST_F(EntryFiles, FileInAMissingDirectoryCannotBeOpenedForWriting)
     EXPECT_TRUE(Names().empty());
 }
 
+TEST_F(EntryFiles, ADirectoryIsNotReplaced)
+{
+    WorldJsonSerializer serializer(false);
+    b2World world(b2Vec2(0.0f, -10.0f));
+    CoutCapture capture;
+    serializer.WorldToFile(&world, m_directory.c_str());
+    EXPECT_EQ(capture.Text(), "Could not open file " + m_directory + " for writing\n");
+    struct stat status;
+    ASSERT_EQ(::stat(m_directory.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_TRUE(Names().empty());
+}
+
 TEST(DeviceEntry, AFullDeviceIsWrittenDirectlyAndTheFailureReported)
 {
     struct stat status;
