@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench soak memcheck clean
 
 all: build
 
@@ -22,6 +22,18 @@ test: build
 
 bench: build
 	@if [ -x $(BUILD)/benchmarks ]; then $(BUILD)/benchmarks; else echo "make bench: no benchmarks are built yet"; fi
+
+# Seeded input to the real testbed under Xvfb for SOAK_SECONDS, or SOAK_FRAMES frames if set.
+SOAK_SECONDS ?= 120
+SOAK_FRAMES ?= 0
+SOAK_SEED ?= 1
+soak: build
+	scripts/soak --seconds $(SOAK_SECONDS) --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) $(BUILD)/testbed
+
+# The unit tests under valgrind memcheck.
+memcheck: build
+	@WITH_CHECKS=1 scripts/install-deps
+	scripts/memcheck $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,128 @@
+// Preloaded into the testbed by scripts/soak: watches what the process draws and appends one
+// line every k_framesPerLine frames to the file named by SOAK_LOG:
+//
+//     <frame> <bodies> <x> <y>
+//
+// frame: buffer swaps so far; bodies: the body count of the last "bodies/contacts/joints = "
+// screen text line (-1 before the first one; the "Statistics" switch draws it); x, y: the
+// window pixel, from the top-left corner, of the last 8-pixel point drawn (a particle), or
+// -1 -1 when the frame drew none. Nothing in the testbed changes for this.
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+
+namespace
+{
+
+constexpr int k_framesPerLine = 10;
+/// Point size of a particle, pixels; other points (contact points) have other sizes.
+constexpr GLfloat k_particlePointSize = 8.0f;
+const char k_statisticsPrefix[] = "bodies/contacts/joints = ";
+
+template <typename Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+FILE* s_log = nullptr;
+long s_frames = 0;
+int s_bodies = -1;
+/// The screen text line being drawn: characters since the last raster position.
+std::string s_text;
+GLfloat s_pointSize = 1.0f;
+bool s_particleBatch = false;
+/// Matrices in force when the particle batch began; GL may not be queried inside a batch.
+GLdouble s_modelview[16];
+GLdouble s_projection[16];
+GLint s_viewport[4];
+int s_windowHeight = 0;
+int s_pointX = -1;
+int s_pointY = -1;
+
+void EndTextLine()
+{
+    const size_t length = sizeof(k_statisticsPrefix) - 1;
+    if (s_text.compare(0, length, k_statisticsPrefix) == 0)
+    {
+        s_bodies = std::atoi(s_text.c_str() + length);
+    }
+    s_text.clear();
+}
+
+} // namespace
+
+extern "C" void glRasterPos2i(GLint x, GLint y)
+{
+    static const auto s_next = Next<void (*)(GLint, GLint)>("glRasterPos2i");
+    EndTextLine();
+    s_next(x, y);
+}
+
+extern "C" void glutBitmapCharacter(void* font, int character)
+{
+    static const auto s_next = Next<void (*)(void*, int)>("glutBitmapCharacter");
+    s_text += static_cast<char>(character);
+    s_next(font, character);
+}
+
+extern "C" void glPointSize(GLfloat size)
+{
+    static const auto s_next = Next<void (*)(GLfloat)>("glPointSize");
+    s_pointSize = size;
+    s_next(size);
+}
+
+extern "C" void glBegin(GLenum mode)
+{
+    static const auto s_next = Next<void (*)(GLenum)>("glBegin");
+    s_particleBatch = mode == GL_POINTS && s_pointSize == k_particlePointSize;
+    if (s_particleBatch)
+    {
+        glGetDoublev(GL_MODELVIEW_MATRIX, s_modelview);
+        glGetDoublev(GL_PROJECTION_MATRIX, s_projection);
+        glGetIntegerv(GL_VIEWPORT, s_viewport);
+        s_windowHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    }
+    s_next(mode);
+}
+
+extern "C" void glVertex2f(GLfloat x, GLfloat y)
+{
+    static const auto s_next = Next<void (*)(GLfloat, GLfloat)>("glVertex2f");
+    GLdouble winX, winY, winZ;
+    if (s_particleBatch && gluProject(x, y, 0.0, s_modelview, s_projection, s_viewport, &winX,
+                                      &winY, &winZ) == GL_TRUE)
+    {
+        s_pointX = static_cast<int>(winX);
+        s_pointY = s_windowHeight - 1 - static_cast<int>(winY);
+    }
+    s_next(x, y);
+}
+
+extern "C" void glutSwapBuffers()
+{
+    static const auto s_next = Next<void (*)()>("glutSwapBuffers");
+    s_next();
+    EndTextLine();
+    if (s_log == nullptr)
+    {
+        const char* name = std::getenv("SOAK_LOG");
+        if (name == nullptr || (s_log = std::fopen(name, "w")) == nullptr)
+        {
+            return;
+        }
+    }
+    if (++s_frames % k_framesPerLine == 0)
+    {
+        std::fprintf(s_log, "%ld %d %d %d\n", s_frames, s_bodies, s_pointX, s_pointY);
+        std::fflush(s_log);
+    }
+    s_pointX = s_pointY = -1;
+}
