@@ -136,7 +136,16 @@ template <typename Call> void Feed(Call call)
     io.InputQueueCharacters.resize(characters);
     if (io.MousePos.x != s_latest.position.x || io.MousePos.y != s_latest.position.y)
     {
-        s_inputQueue.push_back({InputEvent::e_position, io.MousePos, nullptr, false, 0});
+        // Moves in a row collapse into the last one, so the queue stays short while the pointer
+        // moves faster than frames are drawn.
+        if (!s_inputQueue.empty() && s_inputQueue.back().kind == InputEvent::e_position)
+        {
+            s_inputQueue.back().position = io.MousePos;
+        }
+        else
+        {
+            s_inputQueue.push_back({InputEvent::e_position, io.MousePos, nullptr, false, 0});
+        }
         s_latest.position = io.MousePos;
     }
     QueueDownChanges(s_latest.buttons, io.MouseDown);
