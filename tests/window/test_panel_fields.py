@@ -41,7 +41,9 @@ def check_keys_stay_in_field(tb, layout):
     check(winlib.is_pause_line(before), "Pause did not pause", before, "keys")
 
     tb.click_control(layout, "Hertz")
-    tb.key("p", "x", "z", "space", "Escape")  # pause, zoom in, zoom out, bomb, quit
+    # Shell keys (pause, zoom in, zoom out, bomb, quit) and a key of the particles test (four-
+    # wheel drive, which would change its help line); Esc also cancels the edit.
+    tb.key("p", "x", "z", "space", "4", "Escape")
     tb.wait_frames()
     check(tb.alive(), "Esc typed into a field ended the program")
     after = tb.screenshot()
