@@ -1033,7 +1033,8 @@ bool ParseDocument(const std::string& text, Json::Value& value, std::string& rep
     Json::Reader reader;
     try
     {
-        if (reader.parse(text, value, true))
+        // The pointer form reads the caller's text in place; the string form copies it first.
+        if (reader.parse(text.data(), text.data() + text.size(), value, true))
         {
             return true;
         }
@@ -1045,6 +1046,29 @@ bool ParseDocument(const std::string& text, Json::Value& value, std::string& rep
     }
 #pragma GCC diagnostic pop
     return false;
+}
+
+/// The whole of an open file, read into one string of its size (a growing buffer and its copy
+/// would hold the text up to three times over).
+std::string ReadAll(std::ifstream& file)
+{
+    std::string text;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size > 0)
+    {
+        text.resize(size_t(size));
+        file.read(&text[0], size);
+        text.resize(size_t(file.gcount()));
+    }
+    if (!file.good() || size <= 0)
+    {
+        // Not seekable (a pipe, say) or shorter than reported: read what remains as a stream.
+        file.clear();
+        text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    return text;
 }
 
 /// ValueToWorld, with anything thrown reported instead of escaping.
@@ -1236,12 +1260,11 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
         std::cout << "Could not open file " << fileName << " for reading" << '\n';
         return nullptr;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
+    const std::string text = ReadAll(file);
     file.close();
     Json::Value value;
     std::string report;
-    if (!ParseDocument(text.str(), value, report))
+    if (!ParseDocument(text, value, report))
     {
         std::cout << "Failed to parse " << fileName << std::endl << report;
         return nullptr;
