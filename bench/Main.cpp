@@ -5,9 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -15,11 +17,22 @@ namespace
 /// What the summary needs of one finished benchmark.
 struct Result
 {
-    double seconds = 0.0; ///< per iteration (manual time where the benchmark sets it)
+    /// Per iteration, one entry per repetition (manual time where the benchmark sets it).
+    std::vector<double> repetitions;
     std::map<std::string, double> counters;
+
+    /// The median over the repetitions.
+    double Seconds() const
+    {
+        std::vector<double> sorted = repetitions;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+    }
 };
 
-/// The console report, keeping each run's result for the summary.
+/// The console report, keeping each run's result for the summary. With repetitions, the
+/// summary uses the median of the repetitions' runs (not the aggregates, which it skips).
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -33,7 +46,7 @@ public:
                 continue;
             }
             Result& result = m_results[run.run_name.function_name];
-            result.seconds = run.real_accumulated_time / double(run.iterations);
+            result.repetitions.push_back(run.real_accumulated_time / double(run.iterations));
             for (const auto& [name, counter] : run.counters)
             {
                 result.counters[name] = counter.value;
@@ -57,11 +70,11 @@ bool TimeRatio(const SummaryReporter& results, const std::string& top, const std
 {
     const Result* a = results.Find(top);
     const Result* b = results.Find(bottom);
-    if (a == nullptr || b == nullptr || b->seconds <= 0.0)
+    if (a == nullptr || b == nullptr || b->Seconds() <= 0.0)
     {
         return false;
     }
-    *ratio = a->seconds / b->seconds;
+    *ratio = a->Seconds() / b->Seconds();
     return true;
 }
 
@@ -161,7 +174,7 @@ void PrintThroughput(const SummaryReporter& results)
             if (const Result* r = results.Find(bench::CaseName(operation, mode.name, k_growthTo)))
             {
                 std::printf("%-20s %-8s %8.1f MB/s\n", operation, mode.name,
-                            r->counters.at(bench::k_textMegabytes) / r->seconds);
+                            r->counters.at(bench::k_textMegabytes) / r->Seconds());
             }
         }
         if (const Result* r =
@@ -186,7 +199,7 @@ void PrintStepRatios(const SummaryReporter& results)
     const double inFrame = step->counters.at(bench::k_worldStepShare);
     if (inFrame > 0.0)
     {
-        const double ratio = step->seconds / inFrame;
+        const double ratio = step->Seconds() / inFrame;
         std::printf("test Step / its own b2World::Step in the same frames  %8.3fx %s\n", ratio,
                     Verdict(ratio, k_stepGoal));
     }

@@ -150,7 +150,8 @@ void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
         {
             Json::Reader reader;
             Json::Value root;
-            if (reader.parse(c.text, root))
+            // The pointer form: the string form first copies the whole text.
+            if (reader.parse(c.text.data(), c.text.data() + c.text.size(), root))
             {
                 world = bench::BuildWorld(c.spec, &names);
             }
