@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // The font objects whose addresses the GLUT_BITMAP_* and GLUT_STROKE_* macros name.
 void* glutStrokeRoman;
@@ -23,6 +24,8 @@ namespace
 /// Deepest stacks real implementations must offer (modelview 32, projection 2).
 constexpr size_t k_modelviewStackMax = 32;
 constexpr size_t k_projectionStackMax = 2;
+/// Vertices each glBegin makes room for: those of a drawn circle, which most primitives fit in.
+constexpr size_t k_primitiveVertexReserve = 16;
 
 State s_state;
 
@@ -235,7 +238,8 @@ void glBegin(GLenum mode)
     p.blend = s_state.blend;
     p.blendSrc = s_state.blendSrc;
     p.blendDst = s_state.blendDst;
-    s_state.primitives.push_back(p);
+    p.vertices.reserve(fakegl::k_primitiveVertexReserve);
+    s_state.primitives.push_back(std::move(p));
     s_state.inBegin = true;
 }
 
