@@ -35,7 +35,6 @@ constexpr const char* k_readPeakMemory = "FileToWorldPeakMemory";
 
 // The particles test's benchmarks.
 constexpr const char* k_particlesStep = "ParticlesTestStep";
-constexpr const char* k_bareWorldStep = "BareWorldStep";
 
 // Counters the summary reads.
 constexpr const char* k_peakMegabytes = "peak_MB";

@@ -195,18 +195,13 @@ void PrintStepRatios(const SummaryReporter& results)
     {
         return;
     }
-    std::printf("\nParticles test step (goal <= %.2fx the bare world step)\n", k_stepGoal);
-    const double inFrame = step->counters.at(bench::k_worldStepShare);
-    if (inFrame > 0.0)
+    const double worldStep = step->counters.at(bench::k_worldStepShare);
+    if (worldStep > 0.0)
     {
-        const double ratio = step->Seconds() / inFrame;
-        std::printf("test Step / its own b2World::Step in the same frames  %8.3fx %s\n", ratio,
-                    Verdict(ratio, k_stepGoal));
-    }
-    double ratio = 0.0;
-    if (TimeRatio(results, bench::k_particlesStep, bench::k_bareWorldStep, &ratio))
-    {
-        std::printf("test Step / b2World::Step alone from the same state   %8.3fx %s\n", ratio,
+        const double ratio = step->Seconds() / worldStep;
+        std::printf("\nParticles test step: %.1f us per frame, its b2World::Step %.1f us: %.3fx "
+                    "(goal <= %.2fx) %s\n",
+                    step->Seconds() * 1e6, worldStep * 1e6, ratio, k_stepGoal,
                     Verdict(ratio, k_stepGoal));
     }
 }

@@ -2,9 +2,11 @@
 // while a scripted drive keeps particles spawning, against b2World::Step alone.
 //
 // ParticlesTestStep times the whole test Step of each frame and, from the world's own profile,
-// the b2World::Step inside that very frame (same world, same state); the summary reports their
-// ratio. BareWorldStep starts from the same state (same warm-up, same rand sequence) and then
-// calls only b2World::Step, with the motors as the drive last left them.
+// the b2World::Step inside that very frame: the same world in the same state, which a separate
+// run of b2World::Step alone cannot reproduce (without the test's drive and spawning the car
+// coasts to rest and the world falls asleep). The summary reports their ratio. The world's
+// profile times the whole b2World::Step, so the test's contact callbacks, which the world calls
+// during it, count on the world's side.
 
 #include "BenchNames.h"
 #include "FakeGl.h"
@@ -103,33 +105,12 @@ void ParticlesStepBench(benchmark::State& state)
     state.counters["bodies"] = double(test.World()->GetBodyCount());
 }
 
-void BareWorldStepBench(benchmark::State& state)
-{
-    std::srand(1);
-    DrivenParticles test;
-    Settings settings;
-    WarmUp(test, settings);
-    b2World* world = test.World();
-    const float timeStep = 1.0f / settings.hertz;
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        world->Step(timeStep, settings.velocityIters, settings.positionIters);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    state.counters["bodies"] = double(world->GetBodyCount());
-}
-
 const bool s_registered = []
 {
-    for (const auto& [name, run] : {std::pair{bench::k_particlesStep, ParticlesStepBench},
-                                    std::pair{bench::k_bareWorldStep, BareWorldStepBench}})
-    {
-        benchmark::RegisterBenchmark(name, run)
-            ->UseManualTime()
-            ->Iterations(k_timedFrames)
-            ->Unit(benchmark::kMicrosecond);
-    }
+    benchmark::RegisterBenchmark(bench::k_particlesStep, ParticlesStepBench)
+        ->UseManualTime()
+        ->Iterations(k_timedFrames)
+        ->Unit(benchmark::kMicrosecond);
     return true;
 }();
 
