@@ -6,7 +6,6 @@
 
 #include <cassert>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -103,10 +102,16 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
 
 std::string HexFromFloat(float value)
 {
+    // What "%08X" prints for the bit pattern, without the cost of a formatted print: hex mode
+    // writes one of these for nearly every number in the document.
+    static const char k_hexDigits[] = "0123456789ABCDEF";
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", unsigned(bits));
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, bits >>= 4)
+    {
+        text[size_t(i)] = k_hexDigits[bits & 0xFu];
+    }
     return text;
 }
 
