@@ -20,8 +20,12 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The benchmarks and their summary of ratios, then the real window's CPU time per frame under
+# Xvfb. BENCH_FLAGS go to the benchmark program (e.g. --benchmark_repetitions=3).
+BENCH_FLAGS ?=
 bench: build
-	@if [ -x $(BUILD)/benchmarks ]; then $(BUILD)/benchmarks; else echo "make bench: no benchmarks are built yet"; fi
+	$(BUILD)/benchmarks $(BENCH_FLAGS)
+	scripts/frame-cpu-times $(BUILD)/testbed 2000
 
 # Seeded input to the real testbed under Xvfb for SOAK_SECONDS, or SOAK_FRAMES frames if set.
 SOAK_SECONDS ?= 120

@@ -117,8 +117,12 @@ void WorldToStringBench(benchmark::State& state, int bodies, bool numeric)
     {
         const Clock::time_point start = Clock::now();
         const std::string text = c.serializer->WorldToString(c.world.get());
-        benchmark::DoNotOptimize(text.data());
         state.SetIterationTime(Since(start));
+        if (text.size() != c.text.size())
+        {
+            state.SkipWithError("WorldToString wrote another text");
+            break;
+        }
     }
     SetTextCounters(state, double(c.text.size()) / 1e6);
 }
@@ -165,8 +169,9 @@ void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
 
 /// Times `read(serializer)`, which returns a new world, with a fresh serializer every iteration
 /// (so the name registry does not grow across them); the world is deleted outside the timing.
+/// A read that returns no world or not all `bodies` bodies stops the benchmark with `failure`.
 template <typename Read>
-void TimeReads(benchmark::State& state, bool numeric, const char* failure, Read read)
+void TimeReads(benchmark::State& state, bool numeric, int bodies, const char* failure, Read read)
 {
     for (auto _ : state)
     {
@@ -178,19 +183,20 @@ void TimeReads(benchmark::State& state, bool numeric, const char* failure, Read 
             world = read(serializer);
         }
         state.SetIterationTime(Since(start));
-        if (world == nullptr)
+        const bool whole = world != nullptr && world->GetBodyCount() == bodies;
+        delete world;
+        if (!whole)
         {
             state.SkipWithError(failure);
             break;
         }
-        delete world;
     }
 }
 
 void StringToWorldBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
-    TimeReads(state, numeric, "StringToWorld returned no world",
+    TimeReads(state, numeric, bodies, "StringToWorld did not return the whole world",
               [&c](WorldJsonSerializer& serializer) { return serializer.StringToWorld(c.text); });
     SetTextCounters(state, double(c.text.size()) / 1e6);
 }
@@ -210,7 +216,7 @@ void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
 void FileToWorldBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
-    TimeReads(state, numeric, "FileToWorld returned no world",
+    TimeReads(state, numeric, bodies, "FileToWorld did not return the whole world",
               [&c](WorldJsonSerializer& serializer)
               { return serializer.FileToWorld(c.file.c_str()); });
     SetTextCounters(state, c.fileMegabytes);
