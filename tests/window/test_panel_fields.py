@@ -19,32 +19,29 @@ CLAMPS = [
 ]
 
 
-def field_picture(tb, layout, name, text):
-    tb.enter_value(layout, name, text)
-    return tb.screenshot().crop(*layout[name])
-
-
 def check_clamping(tb, layout):
     for name, typed, limit in CLAMPS:
-        expected = field_picture(tb, layout, name, limit)
-        shown = field_picture(tb, layout, name, typed)
+        expected = tb.enter_value(layout, name, limit)
+        shown = tb.enter_value(layout, name, typed)
         check(shown == expected, f'typing {typed} into "{name}" does not leave {limit}',
               tb.screenshot(), "clamp")
-    check(field_picture(tb, layout, "Hertz", "200") != field_picture(tb, layout, "Hertz", "5"),
+    check(tb.enter_value(layout, "Hertz", "200") != tb.enter_value(layout, "Hertz", "5"),
           '"Hertz" draws 200 and 5 alike')
     tb.enter_value(layout, "Hertz", "60")
 
 
 def check_keys_stay_in_field(tb, layout):
     tb.click_control(layout, "Pause")
-    before = tb.screenshot()
-    check(winlib.is_pause_line(before), "Pause did not pause", before, "keys")
+    tb.wait_for(winlib.is_pause_line, "Pause to pause")
+    before = tb.wait_still()
 
+    box = layout["Hertz"]
     tb.click_control(layout, "Hertz")
+    tb.wait_for(lambda s: winlib.field_selected(s, box), '"Hertz" to take the keyboard')
     # Shell keys (pause, zoom in, zoom out, bomb, quit) and a key of the particles test (four-
     # wheel drive, which would change its help line); Esc also cancels the edit.
     tb.key("p", "x", "z", "space", "4", "Escape")
-    tb.wait_frames()
+    tb.wait_still(box, settle=0.2, samples=6)  # Esc ends the edit; see winlib.enter_value
     check(tb.alive(), "Esc typed into a field ended the program")
     after = tb.screenshot()
     check(winlib.is_pause_line(after), "p typed into a field reached the shell", after, "keys")
@@ -52,24 +49,18 @@ def check_keys_stay_in_field(tb, layout):
           "scene", after, "keys")
 
     tb.key("p")  # the field has let go of the keyboard
-    tb.wait_frames()
-    resumed = tb.screenshot()
-    check(not winlib.is_pause_line(resumed), "p no longer reaches the shell", resumed, "keys")
+    tb.wait_for(lambda s: not winlib.is_pause_line(s), "p to reach the shell again")
 
 
 def check_text_switches(tb, layout):
     lines = winlib.text_lines(tb.screenshot())
     for name, added in (("Statistics", 2), ("Profile", 10)):
         tb.click_control(layout, name)
-        shot = tb.screenshot()
-        check(winlib.text_lines(shot) == lines + added,
-              f"with {name} on: {winlib.text_lines(shot)} lines, not {lines + added}", shot,
-              "switches")
+        tb.wait_for(lambda s: winlib.text_lines(s) == lines + added,
+                    f"{lines + added} text lines with {name} on")
     for name in ("Statistics", "Profile"):
         tb.click_control(layout, name)
-    shot = tb.screenshot()
-    check(winlib.text_lines(shot) == lines, "the switches did not take their lines away", shot,
-          "switches")
+    tb.wait_for(lambda s: winlib.text_lines(s) == lines, "the switches to take their lines away")
 
 
 def main():

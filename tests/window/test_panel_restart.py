@@ -2,48 +2,41 @@
 
 Restart while paused shows the new test's world before its first step, so two restarts with the
 same camera draw the same picture: the picture after x x (zoom in) and Restart must equal the
-one after Restart and x x, although the body under the centre was lifted in between. A
-restart that reset the camera would draw the world at another zoom."""
+one after Restart and x x, although the car was lifted in between. A restart that reset the
+camera would draw the world at another zoom."""
 import sys
 
 import winlib
 from winlib import check
 
-#: Pixels of the scene that may differ between two drawings of the same state.
+#: Share of the scene's pixels that may differ between two drawings of the same state.
 TOLERANCE = 0.002
 
 
 def check_restart_keeps_camera(tb, layout):
     scene = tb.scene_rect()
-    area = (scene[2] - scene[0]) * (scene[3] - scene[1])
+    limit = TOLERANCE * (scene[2] - scene[0]) * (scene[3] - scene[1])
     tb.click_control(layout, "Pause")
+    tb.wait_for(winlib.is_pause_line, "Pause to pause")
     tb.click_control(layout, "Restart")
-    start = tb.screenshot()
-    check(winlib.is_pause_line(start), "Pause did not pause", start, "restart")
+    start = tb.wait_still()
 
     tb.key("x", "x")
-    tb.wait_frames()
-    zoomed = tb.screenshot()
-    check(zoomed.differing(start, *scene) > 5 * TOLERANCE * area, "x did not zoom", zoomed,
-          "restart")
+    tb.wait_for(lambda s: s.differing(start, *scene) > 5 * limit, "x to zoom in")
+    zoomed = tb.wait_still()
 
     tb.click_control(layout, "Pause")
-    tb.lift_center_body()
+    tb.wait_for(lambda s: not winlib.is_pause_line(s), "Pause to resume")
+    tb.lift_center_body(hold=1.0)
     tb.key("p")
-    tb.wait_frames()
+    tb.wait_for(winlib.is_pause_line, "p to pause")
     tb.release()
-    tb.move(*tb.scene_center())
-    tb.wait_frames()
-    moved = tb.screenshot()
-    check(moved.differing(zoomed, *scene) > TOLERANCE * area, "the lift changed nothing", moved,
-          "restart")
+    moved = tb.wait_still()
+    check(moved.differing(zoomed, *scene) > limit, "the lift changed nothing", moved, "restart")
 
     tb.click_control(layout, "Restart")
-    restarted = tb.screenshot()
-    differing = restarted.differing(zoomed, *scene)
-    check(differing <= TOLERANCE * area,
-          f"after Restart {differing} pixels differ from the rebuilt world at the same camera",
-          restarted, "restart")
+    restarted = tb.wait_for(lambda s: s.differing(zoomed, *scene) <= limit,
+                            "Restart to show the rebuilt world at the same camera")
     check(winlib.is_pause_line(restarted), "Restart ended the pause", restarted, "restart")
 
 

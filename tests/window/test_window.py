@@ -9,6 +9,7 @@ import sys
 import winlib
 from winlib import check
 
+
 def is_green(p):
     """The mouse joint's two points, green (0, 1, 0), also under a body's translucent fill."""
     return p[1] >= 100 and p[1] > p[0] + 40 and p[1] > p[2] + 40
@@ -17,37 +18,32 @@ def is_green(p):
 def check_title_and_pause(tb):
     check(tb.title() == winlib.TITLE, f"title {tb.title()!r}")
     check(tb.size() == winlib.WINDOW_SIZE, f"size {tb.size()}")
-    shot = tb.screenshot()
-    check(winlib.text_line_present(shot, winlib.TITLE_Y), "no title line at y = 15", shot)
+    shot = tb.wait_for(lambda s: winlib.text_line_present(s, winlib.TITLE_Y), "the title line")
     first = min(x for x in range(200) for y in range(4, 18) if winlib.is_text(shot.pixel(x, y)))
     check(2 <= first <= 8, f"title line starts at x = {first}", shot)
     lines = winlib.text_lines(shot)
 
     tb.key("p")
-    tb.wait_frames()
-    paused = tb.screenshot()
-    check(winlib.is_pause_line(paused), "after p the first line is not ****PAUSED****", paused)
+    paused = tb.wait_for(winlib.is_pause_line, "****PAUSED**** after p")
     check(winlib.text_lines(paused) == lines + 1, "p did not add exactly one line", paused)
-
     tb.key("p")
-    tb.wait_frames()
-    running = tb.screenshot()
-    check(not winlib.is_pause_line(running), "a second p did not resume", running)
+    tb.wait_for(lambda s: not winlib.is_pause_line(s), "a second p to resume")
 
 
 def check_left_drag(tb):
     tb.key("f")
-    cx, cy = tb.scene_center()
     lift = 150
-    tb.lift_center_body(lift)
-    held = tb.screenshot()
-    tb.release()
+    tx, ty = tb.lift_center_body(lift)
 
-    green = [(x, y) for y in range(cy - lift - 40, cy + 40) for x in range(cx - 40, cx + 40)
-             if is_green(held.pixel(x, y))]
-    check(green, "no mouse joint drawn while dragging", held, "drag")
-    far = [(x, y) for x, y in green if abs(x - cx) > 12 or abs(y - (cy - lift)) > 12]
-    check(not far, f"the grabbed point did not follow the mouse: {far[:3]}", held, "drag")
+    def joint_follows(shot):
+        green = [(x, y) for y in range(ty - 40, ty + lift + 40) for x in range(tx - 40, tx + 40)
+                 if is_green(shot.pixel(x, y))]
+        return green and all(abs(x - tx) <= 12 and abs(y - ty) <= 12 for x, y in green)
+
+    try:
+        tb.wait_for(joint_follows, "the grabbed point of the car to follow the mouse")
+    finally:
+        tb.release()
 
 
 def main():

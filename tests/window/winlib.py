@@ -29,8 +29,11 @@ TEXT_COLOR = (230, 153, 153)
 #: Baseline of the title line and step between text lines, pixels from the top.
 TITLE_Y = 15
 LINE_STEP = 15
-#: Seconds that comfortably cover a few frames of the 16 ms timer with software rendering.
+#: Seconds that cover a few frames of the 16 ms timer with software rendering on an idle
+#: machine. Waits for something to show use wait_for() instead, which allows for a busy one.
 FRAME_WAIT = 0.25
+#: Longest wait for something the window should come to show, seconds.
+WAIT_LIMIT = 15.0
 
 
 def run(*args):
@@ -189,6 +192,42 @@ class Testbed:
     def wait_frames(self, seconds=FRAME_WAIT):
         time.sleep(seconds)
 
+    def wait_for(self, condition, what, limit=WAIT_LIMIT):
+        """Takes screenshots until condition(shot) holds and returns that shot; raises
+        AssertionError naming `what` (and saving the last picture) after `limit` seconds."""
+        deadline = time.monotonic() + limit
+        while True:
+            shot = self.screenshot()
+            if condition(shot):
+                return shot
+            if time.monotonic() > deadline:
+                name = "".join(c if c.isalnum() else "-" for c in what)[:40]
+                raise AssertionError(f"waited {limit} s in vain for {what} "
+                                     f"(picture: {save_on_failure(shot, name)})")
+            time.sleep(0.05)
+
+    def wait_still(self, rect=None, settle=0.3, samples=2, tolerance=0, limit=WAIT_LIMIT):
+        """Waits until `samples` screenshots in a row, `settle` seconds apart, show the pixels of
+        `rect` (default: the scene) alike, with at most `tolerance` pixels differing, and
+        returns the last one."""
+        rect = self.scene_rect() if rect is None else rect
+        previous, alike = self.screenshot().crop(*rect), 1
+
+        def same(a, b):
+            return a == b if tolerance == 0 else a.differing(b) <= tolerance
+
+        def still(shot):
+            nonlocal previous, alike
+            current = shot.crop(*rect)
+            alike = alike + 1 if same(current, previous) else 1
+            previous = current
+            if alike < samples:
+                time.sleep(settle)
+            return alike >= samples
+
+        time.sleep(settle)
+        return self.wait_for(still, "the picture to stand still", limit)
+
     def wait_exit(self, timeout=10.0):
         """The exit status; raises subprocess.TimeoutExpired if the process runs on."""
         return self.process.wait(timeout=timeout)
@@ -241,7 +280,7 @@ class Testbed:
             if modifier:
                 self.key_up(modifier)
 
-    def lift_center_body(self, lift=150, hold=1.5):
+    def lift_center_body(self, lift=150, hold=0.0):
         """Presses the left button at the centre of the scene, moves the pointer `lift` pixels
         up and waits `hold` seconds there, leaving the button held; a dynamic body under the
         centre now hangs from the mouse. Returns the pointer position."""
@@ -259,18 +298,22 @@ class Testbed:
         return 0, 0, width - PANEL_WIDTH, height
 
     def click_control(self, layout, name):
-        """Clicks the panel control `name` of panel_layout(), moves the pointer back over the
-        scene (so that no control is drawn hovered) and waits for the frames to show it."""
+        """Clicks the panel control `name` of panel_layout() and moves the pointer back over
+        the scene, so that no control is drawn hovered."""
         self.click(*center(layout[name]))
         self.move(*self.scene_center())
-        self.wait_frames()
 
     def enter_value(self, layout, name, text):
-        """Clicks into the panel field `name`, types `text` over its value and presses Return."""
+        """Clicks into the panel field `name`, types `text` over its value, presses Return and
+        returns the field's picture once it shows the value it keeps."""
+        box = layout[name]
         self.click_control(layout, name)
+        self.wait_for(lambda shot: field_selected(shot, box), f'"{name}" to take the keyboard')
         self.type(text)
         self.key("Return")
-        self.wait_frames()
+        # A field being edited shows a blinking cursor (on 0.8 s of every 1.2 s): one still
+        # for a second has let go of the keyboard.
+        return self.wait_still(box, settle=0.2, samples=6).crop(*box)
 
     def wheel(self, x, y, up=True, notches=1):
         self.move(x, y)
@@ -350,6 +393,14 @@ def widget_boxes(shot, left):
             if x1 - x0 >= 8 and y1 - y0 >= 8:
                 boxes.append((x0, y0, x1 + 1, y1 + 1, "frame" if frame >= button else "button"))
     return sorted(boxes, key=lambda b: (b[1], b[0]))
+
+
+SELECTION_COLOR = (41, 82, 134)
+
+
+def field_selected(shot, box):
+    """True while the field in `box` shows selected text: a click into a field selects all."""
+    return shot.count(*box, lambda p: _near(p, SELECTION_COLOR)) > 20
 
 
 def panel_layout(shot):
