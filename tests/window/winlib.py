@@ -4,15 +4,20 @@ started (DISPLAY is set), drive it with xdotool and read its pixels back with xw
 Typical use:
 
     with winlib.Testbed(sys.argv[1]) as tb:
-        tb.wait_frames()
-        shot = tb.screenshot()              # an Image of the whole window
-        tb.key("p")                         # press and release a key
-        tb.click(*tb.scene_center())        # left click at window pixel (x, y)
+        shot = tb.screenshot()                       # an Image of the whole window
+        layout = winlib.panel_layout(shot)           # the panel's controls by name
+        tb.key("p")                                  # press and release a key
+        tb.wait_for(winlib.is_pause_line, "pause")   # bounded wait for what should show
+        tb.click_control(layout, "Single Step")      # click a panel control
+        tb.drag((100, 300), (200, 300), modifier="shift")  # a shift-drag (button 3: right)
+        tb.key("Escape")
         assert tb.wait_exit() == 0
 
 Coordinates are window pixels from the top-left corner. There is no window manager: XTEST
 input goes to the window under the pointer, so every input call first moves the pointer into
-the window. Every wait is bounded; leaving the `with` block always kills the process.
+the window. Frames come every 16 ms but a busy machine draws them late: wait for what a check
+needs (wait_for, wait_still) rather than for a fixed time. Every wait is bounded; leaving the
+`with` block always kills the process.
 """
 import os
 import struct
