@@ -4,8 +4,9 @@
 //   same world from its prepared definitions (names included);
 // - WorldToFile and FileToWorld throughput;
 // - the peak memory of reading the largest document, against the size of its text.
-// Each iteration times only the operation (manual time); building inputs and deleting the
-// worlds made happen outside it.
+// Each iteration times only the operation (manual time): CPU time of the thread for the string
+// operations and their floors, wall-clock time for the file operations. Building inputs and
+// deleting the worlds made happen outside it.
 
 #include "BenchNames.h"
 #include "WorldGen.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +27,6 @@
 
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
 
 /// One world of one size in one float mode, with everything its benchmarks start from.
 struct Case
@@ -99,10 +99,23 @@ Case& CaseFor(int bodies, bool numeric)
     return c;
 }
 
-double Since(Clock::time_point start)
+/// Seconds of CPU time of this thread. The string operations and their floors are timed so: on a
+/// shared machine their ratios then count the work done, not the time others ran meanwhile.
+double CpuSeconds()
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
+
+/// Wall-clock seconds, for the file operations, which also wait for the disk.
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+using Seconds = double (*)();
 
 /// The size of the text each iteration makes or reads; the summary turns it into throughput.
 void SetTextCounters(benchmark::State& state, double megabytes)
@@ -113,11 +126,12 @@ void SetTextCounters(benchmark::State& state, double megabytes)
 void WorldToStringBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
+    const Seconds now = CpuSeconds;
     for (auto _ : state)
     {
-        const Clock::time_point start = Clock::now();
+        const double start = now();
         const std::string text = c.serializer->WorldToString(c.world.get());
-        state.SetIterationTime(Since(start));
+        state.SetIterationTime(now() - start);
         if (text.size() != c.text.size())
         {
             state.SkipWithError("WorldToString wrote another text");
@@ -132,13 +146,14 @@ void WorldToStringBench(benchmark::State& state, int bodies, bool numeric)
 void WriterFloorBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
+    const Seconds now = CpuSeconds;
     for (auto _ : state)
     {
-        const Clock::time_point start = Clock::now();
+        const double start = now();
         Json::StyledWriter writer;
         const std::string text = writer.write(c.document);
         benchmark::DoNotOptimize(text.data());
-        state.SetIterationTime(Since(start));
+        state.SetIterationTime(now() - start);
     }
     SetTextCounters(state, double(c.text.size()) / 1e6);
 }
@@ -146,11 +161,12 @@ void WriterFloorBench(benchmark::State& state, int bodies, bool numeric)
 void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
+    const Seconds now = CpuSeconds;
     for (auto _ : state)
     {
         WorldJsonSerializer names(numeric);
         b2World* world = nullptr;
-        const Clock::time_point start = Clock::now();
+        const double start = now();
         {
             Json::Reader reader;
             Json::Value root;
@@ -160,7 +176,7 @@ void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
                 world = bench::BuildWorld(c.spec, &names);
             }
         }
-        state.SetIterationTime(Since(start));
+        state.SetIterationTime(now() - start);
         delete world;
     }
     SetTextCounters(state, double(c.text.size()) / 1e6);
@@ -171,18 +187,19 @@ void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
 /// (so the name registry does not grow across them); the world is deleted outside the timing.
 /// A read that returns no world or not all `bodies` bodies stops the benchmark with `failure`.
 template <typename Read>
-void TimeReads(benchmark::State& state, bool numeric, int bodies, const char* failure, Read read)
+void TimeReads(benchmark::State& state, Seconds now, bool numeric, int bodies, const char* failure,
+               Read read)
 {
     for (auto _ : state)
     {
         WorldJsonSerializer serializer(numeric);
         b2World* world = nullptr;
-        const Clock::time_point start = Clock::now();
+        const double start = now();
         {
             QuietStdout quiet;
             world = read(serializer);
         }
-        state.SetIterationTime(Since(start));
+        state.SetIterationTime(now() - start);
         const bool whole = world != nullptr && world->GetBodyCount() == bodies;
         delete world;
         if (!whole)
@@ -196,7 +213,7 @@ void TimeReads(benchmark::State& state, bool numeric, int bodies, const char* fa
 void StringToWorldBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
-    TimeReads(state, numeric, bodies, "StringToWorld did not return the whole world",
+    TimeReads(state, CpuSeconds, numeric, bodies, "StringToWorld did not return the whole world",
               [&c](WorldJsonSerializer& serializer) { return serializer.StringToWorld(c.text); });
     SetTextCounters(state, double(c.text.size()) / 1e6);
 }
@@ -204,11 +221,12 @@ void StringToWorldBench(benchmark::State& state, int bodies, bool numeric)
 void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
+    const Seconds now = WallSeconds;
     for (auto _ : state)
     {
-        const Clock::time_point start = Clock::now();
+        const double start = now();
         c.serializer->WorldToFile(c.world.get(), c.file.c_str());
-        state.SetIterationTime(Since(start));
+        state.SetIterationTime(now() - start);
     }
     SetTextCounters(state, c.fileMegabytes);
 }
@@ -216,7 +234,7 @@ void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
 void FileToWorldBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
-    TimeReads(state, numeric, bodies, "FileToWorld did not return the whole world",
+    TimeReads(state, WallSeconds, numeric, bodies, "FileToWorld did not return the whole world",
               [&c](WorldJsonSerializer& serializer)
               { return serializer.FileToWorld(c.file.c_str()); });
     SetTextCounters(state, c.fileMegabytes);
