@@ -96,6 +96,18 @@ const Json::Value& NullValue()
     return s_null;
 }
 
+/// Calls `visit(element, index)` for the elements of `array` from index 0 up to its first
+/// missing or null element, walking the array once instead of looking each index up.
+template <typename Visit> void ForEachElement(const Json::Value& array, Visit visit)
+{
+    Json::ArrayIndex index = 0;
+    for (auto it = array.begin(); it != array.end() && it.index() == index && !it->isNull();
+         ++it, ++index)
+    {
+        visit(*it, index);
+    }
+}
+
 /// One object of a document, read on behalf of one entry. A member whose JSON kind does not
 /// fit is reported with the entry and the member's path, and read as missing. A quiet entry
 /// reports nothing (the free GetFloat and GetVector).
@@ -741,11 +753,11 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     }
     if (const Json::Value* fixtures = body.Array("fixture"))
     {
-        for (Json::ArrayIndex i = 0; !(*fixtures)[i].isNull(); ++i)
-        {
-            ReadFixture(serializer, created, (*fixtures)[i],
-                        where + " fixture " + std::to_string(i));
-        }
+        ForEachElement(*fixtures,
+                       [&](const Json::Value& fixture, Json::ArrayIndex i) {
+                           ReadFixture(serializer, created, fixture,
+                                       where + " fixture " + std::to_string(i));
+                       });
     }
     created->SetMassData(&massData);
     // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
@@ -1197,25 +1209,26 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 
     if (const Json::Value* bodies = document.Array("body"))
     {
-        for (Json::ArrayIndex i = 0; !(*bodies)[i].isNull(); ++i)
-        {
-            m_readBodies.push_back(
-                ReadBody(*this, world.get(), (*bodies)[i], "body " + std::to_string(i)));
-        }
+        ForEachElement(*bodies,
+                       [&](const Json::Value& body, Json::ArrayIndex i) {
+                           m_readBodies.push_back(
+                               ReadBody(*this, world.get(), body, "body " + std::to_string(i)));
+                       });
     }
     // Gear joints last: they refer to joints by their position in creation order.
     if (const Json::Value* joints = document.Array("joint"))
     {
         for (const bool gears : {false, true})
         {
-            for (Json::ArrayIndex i = 0; !(*joints)[i].isNull(); ++i)
-            {
-                if (IsGearEntry((*joints)[i]) == gears)
-                {
-                    m_readJoints.push_back(
-                        ReadJoint(*this, world.get(), (*joints)[i], "joint " + std::to_string(i)));
-                }
-            }
+            ForEachElement(*joints,
+                           [&](const Json::Value& joint, Json::ArrayIndex i)
+                           {
+                               if (IsGearEntry(joint) == gears)
+                               {
+                                   m_readJoints.push_back(ReadJoint(*this, world.get(), joint,
+                                                                    "joint " + std::to_string(i)));
+                               }
+                           });
         }
     }
     return world.release();
