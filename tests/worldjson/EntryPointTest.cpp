@@ -12,6 +12,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using reader_support::Read;
@@ -297,6 +298,50 @@ TEST(DeviceEntry, AFullDeviceIsWrittenDirectlyAndTheFailureReported)
     CoutCapture capture;
     serializer.WorldToFile(&world, "/dev/full");
     EXPECT_EQ(capture.Text(), "Could not write file /dev/full\n");
+}
+
+/// A document of `bodies` dynamic bodies with one box each, as WorldToString writes it.
+std::string BoxesDocument(int bodies)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    for (int i = 0; i < bodies; ++i)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(float(i), 2.0f);
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.25f);
+        world.CreateBody(&def)->CreateFixture(&box, 1.0f);
+    }
+    WorldJsonSerializer serializer(false);
+    return serializer.WorldToString(&world);
+}
+
+int BodiesReadFrom(const std::string& path)
+{
+    WorldJsonSerializer serializer(false);
+    CoutCapture quiet;
+    const std::unique_ptr<b2World> world(serializer.FileToWorld(path.c_str()));
+    return world ? world->GetBodyCount() : -1;
+}
+
+TEST_F(EntryFiles, RegularFilesOfEverySizeReadWhole)
+{
+    for (const int bodies : {0, 1, 500})
+    {
+        Put(Path("world.json"), BoxesDocument(bodies));
+        EXPECT_EQ(BodiesReadFrom(Path("world.json")), bodies);
+    }
+}
+
+TEST_F(EntryFiles, NamedPipeThatCannotSeekReadsWhole)
+{
+    const std::string path = Path("pipe.json");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string text = BoxesDocument(200);
+    std::thread writer([&] { Put(path, text); });
+    EXPECT_EQ(BodiesReadFrom(path), 200);
+    writer.join();
 }
 
 } // namespace
