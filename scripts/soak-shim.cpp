@@ -1,21 +1,28 @@
 // Preloaded into the testbed by scripts/soak: watches what the process draws and appends one
 // line every k_framesPerLine frames to the file named by SOAK_LOG:
 //
-//     <frame> <bodies> <x> <y>
+//     <frame> <bodies> <x> <y> <heap> <resident>
 //
 // frame: buffer swaps so far; bodies: the body count of the last "bodies/contacts/joints = "
 // screen text line (-1 before the first one; the "Statistics" switch draws it); x, y: the
 // window pixel, from the top-left corner, of the last 8-pixel point drawn (a particle), or
-// -1 -1 when the frame drew none. Nothing in the testbed changes for this.
+// -1 -1 when the frame drew none; heap: KiB in use from malloc (all arenas); resident: the
+// process's resident memory, KiB. Nothing in the testbed changes for this.
+//
+// SIGUSR1 asks for malloc_trim at the next swap: the allocator then hands back the free pages
+// it keeps, and the resident memory shows what the process holds.
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -25,8 +32,7 @@ constexpr int k_framesPerLine = 10;
 constexpr GLfloat k_particlePointSize = 8.0f;
 const char k_statisticsPrefix[] = "bodies/contacts/joints = ";
 
-template <typename Function>
-Function Next(const char* name)
+template <typename Function> Function Next(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
@@ -45,6 +51,26 @@ GLint s_viewport[4];
 int s_windowHeight = 0;
 int s_pointX = -1;
 int s_pointY = -1;
+volatile std::sig_atomic_t s_trimRequested = 0;
+
+void OnTrimSignal(int)
+{
+    s_trimRequested = 1;
+}
+
+long ResidentKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 void EndTextLine()
 {
@@ -118,10 +144,18 @@ extern "C" void glutSwapBuffers()
         {
             return;
         }
+        std::signal(SIGUSR1, OnTrimSignal);
+    }
+    if (s_trimRequested)
+    {
+        s_trimRequested = 0;
+        malloc_trim(0);
     }
     if (++s_frames % k_framesPerLine == 0)
     {
-        std::fprintf(s_log, "%ld %d %d %d\n", s_frames, s_bodies, s_pointX, s_pointY);
+        const struct mallinfo2 heap = mallinfo2();
+        std::fprintf(s_log, "%ld %d %d %d %zu %ld\n", s_frames, s_bodies, s_pointX, s_pointY,
+                     (heap.uordblks + heap.hblkhd) / 1024, ResidentKb());
         std::fflush(s_log);
     }
     s_pointX = s_pointY = -1;
