@@ -26,7 +26,7 @@ const JointKind k_jointCycle[] = {
     JointKind::e_friction, JointKind::e_rope,
 };
 
-/// A small, fully specified generator (xorshift64*), so a seed gives the same world everywhere.
+/// A small, generator defined to the bit (xorshift64*), so a seed gives the same world everywhere.
 class Random
 {
 public:
@@ -55,9 +55,9 @@ b2Vec2 LocalPoint(const b2BodyDef& body, const b2Vec2& worldPoint)
     return b2MulT(b2Transform(body.position, b2Rot(body.angle)), worldPoint);
 }
 
-ShapeSpec Polygon(Random& random)
+ShapeDefinition Polygon(Random& random)
 {
-    ShapeSpec shape;
+    ShapeDefinition shape;
     shape.kind = ShapeKind::e_polygon;
     const int count = random.Int(3, b2_maxPolygonVertices);
     const float radius = random.Range(0.25f, 0.8f);
@@ -72,18 +72,18 @@ ShapeSpec Polygon(Random& random)
     return shape;
 }
 
-ShapeSpec Circle(Random& random)
+ShapeDefinition Circle(Random& random)
 {
-    ShapeSpec shape;
+    ShapeDefinition shape;
     shape.kind = ShapeKind::e_circle;
     shape.radius = random.Range(0.2f, 0.8f);
     shape.center = random.Vector(0.3f);
     return shape;
 }
 
-ShapeSpec Edge(Random& random)
+ShapeDefinition Edge(Random& random)
 {
-    ShapeSpec shape;
+    ShapeDefinition shape;
     shape.kind = ShapeKind::e_edge;
     const float half = random.Range(0.5f, 3.0f);
     const b2Rot rotation(random.Range(-k_pi, k_pi));
@@ -93,9 +93,9 @@ ShapeSpec Edge(Random& random)
     return shape;
 }
 
-ShapeSpec Chain(Random& random)
+ShapeDefinition Chain(Random& random)
 {
-    ShapeSpec shape;
+    ShapeDefinition shape;
     shape.kind = ShapeKind::e_chain;
     const int count = random.Int(10, 100);
     // Consecutive points at least 0.2 m apart, far above b2_linearSlop.
@@ -115,9 +115,9 @@ ShapeSpec Chain(Random& random)
     return shape;
 }
 
-FixtureSpec Fixture(Random& random, b2BodyType type, const std::string& name)
+FixtureDefinition Fixture(Random& random, b2BodyType type, const std::string& name)
 {
-    FixtureSpec fixture;
+    FixtureDefinition fixture;
     if (type == b2_staticBody)
     {
         const float pick = random.Unit();
@@ -147,9 +147,9 @@ FixtureSpec Fixture(Random& random, b2BodyType type, const std::string& name)
     return fixture;
 }
 
-BodySpec Body(Random& random, int index, int columns)
+BodyDefinition Body(Random& random, int index, int columns)
 {
-    BodySpec body;
+    BodyDefinition body;
     b2BodyDef& def = body.def;
     // The first body is static, so every world has ground for mouse joints.
     const float pick = index == 0 ? 0.0f : random.Unit();
@@ -187,7 +187,7 @@ BodySpec Body(Random& random, int index, int columns)
 }
 
 /// Fills the kind's fields of `joint`, whose bodies are already chosen.
-void FillJoint(Random& random, const WorldSpec& world, JointSpec& joint)
+void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& joint)
 {
     const b2BodyDef& a = world.bodies[joint.bodyA].def;
     const b2BodyDef& b = world.bodies[joint.bodyB].def;
@@ -274,7 +274,7 @@ int Neighbour(Random& random, int body, int bodyCount)
     return (body + random.Int(1, 4)) % bodyCount;
 }
 
-void GenerateJoints(Random& random, WorldSpec& world)
+void GenerateJoints(Random& random, WorldDefinition& world)
 {
     const int bodyCount = int(world.bodies.size());
     std::vector<int> dynamicBodies;
@@ -297,7 +297,7 @@ void GenerateJoints(Random& random, WorldSpec& world)
     int lastPrismatic = -1;
     for (int j = 0; j < jointCount; ++j)
     {
-        JointSpec joint;
+        JointDefinition joint;
         joint.kind = k_jointCycle[j % cycleLength];
         joint.bodyB = dynamicBodies[random.Int(0, int(dynamicBodies.size()) - 1)];
         joint.bodyA = joint.kind == JointKind::e_mouse
@@ -335,14 +335,14 @@ void GenerateJoints(Random& random, WorldSpec& world)
     }
 }
 
-b2Fixture* BuildFixture(b2Body* body, const FixtureSpec& spec)
+b2Fixture* BuildFixture(b2Body* body, const FixtureDefinition& definition)
 {
-    const ShapeSpec& shape = spec.shape;
+    const ShapeDefinition& shape = definition.shape;
     b2CircleShape circle;
     b2EdgeShape edge;
     b2ChainShape chain;
     b2PolygonShape polygon;
-    b2FixtureDef def = spec.def;
+    b2FixtureDef def = definition.def;
     switch (shape.kind)
     {
     case ShapeKind::e_circle:
@@ -368,49 +368,49 @@ b2Fixture* BuildFixture(b2Body* body, const FixtureSpec& spec)
     return body->CreateFixture(&def);
 }
 
-b2Joint* BuildJoint(b2World* world, const JointSpec& spec, const std::vector<b2Body*>& bodies,
-                    const std::vector<b2Joint*>& joints)
+b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
+                    const std::vector<b2Body*>& bodies, const std::vector<b2Joint*>& joints)
 {
-    b2Body* bodyA = bodies[spec.bodyA];
-    b2Body* bodyB = bodies[spec.bodyB];
+    b2Body* bodyA = bodies[definition.bodyA];
+    b2Body* bodyB = bodies[definition.bodyB];
     // Every definition gets its bodies before the spring helpers read their masses.
     const auto attach = [&](b2JointDef& def)
     {
         def.bodyA = bodyA;
         def.bodyB = bodyB;
-        def.collideConnected = spec.collideConnected;
+        def.collideConnected = definition.collideConnected;
     };
-    switch (spec.kind)
+    switch (definition.kind)
     {
     case JointKind::e_revolute:
     {
         b2RevoluteJointDef def;
         attach(def);
-        def.localAnchorA = spec.anchorA;
-        def.localAnchorB = spec.anchorB;
-        def.referenceAngle = spec.referenceAngle;
-        def.enableLimit = spec.enableLimit;
-        def.lowerAngle = spec.lower;
-        def.upperAngle = spec.upper;
-        def.enableMotor = spec.enableMotor;
-        def.motorSpeed = spec.motorSpeed;
-        def.maxMotorTorque = spec.maxMotor;
+        def.localAnchorA = definition.anchorA;
+        def.localAnchorB = definition.anchorB;
+        def.referenceAngle = definition.referenceAngle;
+        def.enableLimit = definition.enableLimit;
+        def.lowerAngle = definition.lower;
+        def.upperAngle = definition.upper;
+        def.enableMotor = definition.enableMotor;
+        def.motorSpeed = definition.motorSpeed;
+        def.maxMotorTorque = definition.maxMotor;
         return world->CreateJoint(&def);
     }
     case JointKind::e_prismatic:
     {
         b2PrismaticJointDef def;
         attach(def);
-        def.localAnchorA = spec.anchorA;
-        def.localAnchorB = spec.anchorB;
-        def.localAxisA = spec.axis;
-        def.referenceAngle = spec.referenceAngle;
-        def.enableLimit = spec.enableLimit;
-        def.lowerTranslation = spec.lower;
-        def.upperTranslation = spec.upper;
-        def.enableMotor = spec.enableMotor;
-        def.motorSpeed = spec.motorSpeed;
-        def.maxMotorForce = spec.maxMotor;
+        def.localAnchorA = definition.anchorA;
+        def.localAnchorB = definition.anchorB;
+        def.localAxisA = definition.axis;
+        def.referenceAngle = definition.referenceAngle;
+        def.enableLimit = definition.enableLimit;
+        def.lowerTranslation = definition.lower;
+        def.upperTranslation = definition.upper;
+        def.enableMotor = definition.enableMotor;
+        def.motorSpeed = definition.motorSpeed;
+        def.maxMotorForce = definition.maxMotor;
         return world->CreateJoint(&def);
     }
     case JointKind::e_distance:
@@ -418,15 +418,15 @@ b2Joint* BuildJoint(b2World* world, const JointSpec& spec, const std::vector<b2B
     {
         b2DistanceJointDef def;
         attach(def);
-        def.localAnchorA = spec.anchorA;
-        def.localAnchorB = spec.anchorB;
-        if (spec.kind == JointKind::e_rope)
+        def.localAnchorA = definition.anchorA;
+        def.localAnchorB = definition.anchorB;
+        if (definition.kind == JointKind::e_rope)
         {
-            compat::SetRope(def, spec.length);
+            compat::SetRope(def, definition.length);
         }
         else
         {
-            compat::SetDistance(def, spec.length, spec.spring);
+            compat::SetDistance(def, definition.length, definition.spring);
         }
         return world->CreateJoint(&def);
     }
@@ -434,64 +434,64 @@ b2Joint* BuildJoint(b2World* world, const JointSpec& spec, const std::vector<b2B
     {
         b2PulleyJointDef def;
         attach(def);
-        def.groundAnchorA = spec.groundA;
-        def.groundAnchorB = spec.groundB;
-        def.localAnchorA = spec.anchorA;
-        def.localAnchorB = spec.anchorB;
-        def.lengthA = spec.length;
-        def.lengthB = spec.lengthB;
-        def.ratio = spec.ratio;
+        def.groundAnchorA = definition.groundA;
+        def.groundAnchorB = definition.groundB;
+        def.localAnchorA = definition.anchorA;
+        def.localAnchorB = definition.anchorB;
+        def.lengthA = definition.length;
+        def.lengthB = definition.lengthB;
+        def.ratio = definition.ratio;
         return world->CreateJoint(&def);
     }
     case JointKind::e_mouse:
     {
         b2MouseJointDef def;
         attach(def);
-        def.target = spec.anchorB;
-        def.maxForce = spec.maxForce;
-        compat::SetMouseSpring(def, spec.spring);
+        def.target = definition.anchorB;
+        def.maxForce = definition.maxForce;
+        compat::SetMouseSpring(def, definition.spring);
         b2MouseJoint* mouse = static_cast<b2MouseJoint*>(world->CreateJoint(&def));
-        mouse->SetTarget(spec.target);
+        mouse->SetTarget(definition.target);
         return mouse;
     }
     case JointKind::e_gear:
     {
         b2GearJointDef def;
         attach(def);
-        def.joint1 = joints[spec.joint1];
-        def.joint2 = joints[spec.joint2];
-        def.ratio = spec.ratio;
+        def.joint1 = joints[definition.joint1];
+        def.joint2 = joints[definition.joint2];
+        def.ratio = definition.ratio;
         return world->CreateJoint(&def);
     }
     case JointKind::e_wheel:
     {
         b2WheelJointDef def;
         attach(def);
-        def.localAnchorA = spec.anchorA;
-        def.localAnchorB = spec.anchorB;
-        def.localAxisA = spec.axis;
-        def.enableMotor = spec.enableMotor;
-        def.motorSpeed = spec.motorSpeed;
-        def.maxMotorTorque = spec.maxMotor;
-        compat::SetWheelSpring(def, spec.spring);
+        def.localAnchorA = definition.anchorA;
+        def.localAnchorB = definition.anchorB;
+        def.localAxisA = definition.axis;
+        def.enableMotor = definition.enableMotor;
+        def.motorSpeed = definition.motorSpeed;
+        def.maxMotorTorque = definition.maxMotor;
+        compat::SetWheelSpring(def, definition.spring);
         return world->CreateJoint(&def);
     }
     case JointKind::e_weld:
     {
         b2WeldJointDef def;
         attach(def);
-        def.localAnchorA = spec.anchorA;
-        def.localAnchorB = spec.anchorB;
+        def.localAnchorA = definition.anchorA;
+        def.localAnchorB = definition.anchorB;
         return world->CreateJoint(&def);
     }
     case JointKind::e_friction:
     {
         b2FrictionJointDef def;
         attach(def);
-        def.localAnchorA = spec.anchorA;
-        def.localAnchorB = spec.anchorB;
-        def.maxForce = spec.maxForce;
-        def.maxTorque = spec.maxTorque;
+        def.localAnchorA = definition.anchorA;
+        def.localAnchorB = definition.anchorB;
+        def.maxForce = definition.maxForce;
+        def.maxTorque = definition.maxTorque;
         return world->CreateJoint(&def);
     }
     }
@@ -500,10 +500,10 @@ b2Joint* BuildJoint(b2World* world, const JointSpec& spec, const std::vector<b2B
 
 } // namespace
 
-WorldSpec GenerateWorld(int bodyCount, uint32_t seed)
+WorldDefinition GenerateWorld(int bodyCount, uint32_t seed)
 {
     Random random(seed);
-    WorldSpec world;
+    WorldDefinition world;
     const int columns = int(std::ceil(std::sqrt(double(bodyCount))));
     world.bodies.reserve(size_t(bodyCount));
     for (int i = 0; i < bodyCount; ++i)
@@ -514,37 +514,37 @@ WorldSpec GenerateWorld(int bodyCount, uint32_t seed)
     return world;
 }
 
-b2World* BuildWorld(const WorldSpec& spec, WorldJsonSerializer* names)
+b2World* BuildWorld(const WorldDefinition& definition, WorldJsonSerializer* names)
 {
-    b2World* world = new b2World(spec.gravity);
+    b2World* world = new b2World(definition.gravity);
     std::vector<b2Body*> bodies;
-    bodies.reserve(spec.bodies.size());
-    for (const BodySpec& bodySpec : spec.bodies)
+    bodies.reserve(definition.bodies.size());
+    for (const BodyDefinition& bodyDefinition : definition.bodies)
     {
-        b2Body* body = world->CreateBody(&bodySpec.def);
+        b2Body* body = world->CreateBody(&bodyDefinition.def);
         bodies.push_back(body);
-        for (const FixtureSpec& fixtureSpec : bodySpec.fixtures)
+        for (const FixtureDefinition& fixtureDefinition : bodyDefinition.fixtures)
         {
-            b2Fixture* fixture = BuildFixture(body, fixtureSpec);
-            if (names != nullptr && !fixtureSpec.name.empty())
+            b2Fixture* fixture = BuildFixture(body, fixtureDefinition);
+            if (names != nullptr && !fixtureDefinition.name.empty())
             {
-                names->AssignName(fixture, fixtureSpec.name.c_str());
+                names->AssignName(fixture, fixtureDefinition.name.c_str());
             }
         }
-        if (names != nullptr && !bodySpec.name.empty())
+        if (names != nullptr && !bodyDefinition.name.empty())
         {
-            names->AssignName(body, bodySpec.name.c_str());
+            names->AssignName(body, bodyDefinition.name.c_str());
         }
     }
     std::vector<b2Joint*> joints;
-    joints.reserve(spec.joints.size());
-    for (const JointSpec& jointSpec : spec.joints)
+    joints.reserve(definition.joints.size());
+    for (const JointDefinition& jointDefinition : definition.joints)
     {
-        b2Joint* joint = BuildJoint(world, jointSpec, bodies, joints);
+        b2Joint* joint = BuildJoint(world, jointDefinition, bodies, joints);
         joints.push_back(joint);
-        if (names != nullptr && !jointSpec.name.empty())
+        if (names != nullptr && !jointDefinition.name.empty())
         {
-            names->AssignName(joint, jointSpec.name.c_str());
+            names->AssignName(joint, jointDefinition.name.c_str());
         }
     }
     return world;

@@ -30,7 +30,7 @@ enum class ShapeKind
     e_polygon,
 };
 
-struct ShapeSpec
+struct ShapeDefinition
 {
     ShapeKind kind = ShapeKind::e_circle;
     float radius = 0.5f;                ///< circle radius, m
@@ -42,17 +42,17 @@ struct ShapeSpec
     b2Vec2 nextVertex = b2Vec2(0.0f, 0.0f);
 };
 
-struct FixtureSpec
+struct FixtureDefinition
 {
     b2FixtureDef def; ///< every field but `shape`, which the build points at `shape`
-    ShapeSpec shape;
+    ShapeDefinition shape;
     std::string name; ///< empty: unnamed
 };
 
-struct BodySpec
+struct BodyDefinition
 {
     b2BodyDef def;
-    std::vector<FixtureSpec> fixtures;
+    std::vector<FixtureDefinition> fixtures;
     std::string name;
 };
 
@@ -71,10 +71,10 @@ enum class JointKind
 };
 
 /// One joint. Fields a kind does not use keep their defaults.
-struct JointSpec
+struct JointDefinition
 {
     JointKind kind = JointKind::e_revolute;
-    int bodyA = 0; ///< positions in WorldSpec::bodies; bodyB is always dynamic
+    int bodyA = 0; ///< positions in WorldDefinition::bodies; bodyB is always dynamic
     int bodyB = 0;
     bool collideConnected = false;
     b2Vec2 anchorA = b2Vec2(0.0f, 0.0f); ///< local anchors; mouse: anchorB is the world grab point
@@ -96,24 +96,24 @@ struct JointSpec
     float maxForce = 0.0f;   ///< friction, mouse (N)
     float maxTorque = 0.0f;  ///< friction (N·m)
     compat::Spring spring;   ///< distance (frequency 0: rigid), wheel, mouse
-    int joint1 = 0;          ///< gear: positions in WorldSpec::joints of earlier revolute or
+    int joint1 = 0;          ///< gear: positions in WorldDefinition::joints of earlier revolute or
     int joint2 = 0;          ///< prismatic joints
     std::string name;
 };
 
-struct WorldSpec
+struct WorldDefinition
 {
     b2Vec2 gravity = b2Vec2(0.0f, -10.0f);
-    std::vector<BodySpec> bodies;
-    std::vector<JointSpec> joints; ///< every gear after the joints it couples
+    std::vector<BodyDefinition> bodies;
+    std::vector<JointDefinition> joints; ///< every gear after the joints it couples
 };
 
 /// The world of `bodyCount` bodies for `seed`; the same arguments always give the same world.
-WorldSpec GenerateWorld(int bodyCount, uint32_t seed = 20261222u);
+WorldDefinition GenerateWorld(int bodyCount, uint32_t seed = 20261222u);
 
-/// Builds the world with Box2D calls, bodies and joints in spec order, and enters the names into
-/// `names` when it is not null. The caller owns the world.
-b2World* BuildWorld(const WorldSpec& spec, WorldJsonSerializer* names);
+/// Builds the world with Box2D calls, bodies and joints in the order `definition` lists them, and
+/// enters the names into `names` when it is not null. The caller owns the world.
+b2World* BuildWorld(const WorldDefinition& definition, WorldJsonSerializer* names);
 
 } // namespace bench
 

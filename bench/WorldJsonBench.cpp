@@ -15,8 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -33,7 +33,7 @@ struct Case
 {
     int bodies = 0;
     bool numeric = true;
-    bench::WorldSpec spec;
+    bench::WorldDefinition definition;
     std::unique_ptr<WorldJsonSerializer> serializer; ///< holds the world's names
     std::unique_ptr<b2World> world;
     Json::Value document; ///< the writer's tree of `world`
@@ -88,9 +88,9 @@ Case& CaseFor(int bodies, bool numeric)
     Case& c = *s_case;
     c.bodies = bodies;
     c.numeric = numeric;
-    c.spec = bench::GenerateWorld(bodies);
+    c.definition = bench::GenerateWorld(bodies);
     c.serializer = std::make_unique<WorldJsonSerializer>(numeric);
-    c.world.reset(bench::BuildWorld(c.spec, c.serializer.get()));
+    c.world.reset(bench::BuildWorld(c.definition, c.serializer.get()));
     c.document = c.serializer->WorldToValue(c.world.get());
     c.text = c.serializer->WorldToString(c.world.get());
     c.file = BenchFile(numeric);
@@ -173,7 +173,7 @@ void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
             // The pointer form: the string form first copies the whole text.
             if (reader.parse(c.text.data(), c.text.data() + c.text.size(), root))
             {
-                world = bench::BuildWorld(c.spec, &names);
+                world = bench::BuildWorld(c.definition, &names);
             }
         }
         state.SetIterationTime(now() - start);
