@@ -1,9 +1,9 @@
 // Preloaded into the testbed by scripts/soak: watches what the process draws and appends one
 // line every k_framesPerLine frames to the file named by SOAK_LOG:
 //
-//     <frame> <bodies> <x> <y> <heap> <resident>
+//     <frame> <bodies> <joints> <x> <y> <heap> <resident>
 //
-// frame: buffer swaps so far; bodies: the body count of the last "bodies/contacts/joints = "
+// frame: buffer swaps so far; bodies, joints: the counts of the last "bodies/contacts/joints = "
 // screen text line (-1 before the first one; the "Statistics" switch draws it); x, y: the
 // window pixel, from the top-left corner, of the last 8-pixel point drawn (a particle), or
 // -1 -1 when the frame drew none; heap: KiB in use from malloc (all arenas); resident: the
@@ -40,6 +40,7 @@ template <typename Function> Function Next(const char* name)
 FILE* s_log = nullptr;
 long s_frames = 0;
 int s_bodies = -1;
+int s_joints = -1;
 /// The screen text line being drawn: characters since the last raster position.
 std::string s_text;
 GLfloat s_pointSize = 1.0f;
@@ -77,7 +78,11 @@ void EndTextLine()
     const size_t length = sizeof(k_statisticsPrefix) - 1;
     if (s_text.compare(0, length, k_statisticsPrefix) == 0)
     {
-        s_bodies = std::atoi(s_text.c_str() + length);
+        int contacts = 0;
+        if (std::sscanf(s_text.c_str() + length, "%d/%d/%d", &s_bodies, &contacts, &s_joints) != 3)
+        {
+            s_bodies = s_joints = -1;
+        }
     }
     s_text.clear();
 }
@@ -154,8 +159,8 @@ extern "C" void glutSwapBuffers()
     if (++s_frames % k_framesPerLine == 0)
     {
         const struct mallinfo2 heap = mallinfo2();
-        std::fprintf(s_log, "%ld %d %d %d %zu %ld\n", s_frames, s_bodies, s_pointX, s_pointY,
-                     (heap.uordblks + heap.hblkhd) / 1024, ResidentKb());
+        std::fprintf(s_log, "%ld %d %d %d %d %zu %ld\n", s_frames, s_bodies, s_joints, s_pointX,
+                     s_pointY, (heap.uordblks + heap.hblkhd) / 1024, ResidentKb());
         std::fflush(s_log);
     }
     s_pointX = s_pointY = -1;
