@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <memory>
@@ -343,5 +345,27 @@ TEST_F(EntryFiles, NamedPipeThatCannotSeekReadsWhole)
     EXPECT_EQ(BodiesReadFrom(path), 200);
     writer.join();
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// (AddressSanitizer aborts on an allocation this large instead of throwing.)
+TEST_F(EntryFiles, FileTooLargeForMemoryIsReportedNotThrown)
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload != nullptr && std::strstr(preload, "vgpreload") != nullptr)
+    {
+        GTEST_SKIP() << "valgrind aborts on a failed allocation instead of throwing";
+    }
+    const std::string path = Path("huge.json");
+    Put(path, "{");
+    ASSERT_EQ(::truncate(path.c_str(), off_t(1) << 43), 0); // 8 TiB, sparse
+    WorldJsonSerializer serializer(false);
+    CoutCapture output;
+    b2World* world = nullptr;
+    EXPECT_NO_THROW(world = serializer.FileToWorld(path.c_str()));
+    EXPECT_EQ(world, nullptr);
+    EXPECT_EQ(FirstLine(output.Text()).rfind("Could not read file " + path + ": ", 0), 0u)
+        << output.Text();
+}
+#endif
 
 } // namespace

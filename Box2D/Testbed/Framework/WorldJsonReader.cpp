@@ -1273,7 +1273,16 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
         std::cout << "Could not open file " << fileName << " for reading" << '\n';
         return nullptr;
     }
-    const std::string text = ReadAll(file);
+    std::string text;
+    try
+    {
+        text = ReadAll(file);
+    }
+    catch (const std::exception& error) // a file larger than the memory that can hold it
+    {
+        std::cout << "Could not read file " << fileName << ": " << error.what() << '\n';
+        return nullptr;
+    }
     file.close();
     Json::Value value;
     std::string report;
