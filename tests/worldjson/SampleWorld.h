@@ -29,7 +29,7 @@ enum BodyIndex
     e_bodyCount
 };
 
-struct BodySpec
+struct SampleBody
 {
     const char* name;
     b2BodyType type;
@@ -40,7 +40,7 @@ struct BodySpec
     bool awake;
 };
 
-const BodySpec k_bodies[e_bodyCount] = {
+const SampleBody k_bodies[e_bodyCount] = {
     {"ground", b2_staticBody, b2Vec2(0.0f, 0.0f), 0.0f, b2Vec2(0.0f, 0.0f), 0.0f, false},
     {"platform", b2_kinematicBody, b2Vec2(2.0f, 3.0f), 0.5f, b2Vec2(1.0f, 0.0f), 0.25f, true},
     {"crate", b2_dynamicBody, b2Vec2(4.0f, 5.0f), 0.0f, b2Vec2(1.0f, 2.0f), 1.5f, true},
@@ -81,18 +81,18 @@ inline b2World* Make(WorldJsonSerializer& serializer)
     b2Body* bodies[e_bodyCount];
     for (int i = 0; i < e_bodyCount; ++i)
     {
-        const BodySpec& spec = k_bodies[i];
+        const SampleBody& sample = k_bodies[i];
         b2BodyDef def;
-        def.type = spec.type;
-        def.position = spec.position;
-        def.angle = spec.angle;
-        def.linearVelocity = spec.linearVelocity;
-        def.angularVelocity = spec.angularVelocity;
-        def.awake = spec.awake;
+        def.type = sample.type;
+        def.position = sample.position;
+        def.angle = sample.angle;
+        def.linearVelocity = sample.linearVelocity;
+        def.angularVelocity = sample.angularVelocity;
+        def.awake = sample.awake;
         bodies[i] = world->CreateBody(&def);
-        if (spec.name[0] != '\0')
+        if (sample.name[0] != '\0')
         {
-            serializer.AssignName(bodies[i], spec.name);
+            serializer.AssignName(bodies[i], sample.name);
         }
     }
     bodies[e_wheel]->SetLinearDamping(0.25f);
