@@ -346,8 +346,15 @@ TEST_F(EntryFiles, NamedPipeThatCannotSeekReadsWhole)
     writer.join();
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-// (AddressSanitizer aborts on an allocation this large instead of throwing.)
+// AddressSanitizer aborts on an allocation this large instead of throwing.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if !defined(UNDER_ADDRESS_SANITIZER)
 TEST_F(EntryFiles, FileTooLargeForMemoryIsReportedNotThrown)
 {
     const char* preload = std::getenv("LD_PRELOAD");
