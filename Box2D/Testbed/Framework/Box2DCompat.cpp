@@ -143,6 +143,13 @@ double Cross(const b2Vec2& r, const b2Vec2& axis)
     return double(r.x) * axis.y - double(r.y) * axis.x;
 }
 
+/// Wakes both bodies of `joint`, as every 2.3 motor command did.
+void WakeBodies(b2Joint* joint)
+{
+    joint->GetBodyA()->SetAwake(true);
+    joint->GetBodyB()->SetAwake(true);
+}
+
 } // namespace
 
 StiffnessDamping StiffnessFrom(double mass, Spring spring)
@@ -269,15 +276,13 @@ Spring GetWheelSpring(b2WheelJoint* joint)
 
 void EnableMotor(b2WheelJoint* joint, bool flag)
 {
-    joint->GetBodyA()->SetAwake(true);
-    joint->GetBodyB()->SetAwake(true);
+    WakeBodies(joint);
     joint->EnableMotor(flag);
 }
 
 void SetMotorSpeed(b2WheelJoint* joint, float speed)
 {
-    joint->GetBodyA()->SetAwake(true);
-    joint->GetBodyB()->SetAwake(true);
+    WakeBodies(joint);
     joint->SetMotorSpeed(speed);
 }
 
