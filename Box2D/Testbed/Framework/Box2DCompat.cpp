@@ -46,10 +46,6 @@ public:
     bool Find(double mass, StiffnessDamping sd, Spring* spring) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_springs.empty())
-        {
-            return false;
-        }
         const auto it = m_springs.find(Key(mass, sd));
         if (it == m_springs.end())
         {
