@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace
@@ -164,9 +165,12 @@ TEST_F(DebugDrawTest, PolygonWithoutVerticesIssuesEmptyPrimitives)
 {
     draw.DrawPolygon(nullptr, 0, b2Color(1, 1, 1));
     draw.DrawSolidPolygon(nullptr, 0, b2Color(1, 1, 1));
-    for (const Primitive& p : Drawn())
+    const GLenum modes[] = {GL_LINE_LOOP, GL_TRIANGLE_FAN, GL_LINE_LOOP};
+    ASSERT_EQ(Drawn().size(), std::size(modes));
+    for (size_t i = 0; i < Drawn().size(); ++i)
     {
-        EXPECT_TRUE(p.vertices.empty());
+        EXPECT_EQ(Drawn()[i].mode, modes[i]) << i;
+        EXPECT_TRUE(Drawn()[i].vertices.empty()) << i;
     }
     EXPECT_FALSE(fakegl::Get().blend);
 }
