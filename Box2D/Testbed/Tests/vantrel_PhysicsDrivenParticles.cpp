@@ -5,7 +5,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <utility>
 
 /// Whether the camera follows the car; shared by all test objects, so it survives restarts.
@@ -69,12 +68,6 @@ const ParticleKindRow k_particleKinds[] = {
     {&vantrel_PhysicsDrivenParticles::m_fallingParticles, 0.3f, 1.0f, 0.1f, 0.2f, 2.0f, 0.005f,
      &k_lowFrictionGroundColor},
 };
-
-/// A uniform value in [-2, 2] from one draw of rand().
-float RandomOffset()
-{
-    return 4.0f * static_cast<float>(std::rand() & k_randomLimit) / k_randomLimit - 2.0f;
-}
 
 bool IsStatic(const b2Fixture* fixture)
 {
@@ -423,8 +416,8 @@ void vantrel_PhysicsDrivenParticles::SpawnParticle(ParticleKind kind, const b2Ve
     if (row.contactVelocityFactor > 0.0f)
     {
         const b2Vec2 sum = velocityA + velocityB;
-        const float u1 = RandomOffset();
-        const float u2 = RandomOffset();
+        const float u1 = RandomInRange(-2.0f, 2.0f);
+        const float u2 = RandomInRange(-2.0f, 2.0f);
         velocity.Set(row.contactVelocityFactor * sum.x + u1,
                      row.contactVelocityFactor * sum.y + u2);
     }
