@@ -98,6 +98,25 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
     return int(found.size());
 }
 
+/// The limit and motor members that revolute and prismatic joints share; the motor's strength
+/// is each kind's own.
+template <typename Joint>
+void PutLimitAndMotor(WorldJsonSerializer& writer, const Joint* joint, Json::Value& value)
+{
+    value["enableLimit"] = joint->IsLimitEnabled();
+    writer.PutFloat("lowerLimit", joint->GetLowerLimit(), value);
+    writer.PutFloat("upperLimit", joint->GetUpperLimit(), value);
+    value["enableMotor"] = joint->IsMotorEnabled();
+    writer.PutFloat("motorSpeed", joint->GetMotorSpeed(), value);
+}
+
+void PutSpring(WorldJsonSerializer& writer, const compat::Spring& spring, const char* frequencyKey,
+               const char* dampingRatioKey, Json::Value& value)
+{
+    writer.PutFloat(frequencyKey, spring.frequencyHz, value);
+    writer.PutFloat(dampingRatioKey, spring.dampingRatio, value);
+}
+
 } // namespace
 
 std::string HexFromFloat(float value)
@@ -427,11 +446,7 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
         // angle would lose its low bits once the bodies have turned far.
         PutFloat("refAngle", revolute->GetReferenceAngle(), value);
         PutFloat("jointSpeed", revolute->GetJointSpeed(), value);
-        value["enableLimit"] = revolute->IsLimitEnabled();
-        PutFloat("lowerLimit", revolute->GetLowerLimit(), value);
-        PutFloat("upperLimit", revolute->GetUpperLimit(), value);
-        value["enableMotor"] = revolute->IsMotorEnabled();
-        PutFloat("motorSpeed", revolute->GetMotorSpeed(), value);
+        PutLimitAndMotor(*this, revolute, value);
         PutFloat("maxMotorTorque", revolute->GetMaxMotorTorque(), value);
         break;
     }
@@ -440,21 +455,15 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
         b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
         PutVector("localAxisA", prismatic->GetLocalAxisA(), value);
         PutFloat("refAngle", prismatic->GetReferenceAngle(), value);
-        value["enableLimit"] = prismatic->IsLimitEnabled();
-        PutFloat("lowerLimit", prismatic->GetLowerLimit(), value);
-        PutFloat("upperLimit", prismatic->GetUpperLimit(), value);
-        value["enableMotor"] = prismatic->IsMotorEnabled();
+        PutLimitAndMotor(*this, prismatic, value);
         PutFloat("maxMotorForce", prismatic->GetMaxMotorForce(), value);
-        PutFloat("motorSpeed", prismatic->GetMotorSpeed(), value);
         break;
     }
     case e_distanceJoint:
     {
         b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
-        const compat::Spring spring = compat::GetDistanceSpring(distance);
         PutFloat("length", distance->GetLength(), value);
-        PutFloat("frequency", spring.frequencyHz, value);
-        PutFloat("dampingRatio", spring.dampingRatio, value);
+        PutSpring(*this, compat::GetDistanceSpring(distance), "frequency", "dampingRatio", value);
         break;
     }
     case e_pulleyJoint:
@@ -472,12 +481,10 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
     case e_mouseJoint:
     {
         b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
-        const compat::Spring spring = compat::GetMouseSpring(mouse);
         PutVector("target", mouse->GetTarget(), value);
         PutVector("anchorB", joint->GetAnchorB(), value);
         PutFloat("maxForce", mouse->GetMaxForce(), value);
-        PutFloat("frequency", spring.frequencyHz, value);
-        PutFloat("dampingRatio", spring.dampingRatio, value);
+        PutSpring(*this, compat::GetMouseSpring(mouse), "frequency", "dampingRatio", value);
         break;
     }
     case e_gearJoint:
@@ -491,13 +498,12 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
     case e_wheelJoint:
     {
         b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
-        const compat::Spring spring = compat::GetWheelSpring(wheel);
         PutVector("localAxisA", wheel->GetLocalAxisA(), value);
         value["enableMotor"] = wheel->IsMotorEnabled();
         PutFloat("motorSpeed", wheel->GetMotorSpeed(), value);
         PutFloat("maxMotorTorque", wheel->GetMaxMotorTorque(), value);
-        PutFloat("springFrequency", spring.frequencyHz, value);
-        PutFloat("springDampingRatio", spring.dampingRatio, value);
+        PutSpring(*this, compat::GetWheelSpring(wheel), "springFrequency", "springDampingRatio",
+                  value);
         break;
     }
     case e_weldJoint:
