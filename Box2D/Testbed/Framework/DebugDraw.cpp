@@ -119,11 +119,16 @@ void DebugDraw::DrawPoint(const b2Vec2& p, float size, const b2Color& color)
 
 void DebugDraw::DrawScreenText(int x, int y, const char* format, ...)
 {
-    char buffer[k_textBufferSize];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    DrawScreenTextV(x, y, format, args);
     va_end(args);
+}
+
+void DebugDraw::DrawScreenTextV(int x, int y, const char* format, va_list args)
+{
+    char buffer[k_textBufferSize];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
 
     const int width = glutGet(GLUT_WINDOW_WIDTH);
     const int height = glutGet(GLUT_WINDOW_HEIGHT);

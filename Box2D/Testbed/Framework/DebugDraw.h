@@ -5,6 +5,8 @@
 
 #include <box2d/box2d.h>
 
+#include <cstdarg>
+
 /// Vertices of a drawn circle; circles are regular polygons starting at angle 0.
 constexpr int32 k_circleSegments = 16;
 /// Length of each drawn transform axis, in world units.
@@ -41,6 +43,9 @@ public:
     /// with model-view selected. A window without area draws nothing.
     void DrawScreenText(int x, int y, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
+    /// DrawScreenText with its arguments in a va_list, for callers that format text of their own.
+    void DrawScreenTextV(int x, int y, const char* format, va_list args)
+        __attribute__((format(printf, 4, 0)));
     /// printf-formatted text in green at world point p under the current matrices.
     void DrawWorldText(const b2Vec2& p, const char* format, ...)
         __attribute__((format(printf, 3, 4)));

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -356,12 +355,10 @@ void Test::DrawTitle(int x, int y, const char* text)
 
 void Test::DrawTextLine(const char* format, ...)
 {
-    char buffer[k_textBufferSize];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    m_debugDraw.DrawScreenTextV(5, m_textY, format, args);
     va_end(args);
-    m_debugDraw.DrawScreenText(5, m_textY, "%s", buffer);
     m_textY += k_textLineStep;
 }
 
