@@ -67,6 +67,27 @@ TEST(SpringConversion, RoundTripsFrequencyAndRatioBitForBit)
     EXPECT_GT(checked, 0);
 }
 
+TEST(SpringConversion, RoundTripsArbitrarySpringsBitForBit)
+{
+    // Values off any round grid, over many decades of mass: some of them have no float pair
+    // (k, c) that reads back exactly, and must still come back as they were asked for.
+    uint32_t state = 12345u;
+    const auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24); // [0, 1)
+    };
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double m = std::pow(10.0, -3.0 + 9.0 * next());
+        const float f = static_cast<float>(0.01 + 200.0 * next());
+        const float z = static_cast<float>(5.0 * next());
+        const compat::Spring back = compat::SpringFrom(m, compat::StiffnessFrom(m, {f, z}));
+        ASSERT_EQ(Bits(back.frequencyHz), Bits(f)) << "m=" << m << " f=" << f << " z=" << z;
+        ASSERT_EQ(Bits(back.dampingRatio), Bits(z)) << "m=" << m << " f=" << f << " z=" << z;
+    }
+}
+
 TEST(SpringConversion, StaysCloseToTheTextbookFormula)
 {
     const double m = 2.0;
