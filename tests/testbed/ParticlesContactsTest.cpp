@@ -13,11 +13,10 @@
 namespace
 {
 
-/// Keys pressed and released at the start of a phase, then steps taken with them held.
+/// Key events (see Keys) at the start of a phase, then steps taken with the keys held.
 struct DrivePhase
 {
-    const char* release;
-    const char* press;
+    const char* keys;
     int steps;
 };
 
@@ -25,8 +24,8 @@ struct DrivePhase
 // switched on on the way, back left, braking, left and right together, then on to the right
 // wall. The car tips, scrapes and rolls over on the way, so every kind of contact occurs.
 const DrivePhase k_longDrive[] = {
-    {"", "a", 110},  {"a", "d", 400}, {"", "4", 300},   {"d", "a", 150}, {"a", "s", 60},
-    {"s", "d", 200}, {"", "ad", 30},  {"ad", "4", 120}, {"", "d", 600},
+    {"+a", 110},   {"-a+d", 400}, {"+4", 300},     {"-d+a", 150}, {"-a+s", 60},
+    {"-s+d", 200}, {"+a+d", 30},  {"-a-d+4", 120}, {"+d", 600},
 };
 
 TEST(ParticlesContacts, SetsEqualABruteForceClassificationAfterEveryStepOfALongDrive)
@@ -40,14 +39,7 @@ TEST(ParticlesContacts, SetsEqualABruteForceClassificationAfterEveryStepOfALongD
     int step = 0;
     for (const DrivePhase& phase : k_longDrive)
     {
-        for (const char* key = phase.release; *key; ++key)
-        {
-            test.KeyReleased(static_cast<unsigned char>(*key));
-        }
-        for (const char* key = phase.press; *key; ++key)
-        {
-            test.KeyPressed(static_cast<unsigned char>(*key));
-        }
+        Keys(test, phase.keys);
         for (int i = 0; i < phase.steps; ++i, ++step)
         {
             fakegl::Reset();

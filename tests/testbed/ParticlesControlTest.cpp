@@ -14,23 +14,6 @@ namespace
 
 const float k_drive = 27.925268f;
 
-/// Applies key events written as "+a" (press a) and "-a" (release a), in order.
-void Keys(vantrel_PhysicsDrivenParticles& test, const std::string& events)
-{
-    for (size_t i = 0; i + 1 < events.size(); i += 2)
-    {
-        const unsigned char key = static_cast<unsigned char>(events[i + 1]);
-        if (events[i] == '+')
-        {
-            test.KeyPressed(key);
-        }
-        else
-        {
-            test.KeyReleased(key);
-        }
-    }
-}
-
 TEST(ParticlesKeys, DriveSpeedIsSixteenHundredDegreesPerSecond)
 {
     uint32_t bits = 0;

@@ -41,18 +41,7 @@ void DriveAndPrint()
     Settings settings;
     for (const Phase& phase : phases)
     {
-        for (const char* key = phase.keys; key[0] && key[1]; key += 2)
-        {
-            const unsigned char code = static_cast<unsigned char>(key[1]);
-            if (key[0] == '+')
-            {
-                test.KeyPressed(code);
-            }
-            else
-            {
-                test.KeyReleased(code);
-            }
-        }
+        Keys(test, phase.keys);
         for (int i = 0; i < phase.frames; ++i)
         {
             fakegl::Reset();

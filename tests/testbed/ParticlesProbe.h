@@ -7,6 +7,7 @@
 #include "vantrel_PhysicsDrivenParticles.h"
 
 #include <set>
+#include <string>
 #include <utility>
 
 /// The particles test with its world and text line open to tests.
@@ -18,6 +19,23 @@ public:
     b2World* World() const { return m_world; }
     int32 TextY() const { return m_textY; }
 };
+
+/// Applies key events written as "+a" (press a) and "-a" (release a), in order.
+inline void Keys(vantrel_PhysicsDrivenParticles& test, const std::string& events)
+{
+    for (size_t i = 0; i + 1 < events.size(); i += 2)
+    {
+        const unsigned char key = static_cast<unsigned char>(events[i + 1]);
+        if (events[i] == '+')
+        {
+            test.KeyPressed(key);
+        }
+        else
+        {
+            test.KeyReleased(key);
+        }
+    }
+}
 
 /// A static box of half-size (hx, hy) centred at (x, y) with the given friction.
 inline b2Fixture* AddStaticBox(b2World* world, float x, float y, float hx, float hy, float friction)
