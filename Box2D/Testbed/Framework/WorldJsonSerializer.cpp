@@ -59,12 +59,6 @@ template <typename Key> int IndexOf(const std::map<Key*, int>& indices, Key* obj
 }
 
 template <typename Object>
-void AssignNameIn(std::map<Object*, std::string>& names, Object* object, const char* name)
-{
-    names[object] = name;
-}
-
-template <typename Object>
 std::string NameIn(const std::map<Object*, std::string>& names, Object* object)
 {
     const auto it = names.find(object);
@@ -527,17 +521,17 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
 
 void WorldJsonSerializer::AssignName(b2Body* body, const char* name)
 {
-    AssignNameIn(m_bodyNames, body, name);
+    m_bodyNames[body] = name;
 }
 
 void WorldJsonSerializer::AssignName(b2Fixture* fixture, const char* name)
 {
-    AssignNameIn(m_fixtureNames, fixture, name);
+    m_fixtureNames[fixture] = name;
 }
 
 void WorldJsonSerializer::AssignName(b2Joint* joint, const char* name)
 {
-    AssignNameIn(m_jointNames, joint, name);
+    m_jointNames[joint] = name;
 }
 
 std::string WorldJsonSerializer::NameOf(b2Body* body) const
