@@ -791,6 +791,14 @@ struct JointContext
         def.localAnchorA = joint.Vector("anchorA");
         def.localAnchorB = joint.Vector("anchorB");
     }
+    /// The spring of the members `frequencyKey` (Hz) and `dampingRatioKey`.
+    compat::Spring Spring(const char* frequencyKey, const char* dampingRatioKey) const
+    {
+        compat::Spring spring;
+        spring.frequencyHz = joint.Float(frequencyKey);
+        spring.dampingRatio = joint.Float(dampingRatioKey);
+        return spring;
+    }
     b2Joint* Skip(const std::string& why) const
     {
         joint.Report(why + ", joint skipped");
@@ -839,9 +847,8 @@ b2Joint* ReadDistance(const JointContext& c)
     b2DistanceJointDef def;
     c.Fill(def);
     c.Anchors(def);
-    compat::Spring spring;
-    spring.frequencyHz = c.joint.Float("frequency");
-    spring.dampingRatio = c.joint.Float("dampingRatio");
+    // The spring first: its members are reported before "length", whatever the argument order.
+    const compat::Spring spring = c.Spring("frequency", "dampingRatio");
     compat::SetDistance(def, c.joint.Float("length"), spring);
     return c.world->CreateJoint(&def);
 }
@@ -870,10 +877,7 @@ b2Joint* ReadMouse(const JointContext& c)
     // The definition's target is where the joint takes hold of body B.
     def.target = c.joint.Vector("anchorB");
     def.maxForce = c.joint.Float("maxForce");
-    compat::Spring spring;
-    spring.frequencyHz = c.joint.Float("frequency");
-    spring.dampingRatio = c.joint.Float("dampingRatio");
-    compat::SetMouseSpring(def, spring);
+    compat::SetMouseSpring(def, c.Spring("frequency", "dampingRatio"));
     const b2Vec2 target = c.joint.Vector("target");
     b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
     joint->SetTarget(target);
@@ -931,10 +935,7 @@ b2Joint* ReadWheel(const JointContext& c)
     def.enableMotor = c.joint.Bool("enableMotor");
     def.motorSpeed = c.joint.Float("motorSpeed");
     def.maxMotorTorque = c.joint.Float("maxMotorTorque");
-    compat::Spring spring;
-    spring.frequencyHz = c.joint.Float("springFrequency");
-    spring.dampingRatio = c.joint.Float("springDampingRatio");
-    compat::SetWheelSpring(def, spring);
+    compat::SetWheelSpring(def, c.Spring("springFrequency", "springDampingRatio"));
     return c.world->CreateJoint(&def);
 }
 
