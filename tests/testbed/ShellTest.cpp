@@ -152,9 +152,12 @@ TEST_F(ShellTest, ShiftAloneAimsABombAndEveryOtherLeftPressPicks)
         EXPECT_EQ(RecordingTest::s_events.back(), "mouse up");
         EXPECT_FALSE(m_test->m_bombAiming);
     }
+    const Events beforeMiddle = RecordingTest::s_events;
     HandleMouseButton(GLUT_MIDDLE_BUTTON, GLUT_DOWN, 300, 200);
     HandleMouseButton(GLUT_MIDDLE_BUTTON, GLUT_UP, 300, 200);
     EXPECT_EQ(RecordingTest::s_events.back(), "mouse up");
+    EXPECT_EQ(RecordingTest::s_events, beforeMiddle) << "the middle button reaches no test";
+    EXPECT_FALSE(m_test->m_bombAiming);
 }
 
 TEST_F(ShellTest, LeftDragMovesThePickedBodysJointTarget)
