@@ -182,10 +182,6 @@ class Testbed:
                         run("xdotool", "getwindowgeometry", "--shell", self.window).split())
         return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
 
-    def scene_width(self):
-        """Width of the scene's viewport: the window minus the panel."""
-        return self.size()[0] - PANEL_WIDTH
-
     def scene_center(self):
         width, height = self.size()
         return (width - PANEL_WIDTH) // 2, height // 2
