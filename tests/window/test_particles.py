@@ -1,12 +1,10 @@
 """Holding a for two seconds drives the car left: grey particle points appear at the wheels,
 and the view follows the car, which stays at the centre while the ground and the left wall
 move past."""
-import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import winlib  # noqa: E402
+import winlib
 
 #: Screen rows above the ground line searched for particle points.
 PARTICLE_BAND = 40
