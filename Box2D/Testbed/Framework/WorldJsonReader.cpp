@@ -122,20 +122,16 @@ public:
 
     const std::string& Where() const { return m_where; }
 
-    /// Whether the object has a member under `key`, null included.
-    bool Has(const char* key) const
+    /// The member under `key`, a null one included; null when it is missing.
+    const Json::Value* Lookup(const char* key) const
     {
-        return m_object.isObject() && m_object.find(key, key + std::strlen(key)) != nullptr;
+        return m_object.isObject() ? m_object.find(key, key + std::strlen(key)) : nullptr;
     }
 
     /// The member under `key`, or null when it is missing or null.
     const Json::Value* Find(const char* key) const
     {
-        if (!m_object.isObject())
-        {
-            return nullptr;
-        }
-        const Json::Value* member = m_object.find(key, key + std::strlen(key));
+        const Json::Value* member = Lookup(key);
         return member != nullptr && !member->isNull() ? member : nullptr;
     }
 
@@ -155,21 +151,21 @@ public:
     /// members "x" and "y".
     b2Vec2 Vector(const char* key, b2Vec2 defaultValue = b2Vec2(0.0f, 0.0f)) const
     {
-        if (!Has(key))
+        const Json::Value* member = Lookup(key);
+        if (member == nullptr)
         {
             return defaultValue;
         }
-        const Json::Value& member = m_object[key];
-        if (member.isNull() || IsJsonInteger(member))
+        if (member->isNull() || IsJsonInteger(*member))
         {
             return b2Vec2(0.0f, 0.0f);
         }
-        if (!member.isObject())
+        if (!member->isObject())
         {
             WrongKind(key, "is not a vector");
             return defaultValue;
         }
-        const Entry vector = Nested(member, key);
+        const Entry vector = Nested(*member, key);
         return b2Vec2(vector.Float("x"), vector.Float("y"));
     }
 
@@ -254,7 +250,7 @@ public:
     /// Point `index` of the vector list `key`; missing gives the default.
     b2Vec2 Point(const char* key, Json::ArrayIndex index, b2Vec2 defaultValue) const
     {
-        if (!Has(key))
+        if (Lookup(key) == nullptr)
         {
             return defaultValue;
         }
