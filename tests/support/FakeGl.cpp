@@ -1,7 +1,6 @@
 #include "FakeGl.h"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 // The font objects whose addresses the GLUT_BITMAP_* and GLUT_STROKE_* macros name.
@@ -143,11 +142,6 @@ void SetCapability(GLenum cap, bool on, const char* call)
     }
 }
 
-int FontWidth(const void* font)
-{
-    return font == &glutBitmap9By15 ? 9 : 8;
-}
-
 } // namespace
 
 State::State() : modelview{Identity()}, projection{Identity()}
@@ -234,7 +228,6 @@ void glBegin(GLenum mode)
     fakegl::Primitive p;
     p.mode = mode;
     p.pointSize = s_state.pointSize;
-    p.lineWidth = s_state.lineWidth;
     p.blend = s_state.blend;
     p.blendSrc = s_state.blendSrc;
     p.blendDst = s_state.blendDst;
@@ -256,22 +249,6 @@ void glVertex2f(GLfloat x, GLfloat y)
 {
     fakegl::AddVertex(x, y);
 }
-void glVertex2d(GLdouble x, GLdouble y)
-{
-    fakegl::AddVertex(x, y);
-}
-void glVertex2i(GLint x, GLint y)
-{
-    fakegl::AddVertex(x, y);
-}
-void glVertex2fv(const GLfloat* v)
-{
-    fakegl::AddVertex(v[0], v[1]);
-}
-void glVertex3f(GLfloat x, GLfloat y, GLfloat)
-{
-    fakegl::AddVertex(x, y);
-}
 
 void glColor3f(GLfloat r, GLfloat g, GLfloat b)
 {
@@ -281,40 +258,12 @@ void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 {
     fakegl::SetColor(r, g, b, a);
 }
-void glColor3fv(const GLfloat* v)
-{
-    fakegl::SetColor(v[0], v[1], v[2], 1.0f);
-}
-void glColor4fv(const GLfloat* v)
-{
-    fakegl::SetColor(v[0], v[1], v[2], v[3]);
-}
-void glColor3d(GLdouble r, GLdouble g, GLdouble b)
-{
-    fakegl::SetColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), 1.0f);
-}
-void glColor3ub(GLubyte r, GLubyte g, GLubyte b)
-{
-    fakegl::SetColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-}
-void glColor4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a)
-{
-    fakegl::SetColor(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
-}
 
 void glPointSize(GLfloat size)
 {
     if (fakegl::OutsideBegin("glPointSize inside glBegin"))
     {
         s_state.pointSize = size;
-    }
-}
-
-void glLineWidth(GLfloat width)
-{
-    if (fakegl::OutsideBegin("glLineWidth inside glBegin"))
-    {
-        s_state.lineWidth = width;
     }
 }
 
@@ -326,16 +275,6 @@ void glEnable(GLenum cap)
 void glDisable(GLenum cap)
 {
     fakegl::SetCapability(cap, false, "glDisable inside glBegin");
-}
-
-GLboolean glIsEnabled(GLenum cap)
-{
-    if (cap == GL_BLEND)
-    {
-        return s_state.blend ? GL_TRUE : GL_FALSE;
-    }
-    const auto it = s_state.enabled.find(cap);
-    return it != s_state.enabled.end() && it->second ? GL_TRUE : GL_FALSE;
 }
 
 void glBlendFunc(GLenum src, GLenum dst)
@@ -356,20 +295,6 @@ void glClear(GLbitfield mask)
     }
 }
 
-void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
-{
-    s_state.clearColor = fakegl::Color{r, g, b, a};
-}
-
-void glHint(GLenum, GLenum) {}
-void glFlush() {}
-void glFinish() {}
-
-GLenum glGetError()
-{
-    return GL_NO_ERROR;
-}
-
 // ---------------------------------------------------------------------------------------------
 // GL: transformations, viewport, raster position.
 
@@ -382,8 +307,6 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     }
     s_state.viewport = {x, y, width, height};
 }
-
-void glScissor(GLint, GLint, GLsizei, GLsizei) {}
 
 void glMatrixMode(GLenum mode)
 {
@@ -460,80 +383,11 @@ void glTranslatef(GLfloat x, GLfloat y, GLfloat z)
     fakegl::MultiplyCurrent(m);
 }
 
-void glScalef(GLfloat x, GLfloat y, GLfloat z)
-{
-    fakegl::Matrix m = fakegl::Identity();
-    m[0] = x;
-    m[5] = y;
-    m[10] = z;
-    fakegl::MultiplyCurrent(m);
-}
-
-void glLoadMatrixf(const GLfloat* values)
-{
-    if (fakegl::OutsideBegin("glLoadMatrix inside glBegin"))
-    {
-        fakegl::Matrix& top = fakegl::CurrentStack().back();
-        for (int i = 0; i < 16; ++i)
-        {
-            top[i] = values[i];
-        }
-    }
-}
-
-void glMultMatrixf(const GLfloat* values)
-{
-    fakegl::Matrix m;
-    for (int i = 0; i < 16; ++i)
-    {
-        m[i] = values[i];
-    }
-    fakegl::MultiplyCurrent(m);
-}
-
-void glGetIntegerv(GLenum name, GLint* values)
-{
-    switch (name)
-    {
-    case GL_VIEWPORT:
-        std::memcpy(values, s_state.viewport.data(), 4 * sizeof(GLint));
-        break;
-    case GL_MATRIX_MODE:
-        values[0] = static_cast<GLint>(s_state.matrixMode);
-        break;
-    case GL_MODELVIEW_STACK_DEPTH:
-        values[0] = fakegl::StackDepth(GL_MODELVIEW);
-        break;
-    case GL_PROJECTION_STACK_DEPTH:
-        values[0] = fakegl::StackDepth(GL_PROJECTION);
-        break;
-    default:
-        values[0] = 0;
-        break;
-    }
-}
-
-void glGetDoublev(GLenum name, GLdouble* values)
-{
-    if (name == GL_MODELVIEW_MATRIX || name == GL_PROJECTION_MATRIX)
-    {
-        const fakegl::Matrix& m =
-            fakegl::Top(name == GL_PROJECTION_MATRIX ? GL_PROJECTION : GL_MODELVIEW);
-        std::memcpy(values, m.data(), sizeof(m));
-        return;
-    }
-    values[0] = 0.0;
-}
-
 void glRasterPos2i(GLint x, GLint y)
 {
     fakegl::SetRasterPos(x, y);
 }
 void glRasterPos2f(GLfloat x, GLfloat y)
-{
-    fakegl::SetRasterPos(x, y);
-}
-void glRasterPos2d(GLdouble x, GLdouble y)
 {
     fakegl::SetRasterPos(x, y);
 }
@@ -546,78 +400,17 @@ void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top)
     glOrtho(left, right, bottom, top, -1.0, 1.0);
 }
 
-const GLubyte* gluErrorString(GLenum)
-{
-    return reinterpret_cast<const GLubyte*>("no error");
-}
-
 // ---------------------------------------------------------------------------------------------
-// GLUT: start-up, windows, the loop and its counters.
+// GLUT: the loop, the window queries and the counters.
 
-void glutInit(int*, char**) {}
-void glutInitDisplayMode(unsigned int) {}
-void glutInitWindowSize(int width, int height)
-{
-    fakegl::SetWindowSize(width, height);
-}
-void glutInitWindowPosition(int, int) {}
-
-int glutCreateWindow(const char* title)
-{
-    s_state.lastWindowTitle = title;
-    s_state.currentWindow = ++s_state.windowsCreated;
-    return s_state.currentWindow;
-}
-
-void glutDestroyWindow(int) {}
-void glutSetWindowTitle(const char* title)
-{
-    s_state.lastWindowTitle = title;
-}
-void glutReshapeWindow(int width, int height)
-{
-    fakegl::SetWindowSize(width, height);
-}
-void glutPositionWindow(int, int) {}
-
-void glutSetWindow(int window)
-{
-    s_state.currentWindow = window;
-    ++s_state.setWindowCount;
-}
-
-int glutGetWindow()
-{
-    return s_state.currentWindow;
-}
-
-void glutMainLoop() {}
-void glutMainLoopEvent() {}
 void glutLeaveMainLoop()
 {
     ++s_state.leaveMainLoopCount;
 }
 
-void glutPostRedisplay()
-{
-    ++s_state.redisplayCount;
-}
-void glutPostWindowRedisplay(int)
-{
-    ++s_state.redisplayCount;
-}
-
 void glutSwapBuffers()
 {
     ++s_state.swapCount;
-}
-
-void glutTimerFunc(unsigned int time, void (*callback)(int), int value)
-{
-    ++s_state.timerCount;
-    s_state.lastTimerMs = time;
-    s_state.lastTimerValue = value;
-    s_state.callbacks.timer = callback;
 }
 
 int glutGet(GLenum query)
@@ -631,62 +424,7 @@ int glutGetModifiers()
     return s_state.modifiers;
 }
 
-void glutSetOption(GLenum, int) {}
-
 // GLUT: callback registration; the last one of each kind is kept.
-
-void glutDisplayFunc(void (*callback)())
-{
-    s_state.callbacks.display = callback;
-}
-void glutReshapeFunc(void (*callback)(int, int))
-{
-    s_state.callbacks.reshape = callback;
-}
-void glutKeyboardFunc(void (*callback)(unsigned char, int, int))
-{
-    s_state.callbacks.keyboard = callback;
-}
-void glutKeyboardUpFunc(void (*callback)(unsigned char, int, int))
-{
-    s_state.callbacks.keyboardUp = callback;
-}
-void glutSpecialFunc(void (*callback)(int, int, int))
-{
-    s_state.callbacks.special = callback;
-}
-void glutSpecialUpFunc(void (*callback)(int, int, int))
-{
-    s_state.callbacks.specialUp = callback;
-}
-void glutMouseFunc(void (*callback)(int, int, int, int))
-{
-    s_state.callbacks.mouse = callback;
-}
-void glutMotionFunc(void (*callback)(int, int))
-{
-    s_state.callbacks.motion = callback;
-}
-void glutPassiveMotionFunc(void (*callback)(int, int))
-{
-    s_state.callbacks.passiveMotion = callback;
-}
-void glutMouseWheelFunc(void (*callback)(int, int, int, int))
-{
-    s_state.callbacks.mouseWheel = callback;
-}
-void glutIdleFunc(void (*callback)())
-{
-    s_state.callbacks.idle = callback;
-}
-void glutCloseFunc(void (*callback)())
-{
-    s_state.callbacks.close = callback;
-}
-void glutEntryFunc(void (*callback)(int))
-{
-    s_state.callbacks.entry = callback;
-}
 
 // GLUT: bitmap text. Characters after one raster-position call form one Text record.
 
@@ -704,15 +442,4 @@ void glutBitmapCharacter(void* font, int character)
         return;
     }
     s_state.texts.back().text.push_back(static_cast<char>(character));
-}
-
-int glutBitmapWidth(void* font, int)
-{
-    return fakegl::FontWidth(font);
-}
-
-int glutBitmapLength(void* font, const unsigned char* string)
-{
-    return fakegl::FontWidth(font) *
-           static_cast<int>(std::strlen(reinterpret_cast<const char*>(string)));
 }

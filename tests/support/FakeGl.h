@@ -45,7 +45,6 @@ struct Primitive
     GLenum mode = GL_POINTS;
     std::vector<Vertex> vertices;
     float pointSize = 1.0f;
-    float lineWidth = 1.0f;
     bool blend = false;
     GLenum blendSrc = GL_ONE;
     GLenum blendDst = GL_ZERO;
@@ -76,25 +75,6 @@ struct Ortho
     double top = 1.0;
 };
 
-/// The callbacks last registered with the window library (null if none).
-struct Callbacks
-{
-    void (*display)() = nullptr;
-    void (*reshape)(int, int) = nullptr;
-    void (*keyboard)(unsigned char, int, int) = nullptr;
-    void (*keyboardUp)(unsigned char, int, int) = nullptr;
-    void (*special)(int, int, int) = nullptr;
-    void (*specialUp)(int, int, int) = nullptr;
-    void (*mouse)(int, int, int, int) = nullptr;
-    void (*motion)(int, int) = nullptr;
-    void (*passiveMotion)(int, int) = nullptr;
-    void (*mouseWheel)(int, int, int, int) = nullptr;
-    void (*idle)() = nullptr;
-    void (*close)() = nullptr;
-    void (*entry)(int) = nullptr;
-    void (*timer)(int) = nullptr; ///< the last timer armed
-};
-
 struct State
 {
     // Drawing.
@@ -102,7 +82,6 @@ struct State
     std::vector<Text> texts;
     Color color;
     float pointSize = 1.0f;
-    float lineWidth = 1.0f;
     bool blend = false;
     GLenum blendSrc = GL_ONE;
     GLenum blendDst = GL_ZERO;
@@ -110,7 +89,6 @@ struct State
     bool inBegin = false;
     int clearCount = 0;
     GLbitfield lastClearMask = 0;
-    Color clearColor{0.0f, 0.0f, 0.0f, 0.0f};
 
     // Transformations.
     GLenum matrixMode = GL_MODELVIEW;
@@ -121,17 +99,8 @@ struct State
     // Window library.
     std::map<GLenum, int> glutAnswers; ///< glutGet(query); a missing query answers 0
     int modifiers = 0;                 ///< glutGetModifiers()
-    int currentWindow = 1;
-    int windowsCreated = 0;
-    std::string lastWindowTitle;
-    int setWindowCount = 0;
     int swapCount = 0;
-    int redisplayCount = 0;
-    int timerCount = 0;
-    unsigned int lastTimerMs = 0;
-    int lastTimerValue = 0;
     int leaveMainLoopCount = 0;
-    Callbacks callbacks;
 
     /// Calls that real GL would reject, with a word on each.
     int errors = 0;
