@@ -462,15 +462,15 @@ void vantrel_PhysicsDrivenParticles::DrawParticles() const
 {
     // Blending uses the source-alpha function the solid fixtures were just drawn with.
     glEnable(GL_BLEND);
+    glPointSize(k_particlePointSize);
     for (const ParticleKindRow& row : k_particleKinds)
     {
-        glPointSize(k_particlePointSize);
+        const b2Color& color = *row.color;
         glBegin(GL_POINTS);
         for (const Particle* particle : this->*row.particles)
         {
             if (particle->alpha > 0.0f)
             {
-                const b2Color& color = *row.color;
                 glColor4f(color.r, color.g, color.b, particle->alpha);
                 const b2Vec2& position = particle->body->GetPosition();
                 glVertex2f(position.x, position.y);
