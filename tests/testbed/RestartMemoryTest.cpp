@@ -1,8 +1,7 @@
 // Restarting the particles test again and again through the shell must give back everything
 // each test object took: its world, its particle pool, its contact sets, a bomb and a drag.
 
-#include "Shell.h"
-#include "TestProbe.h"
+#include "ShellFixture.h"
 #include "vantrel_PhysicsDrivenParticles.h"
 
 #include <gtest/gtest.h>
@@ -41,23 +40,13 @@ constexpr int k_restarts = 1000;
 /// Frames each test object runs: long enough for the spinning wheel to throw particles.
 constexpr int k_framesPerRun = 30;
 
-class RestartMemoryTest : public FakeGlTest
+class RestartMemoryTest : public ShellGlobalsTest
 {
 protected:
     void SetUp() override
     {
-        FakeGlTest::SetUp();
-        g_settings = Settings();
-        g_panelHertz = 60.0f;
-        g_testIndex = 0;
+        ShellGlobalsTest::SetUp();
         CreateFirstTest();
-    }
-
-    void TearDown() override
-    {
-        delete g_test;
-        g_test = nullptr;
-        FakeGlTest::TearDown();
     }
 
     /// One restart through the shell, then a drive with four-wheel drive, a bomb and a drag of

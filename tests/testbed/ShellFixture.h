@@ -55,7 +55,9 @@ public:
     bool m_moveCamera = false;
 };
 
-class ShellTest : public FakeGlTest
+/// The shell's globals at their start-up values around each test; the test running at the end
+/// is destroyed.
+class ShellGlobalsTest : public FakeGlTest
 {
 protected:
     void SetUp() override
@@ -64,15 +66,8 @@ protected:
         g_settings = Settings();
         g_panelHertz = 60.0f;
         g_viewZoom = k_startViewZoom;
-        g_testCount = 1;
         g_testIndex = 0;
-        g_testSelection = 0;
-        g_currentEntry = &s_entry;
         g_panning = false;
-        RecordingTest::s_events.clear();
-        m_test = new RecordingTest;
-        g_test = m_test;
-        ApplyWindowSize(1280, 720);
     }
 
     void TearDown() override
@@ -80,6 +75,22 @@ protected:
         delete g_test;
         g_test = nullptr;
         FakeGlTest::TearDown();
+    }
+};
+
+class ShellTest : public ShellGlobalsTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellGlobalsTest::SetUp();
+        g_testCount = 1;
+        g_testSelection = 0;
+        g_currentEntry = &s_entry;
+        RecordingTest::s_events.clear();
+        m_test = new RecordingTest;
+        g_test = m_test;
+        ApplyWindowSize(1280, 720);
     }
 
     /// The window pixel (from the top-left corner) where the projection in force draws `p`.
