@@ -376,7 +376,6 @@ Particle* vantrel_PhysicsDrivenParticles::NextParticle()
         fixtureDef.filter.maskBits = k_particleMaskBits;
 
         auto particle = std::make_unique<Particle>();
-        particle->alpha = 1.0f;
         particle->body = m_world->CreateBody(&bodyDef);
         particle->body->CreateFixture(&fixtureDef);
         m_particles.push_back(std::move(particle));
