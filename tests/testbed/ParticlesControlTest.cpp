@@ -19,6 +19,7 @@ TEST(ParticlesKeys, DriveSpeedIsSixteenHundredDegreesPerSecond)
     uint32_t bits = 0;
     std::memcpy(&bits, &k_drive, sizeof bits);
     EXPECT_EQ(bits, 0x41DF66F3u);
+    EXPECT_EQ(k_drive, static_cast<float>(1600.0 * b2_pi / 180.0));
 }
 
 TEST(ParticlesKeys, KeysSetExactlyTheDriveBitsAndFourWheelDrive)
