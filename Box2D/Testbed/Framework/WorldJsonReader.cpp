@@ -3,8 +3,9 @@
 //
 // Documents come from outside, and Box2D aborts the process on much of what a document can
 // say, so everything is checked before Box2D sees it. A member of the wrong JSON kind is read as
-// missing; an entry that Box2D cannot build as written is skipped. Either way one line on
-// std::cout says which entry and why, and the rest of the document is still built.
+// missing; an entry that Box2D cannot build as written is skipped. Either way one message (see
+// WorldJsonSerializer::SetMessageHandler) says which entry and why, and the rest of the document
+// is still built.
 
 #include "WorldJsonSerializer.h"
 
@@ -109,14 +110,14 @@ template <typename Visit> void ForEachElement(const Json::Value& array, Visit vi
 }
 
 /// One object of a document, read on behalf of one entry. A member whose JSON kind does not
-/// fit is reported with the entry and the member's path, and read as missing. A quiet entry
-/// reports nothing (the free GetFloat and GetVector).
+/// fit is reported with the entry and the member's path, and read as missing. An entry without
+/// a serializer to speak through reports nothing (the free GetFloat and GetVector).
 class Entry
 {
 public:
-    Entry(const Json::Value& object, std::string where, std::string path = std::string(),
-          bool quiet = false)
-        : m_object(object), m_where(std::move(where)), m_path(std::move(path)), m_quiet(quiet)
+    Entry(const WorldJsonSerializer* speaker, const Json::Value& object, std::string where,
+          std::string path = std::string())
+        : m_object(object), m_where(std::move(where)), m_path(std::move(path)), m_speaker(speaker)
     {
     }
 
@@ -259,12 +260,12 @@ public:
                       list.Element(list.Array("y"), "y", index));
     }
 
-    /// Writes "<where>: <what>" as one line.
-    void Report(const std::string& what) const
+    /// Says "<where>: <what>" as one message of the given kind.
+    void Report(WorldJsonMessage::Kind kind, const std::string& what) const
     {
-        if (!m_quiet)
+        if (m_speaker != nullptr)
         {
-            std::cout << m_where << ": " << what << '\n';
+            m_speaker->Say(kind, m_where + ": " + what);
         }
     }
 
@@ -274,7 +275,7 @@ public:
 private:
     Entry Nested(const Json::Value& object, const char* key) const
     {
-        return Entry(object, m_where, m_path + key + ".", m_quiet);
+        return Entry(m_speaker, object, m_where, m_path + key + ".");
     }
 
     const Json::Value* OfKind(const char* key, Json::ValueType type) const
@@ -308,13 +309,13 @@ private:
 
     void WrongKind(const char* key, const char* problem) const
     {
-        Report(Quoted(key) + " " + problem + ", read as missing");
+        Report(WorldJsonMessage::e_missing, Quoted(key) + " " + problem + ", read as missing");
     }
 
     const Json::Value& m_object;
     std::string m_where;
     std::string m_path;
-    bool m_quiet;
+    const WorldJsonSerializer* m_speaker;
 };
 
 /// A number Box2D asserts on: it must be finite and, where `nonNegative`, not below 0.
@@ -617,10 +618,10 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     {
         return nullptr;
     }
-    const Entry fixture(value, where);
+    const Entry fixture(&serializer, value, where);
     if (!value.isObject())
     {
-        fixture.Report("not an object, fixture skipped");
+        fixture.Report(WorldJsonMessage::e_skipped, "not an object, fixture skipped");
         return nullptr;
     }
     b2FixtureDef def;
@@ -647,7 +648,7 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     }
     if (def.shape == nullptr)
     {
-        fixture.Report(problem + ", fixture skipped");
+        fixture.Report(WorldJsonMessage::e_skipped, problem + ", fixture skipped");
         return nullptr;
     }
 
@@ -691,16 +692,17 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
 b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Value& value,
                  const std::string& where)
 {
-    const Entry body(value, where);
+    const Entry body(&serializer, value, where);
     if (!value.isObject())
     {
-        body.Report("not an object, body skipped");
+        body.Report(WorldJsonMessage::e_skipped, "not an object, body skipped");
         return nullptr;
     }
     const int type = body.Int("type", 0);
     if (type < b2_staticBody || type > b2_dynamicBody)
     {
-        body.Report("\"type\" " + std::to_string(type) + " is not 0, 1 or 2, body skipped");
+        body.Report(WorldJsonMessage::e_skipped,
+                    "\"type\" " + std::to_string(type) + " is not 0, 1 or 2, body skipped");
         return nullptr;
     }
     b2BodyDef def;
@@ -737,7 +739,7 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     }
     if (!problem.empty())
     {
-        body.Report(problem + ", body skipped");
+        body.Report(WorldJsonMessage::e_skipped, problem + ", body skipped");
         return nullptr;
     }
 
@@ -797,7 +799,7 @@ struct JointContext
     }
     b2Joint* Skip(const std::string& why) const
     {
-        joint.Report(why + ", joint skipped");
+        joint.Report(WorldJsonMessage::e_skipped, why + ", joint skipped");
         return nullptr;
     }
 };
@@ -977,10 +979,10 @@ const struct
 b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::Value& value,
                    const std::string& where)
 {
-    const Entry joint(value, where);
+    const Entry joint(&serializer, value, where);
     if (!value.isObject())
     {
-        joint.Report("not an object, joint skipped");
+        joint.Report(WorldJsonMessage::e_skipped, "not an object, joint skipped");
         return nullptr;
     }
     const int indices[] = {joint.Int("bodyA"), joint.Int("bodyB")};
@@ -1089,7 +1091,8 @@ b2World* BuildWorld(WorldJsonSerializer& serializer, const Json::Value& value)
     }
     catch (const std::exception& error)
     {
-        std::cout << "Could not build the world: " << error.what() << '\n';
+        serializer.Say(WorldJsonMessage::e_failure,
+                       std::string("Could not build the world: ") + error.what());
         return nullptr;
     }
 }
@@ -1142,12 +1145,12 @@ float FloatFromHex(const std::string& text)
 
 float GetFloat(const char* key, const Json::Value& value, float defaultValue)
 {
-    return Entry(value, std::string(), std::string(), true).Float(key, defaultValue);
+    return Entry(nullptr, value, std::string()).Float(key, defaultValue);
 }
 
 b2Vec2 GetVector(const char* key, const Json::Value& value, int index, b2Vec2 defaultValue)
 {
-    const Entry entry(value, std::string(), std::string(), true);
+    const Entry entry(nullptr, value, std::string());
     return index < 0 ? entry.Vector(key, defaultValue)
                      : entry.Point(key, Json::ArrayIndex(index), defaultValue);
 }
@@ -1156,10 +1159,11 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 {
     m_readBodies.clear();
     m_readJoints.clear();
-    const Entry document(value, "world");
+    const Entry document(this, value, "world");
     if (!value.isObject())
     {
-        document.Report("the document is not a JSON object, read as an empty one");
+        document.Report(WorldJsonMessage::e_missing,
+                        "the document is not a JSON object, read as an empty one");
     }
     // Held until every body and joint is in, so that nothing leaks if anything throws.
     std::unique_ptr<b2World> world(new b2World(document.Vector("gravity")));
@@ -1195,13 +1199,13 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
     {
         if (note.written)
         {
-            std::cout << note.text << '\n';
+            Say(WorldJsonMessage::e_note, note.text);
             anyNote = true;
         }
     }
     if (anyNote)
     {
-        std::cout << "Recreated behaviour may differ from original." << '\n';
+        Say(WorldJsonMessage::e_note, "Recreated behaviour may differ from original.");
     }
 
     if (const Json::Value* bodies = document.Array("body"))
@@ -1252,7 +1256,7 @@ b2World* WorldJsonSerializer::StringToWorld(const std::string& text)
     std::string report;
     if (!ParseDocument(text, value, report))
     {
-        std::cout << "Failed to parse string" << '\n' << report;
+        SayFailure("Failed to parse string", report);
         return nullptr;
     }
     return BuildWorld(*this, value);
@@ -1267,7 +1271,8 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
     std::ifstream file(fileName);
     if (!file.is_open())
     {
-        std::cout << "Could not open file " << fileName << " for reading" << '\n';
+        Say(WorldJsonMessage::e_failure,
+            std::string("Could not open file ") + fileName + " for reading");
         return nullptr;
     }
     std::string text;
@@ -1277,7 +1282,8 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
     }
     catch (const std::exception& error) // a file larger than the memory that can hold it
     {
-        std::cout << "Could not read file " << fileName << ": " << error.what() << '\n';
+        Say(WorldJsonMessage::e_failure,
+            std::string("Could not read file ") + fileName + ": " + error.what());
         return nullptr;
     }
     file.close();
@@ -1285,7 +1291,7 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
     std::string report;
     if (!ParseDocument(text, value, report))
     {
-        std::cout << "Failed to parse " << fileName << std::endl << report;
+        SayFailure(std::string("Failed to parse ") + fileName, report);
         return nullptr;
     }
     return BuildWorld(*this, value);
@@ -1336,7 +1342,8 @@ void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
     }
     if (fd < 0)
     {
-        std::cout << "Could not open file " << fileName << " for writing" << '\n';
+        Say(WorldJsonMessage::e_failure,
+            std::string("Could not open file ") + fileName + " for writing");
         return;
     }
     if (exists && replace)
@@ -1360,6 +1367,6 @@ void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
     }
     if (!ok)
     {
-        std::cout << "Could not write file " << fileName << '\n';
+        Say(WorldJsonMessage::e_failure, std::string("Could not write file ") + fileName);
     }
 }

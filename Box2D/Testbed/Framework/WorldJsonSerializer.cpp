@@ -130,6 +130,36 @@ std::string HexFromFloat(float value)
 
 WorldJsonSerializer::WorldJsonSerializer(bool numericFloats) : m_numericFloats(numericFloats) {}
 
+void WorldJsonSerializer::SetMessageHandler(WorldJsonMessageHandler handler)
+{
+    m_messageHandler = std::move(handler);
+}
+
+void WorldJsonSerializer::Say(WorldJsonMessage::Kind kind, const std::string& text) const
+{
+    if (m_messageHandler)
+    {
+        m_messageHandler(WorldJsonMessage{kind, text});
+    }
+    else
+    {
+        std::cout << text << '\n';
+    }
+}
+
+void WorldJsonSerializer::SayFailure(const std::string& headline, const std::string& report) const
+{
+    Say(WorldJsonMessage::e_failure, headline);
+    size_t begin = 0;
+    while (begin < report.size())
+    {
+        size_t end = report.find('\n', begin);
+        end = end == std::string::npos ? report.size() : end;
+        Say(WorldJsonMessage::e_failure, report.substr(begin, end - begin));
+        begin = end + 1;
+    }
+}
+
 void WorldJsonSerializer::PutFloat(const char* key, float value, Json::Value& target)
 {
     if (value == 0.0f)
@@ -389,7 +419,8 @@ Json::Value WorldJsonSerializer::FixtureToValue(b2Fixture* fixture)
         break;
     }
     default:
-        std::cout << "Unknown shape type : " << int(shape->GetType()) << std::endl;
+        Say(WorldJsonMessage::e_skipped,
+            "Unknown shape type : " + std::to_string(int(shape->GetType())));
         break;
     }
     return value;
@@ -421,7 +452,8 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
     const char* typeName = JointTypeName(type);
     if (typeName == nullptr)
     {
-        std::cout << "Unknown joint type not stored in snapshot : " << int(type) << std::endl;
+        Say(WorldJsonMessage::e_skipped,
+            "Unknown joint type not stored in snapshot : " + std::to_string(int(type)));
         return value;
     }
     value["type"] = typeName;

@@ -3,7 +3,8 @@
 //
 // Floats are written either as JSON numbers (numeric mode) or as strings of their 8-digit
 // uppercase hexadecimal bit patterns (hex mode, exact); a reader accepts both anywhere.
-// Messages go to the standard output, one line each. Nothing here depends on GL or GLUT.
+// Messages go to the standard output, one line each, unless a handler takes them. Nothing here
+// depends on GL or GLUT.
 
 #ifndef WORLD_JSON_SERIALIZER_H
 #define WORLD_JSON_SERIALIZER_H
@@ -11,6 +12,7 @@
 #include <box2d/box2d.h>
 #include <json/json.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +28,24 @@ float GetFloat(const char* key, const Json::Value& value, float defaultValue = 0
 /// Reads the vector member `key` (index < 0) or point `index` of the vector list `key`.
 b2Vec2 GetVector(const char* key, const Json::Value& value, int index = -1,
                  b2Vec2 defaultValue = b2Vec2(0.0f, 0.0f));
+
+/// One line of what the serializer says while it reads or writes (no newline in `text`).
+struct WorldJsonMessage
+{
+    enum Kind
+    {
+        e_note,    ///< about the world as a whole (a flag whose behaviour may differ); nothing lost
+        e_missing, ///< a member of the wrong kind (or a document that is no object), read as
+                   ///< missing
+        e_skipped, ///< an entry that was not built (reading) or not written (writing)
+        e_failure, ///< the call failed as a whole: a parse, open, read, build or write failure
+    };
+    Kind kind;
+    std::string text;
+};
+
+/// Receives every message of one serializer, in the order they are said.
+using WorldJsonMessageHandler = std::function<void(const WorldJsonMessage& message)>;
 
 class WorldJsonSerializer
 {
@@ -52,6 +72,14 @@ public:
     b2Body* ValueToBody(b2World* world, const Json::Value& value);
     b2Fixture* ValueToFixture(b2Body* body, const Json::Value& value);
     b2Joint* ValueToJoint(b2World* world, const Json::Value& value);
+
+    /// Sends every later message to `handler` instead of the standard output (an empty handler
+    /// restores the standard output). A handler must not throw.
+    void SetMessageHandler(WorldJsonMessageHandler handler);
+    /// Says one message: to the handler, or as one line on the standard output.
+    void Say(WorldJsonMessage::Kind kind, const std::string& text) const;
+    /// Says `headline`, then each line of a multi-line `report` (a parser's), all as failures.
+    void SayFailure(const std::string& headline, const std::string& report) const;
 
     // Name registry. Names are optional; many objects may share one name, and any string (the
     // empty one included) is a name. Entries are keyed by address and never removed: neither
@@ -81,6 +109,7 @@ public:
     std::map<b2Body*, std::string> m_bodyNames;
     std::map<b2Fixture*, std::string> m_fixtureNames;
     std::map<b2Joint*, std::string> m_jointNames;
+    WorldJsonMessageHandler m_messageHandler;
 };
 
 #endif
