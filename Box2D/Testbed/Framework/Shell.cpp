@@ -245,6 +245,16 @@ void OpenWorldPaths(const std::vector<std::string>& paths)
     }
 }
 
+void ForgetWorldFiles()
+{
+    s_worldFiles.clear();
+    s_saveFolder = ".";
+    s_saveFolderGiven = false;
+    s_statusLine.clear();
+    s_statusEnd = 0.0;
+    g_testCount = RegistryRows();
+}
+
 int AddWorldFileRow(const std::string& path)
 {
     s_worldFiles.emplace_back(path);

@@ -67,6 +67,9 @@ std::vector<std::string> WorldFilesIn(const std::string& path);
 /// camera (zoom 1, centre k_homeViewCenter) that a test switch gives. Call before
 /// CreateFirstTest.
 void OpenWorldPaths(const std::vector<std::string>& paths);
+/// Drops every world-file row, the save folder and the status line, as at start-up. The running
+/// test must not be a world-file row.
+void ForgetWorldFiles();
 /// Adds one world-file row at the end of the list; returns its row.
 int AddWorldFileRow(const std::string& path);
 /// Name of list row `row`: a registry row's name or a world file's name.
