@@ -3,6 +3,7 @@
 // drawn and saved, without a crash (the sanitizer build makes any undefined behaviour one).
 
 #include "HostileDocuments.h"
+#include "TempFolder.h"
 #include "TestProbe.h"
 #include "WorldFileTest.h"
 
@@ -89,20 +90,6 @@ std::vector<PanelCase> PanelCases()
 class WorldFileHostileTest : public FakeGlTest
 {
 protected:
-    void SetUp() override
-    {
-        FakeGlTest::SetUp();
-        char pattern[] = "/tmp/testbed-hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(m_dir, error);
-        FakeGlTest::TearDown();
-    }
-
     /// The documents as files: written here, or found in the source and build trees.
     std::vector<std::string> Files()
     {
@@ -137,7 +124,8 @@ protected:
         return files;
     }
 
-    std::string m_dir;
+    TempFolder m_folder{"testbed-hostile"};
+    const std::string m_dir = m_folder.Path();
 };
 
 TEST_F(WorldFileHostileTest, EveryDocumentRunsUnderEveryPanelSettingWithoutACrash)

@@ -3,6 +3,7 @@
 // the running world as a new file.
 
 #include "ShellFixture.h"
+#include "TempFolder.h"
 #include "WorldFileTest.h"
 #include "vantrel_PhysicsDrivenParticles.h"
 
@@ -59,9 +60,6 @@ protected:
     void SetUp() override
     {
         ShellGlobalsTest::SetUp();
-        char pattern[] = "/tmp/testbed-world-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
         s_clock = WorldFileTest::Clock::time_point();
         WorldFileTest::s_now = FakeNow;
         ForgetWorldFiles();
@@ -72,8 +70,6 @@ protected:
         delete g_test; // may be a world-file test, whose row goes next
         g_test = nullptr;
         ForgetWorldFiles();
-        std::error_code error;
-        fs::remove_all(m_dir, error);
         ShellGlobalsTest::TearDown();
     }
 
@@ -92,7 +88,8 @@ protected:
         test.Step(&settings);
     }
 
-    std::string m_dir;
+    TempFolder m_folder{"testbed-world-files"};
+    const std::string m_dir = m_folder.Path();
 };
 
 TEST_F(WorldFilesTest, AFileRunsItsWorldAndItsMessagesAreDrawnFirstFiveThenACount)

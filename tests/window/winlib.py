@@ -354,9 +354,9 @@ FRAME_COLOR = (28, 46, 72)
 BUTTON_COLOR = (34, 68, 108)
 CHECK_BOXES = ("Sleep", "Warm Starting", "Time of Impact", "Sub-Stepping", "Shapes", "Joints",
                "AABBs", "Contact Points", "Contact Normals", "Contact Impulses",
-               "Friction Impulses", "Center of Masses", "Statistics", "Profile")
+               "Friction Impulses", "Center of Masses", "Statistics", "Profile", "Readable floats")
 SPINNERS = ("Vel Iters", "Pos Iters", "Hertz")
-BUTTONS = ("Pause", "Single Step", "Restart", "Quit")
+BUTTONS = ("Pause", "Single Step", "Restart", "Quit", "Save World")
 
 
 def _bluish(p):
