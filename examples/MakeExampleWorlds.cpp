@@ -190,7 +190,7 @@ void Car(b2World& world, WorldJsonSerializer& names)
     b2Vec2 hills[41];
     for (int i = 0; i < 41; ++i)
     {
-        const float x = -40.0f + 4.0f * i;
+        const float x = 40.0f - 4.0f * i; // right to left: the chain's upper side collides
         hills[i].Set(x, i == 0 || i == 40 ? 10.0f : 1.2f * std::sin(0.35f * x) + 0.02f * x);
     }
     b2ChainShape chain;
@@ -305,7 +305,7 @@ void Gears(b2World& world, WorldJsonSerializer& names)
     names.AssignName(world.CreateJoint(&pinion), "rack and pinion");
 }
 
-/// One of each joint kind the other scenes do not show, and a closed chain holding balls.
+/// One of each joint kind the other scenes do not show, and a closed chain with balls on it.
 void Joints(b2World& world, WorldJsonSerializer& names)
 {
     b2Body* ground = AddGround(world, names, 36.0f);
@@ -383,9 +383,13 @@ void Joints(b2World& world, WorldJsonSerializer& names)
     weld.Initialize(foot, leg, b2Vec2(16.5f, 1.0f));
     names.AssignName(world.CreateJoint(&weld), "weld");
 
-    b2Body* puck = AddBody(world, b2_dynamicBody, b2Vec2(21.0f, 0.5f));
+    // The puck floats as on a table seen from above: without gravity, its friction joint
+    // brings it to rest.
+    b2Body* puck = AddBody(world, b2_dynamicBody, b2Vec2(21.0f, 6.0f));
     AddBox(puck, 0.5f, 0.5f, 1.0f);
-    puck->SetLinearVelocity(b2Vec2(8.0f, 0.0f));
+    puck->SetGravityScale(0.0f);
+    puck->SetLinearVelocity(b2Vec2(2.0f, 0.0f));
+    puck->SetAngularVelocity(3.0f);
     b2FrictionJointDef friction;
     friction.Initialize(ground, puck, puck->GetPosition());
     friction.maxForce = 5.0f;
@@ -404,16 +408,17 @@ void Joints(b2World& world, WorldJsonSerializer& names)
     string->SetTarget(b2Vec2(25.5f, 14.0f));
     names.AssignName(string, "balloon string");
 
-    // A closed chain: a bowl that holds balls.
-    b2Body* bowl = AddBody(world, b2_staticBody, b2Vec2(31.0f, 8.0f));
-    const b2Vec2 rim[] = {{-3.0f, 3.0f}, {-2.5f, -1.0f}, {0.0f, -2.0f},
-                          {2.5f, -1.0f}, {3.0f, 3.0f},   {0.0f, 2.5f}};
+    // A closed chain: a rock that balls bounce off. Chains collide on their right side only;
+    // counter-clockwise, that is the outside.
+    b2Body* rock = AddBody(world, b2_staticBody, b2Vec2(31.0f, 3.0f));
+    const b2Vec2 outline[] = {{-3.0f, -3.0f}, {3.0f, -3.0f}, {3.0f, 0.0f},
+                              {1.0f, 2.0f},   {-1.0f, 2.0f}, {-3.0f, 0.0f}};
     b2ChainShape loop;
-    loop.CreateLoop(rim, int32(std::size(rim)));
-    names.AssignName(bowl->CreateFixture(&loop, 0.0f), "bowl");
+    loop.CreateLoop(outline, int32(std::size(outline)));
+    names.AssignName(rock->CreateFixture(&loop, 0.0f), "rock");
     for (int i = 0; i < 3; ++i)
     {
-        b2Body* ball = AddBody(world, b2_dynamicBody, b2Vec2(30.0f + i, 7.5f));
+        b2Body* ball = AddBody(world, b2_dynamicBody, b2Vec2(29.5f + 1.5f * i, 9.0f + 1.5f * i));
         AddCircle(ball, 0.4f, 1.0f, 0.5f);
     }
 }

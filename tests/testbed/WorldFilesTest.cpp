@@ -267,7 +267,10 @@ TEST_F(WorldFilesTest, PathsListFolderFilesInNameOrderAfterTheRegistryAndTheFirs
     EXPECT_STREQ(TestRowName(3), "b.json");
     EXPECT_EQ(g_testIndex, 1);
     EXPECT_STREQ(g_currentEntry->name, "c.json");
-    EXPECT_NE(dynamic_cast<WorldFileTest*>(g_test), nullptr);
+    ASSERT_NE(dynamic_cast<WorldFileTest*>(g_test), nullptr);
+    Write("sub.json/c.json", WorldWithSkippedJoints(0));
+    HandleKey('r');
+    EXPECT_EQ(SceneBodies(static_cast<WorldFileTest*>(g_test)->World()), 3) << "r reads it again";
 
     // ] and [ walk the whole list; the switch opens the selected file.
     HandleKey(']');
