@@ -5,6 +5,7 @@
 #include "Box2DCompat.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -92,6 +93,18 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
     return int(found.size());
 }
 
+/// A float as a JSON real number (`numeric`) or as its hex string. Infinities and NaN are
+/// always hex strings: jsoncpp would write them as 1e+9999 and null, which read back as
+/// another number or as missing.
+Json::Value NumberOrHex(float value, bool numeric)
+{
+    if (numeric && std::isfinite(value))
+    {
+        return Json::Value(double(value));
+    }
+    return Json::Value(HexFromFloat(value));
+}
+
 /// The limit and motor members that revolute and prismatic joints share; the motor's strength
 /// is each kind's own.
 template <typename Joint>
@@ -170,13 +183,9 @@ void WorldJsonSerializer::PutFloat(const char* key, float value, Json::Value& ta
     {
         target[key] = 1;
     }
-    else if (m_numericFloats)
-    {
-        target[key] = double(value);
-    }
     else
     {
-        target[key] = HexFromFloat(value);
+        target[key] = NumberOrHex(value, m_numericFloats);
     }
 }
 
@@ -201,17 +210,13 @@ void WorldJsonSerializer::PutVector(const char* key, b2Vec2 vector, Json::Value&
     for (int c = 0; c < 2; ++c)
     {
         Json::Value& element = target[key][names[c]][i];
-        if (m_numericFloats)
-        {
-            element = double(components[c]);
-        }
-        else if (components[c] == 0.0f)
+        if (!m_numericFloats && components[c] == 0.0f)
         {
             element = 0;
         }
         else
         {
-            element = HexFromFloat(components[c]);
+            element = NumberOrHex(components[c], m_numericFloats);
         }
     }
 }
@@ -518,7 +523,7 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
         b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
         value["joint1"] = IndexOf(m_jointIndex, gear->GetJoint1());
         value["joint2"] = IndexOf(m_jointIndex, gear->GetJoint2());
-        value["ratio"] = double(gear->GetRatio());
+        value["ratio"] = NumberOrHex(gear->GetRatio(), true);
         break;
     }
     case e_wheelJoint:

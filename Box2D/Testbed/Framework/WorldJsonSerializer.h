@@ -3,6 +3,8 @@
 //
 // Floats are written either as JSON numbers (numeric mode) or as strings of their 8-digit
 // uppercase hexadecimal bit patterns (hex mode, exact); a reader accepts both anywhere.
+// Infinities and NaN are hex strings in numeric mode too (and so is a non-finite gear ratio,
+// otherwise always a JSON number), so that everything written reads back exactly.
 // Messages go to the standard output, one line each, unless a handler takes them. Nothing here
 // depends on GL or GLUT.
 
