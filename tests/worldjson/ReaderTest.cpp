@@ -167,6 +167,44 @@ TEST(ReaderFixtures, NullShapeIsPassedOverForTheNextKind)
     EXPECT_EQ(fixture->GetNext(), nullptr) << "a fixture without a shape yields none";
 }
 
+TEST(ReaderFixtures, EdgesAreOneSidedOnlyWhenTheDocumentSaysSoAndGivesBothGhosts)
+{
+    const struct
+    {
+        const char* members;
+        bool oneSided;
+    } cases[] = {
+        {R"("hasVertex0": true, "vertex0": {"x": -1, "y": 1}, "hasVertex3": true,
+            "vertex3": {"x": 3, "y": 1})",
+         false}, // a 2.3 document: two-sided, whatever its ghost vertices
+        {R"("oneSided": true, "hasVertex0": true, "vertex0": {"x": -1, "y": 1},
+            "hasVertex3": true, "vertex3": {"x": 3, "y": 1})",
+         true},
+        {R"("oneSided": true, "hasVertex0": true, "vertex0": {"x": -1, "y": 1})", false},
+        {R"("oneSided": false, "hasVertex0": true, "vertex0": {"x": -1, "y": 1},
+            "hasVertex3": true, "vertex3": {"x": 3, "y": 1})",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.members);
+        WorldJsonSerializer serializer(false);
+        const Read read = ReadWorld(serializer, std::string(R"("body": [{"fixture": [{"edge": {
+            "vertex1": 0, "vertex2": {"x": 2, "y": 0}, )") +
+                                                    c.members + "}}]}]");
+        const b2Fixture* fixture = serializer.m_readBodies.at(0)->GetFixtureList();
+        ASSERT_NE(fixture, nullptr);
+        const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(fixture->GetShape());
+        EXPECT_EQ(compat::IsOneSided(*edge), c.oneSided);
+        EXPECT_EQ(edge->m_vertex2, b2Vec2(2.0f, 0.0f));
+        if (c.oneSided)
+        {
+            EXPECT_EQ(edge->m_vertex0, b2Vec2(-1.0f, 1.0f));
+            EXPECT_EQ(edge->m_vertex3, b2Vec2(3.0f, 1.0f));
+        }
+    }
+}
+
 TEST(ReaderFixtures, LoopMakesAClosedChain)
 {
     WorldJsonSerializer serializer(false);

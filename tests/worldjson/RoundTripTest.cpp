@@ -166,6 +166,38 @@ INSTANTIATE_TEST_SUITE_P(FloatModes, RoundTrip, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "Numeric" : "Hex"; });
 
+/// The world that writing `world` in the float mode and reading the text back gives.
+Read WrittenAndRead(b2World& world, bool numericFloats)
+{
+    WorldJsonSerializer serializer(numericFloats);
+    Read read = ReadText(serializer, serializer.WorldToString(&world));
+    EXPECT_NE(read.world, nullptr);
+    return read;
+}
+
+TEST(RoundTripShapes, OneSidedEdgeReadsBackOneSidedWithItsGhostVertices)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    b2BodyDef def;
+    b2EdgeShape edge;
+    edge.SetOneSided(b2Vec2(-2.0f, 1.0f), b2Vec2(-1.0f, 0.0f), b2Vec2(1.0f, 0.25f),
+                     b2Vec2(2.5f, 0.0f));
+    world.CreateBody(&def)->CreateFixture(&edge, 0.0f);
+    for (const bool numericFloats : {false, true})
+    {
+        const Read read = WrittenAndRead(world, numericFloats);
+        ASSERT_NE(read.world, nullptr);
+        const b2Fixture* fixture = read.world->GetBodyList()->GetFixtureList();
+        ASSERT_NE(fixture, nullptr);
+        const b2EdgeShape* back = static_cast<const b2EdgeShape*>(fixture->GetShape());
+        EXPECT_TRUE(back->m_oneSided);
+        EXPECT_EQ(back->m_vertex0, edge.m_vertex0);
+        EXPECT_EQ(back->m_vertex1, edge.m_vertex1);
+        EXPECT_EQ(back->m_vertex2, edge.m_vertex2);
+        EXPECT_EQ(back->m_vertex3, edge.m_vertex3);
+    }
+}
+
 TEST(RoundTripHex, EveryFloatComesBackBitForBit)
 {
     // Values without a short form, NaN and the infinities included, in members that the reader

@@ -463,8 +463,10 @@ TEST_F(FixtureWriter, OneSidedEdgeHasBothGhostVertices)
     edge.SetOneSided(b2Vec2(-2.0f, 1.0f), b2Vec2(-1.0f, 0.0f), b2Vec2(1.0f, 0.0f),
                      b2Vec2(2.0f, 0.0f));
     const Json::Value value = Write(body->CreateFixture(&edge, 0.0f), false)["edge"];
-    EXPECT_EQ(value.getMemberNames(), (Json::Value::Members{"hasVertex0", "hasVertex3", "vertex0",
-                                                            "vertex1", "vertex2", "vertex3"}));
+    EXPECT_EQ(value.getMemberNames(),
+              (Json::Value::Members{"hasVertex0", "hasVertex3", "oneSided", "vertex0", "vertex1",
+                                    "vertex2", "vertex3"}));
+    EXPECT_EQ(value["oneSided"], Json::Value(true));
     EXPECT_EQ(value["hasVertex0"], Json::Value(true));
     EXPECT_EQ(value["hasVertex3"], Json::Value(true));
     EXPECT_EQ(value["vertex0"]["x"], Json::Value("C0000000"));

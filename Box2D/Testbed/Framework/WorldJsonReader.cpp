@@ -520,16 +520,14 @@ const b2Shape* ReadEdge(const Entry& shape, Shapes& shapes, std::string& problem
 {
     const b2Vec2 v1 = shape.Vector("vertex1");
     const b2Vec2 v2 = shape.Vector("vertex2");
-    // Two-sided edges have no smoothing in 2.4.1: the ghost vertices carry no physics. They
-    // are still read so that members of the wrong kind are reported like any other.
-    if (shape.Bool("hasVertex0"))
-    {
-        shape.Vector("vertex0");
-    }
-    if (shape.Bool("hasVertex3"))
-    {
-        shape.Vector("vertex3");
-    }
+    // An edge is one-sided only where the document says so and gives both ghost vertices.
+    // Otherwise it is two-sided, which has no smoothing in 2.4.1: its ghost vertices carry no
+    // physics. They are still read so that members of the wrong kind are reported.
+    const bool oneSided = shape.Bool("oneSided");
+    const bool hasVertex0 = shape.Bool("hasVertex0");
+    const bool hasVertex3 = shape.Bool("hasVertex3");
+    const b2Vec2 v0 = hasVertex0 ? shape.Vector("vertex0") : b2Vec2(0.0f, 0.0f);
+    const b2Vec2 v3 = hasVertex3 ? shape.Vector("vertex3") : b2Vec2(0.0f, 0.0f);
     problem = Broken({{"vertex1", v1.x, false},
                       {"vertex1", v1.y, false},
                       {"vertex2", v2.x, false},
@@ -538,7 +536,14 @@ const b2Shape* ReadEdge(const Entry& shape, Shapes& shapes, std::string& problem
     {
         return nullptr;
     }
-    compat::SetEdge(shapes.edge, v1, v2);
+    if (oneSided && hasVertex0 && hasVertex3)
+    {
+        shapes.edge.SetOneSided(v0, v1, v2, v3);
+    }
+    else
+    {
+        compat::SetEdge(shapes.edge, v1, v2);
+    }
     return &shapes.edge;
 }
 

@@ -377,13 +377,15 @@ Json::Value WorldJsonSerializer::FixtureToValue(b2Fixture* fixture)
     }
     case b2Shape::e_edge:
     {
-        // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both.
+        // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both. Ghost
+        // vertices alone read back two-sided, as 2.3 documents do: "oneSided" says otherwise.
         const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(shape);
         Json::Value& target = value["edge"];
         PutVector("vertex1", edge->m_vertex1, target);
         PutVector("vertex2", edge->m_vertex2, target);
         if (compat::IsOneSided(*edge))
         {
+            target["oneSided"] = true;
             target["hasVertex0"] = true;
             target["hasVertex3"] = true;
             PutVector("vertex0", edge->m_vertex0, target);

@@ -5,6 +5,10 @@
 // uppercase hexadecimal bit patterns (hex mode, exact); a reader accepts both anywhere.
 // Infinities and NaN are hex strings in numeric mode too (and so is a non-finite gear ratio,
 // otherwise always a JSON number), so that everything written reads back exactly.
+//
+// Beyond the 2.3 format, a one-sided edge (the only edges 2.4 gives ghost vertices) carries
+// "oneSided": true beside its two ghost vertices and reads back one-sided; edges without it read
+// two-sided, as 2.3 documents always did.
 // Messages go to the standard output, one line each, unless a handler takes them. Nothing here
 // depends on GL or GLUT.
 
