@@ -198,6 +198,22 @@ TEST(RoundTripShapes, OneSidedEdgeReadsBackOneSidedWithItsGhostVertices)
     }
 }
 
+TEST(RoundTripJoints, SoftDistanceBetweenBodiesThatAreNotDynamicStaysADistanceJoint)
+{
+    const std::string text = R"({"body": [{"type": 0}, {"type": 1, "position": {"x": 3, "y": 0}}],
+        "joint": [{"type": "distance", "bodyA": 0, "bodyB": 1, "length": 2.5, "frequency": 4,
+        "dampingRatio": 0.5}]})";
+    for (const bool numericFloats : {false, true})
+    {
+        WorldJsonSerializer serializer(numericFloats);
+        const Read read = ReadText(serializer, text);
+        ASSERT_NE(read.world, nullptr);
+        const Json::Value joint = Parsed(serializer.WorldToString(read.world.get()))["joint"][0];
+        EXPECT_EQ(joint["type"], Json::Value("distance"));
+        EXPECT_EQ(GetFloat("length", joint), 2.5f);
+    }
+}
+
 TEST(RoundTripHex, EveryFloatComesBackBitForBit)
 {
     // Values without a short form, NaN and the infinities included, in members that the reader
