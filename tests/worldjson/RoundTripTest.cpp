@@ -162,6 +162,30 @@ TEST_P(RoundTrip, NamesFindTheObjectsOfTheReadWorld)
     EXPECT_EQ(reader.m_jointNames.size(), m_writer.m_jointNames.size());
 }
 
+TEST_P(RoundTrip, TextWrittenAfterTwoReadsIsTheSameForBodiesOffTheGrid)
+{
+    // Turned and moved bodies put every joint anchor off the float grid of its world point.
+    int i = 0;
+    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext(), ++i)
+    {
+        body->SetTransform(body->GetPosition() + b2Vec2(0.1234567f * i, -3.7654321f),
+                           body->GetAngle() + 0.7123457f + 0.31f * i);
+    }
+    // From a world that was read (a weld joint's reference angle does not survive the first
+    // read), by one serializer whose earlier worlds are gone when the next one is read.
+    WorldJsonSerializer reader(GetParam());
+    std::string first;
+    std::string text = m_writer.WorldToString(m_world.get());
+    for (int read = 0; read < 3; ++read)
+    {
+        const Read again = ReadText(reader, text);
+        ASSERT_NE(again.world, nullptr);
+        text = reader.WorldToString(again.world.get());
+        first = read == 0 ? text : first;
+    }
+    EXPECT_EQ(text, first);
+}
+
 INSTANTIATE_TEST_SUITE_P(FloatModes, RoundTrip, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "Numeric" : "Hex"; });

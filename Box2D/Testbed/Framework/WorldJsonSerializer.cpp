@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -103,6 +104,81 @@ Json::Value NumberOrHex(float value, bool numeric)
         return Json::Value(double(value));
     }
     return Json::Value(HexFromFloat(value));
+}
+
+/// The float `steps` representable values away from x (negative steps go down).
+float FloatSteps(float x, int steps)
+{
+    const float towards = steps < 0 ? -INFINITY : INFINITY;
+    for (int i = 0; i < std::abs(steps); ++i)
+    {
+        x = std::nextafter(x, towards);
+    }
+    return x;
+}
+
+/// The vector nearest to `start` (within a few float steps in each component, nearest first)
+/// that `accept` takes, or `start` when none is.
+template <typename Accept> b2Vec2 NearestAccepted(b2Vec2 start, Accept accept)
+{
+    constexpr int k_reach = 4;
+    for (int distance = 0; distance <= 2 * k_reach; ++distance)
+    {
+        for (int dx = -k_reach; dx <= k_reach; ++dx)
+        {
+            const int rest = distance - std::abs(dx);
+            for (const int dy : {-rest, rest})
+            {
+                if (rest > k_reach || rest < 0 || (rest == 0 && dy < 0))
+                {
+                    continue;
+                }
+                const b2Vec2 candidate(FloatSteps(start.x, dx), FloatSteps(start.y, dy));
+                if (accept(candidate))
+                {
+                    return candidate;
+                }
+            }
+        }
+    }
+    return start;
+}
+
+/// A local point of `body` at the world point `anchor` that maps to a world point and back to
+/// itself, so that a joint which keeps only its world anchor writes the same anchor again after
+/// a read.
+b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
+{
+    return NearestAccepted(body->GetLocalPoint(anchor), [body](b2Vec2 local)
+                           { return body->GetLocalPoint(body->GetWorldPoint(local)) == local; });
+}
+
+/// A world point near `anchor` whose local point on `body` maps back to it (the mouse joint
+/// keeps its anchor in body coordinates but is written and read in world coordinates).
+b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
+{
+    return NearestAccepted(anchor, [body](b2Vec2 world)
+                           { return body->GetWorldPoint(body->GetLocalPoint(world)) == world; });
+}
+
+/// An axis that the prismatic joint normalises into `axis`: `axis` itself when normalising
+/// leaves it unchanged.
+b2Vec2 AxisNormalisedTo(b2Vec2 axis)
+{
+    return NearestAccepted(axis,
+                           [axis](b2Vec2 candidate)
+                           {
+                               candidate.Normalize();
+                               return candidate == axis;
+                           });
+}
+
+/// The local anchors of a joint kind that keeps them.
+template <typename Joint> void LocalAnchors(const b2Joint* joint, b2Vec2 anchors[2])
+{
+    const Joint* kind = static_cast<const Joint*>(joint);
+    anchors[0] = kind->GetLocalAnchorA();
+    anchors[1] = kind->GetLocalAnchorB();
 }
 
 /// The limit and motor members that revolute and prismatic joints share; the motor's strength
@@ -464,10 +540,43 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
         return value;
     }
     value["type"] = typeName;
-    if (type != e_mouseJoint && type != e_gearJoint)
+    // The local anchors as the joint keeps them: recovering them from its world anchors would
+    // lose their low bits, and a document written again would differ.
+    b2Vec2 anchors[2];
+    bool hasAnchors = true;
+    switch (type)
     {
-        PutVector("anchorA", bodyA->GetLocalPoint(joint->GetAnchorA()), value);
-        PutVector("anchorB", bodyB->GetLocalPoint(joint->GetAnchorB()), value);
+    case e_revoluteJoint:
+        LocalAnchors<b2RevoluteJoint>(joint, anchors);
+        break;
+    case e_prismaticJoint:
+        LocalAnchors<b2PrismaticJoint>(joint, anchors);
+        break;
+    case e_distanceJoint:
+    case e_ropeJoint:
+        LocalAnchors<b2DistanceJoint>(joint, anchors);
+        break;
+    case e_wheelJoint:
+        LocalAnchors<b2WheelJoint>(joint, anchors);
+        break;
+    case e_weldJoint:
+        LocalAnchors<b2WeldJoint>(joint, anchors);
+        break;
+    case e_frictionJoint:
+        LocalAnchors<b2FrictionJoint>(joint, anchors);
+        break;
+    case e_pulleyJoint: // keeps no local anchors that can be asked for
+        anchors[0] = StableLocalPoint(bodyA, joint->GetAnchorA());
+        anchors[1] = StableLocalPoint(bodyB, joint->GetAnchorB());
+        break;
+    default:
+        hasAnchors = false;
+        break;
+    }
+    if (hasAnchors)
+    {
+        PutVector("anchorA", anchors[0], value);
+        PutVector("anchorB", anchors[1], value);
     }
 
     switch (type)
@@ -486,7 +595,7 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
     case e_prismaticJoint:
     {
         b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-        PutVector("localAxisA", prismatic->GetLocalAxisA(), value);
+        PutVector("localAxisA", AxisNormalisedTo(prismatic->GetLocalAxisA()), value);
         PutFloat("refAngle", prismatic->GetReferenceAngle(), value);
         PutLimitAndMotor(*this, prismatic, value);
         PutFloat("maxMotorForce", prismatic->GetMaxMotorForce(), value);
@@ -515,7 +624,7 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
     {
         b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
         PutVector("target", mouse->GetTarget(), value);
-        PutVector("anchorB", joint->GetAnchorB(), value);
+        PutVector("anchorB", StableWorldPoint(bodyB, joint->GetAnchorB()), value);
         PutFloat("maxForce", mouse->GetMaxForce(), value);
         PutSpring(*this, compat::GetMouseSpring(mouse), "frequency", "dampingRatio", value);
         break;
