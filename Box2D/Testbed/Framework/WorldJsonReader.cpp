@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -492,6 +493,21 @@ std::string PolygonProblem(const std::vector<b2Vec2>& points)
     return std::string();
 }
 
+/// Gives a new object exactly the name its document gives it, or none: an entry left by a
+/// destroyed object at the same address must not name it.
+template <typename Object>
+void NameCreated(std::map<Object*, std::string>& names, Object* object, const std::string& name)
+{
+    if (name.empty())
+    {
+        names.erase(object);
+    }
+    else
+    {
+        names[object] = name;
+    }
+}
+
 /// The shapes a fixture object may hold, one of which the reader builds; Box2D copies it.
 struct Shapes
 {
@@ -662,11 +678,7 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     // that the reader applies afterwards replaces that mass anyway.
     b2Fixture* created = body->CreateFixture(&def);
     created->SetDensity(density);
-    const std::string name = fixture.String("name");
-    if (!name.empty())
-    {
-        serializer.AssignName(created, name.c_str());
-    }
+    NameCreated(serializer.m_fixtureNames, created, fixture.String("name"));
     return created;
 }
 
@@ -749,11 +761,7 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     }
 
     b2Body* created = world->CreateBody(&def);
-    const std::string name = body.String("name");
-    if (!name.empty())
-    {
-        serializer.AssignName(created, name.c_str());
-    }
+    NameCreated(serializer.m_bodyNames, created, body.String("name"));
     if (const Json::Value* fixtures = body.Array("fixture"))
     {
         ForEachElement(*fixtures,
@@ -1024,11 +1032,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
         b2Joint* created = reader.read(context);
         if (created != nullptr)
         {
-            const std::string name = joint.String("name");
-            if (!name.empty())
-            {
-                serializer.AssignName(created, name.c_str());
-            }
+            NameCreated(serializer.m_jointNames, created, joint.String("name"));
         }
         return created;
     }
