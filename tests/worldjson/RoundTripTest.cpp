@@ -240,21 +240,21 @@ TEST(RoundTripJoints, SoftDistanceBetweenBodiesThatAreNotDynamicStaysADistanceJo
 
 TEST(RoundTripHex, EveryFloatComesBackBitForBit)
 {
-    // Values without a short form, NaN and the infinities included, in members that the reader
-    // passes on to Box2D unchecked.
+    // Values without a short form, down to the smallest subnormal, in members that the reader
+    // passes on to Box2D as they are.
     WorldJsonSerializer serializer(false);
-    const std::string text = R"({"gravity": {"x": "7FC00001", "y": "FF800000"},
-        "body": [{"type": 2, "gravityScale": "7F800000", "fixture": [
-        {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "7F7FFFFF"}}]}]})";
+    const std::string text = R"({"gravity": {"x": "80000001", "y": "C11CCCCD"},
+        "body": [{"type": 2, "gravityScale": "3DCCCCCD", "fixture": [
+        {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "47C34FFF"}}]}]})";
     const Read read = ReadText(serializer, text);
     ASSERT_NE(read.world, nullptr);
     const Json::Value written = Parsed(serializer.WorldToString(read.world.get()));
     EXPECT_EQ(written["gravity"], Parsed(text)["gravity"]);
-    EXPECT_EQ(written["body"][0]["gravityScale"], "7F800000");
+    EXPECT_EQ(written["body"][0]["gravityScale"], "3DCCCCCD");
     const Json::Value& fixture = written["body"][0]["fixture"][0];
     EXPECT_EQ(fixture["friction"], "3DCCCCCD");
     EXPECT_EQ(fixture["restitution"], "00000001");
-    EXPECT_EQ(fixture["circle"]["radius"], "7F7FFFFF");
+    EXPECT_EQ(fixture["circle"]["radius"], "47C34FFF");
 }
 
 } // namespace

@@ -173,6 +173,39 @@ b2Vec2 AxisNormalisedTo(b2Vec2 axis)
                            });
 }
 
+/// The "massData-I" to write for `body`: its inertia about the origin, or where that does not
+/// read back (Box2D keeps the inertia about the centre of mass, and adding and taking away
+/// mass times the squared centre rounds) the nearest value that gives a body which writes that
+/// same value again, and that leaves an inertia above 0 about the centre.
+float StableInertia(const b2Body* body)
+{
+    const float inertia = body->GetInertia();
+    if (body->GetType() != b2_dynamicBody || body->IsFixedRotation() || !(inertia > 0.0f))
+    {
+        return inertia;
+    }
+    const b2Vec2 center = body->GetLocalCenter();
+    const float shift = body->GetMass() * b2Dot(center, center);
+    const auto readsBack = [shift](float written)
+    {
+        const float aboutCenter = written - shift;
+        return aboutCenter > 0.0f && aboutCenter + shift == written;
+    };
+    constexpr int k_reach = 64;
+    for (int distance = 0; distance <= k_reach; ++distance)
+    {
+        for (const int steps : {distance, -distance})
+        {
+            const float candidate = FloatSteps(inertia, steps);
+            if (readsBack(candidate))
+            {
+                return candidate;
+            }
+        }
+    }
+    return inertia;
+}
+
 /// The local anchors of a joint kind that keeps them.
 template <typename Joint> void LocalAnchors(const b2Joint* joint, b2Vec2 anchors[2])
 {
@@ -363,7 +396,7 @@ Json::Value WorldJsonSerializer::BodyToValue(b2Body* body)
         {"angularDamping", body->GetAngularDamping(), 0.0f},
         {"gravityScale", body->GetGravityScale(), 1.0f},
         {"massData-mass", body->GetMass(), 0.0f},
-        {"massData-I", body->GetInertia(), 0.0f},
+        {"massData-I", StableInertia(body), 0.0f},
     };
     for (const OptionalFloat& member : floats)
     {
