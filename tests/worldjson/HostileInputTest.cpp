@@ -42,20 +42,43 @@ TEST(HostileInput, EachEntryGivesItsMessagesAndTheRestIsBuilt)
     }
 }
 
-TEST(HostileInput, GearOnAJointWhoseBodyBIsStaticIsSkipped)
+TEST(HostileInput, GearsThatBox2DCannotStepAreSkipped)
 {
     WorldJsonSerializer serializer(false);
     const Read read = ReadText(serializer, R"({"autoClearForces": true,
-        "body": [{"type": 2}, {}, {"type": 2}], "joint": [
+        "body": [{"type": 2}, {}, {"type": 2}, {"type": 2, "active": false}, {"type": 2}],
+        "joint": [
         {"type": "revolute", "bodyA": 0, "bodyB": 1},
         {"type": "weld", "bodyA": 0, "bodyB": 2},
+        {"type": "revolute", "bodyA": 3, "bodyB": 2},
+        {"type": "revolute", "bodyA": 1, "bodyB": 0},
+        {"type": "prismatic", "bodyA": 1, "bodyB": 4},
         {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 0},
-        {"type": "gear", "bodyA": 0, "bodyB": 2, "joint1": 1, "joint2": 1}]})");
+        {"type": "gear", "bodyA": 0, "bodyB": 2, "joint1": 1, "joint2": 1},
+        {"type": "gear", "bodyA": 0, "bodyB": 2, "joint1": 3, "joint2": 2},
+        {"type": "gear", "bodyA": 0, "bodyB": 4, "joint1": 3, "joint2": 4, "ratio": "7F800000"},
+        {"type": "gear", "bodyA": 0, "bodyB": 4, "joint1": 3, "joint2": 4, "ratio": 2}]})");
     EXPECT_EQ(read.output,
-              "joint 2: \"joint1\" names a joint whose body B is not dynamic, joint skipped\n"
-              "joint 3: \"joint1\" names a joint that is not revolute or prismatic, joint "
-              "skipped\n");
-    EXPECT_EQ(Built(serializer.m_readJoints), 2);
+              "joint 5: \"joint1\" names a joint whose body B is not dynamic, joint skipped\n"
+              "joint 6: \"joint1\" names a joint that is not revolute or prismatic, joint "
+              "skipped\n"
+              "joint 7: \"joint2\" names a joint with a body that is not active, joint skipped\n"
+              "joint 8: \"ratio\" is not finite, joint skipped\n");
+    EXPECT_EQ(Built(serializer.m_readJoints), 6);
+    for (int i = 0; i < 60; ++i)
+    {
+        read.world->Step(1.0f / 60.0f, 8, 3);
+    }
+}
+
+TEST(HostileInput, GravityBeyondTheLimitsReadsAsZero)
+{
+    WorldJsonSerializer serializer(false);
+    const Read read = ReadText(serializer, R"({"autoClearForces": true,
+        "gravity": {"x": 0, "y": -1e30}})");
+    ASSERT_NE(read.world, nullptr);
+    EXPECT_EQ(read.world->GetGravity(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(read.output, "world: \"gravity\" -1e+30 is outside -10000 to 10000, read as 0\n");
 }
 
 TEST(HostileInput, MembersOfTheWorldWithTheWrongKindReadAsMissing)
