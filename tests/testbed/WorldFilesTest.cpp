@@ -133,7 +133,8 @@ TEST_F(WorldFilesTest, AFileThatDoesNotReadGivesAnEmptyWorldAndOneLineSayingWhy)
         {"missing", m_dir + "/none.json", "Could not open file "},
         {"syntax error", Write("broken.json", "{\"body\": [}"), "Failed to parse "},
         {"empty", Write("empty.json", ""), "Failed to parse "},
-        {"folder", m_dir, "Could not "},
+        {"folder", m_dir, "Could not open file "},
+        {"device", "/dev/zero", "Could not open file "},
     };
     for (const auto& c : cases)
     {

@@ -37,6 +37,7 @@ FileVersion FileVersion::Of(const std::string& path)
         return version;
     }
     version.exists = true;
+    version.regular = S_ISREG(status.st_mode);
     version.size = static_cast<long long>(status.st_size);
     version.modifiedNs = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL +
                          static_cast<long long>(status.st_mtim.tv_nsec);
@@ -47,8 +48,8 @@ FileVersion FileVersion::Of(const std::string& path)
 
 bool FileVersion::operator==(const FileVersion& other) const
 {
-    return exists == other.exists && size == other.size && modifiedNs == other.modifiedNs &&
-           inode == other.inode && device == other.device;
+    return exists == other.exists && regular == other.regular && size == other.size &&
+           modifiedNs == other.modifiedNs && inode == other.inode && device == other.device;
 }
 
 WorldFileTest::WorldFileTest(const std::string& path) : m_path(path)
@@ -62,6 +63,13 @@ bool WorldFileTest::Read()
     // change at the next check.
     m_version = FileVersion::Of(m_path);
     m_nextCheck = s_now() + k_checkPeriod;
+    if (m_version.exists && !m_version.regular)
+    {
+        // A pipe would block the program and a device would never end.
+        m_error = "Could not open file " + m_path + " for reading: not a regular file";
+        std::cout << m_error << std::endl;
+        return false;
+    }
 
     auto reader = std::make_unique<WorldJsonSerializer>(false);
     std::vector<std::string> messages;

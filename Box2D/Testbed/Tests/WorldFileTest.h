@@ -16,6 +16,7 @@
 struct FileVersion
 {
     bool exists = false;
+    bool regular = false; ///< a regular file, not a folder, pipe or device
     long long size = 0;
     long long modifiedNs = 0; ///< modification time, nanoseconds since the epoch
     unsigned long long inode = 0;
@@ -28,8 +29,9 @@ struct FileVersion
 
 /// Runs the world of one file. The reader's messages about it (entries it skipped or read as
 /// missing) are drawn as text lines, the first k_shownMessages of them and then a count of the
-/// rest, and printed on the standard output. A file that does not read at all gives an empty
-/// world and one line saying why. While the test runs, the file is checked at most every
+/// rest, and printed on the standard output. A file that does not read at all (also a path that
+/// is no regular file, which could block or never end) gives an empty world and one line saying
+/// why. While the test runs, the file is checked at most every
 /// k_checkPeriod; a changed version is read at the next step: one that reads replaces the world
 /// (the camera, which is the shell's, stays), one that does not keeps the running world and
 /// shows its error line until a version that reads appears.
