@@ -332,15 +332,16 @@ void SaveRunningWorld()
                                   failure = message.text;
                               }
                           });
-    std::cout.flush();
     if (saved)
     {
         AddWorldFileRow(path);
         SetStatusLine("Saved " + path);
+        std::cout << s_statusLine << std::endl;
     }
     else
     {
-        SetStatusLine("Not saved: " + failure);
+        SetStatusLine("Not saved: " + failure); // the reason is on the standard output already
+        std::cout.flush();
     }
 }
 
