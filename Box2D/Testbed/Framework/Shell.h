@@ -84,7 +84,7 @@ std::string SavePath(const char* testName, std::time_t time);
 /// Saves the running test's world as a new file (SavePath of now), lists it, and puts one
 /// status line on screen saying where, or why it could not be.
 void SaveRunningWorld();
-/// The status line and when it ends (g_shellClock seconds); empty when none was set.
+/// The status line while it shows (k_statusSeconds of g_shellClock from the save), else empty.
 const std::string& StatusLine();
 
 /// Counts the registry, clamps g_testIndex into it and creates that row's test. The registry
