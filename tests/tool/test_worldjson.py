@@ -254,10 +254,12 @@ class ConvertTest(ToolTest):
         status, out, err = run("convert", world, target)
         self.assertEqual((status, out), (1, ""))
         self.assertOneErrorLine(err, r"^worldjson: Could not open file .* for writing$")
-        with open("/dev/full", "wb") as full:
-            status, _, err = run("convert", world, "-", stdout=full)
-        self.assertEqual(status, 1)
-        self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output$")
+        # A full standard output, for the world itself and for any command's results.
+        for args in [["convert", world, "-"], ["info", world], ["check", world]]:
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                status, _, err = run(*args, stdout=full)
+                self.assertEqual(status, 1)
+                self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output$")
 
     def test_entries_are_reversed_and_a_skipped_one_leaves_no_gap(self):
         # Box2D lists what the reader made in reverse, and the writer writes that list: the
@@ -355,7 +357,7 @@ MOVING = {
 class RunTest(ToolTest):
     def test_report_names_the_steps_times_bodies_and_contacts(self):
         status, out, err = run("run", self.write("w.json", WORLD), "--steps", "20",
-                               "--hz", "120", "--velocity-iterations", "4",
+                               "--hz=120", "--velocity-iterations", "4",
                                "--position-iterations", "2")
         self.assertEqual((status, err), (0, ""))
         self.assertRegex(out, "^20 steps at 120 Hz \\(4 velocity, 2 position iterations\\)\n"
@@ -428,6 +430,7 @@ class DiffTest(ToolTest):
         changed = json.loads(json.dumps(WORLD))
         changed["gravity"]["y"] = -9.5
         changed["body"][0]["fixture"][0]["friction"] = 0.3
+        del changed["body"][0]["fixture"][0]["density"]  # left out: its default, 0
         changed["body"][1]["position"] = 0
         changed["body"][2]["fixture"].append({"circle": {"radius": 2}})
         del changed["joint"][1]["name"]
@@ -435,6 +438,7 @@ class DiffTest(ToolTest):
         status, out, err = run("diff", self.write("a.json", WORLD), self.write("b.json", changed))
         self.assertEqual((status, err), (1, ""))
         self.assertEqual(out.splitlines(), [
+            "body[0].fixture[0].density: 1 -> 0",
             "body[0].fixture[0].friction: 0.2 -> 0.3",
             "body[1].position.x: 0.5 -> 0",
             "body[2].fixture[1]: (none) -> {...}",
