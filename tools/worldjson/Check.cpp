@@ -5,6 +5,7 @@
 #include "WorldFile.h"
 
 #include <climits>
+#include <cstdint>
 #include <ostream>
 
 namespace tool

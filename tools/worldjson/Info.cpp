@@ -3,6 +3,7 @@
 #include "Options.h"
 #include "WorldFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 
@@ -119,8 +120,9 @@ Json::Value Describe(WorldFile& file)
         std::vector<b2Fixture*> read;
         for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
         {
-            read.insert(read.begin(), f);
+            read.push_back(f);
         }
+        std::reverse(read.begin(), read.end());
         for (size_t f = 0; f < read.size(); ++f)
         {
             const b2Shape* shape = read[f]->GetShape();
@@ -148,8 +150,10 @@ Json::Value Describe(WorldFile& file)
         b2Joint* joint = serializer.m_readJoints[k];
         if (joint != nullptr)
         {
-            // The writer's name of the kind: it tells ropes from other distance joints.
-            CountOne(joints, serializer.JointToValue(joint)["type"].asCString());
+            // The writer's name of the kind: it tells ropes from other distance joints. The
+            // reader makes no joint of a kind the format lacks, which would have no "type".
+            const Json::Value kind = serializer.JointToValue(joint)["type"];
+            CountOne(joints, kind.isString() ? kind.asCString() : "other");
             AddName(names, "joint[" + std::to_string(k) + "]", serializer.NameOf(joint));
         }
     }

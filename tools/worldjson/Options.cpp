@@ -2,6 +2,7 @@
 
 #include "WorldFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
