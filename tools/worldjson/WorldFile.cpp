@@ -79,7 +79,7 @@ std::string InputLabel(const std::string& path)
 
 WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
                      const WorldJsonMessageHandler& onMessage)
-    : m_serializer(numericFloats), m_label(InputLabel(path))
+    : m_serializer(numericFloats)
 {
     m_serializer.SetMessageHandler(
         [this, &onMessage](const WorldJsonMessage& message)

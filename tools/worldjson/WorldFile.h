@@ -42,7 +42,6 @@ public:
 
     WorldJsonSerializer m_serializer;
     std::unique_ptr<b2World> m_world;        ///< null when the file could not be read
-    std::string m_label;                     ///< the file's name in messages
     int m_skipped = 0;                       ///< entries the reader skipped
     int m_missing = 0;                       ///< members the reader read as missing
     std::vector<std::string> m_failureLines; ///< the failure messages of the last call
