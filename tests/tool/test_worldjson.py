@@ -457,13 +457,6 @@ class DiffTest(ToolTest):
         self.assertEqual(run("diff", a, b, "--tolerance", "0.0001")[1].splitlines(),
                          ["body[1].position.x: 0.5 -> 0.5004", "body[2].type: 0 -> 1"])
 
-    def test_values_that_are_not_finite_compare_and_print_as_numbers(self):
-        # Infinity and NaN (hex 7F800000 and 7FC00000) in gravity, which the reader keeps.
-        a = self.write("a.json", {"gravity": {"x": "7F800000", "y": "7FC00000"}})
-        b = self.write("b.json", {"gravity": {"x": 1, "y": "7FC00000"}})
-        self.assertEqual(run("diff", a, b), (1, "gravity.x: inf -> 1\n", ""))
-        self.assertEqual(run("diff", a, a, "--tolerance", "1")[:2], (0, ""))
-
     def test_an_unreadable_file_exits_2(self):
         world = self.write("w.json", WORLD)
         status, out, err = run("diff", world, self.path("nothing.json"))

@@ -108,23 +108,6 @@ bool IsNumber(const Json::Value& value)
            value.type() == Json::realValue;
 }
 
-/// The number a member holds: a JSON number, or a float the writer wrote as its hex string
-/// (every string but a name or a joint's type is one). False for anything else.
-bool NumberOf(const Json::Value& value, const char* key, double* number)
-{
-    if (IsNumber(value))
-    {
-        *number = value.asDouble();
-        return true;
-    }
-    if (value.isString() && std::strcmp(key, "name") != 0 && std::strcmp(key, "type") != 0)
-    {
-        *number = double(FloatFromHex(value.asString()));
-        return true;
-    }
-    return false;
-}
-
 /// A vector member the writer wrote as the integer 0 compares as the object it stands for.
 const Json::Value& ZeroVector()
 {
@@ -138,13 +121,12 @@ const Json::Value& ZeroVector()
     return s_zero;
 }
 
-std::string ValueText(const Json::Value* value, const char* key)
+std::string ValueText(const Json::Value* value)
 {
     if (value == nullptr)
     {
         return "(none)";
     }
-    double number = 0.0;
     switch (value->type())
     {
     case Json::intValue:
@@ -153,11 +135,10 @@ std::string ValueText(const Json::Value* value, const char* key)
     case Json::realValue:
         // Every float of a world is a single-precision value widened to double.
         return FormatFloat(value->asFloat());
-    case Json::stringValue:
-        return NumberOf(*value, key, &number) ? FormatFloat(float(number))
-                                              : Quoted(value->asString());
     case Json::booleanValue:
         return value->asBool() ? "true" : "false";
+    case Json::stringValue:
+        return Quoted(value->asString());
     case Json::arrayValue:
         return "[...]";
     case Json::objectValue:
@@ -201,7 +182,7 @@ public:
         }
         if (!Equal(a, b, key))
         {
-            m_out << path << ": " << ValueText(a, key) << " -> " << ValueText(b, key) << '\n';
+            m_out << path << ": " << ValueText(a) << " -> " << ValueText(b) << '\n';
             ++m_differences;
         }
     }
@@ -255,10 +236,10 @@ private:
         {
             return a == b;
         }
-        double x = 0.0;
-        double y = 0.0;
-        if (NumberOf(*a, key, &x) && NumberOf(*b, key, &y))
+        if (IsNumber(*a) && IsNumber(*b))
         {
+            const double x = a->asDouble();
+            const double y = b->asDouble();
             if (x == y || (std::isnan(x) && std::isnan(y)))
             {
                 return true;
