@@ -196,25 +196,17 @@ class CheckTest(ToolTest):
         self.assertTrue(out.splitlines()[-1].startswith("<stdin>: 1 body, 1 fixture"))
 
     def test_steps_run_the_world_and_join_the_summary(self):
-        world = self.write("w.json", WORLD)
-        status, out, _ = run("check", "--steps", "30", world)
-        self.assertEqual(status, 0)
-        self.assertRegex(out.splitlines()[-1],
-                         r"0 members read as missing; 30 steps at 60 Hz, [0-3] bod(y|ies) awake$")
-        # Masses 76 orders of magnitude apart on one distance joint: a step turns them into
-        # numbers that are no longer finite, which a checker must not call clean.
-        exploding = {"autoClearForces": True, "gravity": {"x": 0, "y": -10},
-                     "body": [{"type": 2, "awake": True, "massData-mass": 1e-38,
-                               "fixture": [{"circle": {"radius": 1}}]},
-                              {"type": 2, "awake": True, "massData-mass": 1e38,
-                               "position": {"x": 0.5, "y": 0},
-                               "fixture": [{"circle": {"radius": 1}}]}],
-                     "joint": [{"type": "distance", "bodyA": 0, "bodyB": 1, "length": 1000}]}
-        path = self.write("x.json", exploding)
-        self.assertEqual(run("check", path)[0], 0)
-        status, out, _ = run("check", "--steps", "10", path)
-        self.assertEqual(status, 1)
-        self.assertTrue(out.endswith("2 bodies awake, 2 bodies not finite\n"), out)
+        # An awake body at rest falls asleep after half a second of steps.
+        resting = self.write("r.json", {"allowSleep": True, "autoClearForces": True, "body": [
+            {"type": 2, "awake": True, "fixture": [{"circle": {"radius": 1}}]}]})
+        for steps, awake in [("1", "1 body"), ("60", "0 bodies")]:
+            with self.subTest(steps=steps):
+                status, out, _ = run("check", "--steps", steps, resting)
+                self.assertEqual(status, 0)
+                self.assertEqual(out.splitlines()[-1], resting +
+                                 ": 1 body, 1 fixture, 0 joints read; 0 entries skipped, "
+                                 f"0 members read as missing; {steps} step"
+                                 f"{'s' if steps != '1' else ''} at 60 Hz, {awake} awake")
 
 
 class ConvertTest(ToolTest):
@@ -395,16 +387,14 @@ class RunTest(ToolTest):
         self.assertEqual(run("info", self.path("o.json"))[0], 0)
 
     def test_bodies_that_are_no_longer_finite_are_counted(self):
-        # Steps of 1e37 s under a huge gravity pull the bodies of a distance joint out of range.
-        stretched = {"autoClearForces": True, "gravity": {"x": 0, "y": 3e38},
-                     "body": [{"type": 2, "awake": True, "fixture": [{"circle": {"radius": 1}}]},
-                              {"type": 2, "awake": True, "position": {"x": 0.5, "y": 0},
-                               "fixture": [{"circle": {"radius": 1}}]}],
-                     "joint": [{"type": "distance", "bodyA": 0, "bodyB": 1, "length": 1}]}
-        status, out, _ = run("run", self.write("s.json", stretched), "--steps", "3",
-                             "--hz", "1e-37")
+        # One step of 1e37 s under a gravity of 10^4 gives a speed beyond the floats.
+        falling = {"autoClearForces": True, "gravity": {"x": 0, "y": -10000},
+                   "body": [{"type": 2, "awake": True, "fixture": [{"circle": {"radius": 1}}]}]}
+        path = self.write("f.json", falling)
+        status, out, _ = run("run", path, "--steps", "3", "--hz", "1e-37")
         self.assertEqual(status, 0)
-        self.assertIn("\nbodies: 2, 2 awake, 2 not finite\n", out)
+        self.assertIn("\nbodies: 1, 1 awake, 1 not finite\n", out)
+        self.assertIn("\nbodies: 1, 1 awake\n", run("run", path, "--steps", "3")[1])
 
     def test_unwritable_trace_and_out_exit_1(self):
         moving = self.write("m.json", MOVING)

@@ -30,13 +30,13 @@ Exit status:
   0  every file read cleanly: no entry skipped, no member read as missing (notes
      about the world's settings are only notes)
   1  an entry was skipped, a member was read as missing (it had the wrong JSON kind),
-     a file could not be read, or a stepped world's bodies left the finite numbers
+     or a file could not be read
   2  a bad command line
 )help";
 
 const CommandSpec k_spec = {"check", k_help, {{"--steps", true}}, 1, SIZE_MAX};
 
-/// Checks one file; true when it read cleanly (and, when stepped, stayed finite).
+/// Checks one file; true when it read cleanly.
 bool CheckFile(const std::string& path, int steps, Streams& io)
 {
     const std::string label = InputLabel(path);
@@ -55,7 +55,6 @@ bool CheckFile(const std::string& path, int steps, Streams& io)
            << Counted(world.GetJointCount(), "joint", "joints") << " read; "
            << Counted(file.m_skipped, "entry", "entries") << " skipped, "
            << Counted(file.m_missing, "member", "members") << " read as missing";
-    bool clean = file.m_skipped == 0 && file.m_missing == 0;
     if (steps > 0)
     {
         const StepSettings settings;
@@ -65,15 +64,9 @@ bool CheckFile(const std::string& path, int steps, Streams& io)
         }
         io.out << "; " << Counted(steps, "step", "steps") << " at " << FormatNumber(settings.hz)
                << " Hz, " << Counted(CountAwakeBodies(world), "body", "bodies") << " awake";
-        const int nonFinite = CountNonFiniteBodies(world);
-        if (nonFinite > 0)
-        {
-            io.out << ", " << Counted(nonFinite, "body", "bodies") << " not finite";
-            clean = false;
-        }
     }
     io.out << '\n';
-    return clean;
+    return file.m_skipped == 0 && file.m_missing == 0;
 }
 
 } // namespace
