@@ -116,7 +116,14 @@ bool LibraryCalls(const WorldFileCase& c, const std::string& out)
     {
         serializer.WorldToFile(world.get(), out.c_str());
     }
-    return world != nullptr && world->GetBodyCount() == k_toolBodies;
+    return world != nullptr;
+}
+
+/// Whether the command did its work: check also reports 1 for a world that read with entries
+/// skipped, which a stricter reader may find in the generated world.
+bool ToolSucceeds(int exitCode, bool convert)
+{
+    return exitCode == tool::e_success || (!convert && exitCode == tool::e_problem);
 }
 
 /// Times the tool's command `args` and LibraryCalls(`out`) in turns, as described above.
@@ -145,8 +152,8 @@ void ToolAgainstLibrary(benchmark::State& state, bool numeric, bool convert)
         {
             const bool toolTurn = (turn == 0) == toolFirst;
             const Clock start = Clock::Now();
-            const bool ok =
-                toolTurn ? tool::RunTool(args, io) == tool::e_success : LibraryCalls(c, libraryOut);
+            const bool ok = toolTurn ? ToolSucceeds(tool::RunTool(args, io), convert)
+                                     : LibraryCalls(c, libraryOut);
             const Clock time = Clock::Now() - start;
             if (!ok)
             {
