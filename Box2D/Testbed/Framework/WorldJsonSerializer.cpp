@@ -144,21 +144,44 @@ template <typename Accept> b2Vec2 NearestAccepted(b2Vec2 start, Accept accept)
     return start;
 }
 
-/// A local point of `body` at the world point `anchor` that maps to a world point and back to
-/// itself, so that a joint which keeps only its world anchor writes the same anchor again after
-/// a read.
-b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
+/// A point that `map` takes to itself, near `start`: the first one that repeating the map
+/// reaches, or else one a few float steps around the last point reached; `start` when there
+/// is none.
+template <typename Map> b2Vec2 FixedPoint(b2Vec2 start, Map map)
 {
-    return NearestAccepted(body->GetLocalPoint(anchor), [body](b2Vec2 local)
-                           { return body->GetLocalPoint(body->GetWorldPoint(local)) == local; });
+    b2Vec2 point = start;
+    for (int i = 0; i < 8; ++i)
+    {
+        const b2Vec2 next = map(point);
+        if (next == point)
+        {
+            return point;
+        }
+        if (!next.IsValid())
+        {
+            return start;
+        }
+        point = next;
+    }
+    return NearestAccepted(point, [&map](b2Vec2 candidate) { return map(candidate) == candidate; });
 }
 
-/// A world point near `anchor` whose local point on `body` maps back to it (the mouse joint
-/// keeps its anchor in body coordinates but is written and read in world coordinates).
+/// A local point of `body` at (or within a rounding of) the world point `anchor` that maps to a
+/// world point and back to itself, so that a joint which keeps only its world anchor writes the
+/// same anchor again after a read.
+b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
+{
+    return FixedPoint(body->GetLocalPoint(anchor), [body](b2Vec2 local)
+                      { return body->GetLocalPoint(body->GetWorldPoint(local)); });
+}
+
+/// A world point at (or within a rounding of) `anchor` whose local point on `body` maps back to
+/// it (the mouse joint keeps its anchor in body coordinates but is written and read in world
+/// coordinates).
 b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
 {
-    return NearestAccepted(anchor, [body](b2Vec2 world)
-                           { return body->GetWorldPoint(body->GetLocalPoint(world)) == world; });
+    return FixedPoint(anchor, [body](b2Vec2 world)
+                      { return body->GetWorldPoint(body->GetLocalPoint(world)); });
 }
 
 /// An axis that the prismatic joint normalises into `axis`: `axis` itself when normalising
