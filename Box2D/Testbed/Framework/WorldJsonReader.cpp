@@ -2,10 +2,13 @@
 // (strings and files in, strings and files out).
 //
 // Documents come from outside, and Box2D aborts the process on much of what a document can
-// say, so everything is checked before Box2D sees it. A member of the wrong JSON kind is read as
-// missing; an entry that Box2D cannot build as written is skipped. Either way one message (see
-// WorldJsonSerializer::SetMessageHandler) says which entry and why, and the rest of the document
-// is still built.
+// say, both while it builds a world and while it steps one, so everything is checked before
+// Box2D sees it, against the limits that WorldJsonSerializer.h lists. A member of the wrong JSON
+// kind is read as missing; an entry that Box2D cannot build or step as written is skipped.
+// Either way one message (see WorldJsonSerializer::SetMessageHandler) says which entry and why,
+// and the rest of the document is still built. Three skips are silent, as the format has them:
+// a joint whose "bodyA" or "bodyB" is no body index of the document, a joint without a known
+// "type" (what the writer makes of kinds outside the format), and a fixture without a shape.
 
 #include "WorldJsonSerializer.h"
 
@@ -1252,14 +1255,18 @@ bool ParseDocument(const std::string& text, Json::Value& value, std::string& rep
     return false;
 }
 
-/// The whole of an open file, read into one string of its size (a growing buffer and its copy
-/// would hold the text up to three times over).
-std::string ReadAll(std::ifstream& file)
+/// The whole of an open file into `text`: a regular file read into one string of its size (a
+/// growing buffer and its copy would hold the text up to three times over), anything else (a
+/// pipe, a device) as a stream of at most k_maxStreamBytes. Empty when that is all, else why not.
+std::string ReadAll(std::ifstream& file, bool regular, std::string& text)
 {
-    std::string text;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
+    std::streamoff size = 0;
+    if (regular)
+    {
+        file.seekg(0, std::ios::end);
+        size = file.tellg();
+        file.seekg(0, std::ios::beg);
+    }
     if (size > 0)
     {
         text.resize(size_t(size));
@@ -1268,11 +1275,20 @@ std::string ReadAll(std::ifstream& file)
     }
     if (!file.good() || size <= 0)
     {
-        // Not seekable (a pipe, say) or shorter than reported: read what remains as a stream.
+        // Not seekable or shorter than reported: read what remains as a stream, in pieces.
         file.clear();
-        text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        char piece[1 << 16];
+        while (file.read(piece, sizeof piece), file.gcount() > 0)
+        {
+            if (!regular && text.size() + size_t(file.gcount()) > k_maxStreamBytes)
+            {
+                return "is not a regular file and gives more than " +
+                       std::to_string(k_maxStreamBytes >> 20) + " MiB";
+            }
+            text.append(piece, size_t(file.gcount()));
+        }
     }
-    return text;
+    return std::string();
 }
 
 /// ValueToWorld, with anything thrown reported instead of escaping.
@@ -1475,15 +1491,29 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
             std::string("Could not open file ") + fileName + " for reading");
         return nullptr;
     }
+    struct stat status;
+    const bool known = ::stat(fileName, &status) == 0;
     std::string text;
-    try
+    std::string problem;
+    if (known && S_ISDIR(status.st_mode))
     {
-        text = ReadAll(file);
+        problem = "is a directory";
     }
-    catch (const std::exception& error) // a file larger than the memory that can hold it
+    else
+    {
+        try
+        {
+            problem = ReadAll(file, known && S_ISREG(status.st_mode), text);
+        }
+        catch (const std::exception& error) // a file larger than the memory that can hold it
+        {
+            problem = error.what();
+        }
+    }
+    if (!problem.empty())
     {
         Say(WorldJsonMessage::e_failure,
-            std::string("Could not read file ") + fileName + ": " + error.what());
+            std::string("Could not read file ") + fileName + ": " + problem);
         return nullptr;
     }
     file.close();
@@ -1539,6 +1569,15 @@ void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
     else if (!exists || ::access(fileName, W_OK) == 0)
     {
         fd = OpenTemporary(target, temporary);
+    }
+    if (fd < 0 && exists && !temporary.empty())
+    {
+        // The file itself is writable: it is its directory that takes no new file.
+        const int error = errno;
+        Say(WorldJsonMessage::e_failure, std::string("Could not write file ") + fileName +
+                                             ": no temporary file could be made beside it (" +
+                                             std::strerror(error) + "), the file is unchanged");
+        return;
     }
     if (fd < 0)
     {

@@ -58,6 +58,10 @@ constexpr float k_maxRate = 1.0e4f;
 constexpr float k_maxMass = 1.0e9f;
 constexpr float k_maxForce = 1.0e15f;
 
+/// FileToWorld reads at most this many bytes from a file that is not a regular one (a pipe, a
+/// device such as /dev/zero); a directory it does not read at all.
+constexpr size_t k_maxStreamBytes = size_t(64) << 20;
+
 /// The 8 uppercase hexadecimal digits of the float's IEEE 754 bit pattern ("%08X").
 std::string HexFromFloat(float value);
 /// Decodes the first 8 characters of a HexFromFloat string into the float they spell.
