@@ -13,6 +13,7 @@
 #include "WorldJsonSerializer.h"
 
 #include "Box2DCompat.h"
+#include "WorldJsonAnchors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -758,10 +759,9 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
     {
         return std::string();
     }
-    std::string problem =
-        Broken({UpTo("massData-mass", massData.mass, k_maxMass),
-                Coordinates("massData-center", massData.center),
-                UpTo("massData-I", massData.I, k_maxMass * k_maxLength * k_maxLength)});
+    std::string problem = Broken({UpTo("massData-mass", massData.mass, k_maxMass),
+                                  Coordinates("massData-center", massData.center),
+                                  UpTo("massData-I", massData.I, k_maxInertia)});
     if (problem.empty() && massData.I > 0.0f && !def.fixedRotation)
     {
         const float mass = massData.mass > 0.0f ? massData.mass : 1.0f;
@@ -773,7 +773,8 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
     return problem;
 }
 
-/// The float x for which x + shift rounds nearest to `wanted` (to it, where it can).
+/// The float x for which x + shift rounds nearest to `wanted` (to it, where it can), and not
+/// beyond k_maxSpeed, so that the velocity reads again.
 float AddendFor(float wanted, float shift)
 {
     float candidate = wanted - shift;
@@ -785,7 +786,9 @@ float AddendFor(float wanted, float shift)
         {
             return candidate;
         }
-        if (std::fabs(sum - wanted) < std::fabs(best + shift - wanted))
+        if (std::fabs(sum) <= k_maxSpeed &&
+            (std::fabs(best + shift) > k_maxSpeed ||
+             std::fabs(sum - wanted) < std::fabs(best + shift - wanted)))
         {
             best = candidate;
         }
@@ -928,6 +931,19 @@ struct JointContext
     }
 };
 
+/// `joint` when the limits hold for what it will be written as; otherwise it is destroyed and
+/// skipped.
+b2Joint* KeepIf(const JointContext& c, b2Joint* joint, std::initializer_list<Limit> limits)
+{
+    const std::string problem = Broken(limits);
+    if (problem.empty())
+    {
+        return joint;
+    }
+    c.world->DestroyJoint(joint);
+    return c.Skip(problem + " once written");
+}
+
 /// The limits of a spring read by JointContext::Spring: a frequency of 0 or less is no spring.
 Limit SpringFrequency(const char* key, const compat::Spring& spring)
 {
@@ -986,12 +1002,19 @@ b2Joint* ReadPrismatic(const JointContext& c)
     {
         return c.Skip("\"lowerLimit\" is not at most \"upperLimit\"");
     }
-    return c.Create(def, {AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
-                          Within("refAngle", def.referenceAngle, k_maxAngle),
-                          Within("lowerLimit", def.lowerTranslation, k_maxLength),
-                          Within("upperLimit", def.upperTranslation, k_maxLength),
-                          Within("motorSpeed", def.motorSpeed, k_maxSpeed),
-                          UpTo("maxMotorForce", def.maxMotorForce, k_maxForce)});
+    b2Joint* joint =
+        c.Create(def, {AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
+                       Within("refAngle", def.referenceAngle, k_maxAngle),
+                       Within("lowerLimit", def.lowerTranslation, k_maxLength),
+                       Within("upperLimit", def.upperTranslation, k_maxLength),
+                       Within("motorSpeed", def.motorSpeed, k_maxSpeed),
+                       UpTo("maxMotorForce", def.maxMotorForce, k_maxForce)});
+    if (joint != nullptr)
+    {
+        // The joint keeps its axis normalised; the writer writes the one read here again.
+        RememberAxis(static_cast<b2PrismaticJoint*>(joint)->GetLocalAxisA(), def.localAxisA);
+    }
+    return joint;
 }
 
 b2Joint* ReadDistance(const JointContext& c)
@@ -1027,10 +1050,25 @@ b2Joint* ReadPulley(const JointContext& c)
     {
         return c.Skip("\"ratio\" is 0");
     }
-    return c.Create(def, {Coordinates("groundAnchorA", def.groundAnchorA),
-                          Coordinates("groundAnchorB", def.groundAnchorB), AnchorA(def),
-                          AnchorB(def), Length("lengthA", def.lengthA),
-                          Length("lengthB", def.lengthB), Within("ratio", def.ratio, k_maxFactor)});
+    b2Joint* joint = c.Create(def, {Coordinates("groundAnchorA", def.groundAnchorA),
+                                    Coordinates("groundAnchorB", def.groundAnchorB), AnchorA(def),
+                                    AnchorB(def), UpTo("lengthA", def.lengthA, k_maxPulleyLength),
+                                    UpTo("lengthB", def.lengthB, k_maxPulleyLength),
+                                    Within("ratio", def.ratio, k_maxFactor)});
+    // The pulley keeps world anchors only: the writer writes the local ones read here again,
+    // or where it has forgotten them, ones it recovers, which must lie within the limits too.
+    if (joint != nullptr)
+    {
+        RememberAnchor(AnchorKind::e_local, def.bodyA->GetTransform(), joint->GetAnchorA(),
+                       def.localAnchorA);
+        RememberAnchor(AnchorKind::e_local, def.bodyB->GetTransform(), joint->GetAnchorB(),
+                       def.localAnchorB);
+    }
+    return joint != nullptr
+               ? KeepIf(c, joint,
+                        {Coordinates("anchorA", StableLocalPoint(def.bodyA, joint->GetAnchorA())),
+                         Coordinates("anchorB", StableLocalPoint(def.bodyB, joint->GetAnchorB()))})
+               : nullptr;
 }
 
 b2Joint* ReadMouse(const JointContext& c)
@@ -1053,7 +1091,11 @@ b2Joint* ReadMouse(const JointContext& c)
     compat::SetMouseSpring(def, spring);
     b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
     joint->SetTarget(target);
-    return joint;
+    // Its anchor is kept in body B's coordinates: the writer writes the world point read here
+    // again, or one it recovers, which must lie within the limits too.
+    RememberAnchor(AnchorKind::e_world, def.bodyB->GetTransform(), joint->GetAnchorB(), def.target);
+    return KeepIf(c, joint,
+                  {Coordinates("anchorB", StableWorldPoint(def.bodyB, joint->GetAnchorB()))});
 }
 
 /// The revolute or prismatic joint that the gear member `key` names, or null with `problem`.

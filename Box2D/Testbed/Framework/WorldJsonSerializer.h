@@ -33,6 +33,8 @@
 /// - Lengths and coordinates, in metres: body positions, shape points, radii, ghost vertices,
 ///   centres of mass, joint anchors, ground anchors and targets, joint lengths and translation
 ///   limits: at most k_maxLength in size (radii and lengths also not negative).
+///   Pulley lengths, which the writer measures from ground anchor to body anchor, up to
+///   k_maxPulleyLength.
 /// - Speeds: linear (m/s) and angular (rad/s) velocities, motor speeds: at most k_maxSpeed.
 /// - Angles (rad): body angles, reference angles, angle limits: at most k_maxAngle in size.
 /// - Gravity (m/s^2): each component at most k_maxGravity in size.
@@ -50,12 +52,14 @@
 ///   pulley ratio that is not 0; gear joints coupling two revolute or prismatic joints read
 ///   before, of active bodies, whose bodies B are dynamic and different.
 constexpr float k_maxLength = 1.0e5f;
+constexpr float k_maxPulleyLength = 5.0f * k_maxLength;
 constexpr float k_maxSpeed = 1.0e4f;
 constexpr float k_maxAngle = 1.0e5f;
 constexpr float k_maxGravity = 1.0e4f;
 constexpr float k_maxFactor = 1.0e3f;
 constexpr float k_maxRate = 1.0e4f;
 constexpr float k_maxMass = 1.0e9f;
+constexpr float k_maxInertia = 4.0f * k_maxMass * k_maxLength * k_maxLength;
 constexpr float k_maxForce = 1.0e15f;
 
 /// FileToWorld reads at most this many bytes from a file that is not a regular one (a pipe, a
