@@ -9,6 +9,12 @@
 // Beyond the 2.3 format, a one-sided edge (the only edges 2.4 gives ghost vertices) carries
 // "oneSided": true beside its two ghost vertices and reads back one-sided; edges without it read
 // two-sided, as 2.3 documents always did.
+//
+// A world that was read writes the same text again. Where Box2D keeps a number only in another
+// form (a pulley's local anchors as world points, a mouse joint's world anchor in body
+// coordinates, a prismatic axis normalised, inertia about the centre of mass), the writer
+// writes what was read, or a value that reads back to the same joint or body.
+//
 // Messages go to the standard output, one line each, unless a handler takes them. Nothing here
 // depends on GL or GLUT.
 
@@ -44,7 +50,7 @@
 /// - Rates (1/s, Hz): linear and angular damping, spring frequencies: from 0 to k_maxRate
 ///   (a frequency of 0 or less is no spring, as in 2.3).
 /// - Mass (kg) and density (kg/m^2): from 0 to k_maxMass; rotational inertia (kg m^2) from 0 to
-///   k_maxMass * k_maxLength^2, and above 0 about the centre of mass where it is kept.
+///   k_maxInertia, and above 0 about the centre of mass where it is kept.
 /// - Forces (N) and torques (N m) of motors, friction and mouse joints: from 0 to k_maxForce.
 /// - Shapes: polygons of 3 to 8 distinct points with an area; chains and edges whose
 ///   consecutive points lie farther apart than b2_linearSlop.
