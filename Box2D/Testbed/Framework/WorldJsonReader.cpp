@@ -10,6 +10,7 @@
 #include "WorldJsonSerializer.h"
 
 #include "Box2DCompat.h"
+#include "WorldJsonText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +23,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1097,19 +1097,40 @@ b2World* BuildWorld(WorldJsonSerializer& serializer, const Json::Value& value)
     }
 }
 
-/// Writes all of `text` to the open descriptor and closes it; false when any step failed.
-bool WriteAndClose(int fd, const std::string& text, bool sync)
+/// Writes all `size` bytes to the open descriptor `*context` (an int); false on failure.
+bool WriteAll(void* context, const char* data, size_t size)
 {
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();)
+    const int fd = *static_cast<const int*>(context);
+    for (size_t done = 0; done < size;)
     {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t written = ::write(fd, data + done, size - done);
         if (written < 0 && errno == EINTR)
         {
             continue;
         }
-        ok = written > 0;
-        done += ok ? size_t(written) : 0;
+        if (written <= 0)
+        {
+            return false;
+        }
+        done += size_t(written);
+    }
+    return true;
+}
+
+/// Streams the styled text of `world` into the open descriptor and closes it, after syncing
+/// it to the disk when `sync`; false when any step failed.
+bool WriteAndClose(WorldJsonSerializer& serializer, b2World* world, int fd, bool sync)
+{
+    bool ok = false;
+    try
+    {
+        std::string buffer;
+        ok = worldjson::WriteWorldText(
+            serializer, world, worldjson::TextStyle::e_styledStreamWriter, buffer, WriteAll, &fd);
+    }
+    catch (const std::exception&) // no memory for the buffer
+    {
+        ok = false;
     }
     if (ok && sync)
     {
@@ -1303,10 +1324,10 @@ std::string WorldJsonSerializer::WorldToString(b2World* world)
     {
         return std::string();
     }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    return Json::StyledWriter().write(WorldToValue(world));
-#pragma GCC diagnostic pop
+    // The text of Json::StyledWriter().write(WorldToValue(world)), without the tree.
+    std::string text;
+    worldjson::WriteWorldText(*this, world, worldjson::TextStyle::e_styledWriter, text);
+    return text;
 }
 
 void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
@@ -1351,12 +1372,9 @@ void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
         ::fchmod(fd, status.st_mode & 07777);
     }
 
-    std::ostringstream text;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::StyledStreamWriter("   ").write(text, WorldToValue(world));
-#pragma GCC diagnostic pop
-    bool ok = WriteAndClose(fd, text.str(), replace);
+    // The text of Json::StyledStreamWriter("   ") on WorldToValue(world), made and written
+    // piece by piece without the tree.
+    bool ok = WriteAndClose(*this, world, fd, replace);
     if (replace)
     {
         ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
