@@ -222,18 +222,19 @@ TEST(DirectText, UnknownShapesAndJointsWriteWhatTheTreeHolds)
         fixture.shape = &circle;
         fixture.friction = 0.0f;
         // Bodies whose fixtures of an unknown shape leave nothing but null in the tree: 1 to
-        // 9 of them (on one line up to 7), then one with a known fixture after two nulls.
+        // 13 of them (on one line up to 11), then one with a known fixture after two nulls.
         std::vector<b2Shape*> pretended;
-        for (int nulls = 1; nulls <= 10; ++nulls)
+        const int known = 14;
+        for (int nulls = 1; nulls <= known; ++nulls)
         {
             b2Body* body = world.CreateBody(&def);
-            if (nulls == 10)
+            if (nulls == known)
             {
                 fixture.density = 1.0f;
                 body->CreateFixture(&fixture);
                 fixture.density = 0.0f;
             }
-            for (int i = 0; i < (nulls == 10 ? 2 : nulls); ++i)
+            for (int i = 0; i < (nulls == known ? 2 : nulls); ++i)
             {
                 pretended.push_back(body->CreateFixture(&fixture)->GetShape());
             }

@@ -47,7 +47,8 @@ struct JointWorld
 Json::Value WriteAndParse(WorldJsonSerializer& serializer, b2World& world)
 {
     Json::Value parsed;
-    EXPECT_TRUE(writer_support::ParseText(StyledText(serializer.WorldToValue(&world)), parsed));
+    const std::string text = writer_support::ExpectDirectTextsMatchTree(serializer, &world);
+    EXPECT_TRUE(writer_support::ParseText(text, parsed));
     return parsed;
 }
 

@@ -44,6 +44,26 @@ inline std::string StreamText(const Json::Value& value)
     return text.str();
 }
 
+/// Where two texts first differ, with a little of each around it; empty when they are equal.
+/// (gtest's own diff of texts of megabytes would take far too much memory.)
+inline std::string FirstDifference(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+    {
+        return std::string();
+    }
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+    {
+        ++at;
+    }
+    const size_t from = at > 80 ? at - 80 : 0;
+    return "first difference at byte " + std::to_string(at) + " of " +
+           std::to_string(actual.size()) + " / " + std::to_string(expected.size()) +
+           "\nwritten: ..." + actual.substr(from, 160) + "\nexpected: ..." +
+           expected.substr(from, 160);
+}
+
 /// Checks that the entry points write, without a tree, exactly the text that jsoncpp's styled
 /// writers make of WorldToValue's tree: WorldToString the StyledWriter text, WorldToFile the
 /// stream writer's. The writes' messages are dropped. Returns the tree's string text.
@@ -53,7 +73,8 @@ inline std::string ExpectDirectTextsMatchTree(WorldJsonSerializer& serializer, b
     serializer.SetMessageHandler([](const WorldJsonMessage&) {});
     const Json::Value tree = serializer.WorldToValue(world);
     const std::string text = StyledText(tree);
-    EXPECT_EQ(serializer.WorldToString(world), text) << "WorldToString differs from the tree";
+    EXPECT_EQ(FirstDifference(serializer.WorldToString(world), text), "")
+        << "WorldToString differs from the tree";
 
     const std::string file = (std::filesystem::temp_directory_path() /
                               ("worldjson-direct-" + std::to_string(getpid()) + ".json"))
@@ -63,7 +84,8 @@ inline std::string ExpectDirectTextsMatchTree(WorldJsonSerializer& serializer, b
     const std::string written((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
     std::remove(file.c_str());
-    EXPECT_EQ(written, StreamText(tree)) << "WorldToFile differs from the tree";
+    EXPECT_EQ(FirstDifference(written, StreamText(tree)), "")
+        << "WorldToFile differs from the tree";
     serializer.m_messageHandler = saved;
     return text;
 }
