@@ -98,7 +98,8 @@ const HostileCase k_cases[] = {
     {"huge unsigned filter bits",
      R"({"filter-maskBits": 18446744073709551615, "circle": {"radius": 1}})", "", "",
      "body 0 fixture 1: \"filter-maskBits\" is not a 32-bit integer, read as missing\n", 3, 2, 2},
-    {"huge integer as a float", "", R"({"angle": 99999999999, "type": 2})", "", "", 3, 2, 2},
+    {"huge integer as a float", "", R"({"angle": 99999999999, "type": 2})", "",
+     "body 2: \"angle\" 1e+11 is outside -100000 to 100000, body skipped\n", 2, 2, 2},
     // Bodies that Box2D asserts on.
     {"type out of range", "", R"({"type": 3})", "",
      "body 2: \"type\" 3 is not 0, 1 or 2, body skipped\n", 2, 2, 2},
@@ -124,6 +125,9 @@ const HostileCase k_cases[] = {
      2, 2, 2},
     {"inertia with a negative mass", "",
      R"({"type": 2, "massData-mass": -1, "massData-center": {"x": 1, "y": 0}, "massData-I": 0.5})",
+     "", "body 2: \"massData-mass\" is negative, body skipped\n", 2, 2, 2},
+    {"inertia about the centre used up by the mass", "",
+     R"({"type": 2, "massData-mass": 2, "massData-center": {"x": 0.5, "y": 0}, "massData-I": 0.5})",
      "",
      "body 2: \"massData-I\" leaves no rotational inertia about the centre of mass, body "
      "skipped\n",
@@ -141,8 +145,8 @@ const HostileCase k_cases[] = {
      "body 0 fixture 1: \"density\" is negative, fixture skipped\n", 3, 1, 2},
     {"infinite density", R"({"density": "7F800000", "circle": {"radius": 1}})", "", "",
      "body 0 fixture 1: \"density\" is not finite, fixture skipped\n", 3, 1, 2},
-    {"huge circle with density", R"({"density": 1, "circle": {"radius": 1e30}})", "", "", "", 3, 2,
-     2},
+    {"huge circle with density", R"({"density": 1, "circle": {"radius": 1e30}})", "", "",
+     "body 0 fixture 1: \"radius\" 1e+30 is outside 0 to 100000, fixture skipped\n", 3, 1, 2},
     {"negative radius", R"({"circle": {"radius": -1}})", "", "",
      "body 0 fixture 1: \"radius\" is negative, fixture skipped\n", 3, 1, 2},
     {"NaN radius", R"({"circle": {"radius": "7FC00000"}})", "", "",
@@ -210,11 +214,43 @@ const HostileCase k_cases[] = {
      "joint 1: \"joint1\" -1 names no joint read before, joint skipped\n", 3, 2, 1},
     {"gear on itself", "", "", R"({"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 1})",
      "joint 1: \"joint1\" 1 names no joint read before, joint skipped\n", 3, 2, 1},
-    {"gear with a static body of its own", "", R"({"type": 0})",
-     R"({"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 0})", "", 3, 2, 2},
-    {"gear on two joints", "", "",
-     R"({"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 0, "ratio": "7FC00000"})",
-     "", 3, 2, 2},
+    {"gear on one joint twice", "", "",
+     R"({"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 0})",
+     "joint 1: \"joint1\" and \"joint2\" move the same body, joint skipped\n", 3, 2, 1},
+    // Entries that Box2D builds but cannot step.
+    {"zero-length edge", R"({"edge": {}})", "", "",
+     "body 0 fixture 1: edge vertices are too close, fixture skipped\n", 3, 1, 2},
+    {"NaN friction", R"({"friction": "7FC00000", "circle": {"radius": 1}})", "", "",
+     "body 0 fixture 1: \"friction\" is not finite, fixture skipped\n", 3, 1, 2},
+    {"negative friction", R"({"friction": -0.5, "circle": {"radius": 1}})", "", "",
+     "body 0 fixture 1: \"friction\" is negative, fixture skipped\n", 3, 1, 2},
+    {"infinite restitution", R"({"restitution": "7F800000", "circle": {"radius": 1}})", "", "",
+     "body 0 fixture 1: \"restitution\" is not finite, fixture skipped\n", 3, 1, 2},
+    {"far polygon vertex", R"({"polygon": {"vertices": {"x": [0, 1e29, 0], "y": [0, 0, 1]}}})", "",
+     "", "body 0 fixture 1: polygon point 1 1e+29 is outside -100000 to 100000, fixture skipped\n",
+     3, 1, 2},
+    {"far one-sided edge ghost",
+     R"({"edge": {"vertex2": {"x": 1, "y": 0}, "oneSided": true, "hasVertex0": true,
+         "vertex0": {"x": -1e6, "y": 0}, "hasVertex3": true, "vertex3": 0}})",
+     "", "", "body 0 fixture 1: \"vertex0\" -1e+06 is outside -100000 to 100000, fixture skipped\n",
+     3, 1, 2},
+    {"huge speed", "", R"({"type": 2, "linearVelocity": {"x": 0, "y": -3e20}})", "",
+     "body 2: \"linearVelocity\" -3e+20 is outside -10000 to 10000, body skipped\n", 2, 2, 2},
+    {"huge mass", "", R"({"type": 2, "massData-mass": 1e30})", "",
+     "body 2: \"massData-mass\" 1e+30 is outside 0 to 1e+09, body skipped\n", 2, 2, 2},
+    {"huge gravity scale", "", R"({"type": 2, "gravityScale": -1e20})", "",
+     "body 2: \"gravityScale\" -1e+20 is outside -1000 to 1000, body skipped\n", 2, 2, 2},
+    {"far anchor", "", "",
+     R"({"type": "weld", "bodyA": 1, "bodyB": 2, "anchorB": {"x": 0, "y": 1e10}})",
+     "joint 1: \"anchorB\" 1e+10 is outside -100000 to 100000, joint skipped\n", 3, 2, 1},
+    {"huge motor torque", "", "",
+     R"({"type": "revolute", "bodyA": 1, "bodyB": 2, "maxMotorTorque": 1e30})",
+     "joint 1: \"maxMotorTorque\" 1e+30 is outside 0 to 1e+15, joint skipped\n", 3, 2, 1},
+    {"negative spring damping", "", "",
+     R"({"type": "distance", "bodyA": 1, "bodyB": 2, "length": 1, "frequency": 2, "dampingRatio": -1})",
+     "joint 1: \"dampingRatio\" is negative, joint skipped\n", 3, 2, 1},
+    {"negative rope length", "", "", R"({"type": "rope", "bodyA": 1, "bodyB": 2, "maxLength": -1})",
+     "joint 1: \"maxLength\" is negative, joint skipped\n", 3, 2, 1},
 };
 
 TEST(HostileInput, EachEntryGivesItsMessagesAndTheRestIsBuilt)
@@ -240,20 +276,43 @@ TEST(HostileInput, EachEntryGivesItsMessagesAndTheRestIsBuilt)
     }
 }
 
-TEST(HostileInput, GearOnAJointWhoseBodyBIsStaticIsSkipped)
+TEST(HostileInput, GearsThatBox2DCannotStepAreSkipped)
 {
     WorldJsonSerializer serializer(false);
     const Read read = ReadText(serializer, R"({"autoClearForces": true,
-        "body": [{"type": 2}, {}, {"type": 2}], "joint": [
+        "body": [{"type": 2}, {}, {"type": 2}, {"type": 2, "active": false}, {"type": 2}],
+        "joint": [
         {"type": "revolute", "bodyA": 0, "bodyB": 1},
         {"type": "weld", "bodyA": 0, "bodyB": 2},
+        {"type": "revolute", "bodyA": 3, "bodyB": 2},
+        {"type": "revolute", "bodyA": 1, "bodyB": 0},
+        {"type": "prismatic", "bodyA": 1, "bodyB": 4},
         {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 0},
-        {"type": "gear", "bodyA": 0, "bodyB": 2, "joint1": 1, "joint2": 1}]})");
+        {"type": "gear", "bodyA": 0, "bodyB": 2, "joint1": 1, "joint2": 1},
+        {"type": "gear", "bodyA": 0, "bodyB": 2, "joint1": 3, "joint2": 2},
+        {"type": "gear", "bodyA": 0, "bodyB": 4, "joint1": 3, "joint2": 4, "ratio": "7F800000"},
+        {"type": "gear", "bodyA": 0, "bodyB": 4, "joint1": 3, "joint2": 4, "ratio": 2}]})");
     EXPECT_EQ(read.output,
-              "joint 2: \"joint1\" names a joint whose body B is not dynamic, joint skipped\n"
-              "joint 3: \"joint1\" names a joint that is not revolute or prismatic, joint "
-              "skipped\n");
-    EXPECT_EQ(Built(serializer.m_readJoints), 2);
+              "joint 5: \"joint1\" names a joint whose body B is not dynamic, joint skipped\n"
+              "joint 6: \"joint1\" names a joint that is not revolute or prismatic, joint "
+              "skipped\n"
+              "joint 7: \"joint2\" names a joint with a body that is not active, joint skipped\n"
+              "joint 8: \"ratio\" is not finite, joint skipped\n");
+    EXPECT_EQ(Built(serializer.m_readJoints), 6);
+    for (int i = 0; i < 60; ++i)
+    {
+        read.world->Step(1.0f / 60.0f, 8, 3);
+    }
+}
+
+TEST(HostileInput, GravityBeyondTheLimitsReadsAsZero)
+{
+    WorldJsonSerializer serializer(false);
+    const Read read = ReadText(serializer, R"({"autoClearForces": true,
+        "gravity": {"x": 0, "y": -1e30}})");
+    ASSERT_NE(read.world, nullptr);
+    EXPECT_EQ(read.world->GetGravity(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(read.output, "world: \"gravity\" -1e+30 is outside -10000 to 10000, read as 0\n");
 }
 
 TEST(HostileInput, MembersOfTheWorldWithTheWrongKindReadAsMissing)

@@ -298,9 +298,13 @@ Spring GetMouseSpring(b2MouseJoint* joint)
 void SetDistance(b2DistanceJointDef& def, float length, Spring spring)
 {
     def.length = length;
-    if (spring.frequencyHz > 0.0f)
+    // Between bodies that are not dynamic the spring has no mass to act on, so no stiffness:
+    // such a joint is rigid, which also keeps it from reading back as a rope.
+    const StiffnessDamping sd =
+        spring.frequencyHz > 0.0f ? StiffnessFrom(DistanceSpringMass(def.bodyA, def.bodyB), spring)
+                                  : StiffnessDamping();
+    if (sd.stiffness > 0.0f)
     {
-        const StiffnessDamping sd = StiffnessFrom(DistanceSpringMass(def.bodyA, def.bodyB), spring);
         def.minLength = 0.0f;
         def.maxLength = k_softDistanceMaxLength;
         def.stiffness = sd.stiffness;

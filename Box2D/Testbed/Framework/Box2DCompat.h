@@ -75,8 +75,9 @@ enum class DistanceKind
 /// body is dynamic.
 constexpr float k_softDistanceMaxLength = 100000.0f;
 
-/// A 2.3 distance joint of rest length `length`: rigid when the spring's frequency is not
-/// positive, soft (a spring without limits) otherwise. Bodies must be set and have their mass.
+/// A 2.3 distance joint of rest length `length`: soft (a spring without limits) when the spring
+/// gives a stiffness, rigid otherwise: when its frequency is not positive or no body is dynamic
+/// (such a spring acts on no mass). Bodies must be set and have their mass.
 void SetDistance(b2DistanceJointDef& def, float length, Spring spring);
 /// A 2.3 rope joint: slack below maxLength, taut at it; no spring.
 void SetRope(b2DistanceJointDef& def, float maxLength);

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -70,8 +71,15 @@ Scalar StringScalar(const char* text, size_t length)
     return {Scalar::e_string, 0, 0.0, false, 0.0f, text, length};
 }
 
-/// The float encoding: a value equal to 0 or 1 as that integer, any other as a real number
-/// (numeric mode) or as the string of its bit pattern (hex mode).
+/// A float as a JSON real number (`numeric`) or as its hex string. Infinities and NaN are
+/// always hex strings: jsoncpp would write them as 1e+9999 and null, which read back as
+/// another number or as missing.
+Scalar NumberOrHex(float value, bool numeric)
+{
+    return numeric && std::isfinite(value) ? RealScalar(double(value)) : HexScalar(value);
+}
+
+/// The float encoding: a value equal to 0 or 1 as that integer, any other as a number or hex.
 Scalar FloatScalar(float value, bool numeric)
 {
     if (value == 0.0f)
@@ -82,18 +90,18 @@ Scalar FloatScalar(float value, bool numeric)
     {
         return IntScalar(1);
     }
-    return numeric ? RealScalar(double(value)) : HexScalar(value);
+    return NumberOrHex(value, numeric);
 }
 
-/// An element of a vector list: always a real number in numeric mode; in hex mode the integer 0
-/// for a value equal to 0 and the bit pattern's string for any other.
+/// An element of a vector list: a number or hex, but in hex mode the integer 0 for a value
+/// equal to 0.
 Scalar ListScalar(float value, bool numeric)
 {
-    if (numeric)
+    if (!numeric && value == 0.0f)
     {
-        return RealScalar(double(value));
+        return IntScalar(0);
     }
-    return value == 0.0f ? IntScalar(0) : HexScalar(value);
+    return NumberOrHex(value, numeric);
 }
 
 /// The vector encoding writes such a vector as the integer 0, any other as an object.
@@ -155,7 +163,6 @@ public:
         Scalar(key, IntScalar(value), comment);
     }
     void Bool(const char* key, bool value) { Scalar(key, BoolScalar(value)); }
-    void Real(const char* key, double value) { Scalar(key, RealScalar(value)); }
     void Float(const char* key, float value) { Scalar(key, FloatScalar(value, m_numeric)); }
     /// `length` bytes at `text`, which outlive the list.
     void String(const char* key, const char* text, size_t length)
@@ -332,6 +339,114 @@ template <typename Visit> void ForEachJoint(b2World* world, Visit visit)
     }
 }
 
+/// The float `steps` representable values away from x (negative steps go down).
+float FloatSteps(float x, int steps)
+{
+    const float towards = steps < 0 ? -INFINITY : INFINITY;
+    for (int i = 0; i < std::abs(steps); ++i)
+    {
+        x = std::nextafter(x, towards);
+    }
+    return x;
+}
+
+/// The vector nearest to `start` (within a few float steps in each component, nearest first)
+/// that `accept` takes, or `start` when none is.
+template <typename Accept> b2Vec2 NearestAccepted(b2Vec2 start, Accept accept)
+{
+    constexpr int k_reach = 4;
+    for (int distance = 0; distance <= 2 * k_reach; ++distance)
+    {
+        for (int dx = -k_reach; dx <= k_reach; ++dx)
+        {
+            const int rest = distance - std::abs(dx);
+            for (const int dy : {-rest, rest})
+            {
+                if (rest > k_reach || rest < 0 || (rest == 0 && dy < 0))
+                {
+                    continue;
+                }
+                const b2Vec2 candidate(FloatSteps(start.x, dx), FloatSteps(start.y, dy));
+                if (accept(candidate))
+                {
+                    return candidate;
+                }
+            }
+        }
+    }
+    return start;
+}
+
+/// A local point of `body` at the world point `anchor` that maps to a world point and back to
+/// itself, so that a joint which keeps only its world anchor writes the same anchor again after
+/// a read.
+b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
+{
+    return NearestAccepted(body->GetLocalPoint(anchor), [body](b2Vec2 local)
+                           { return body->GetLocalPoint(body->GetWorldPoint(local)) == local; });
+}
+
+/// A world point near `anchor` whose local point on `body` maps back to it (the mouse joint
+/// keeps its anchor in body coordinates but is written and read in world coordinates).
+b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
+{
+    return NearestAccepted(anchor, [body](b2Vec2 world)
+                           { return body->GetWorldPoint(body->GetLocalPoint(world)) == world; });
+}
+
+/// An axis that the prismatic joint normalises into `axis`: `axis` itself when normalising
+/// leaves it unchanged.
+b2Vec2 AxisNormalisedTo(b2Vec2 axis)
+{
+    return NearestAccepted(axis,
+                           [axis](b2Vec2 candidate)
+                           {
+                               candidate.Normalize();
+                               return candidate == axis;
+                           });
+}
+
+/// The "massData-I" to write for `body`: its inertia about the origin, or where that does not
+/// read back (Box2D keeps the inertia about the centre of mass, and adding and taking away
+/// mass times the squared centre rounds) the nearest value that gives a body which writes that
+/// same value again, and that leaves an inertia above 0 about the centre.
+float StableInertia(const b2Body* body)
+{
+    const float inertia = body->GetInertia();
+    if (body->GetType() != b2_dynamicBody || body->IsFixedRotation() || !(inertia > 0.0f))
+    {
+        return inertia;
+    }
+    const b2Vec2 center = body->GetLocalCenter();
+    const float shift = body->GetMass() * b2Dot(center, center);
+    const auto readsBack = [shift](float written)
+    {
+        const float aboutCenter = written - shift;
+        return aboutCenter > 0.0f && aboutCenter + shift == written;
+    };
+    constexpr int k_reach = 64;
+    for (int distance = 0; distance <= k_reach; ++distance)
+    {
+        for (const int steps : {distance, -distance})
+        {
+            const float candidate = FloatSteps(inertia, steps);
+            if (readsBack(candidate))
+            {
+                return candidate;
+            }
+        }
+    }
+    return inertia;
+}
+
+/// The local anchors of a joint kind that keeps them.
+template <typename Joint> void LocalAnchors(const b2Joint* joint, b2Vec2 anchors[2])
+{
+    const Joint* kind = static_cast<const Joint*>(joint);
+    anchors[0] = kind->GetLocalAnchorA();
+    anchors[1] = kind->GetLocalAnchorB();
+}
+
 void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
 {
     // Every body and joint has its index before any joint refers to one.
@@ -380,7 +495,7 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
         {"angularDamping", body->GetAngularDamping(), 0.0f},
         {"gravityScale", body->GetGravityScale(), 1.0f},
         {"massData-mass", body->GetMass(), 0.0f},
-        {"massData-I", body->GetInertia(), 0.0f},
+        {"massData-I", StableInertia(body), 0.0f},
     };
     AddUnlessOmitted(floats, [&out](const char* key, float value) { out.Float(key, value); });
     if (!IsZeroVector(body->GetLocalCenter()))
@@ -461,12 +576,14 @@ void DescribeShape(const b2Shape* shape, Members& out)
     }
     case b2Shape::e_edge:
     {
-        // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both.
+        // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both. Ghost
+        // vertices alone read back two-sided, as 2.3 documents do: "oneSided" says otherwise.
         const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(shape);
         out.Vector("vertex1", edge->m_vertex1);
         out.Vector("vertex2", edge->m_vertex2);
         if (compat::IsOneSided(*edge))
         {
+            out.Bool("oneSided", true);
             out.Bool("hasVertex0", true);
             out.Bool("hasVertex3", true);
             out.Vector("vertex0", edge->m_vertex0);
@@ -548,10 +665,43 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
         return;
     }
     out.String("type", typeName, std::strlen(typeName));
-    if (type != e_mouseJoint && type != e_gearJoint)
+    // The local anchors as the joint keeps them: recovering them from its world anchors would
+    // lose their low bits, and a document written again would differ.
+    b2Vec2 anchors[2];
+    bool hasAnchors = true;
+    switch (type)
     {
-        out.Vector("anchorA", bodyA->GetLocalPoint(joint->GetAnchorA()));
-        out.Vector("anchorB", bodyB->GetLocalPoint(joint->GetAnchorB()));
+    case e_revoluteJoint:
+        LocalAnchors<b2RevoluteJoint>(joint, anchors);
+        break;
+    case e_prismaticJoint:
+        LocalAnchors<b2PrismaticJoint>(joint, anchors);
+        break;
+    case e_distanceJoint:
+    case e_ropeJoint:
+        LocalAnchors<b2DistanceJoint>(joint, anchors);
+        break;
+    case e_wheelJoint:
+        LocalAnchors<b2WheelJoint>(joint, anchors);
+        break;
+    case e_weldJoint:
+        LocalAnchors<b2WeldJoint>(joint, anchors);
+        break;
+    case e_frictionJoint:
+        LocalAnchors<b2FrictionJoint>(joint, anchors);
+        break;
+    case e_pulleyJoint: // keeps no local anchors that can be asked for
+        anchors[0] = StableLocalPoint(bodyA, joint->GetAnchorA());
+        anchors[1] = StableLocalPoint(bodyB, joint->GetAnchorB());
+        break;
+    default:
+        hasAnchors = false;
+        break;
+    }
+    if (hasAnchors)
+    {
+        out.Vector("anchorA", anchors[0]);
+        out.Vector("anchorB", anchors[1]);
     }
 
     switch (type)
@@ -570,7 +720,7 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
     case e_prismaticJoint:
     {
         b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-        out.Vector("localAxisA", prismatic->GetLocalAxisA());
+        out.Vector("localAxisA", AxisNormalisedTo(prismatic->GetLocalAxisA()));
         out.Float("refAngle", prismatic->GetReferenceAngle());
         AddLimitAndMotor(prismatic, out);
         out.Float("maxMotorForce", prismatic->GetMaxMotorForce());
@@ -599,7 +749,7 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
     {
         b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
         out.Vector("target", mouse->GetTarget());
-        out.Vector("anchorB", joint->GetAnchorB());
+        out.Vector("anchorB", StableWorldPoint(bodyB, joint->GetAnchorB()));
         out.Float("maxForce", mouse->GetMaxForce());
         AddSpring(compat::GetMouseSpring(mouse), "frequency", "dampingRatio", out);
         break;
@@ -609,7 +759,7 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
         b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
         out.Int("joint1", IndexOf(writer.m_jointIndex, gear->GetJoint1()));
         out.Int("joint2", IndexOf(writer.m_jointIndex, gear->GetJoint2()));
-        out.Real("ratio", double(gear->GetRatio()));
+        out.Scalar("ratio", NumberOrHex(gear->GetRatio(), true));
         break;
     }
     case e_wheelJoint:
