@@ -114,21 +114,40 @@ template <typename Visit> void ForEachElement(const Json::Value& array, Visit vi
 /// One object of a document, read on behalf of one entry. A member whose JSON kind does not
 /// fit is reported with the entry and the member's path, and read as missing. An entry without
 /// a serializer to speak through reports nothing (the free GetFloat and GetVector).
+///
+/// The object's members are walked once, when the entry is made, into a small table of keys
+/// that every lookup scans: most lookups are for members that the writer leaves out at their
+/// defaults, and a scan of a dozen short keys costs less than a search of jsoncpp's map. An
+/// object with more members than the table holds is searched in the map instead.
 class Entry
 {
 public:
-    Entry(const WorldJsonSerializer* speaker, const Json::Value& object, std::string where,
-          std::string path = std::string())
-        : m_object(object), m_where(std::move(where)), m_path(std::move(path)), m_speaker(speaker)
+    /// `where` (the entry's place, for messages) must outlive the entry.
+    Entry(const WorldJsonSerializer* speaker, const Json::Value& object, const std::string& where)
+        : Entry(speaker, object, where, nullptr, nullptr)
     {
     }
+    Entry(const WorldJsonSerializer*, const Json::Value&, std::string&&) = delete;
 
-    const std::string& Where() const { return m_where; }
+    const std::string& Where() const { return *m_where; }
 
     /// The member under `key`, a null one included; null when it is missing.
     const Json::Value* Lookup(const char* key) const
     {
-        return m_object.isObject() ? m_object.find(key, key + std::strlen(key)) : nullptr;
+        const size_t length = std::strlen(key);
+        if (!m_indexed)
+        {
+            return m_object.find(key, key + length);
+        }
+        for (int i = 0; i < m_count; ++i)
+        {
+            const Slot& slot = m_slots[i];
+            if (slot.length == length && std::memcmp(slot.key, key, length) == 0)
+            {
+                return slot.value;
+            }
+        }
+        return nullptr;
     }
 
     /// The member under `key`, or null when it is missing or null.
@@ -222,6 +241,7 @@ public:
     const Json::Value* Array(const char* key) const { return OfKind(key, Json::arrayValue); }
 
     /// The object under `key` as an entry of its own; one without members when there is none.
+    /// It refers to this entry for its messages, so it must not outlive it.
     Entry Member(const char* key) const
     {
         const Json::Value* member = Object(key);
@@ -229,7 +249,8 @@ public:
     }
 
     /// The points of the vector list `key`, their count being the length of its "x" array;
-    /// reads none when that count is above `maxCount`.
+    /// reads none when that count is above `maxCount`. Each array is walked once; a missing
+    /// element reads as 0.
     std::vector<b2Vec2> Points(const char* key, Json::ArrayIndex maxCount,
                                Json::ArrayIndex* count) const
     {
@@ -243,9 +264,16 @@ public:
             return points;
         }
         points.reserve(*count);
+        const Json::Value empty(Json::arrayValue);
+        Json::Value::const_iterator x = xs != nullptr ? xs->begin() : empty.begin();
+        Json::Value::const_iterator y = ys != nullptr ? ys->begin() : empty.begin();
+        const Json::Value::const_iterator xEnd = xs != nullptr ? xs->end() : empty.end();
+        const Json::Value::const_iterator yEnd = ys != nullptr ? ys->end() : empty.end();
         for (Json::ArrayIndex i = 0; i < *count; ++i)
         {
-            points.emplace_back(list.Element(xs, "x", i), list.Element(ys, "y", i));
+            const Json::Value& xValue = x != xEnd && x.index() == i ? *x++ : NullValue();
+            const Json::Value& yValue = y != yEnd && y.index() == i ? *y++ : NullValue();
+            points.emplace_back(list.Element(xValue, "x", i), list.Element(yValue, "y", i));
         }
         return points;
     }
@@ -267,17 +295,54 @@ public:
     {
         if (m_speaker != nullptr)
         {
-            m_speaker->Say(kind, m_where + ": " + what);
+            m_speaker->Say(kind, *m_where + ": " + what);
         }
     }
 
     /// The quoted path of a member, for messages: "\"polygon.vertices\"".
-    std::string Quoted(const char* key) const { return '"' + m_path + key + '"'; }
+    std::string Quoted(const char* key) const { return '"' + Path() + key + '"'; }
 
 private:
+    /// The most members an object has in the format (a revolute joint has 15), with room.
+    static constexpr int k_slots = 24;
+
+    struct Slot
+    {
+        const char* key;
+        size_t length;
+        const Json::Value* value;
+    };
+
+    Entry(const WorldJsonSerializer* speaker, const Json::Value& object, const std::string& where,
+          const Entry* parent, const char* key)
+        : m_object(object), m_where(&where), m_parent(parent), m_key(key), m_speaker(speaker)
+    {
+        if (!object.isObject())
+        {
+            return; // no members
+        }
+        if (object.size() > Json::ArrayIndex(k_slots))
+        {
+            m_indexed = false;
+            return;
+        }
+        for (auto it = object.begin(); it != object.end(); ++it)
+        {
+            const char* end = nullptr;
+            const char* name = it.memberName(&end);
+            m_slots[m_count++] = Slot{name, size_t(end - name), &*it};
+        }
+    }
+
     Entry Nested(const Json::Value& object, const char* key) const
     {
-        return Entry(m_speaker, object, m_where, m_path + key + ".");
+        return Entry(m_speaker, object, *m_where, this, key);
+    }
+
+    /// The keys from the entry's object down to this one, each followed by a point.
+    std::string Path() const
+    {
+        return m_parent != nullptr ? m_parent->Path() + m_key + "." : std::string();
     }
 
     const Json::Value* OfKind(const char* key, Json::ValueType type) const
@@ -294,12 +359,17 @@ private:
     /// Element `index` of `array` (null: none) in the float encoding; missing reads as 0.
     float Element(const Json::Value* array, const char* key, Json::ArrayIndex index) const
     {
-        float result = 0.0f;
         if (array == nullptr || index >= array->size())
         {
-            return result;
+            return 0.0f;
         }
-        const Json::Value& element = (*array)[index];
+        return Element((*array)[index], key, index);
+    }
+
+    /// One element of a vector list, which is labelled `key`[`index`] in messages.
+    float Element(const Json::Value& element, const char* key, Json::ArrayIndex index) const
+    {
+        float result = 0.0f;
         if (!FloatFrom(element, &result))
         {
             const std::string label = std::string(key) + "[" + std::to_string(index) + "]";
@@ -315,9 +385,13 @@ private:
     }
 
     const Json::Value& m_object;
-    std::string m_where;
-    std::string m_path;
+    const std::string* m_where;
+    const Entry* m_parent; ///< the entry whose member this one is, or null
+    const char* m_key;     ///< this entry's key in its parent
     const WorldJsonSerializer* m_speaker;
+    bool m_indexed = true; ///< false: too many members for m_slots, look them up in the map
+    int m_count = 0;
+    Slot m_slots[k_slots]; ///< the first m_count are the object's members
 };
 
 /// A number (or both components of a vector) that must be finite and lie from `low` to `high`
@@ -1357,14 +1431,21 @@ float FloatFromHex(const std::string& text)
     return result;
 }
 
+/// The place of the free getters' objects, which say nothing.
+const std::string& Nowhere()
+{
+    static const std::string s_nowhere;
+    return s_nowhere;
+}
+
 float GetFloat(const char* key, const Json::Value& value, float defaultValue)
 {
-    return Entry(nullptr, value, std::string()).Float(key, defaultValue);
+    return Entry(nullptr, value, Nowhere()).Float(key, defaultValue);
 }
 
 b2Vec2 GetVector(const char* key, const Json::Value& value, int index, b2Vec2 defaultValue)
 {
-    const Entry entry(nullptr, value, std::string());
+    const Entry entry(nullptr, value, Nowhere());
     return index < 0 ? entry.Vector(key, defaultValue)
                      : entry.Point(key, Json::ArrayIndex(index), defaultValue);
 }
@@ -1373,7 +1454,8 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 {
     m_readBodies.clear();
     m_readJoints.clear();
-    const Entry document(this, value, "world");
+    const std::string where = "world";
+    const Entry document(this, value, where);
     if (!value.isObject())
     {
         document.Report(WorldJsonMessage::e_missing,
