@@ -33,6 +33,22 @@
 namespace
 {
 
+/// The value of each uppercase hexadecimal digit, 16 for every other character.
+struct HexDigits
+{
+    unsigned char values[256];
+    constexpr HexDigits() : values()
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            values[c] = c >= '0' && c <= '9'   ? (unsigned char)(c - '0')
+                        : c >= 'A' && c <= 'F' ? (unsigned char)(c - 'A' + 10)
+                                               : 16;
+        }
+    }
+};
+constexpr HexDigits k_hexDigits;
+
 /// Decodes 8 uppercase hexadecimal digits (later characters ignored) into a float's bit
 /// pattern, most significant digit first. False when the text does not start with them.
 bool BitsFromHex(const char* begin, const char* end, float* result)
@@ -42,23 +58,16 @@ bool BitsFromHex(const char* begin, const char* end, float* result)
         return false;
     }
     uint32_t bits = 0;
+    unsigned invalid = 0;
     for (int i = 0; i < 8; ++i)
     {
-        const char c = begin[i];
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-        {
-            digit = uint32_t(c - '0');
-        }
-        else if (c >= 'A' && c <= 'F')
-        {
-            digit = uint32_t(c - 'A' + 10);
-        }
-        else
-        {
-            return false;
-        }
-        bits = (bits << 4) | digit;
+        const unsigned digit = k_hexDigits.values[static_cast<unsigned char>(begin[i])];
+        invalid |= digit & 16u;
+        bits = (bits << 4) | (digit & 15u);
+    }
+    if (invalid != 0)
+    {
+        return false;
     }
     std::memcpy(result, &bits, sizeof bits);
     return true;
@@ -68,19 +77,23 @@ bool BitsFromHex(const char* begin, const char* end, float* result)
 /// False for other kinds and for strings that are not hex floats.
 bool FloatFrom(const Json::Value& value, float* result)
 {
-    if (value.isString())
+    // One question for the kind: each of jsoncpp's is a call into the library.
+    switch (value.type())
+    {
+    case Json::stringValue:
     {
         const char* begin = nullptr;
         const char* end = nullptr;
         value.getString(&begin, &end);
         return BitsFromHex(begin, end, result);
     }
-    if (value.isNumeric() || value.isBool() || value.isNull())
-    {
-        *result = value.asFloat();
+    case Json::arrayValue:
+    case Json::objectValue:
+        return false;
+    default:
+        *result = value.asFloat(); // numbers, booleans, and null as 0
         return true;
     }
-    return false;
 }
 
 const char* FloatProblem(const Json::Value& value)
@@ -142,7 +155,8 @@ public:
         for (int i = 0; i < m_count; ++i)
         {
             const Slot& slot = m_slots[i];
-            if (slot.length == length && std::memcmp(slot.key, key, length) == 0)
+            if (slot.length == length && slot.key[0] == key[0] &&
+                std::memcmp(slot.key, key, length) == 0)
             {
                 return slot.value;
             }
@@ -187,8 +201,22 @@ public:
             WrongKind(key, "is not a vector");
             return defaultValue;
         }
-        const Entry vector = Nested(*member, key);
-        return b2Vec2(vector.Float("x"), vector.Float("y"));
+        // "x" and "y" straight from the object's one walk; only a member of the wrong kind
+        // needs an entry of its own, to say so.
+        float components[2] = {0.0f, 0.0f};
+        const Json::Value::const_iterator end = member->end();
+        for (Json::Value::const_iterator it = member->begin(); it != end; ++it)
+        {
+            const char* nameEnd = nullptr;
+            const char* name = it.memberName(&nameEnd);
+            if (nameEnd - name == 1 && (name[0] == 'x' || name[0] == 'y') &&
+                !FloatFrom(*it, &components[name[0] - 'x']))
+            {
+                const Entry vector = Nested(*member, key);
+                return b2Vec2(vector.Float("x"), vector.Float("y"));
+            }
+        }
+        return b2Vec2(components[0], components[1]);
     }
 
     bool Bool(const char* key, bool defaultValue = false) const
@@ -263,7 +291,14 @@ public:
         {
             return points;
         }
-        points.reserve(*count);
+        points.assign(*count, b2Vec2(0.0f, 0.0f));
+        if (ReadAxis(xs, points, &b2Vec2::x) && ReadAxis(ys, points, &b2Vec2::y))
+        {
+            return points;
+        }
+        // A gap or an element of the wrong kind: read again element by element, saying what
+        // is wrong in the order of the points.
+        points.clear();
         const Json::Value empty(Json::arrayValue);
         Json::Value::const_iterator x = xs != nullptr ? xs->begin() : empty.begin();
         Json::Value::const_iterator y = ys != nullptr ? ys->begin() : empty.begin();
@@ -321,22 +356,50 @@ private:
         {
             return; // no members
         }
-        if (object.size() > Json::ArrayIndex(k_slots))
+        const Json::ArrayIndex size = object.size();
+        if (size > Json::ArrayIndex(k_slots))
         {
             m_indexed = false;
             return;
         }
-        for (auto it = object.begin(); it != object.end(); ++it)
+        const Json::Value::const_iterator end = object.end();
+        for (Json::Value::const_iterator it = object.begin(); it != end; ++it)
         {
-            const char* end = nullptr;
-            const char* name = it.memberName(&end);
-            m_slots[m_count++] = Slot{name, size_t(end - name), &*it};
+            const char* nameEnd = nullptr;
+            const char* name = it.memberName(&nameEnd);
+            m_slots[m_count++] = Slot{name, size_t(nameEnd - name), &*it};
         }
     }
 
     Entry Nested(const Json::Value& object, const char* key) const
     {
         return Entry(m_speaker, object, *m_where, this, key);
+    }
+
+    /// Reads element i of `array` (null: none) into `axis` of point i, for as many points as
+    /// both have, walking the array once; false, saying nothing, when an element is not a
+    /// float or the array has a gap among them. Array indices only grow along the walk, so
+    /// the last element read having the index of its count rules out a gap before it.
+    static bool ReadAxis(const Json::Value* array, std::vector<b2Vec2>& points, float b2Vec2::*axis)
+    {
+        if (array == nullptr)
+        {
+            return true;
+        }
+        const Json::ArrayIndex wanted = std::min(array->size(), Json::ArrayIndex(points.size()));
+        Json::ArrayIndex read = 0;
+        Json::Value::const_iterator last;
+        const Json::Value::const_iterator end = array->end();
+        for (Json::Value::const_iterator it = array->begin(); it != end && read < wanted;
+             ++it, ++read)
+        {
+            if (!FloatFrom(*it, &(points[read].*axis)))
+            {
+                return false;
+            }
+            last = it;
+        }
+        return read == wanted && (read == 0 || last.index() == read - 1);
     }
 
     /// The keys from the entry's object down to this one, each followed by a point.
@@ -449,23 +512,24 @@ std::string Broken(std::initializer_list<Limit> limits)
 {
     for (const Limit& limit : limits)
     {
-        const std::string name = '"' + std::string(limit.name) + '"';
         for (int i = 0; i < limit.count; ++i)
         {
             const float value = limit.values[i];
+            if (std::isfinite(value) && value >= limit.low && value <= limit.high)
+            {
+                continue; // the usual case: no text to make
+            }
+            const std::string name = '"' + std::string(limit.name) + '"';
             if (!std::isfinite(value))
             {
                 return name + " is not finite";
             }
-            if (value < limit.low || value > limit.high)
+            if (limit.low == 0.0f && value < 0.0f)
             {
-                if (limit.low == 0.0f && value < 0.0f)
-                {
-                    return name + " is negative";
-                }
-                return name + " " + NumberText(value) + " is outside " + NumberText(limit.low) +
-                       " to " + NumberText(limit.high);
+                return name + " is negative";
             }
+            return name + " " + NumberText(value) + " is outside " + NumberText(limit.low) +
+                   " to " + NumberText(limit.high);
         }
     }
     return std::string();
