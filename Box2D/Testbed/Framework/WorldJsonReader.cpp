@@ -147,16 +147,33 @@ public:
     /// The member under `key`, a null one included; null when it is missing.
     const Json::Value* Lookup(const char* key) const
     {
-        const size_t length = std::strlen(key);
         if (!m_indexed)
         {
-            return m_object.find(key, key + length);
+            return m_object.find(key, key + std::strlen(key));
         }
+        // The slots are in the map's order, by unsigned bytes: past the key's first byte, no
+        // later slot can hold it.
+        const unsigned char first = static_cast<unsigned char>(key[0]);
+        size_t length = 0;
+        bool measured = false;
         for (int i = 0; i < m_count; ++i)
         {
             const Slot& slot = m_slots[i];
-            if (slot.length == length && slot.key[0] == key[0] &&
-                std::memcmp(slot.key, key, length) == 0)
+            const unsigned char slotFirst = static_cast<unsigned char>(slot.key[0]);
+            if (slotFirst > first)
+            {
+                break;
+            }
+            if (slotFirst < first)
+            {
+                continue;
+            }
+            if (!measured)
+            {
+                length = std::strlen(key);
+                measured = true;
+            }
+            if (slot.length == length && std::memcmp(slot.key, key, length) == 0)
             {
                 return slot.value;
             }
@@ -546,7 +563,12 @@ std::string PointsProblem(const char* kind, const std::vector<b2Vec2>& points)
 {
     for (size_t i = 0; i < points.size(); ++i)
     {
-        const std::string problem = Broken({Coordinates("", points[i])});
+        const b2Vec2 point = points[i];
+        if (std::fabs(point.x) <= k_maxLength && std::fabs(point.y) <= k_maxLength)
+        {
+            continue; // finite and in range: no text to make
+        }
+        const std::string problem = Broken({Coordinates("", point)});
         if (!problem.empty())
         {
             // Broken names the member "": say which point instead.
