@@ -65,17 +65,17 @@ public:
     }
 
     /// A count from `low` to `high`: mostly one of a few typical values and the extremes, one
-    /// time in eight any value of the range (large counts make steps slow).
+    /// time in sixteen any value of the range (large counts make steps slow).
     int Count(int low, int high)
     {
-        const int typical[] = {low, low + 1, 2, 3, 8, 10, 20, high};
+        const int typical[] = {low, low + 1, 2, 3, 4, 6, 8, 8, 10, 10, 20, high};
         const uint64_t r = Next();
-        if (r % 8 != 0)
+        if (r % 16 != 0)
         {
-            const int value = typical[(r >> 3) % (sizeof typical / sizeof typical[0])];
+            const int value = typical[(r >> 4) % (sizeof typical / sizeof typical[0])];
             return value < low ? low : value > high ? high : value;
         }
-        return low + int((r >> 3) % uint64_t(high - low + 1));
+        return low + int((r >> 4) % uint64_t(high - low + 1));
     }
 
     bool Flag() { return (Next() & 1) != 0; }
