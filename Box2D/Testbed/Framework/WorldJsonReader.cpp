@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +115,16 @@ const Json::Value& NullValue()
 {
     static const Json::Value s_null;
     return s_null;
+}
+
+/// "<prefix><index>" in `text`, which keeps its buffer from one entry to the next.
+const std::string& Place(std::string& text, size_t prefixLength, Json::ArrayIndex index)
+{
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, unsigned(index)).ptr;
+    text.resize(prefixLength);
+    text.append(digits, size_t(end - digits));
+    return text;
 }
 
 /// Calls `visit(element, index)` for the elements of `array` from index 0 up to its first
@@ -1031,11 +1042,10 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     NameCreated(serializer.m_bodyNames, created, body.String("name"));
     if (const Json::Value* fixtures = body.Array("fixture"))
     {
-        ForEachElement(*fixtures,
-                       [&](const Json::Value& fixture, Json::ArrayIndex i) {
-                           ReadFixture(serializer, created, fixture,
-                                       where + " fixture " + std::to_string(i));
-                       });
+        std::string place = where + " fixture ";
+        const size_t prefix = place.size();
+        ForEachElement(*fixtures, [&](const Json::Value& fixture, Json::ArrayIndex i)
+                       { ReadFixture(serializer, created, fixture, Place(place, prefix, i)); });
     }
     created->SetMassData(&massData);
     // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
@@ -1430,7 +1440,13 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
 
 bool IsGearEntry(const Json::Value& value)
 {
-    return value.isObject() && value["type"].isString() && value["type"].asString() == "gear";
+    static const char k_gear[] = "gear";
+    static const char k_type[] = "type";
+    const Json::Value* type = value.isObject() ? value.find(k_type, k_type + 4) : nullptr;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    return type != nullptr && type->isString() && type->getString(&begin, &end) &&
+           end - begin == 4 && std::memcmp(begin, k_gear, 4) == 0;
 }
 
 /// Parses a whole document with comments allowed. On failure `report` holds jsoncpp's
@@ -1657,15 +1673,15 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 
     if (const Json::Value* bodies = document.Array("body"))
     {
-        ForEachElement(*bodies,
-                       [&](const Json::Value& body, Json::ArrayIndex i) {
-                           m_readBodies.push_back(
-                               ReadBody(*this, world.get(), body, "body " + std::to_string(i)));
-                       });
+        std::string place = "body ";
+        ForEachElement(
+            *bodies, [&](const Json::Value& body, Json::ArrayIndex i)
+            { m_readBodies.push_back(ReadBody(*this, world.get(), body, Place(place, 5, i))); });
     }
     // Gear joints last: they refer to joints by their position in creation order.
     if (const Json::Value* joints = document.Array("joint"))
     {
+        std::string place = "joint ";
         for (const bool gears : {false, true})
         {
             ForEachElement(*joints,
@@ -1673,8 +1689,8 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
                            {
                                if (IsGearEntry(joint) == gears)
                                {
-                                   m_readJoints.push_back(ReadJoint(*this, world.get(), joint,
-                                                                    "joint " + std::to_string(i)));
+                                   m_readJoints.push_back(
+                                       ReadJoint(*this, world.get(), joint, Place(place, 6, i)));
                                }
                            });
         }
