@@ -108,7 +108,8 @@ const char* FloatProblem(const Json::Value& value)
 
 bool IsJsonInteger(const Json::Value& value)
 {
-    return value.type() == Json::intValue || value.type() == Json::uintValue;
+    const Json::ValueType type = value.type();
+    return type == Json::intValue || type == Json::uintValue;
 }
 
 const Json::Value& NullValue()
