@@ -133,8 +133,8 @@ const std::string& Place(std::string& text, size_t prefixLength, Json::ArrayInde
 template <typename Visit> void ForEachElement(const Json::Value& array, Visit visit)
 {
     Json::ArrayIndex index = 0;
-    for (auto it = array.begin(); it != array.end() && it.index() == index && !it->isNull();
-         ++it, ++index)
+    const Json::Value::const_iterator end = array.end();
+    for (auto it = array.begin(); it != end && it.index() == index && !it->isNull(); ++it, ++index)
     {
         visit(*it, index);
     }
