@@ -155,7 +155,7 @@ public:
     const Member* begin() const { return m_members; }
     const Member* end() const { return m_members + m_count; }
 
-    void Scalar(const char* key, const ::Scalar& value, const char* comment = nullptr)
+    void Put(const char* key, const Scalar& value, const char* comment = nullptr)
     {
         Member& member = Add(key, Member::e_scalar);
         member.scalar = value;
@@ -163,14 +163,14 @@ public:
     }
     void Int(const char* key, int value, const char* comment = nullptr)
     {
-        Scalar(key, IntScalar(value), comment);
+        Put(key, IntScalar(value), comment);
     }
-    void Bool(const char* key, bool value) { Scalar(key, BoolScalar(value)); }
-    void Float(const char* key, float value) { Scalar(key, FloatScalar(value, m_numeric)); }
+    void Bool(const char* key, bool value) { Put(key, BoolScalar(value)); }
+    void Float(const char* key, float value) { Put(key, FloatScalar(value, m_numeric)); }
     /// `length` bytes at `text`, which outlive the list.
     void String(const char* key, const char* text, size_t length)
     {
-        Scalar(key, StringScalar(text, length));
+        Put(key, StringScalar(text, length));
     }
     void Vector(const char* key, b2Vec2 value) { Add(key, Member::e_vector).vector = value; }
     /// A list without points is left out: the tree never makes its arrays.
@@ -772,7 +772,7 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
         b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
         out.Int("joint1", IndexOf(writer.m_jointIndex, gear->GetJoint1()));
         out.Int("joint2", IndexOf(writer.m_jointIndex, gear->GetJoint2()));
-        out.Scalar("ratio", NumberOrHex(gear->GetRatio(), true));
+        out.Put("ratio", NumberOrHex(gear->GetRatio(), true));
         break;
     }
     case e_wheelJoint:
@@ -1096,10 +1096,14 @@ void AppendScalar(std::string& out, const Scalar& scalar)
 }
 
 /// Writes members as jsoncpp's styled writers lay out the tree they make: objects one member a
-/// line, ordered by key, and an array on one line only when it holds no non-empty container, is
-/// shorter than 25 elements and its line would stay under 74 columns. The two writers differ
+/// line, ordered by key; an array on one line ("[ a, b ]") only when it holds no non-empty
+/// container, has fewer than 25 elements and "[ a, b ]" is shorter than 74 characters (the key
+/// and the indentation before it not counted), else one element a line. The two writers differ
 /// in where a container's opening bracket goes: after the key (StyledWriter) or on a line of
-/// its own (StyledStreamWriter); both indent by three spaces.
+/// its own (StyledStreamWriter); both indent by three spaces. Reals are printed as "%.17g",
+/// with ".0" where that shows no point or exponent; strings escaped as jsoncpp 1.9.5 escapes
+/// them: quote, backslash and control characters, and every byte above 0x7F decoded as UTF-8
+/// (its own lenient way) into \u escapes. The tests check each rule against jsoncpp.
 class StyledText
 {
 public:
