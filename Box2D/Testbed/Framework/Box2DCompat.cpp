@@ -379,6 +379,27 @@ bool HasNextVertex(const b2ChainShape& chain)
     return chain.m_count >= 2 && !(chain.m_nextVertex == chain.m_vertices[chain.m_count - 2]);
 }
 
+b2Color ShapeColor(const b2Body* body)
+{
+    if (!body->IsEnabled())
+    {
+        return b2Color(0.5f, 0.5f, 0.3f);
+    }
+    if (body->GetType() == b2_staticBody)
+    {
+        return b2Color(0.5f, 0.9f, 0.5f);
+    }
+    if (body->GetType() == b2_kinematicBody)
+    {
+        return b2Color(0.5f, 0.5f, 0.9f);
+    }
+    if (!body->IsAwake())
+    {
+        return b2Color(0.6f, 0.6f, 0.6f);
+    }
+    return b2Color(0.9f, 0.7f, 0.7f);
+}
+
 void DrawShape(b2Draw& draw, const b2Fixture* fixture, const b2Transform& xf, const b2Color& color)
 {
     switch (fixture->GetType())

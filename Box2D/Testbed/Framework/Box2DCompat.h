@@ -113,6 +113,9 @@ inline bool IsActive(const b2Body* body)
 /// shapes: circle as a solid circle with the transform's x axis, edge as a segment, chain as its
 /// segments with a circle of radius 0.05 at each vertex but the last, polygon as a solid polygon.
 void DrawShape(b2Draw& draw, const b2Fixture* fixture, const b2Transform& xf, const b2Color& color);
+/// The colour the world's own drawing gives the shapes of `body`, from its state: disabled,
+/// static, kinematic, asleep, else awake.
+b2Color ShapeColor(const b2Body* body);
 
 /// The library's version record (Debian's 2.4.1 reports 2.4.0).
 inline const b2Version& Version()
