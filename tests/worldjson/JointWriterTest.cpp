@@ -37,6 +37,8 @@ struct JointWorld
         b = world.CreateBody(&def);
         b->CreateFixture(&box, 1.0f);
     }
+    /// Whatever joints a case made are also written straight to text, in both float modes.
+    ~JointWorld() { writer_support::ExpectDirectTextsInBothModes(world); }
 
     b2World world;
     b2Body* ground;

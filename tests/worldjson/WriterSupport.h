@@ -90,6 +90,16 @@ inline std::string ExpectDirectTextsMatchTree(WorldJsonSerializer& serializer, b
     return text;
 }
 
+/// The same check for a world without names, in both float modes.
+inline void ExpectDirectTextsInBothModes(b2World& world)
+{
+    for (const bool numericFloats : {false, true})
+    {
+        WorldJsonSerializer serializer(numericFloats);
+        ExpectDirectTextsMatchTree(serializer, &world);
+    }
+}
+
 /// Parses text with comments allowed; fails the calling test through the returned flag.
 inline bool ParseText(const std::string& text, Json::Value& value)
 {

@@ -196,22 +196,13 @@ TEST(VectorEncoding, ListsHaveNoShortFormsInNumericModeAndOnlyZeroInHexMode)
     }
 }
 
-/// Whatever world a case left is also written straight to text, in both float modes.
-void ExpectDirectTextsOfTheWorld(b2World& world)
-{
-    for (const bool numericFloats : {false, true})
-    {
-        WorldJsonSerializer serializer(numericFloats);
-        writer_support::ExpectDirectTextsMatchTree(serializer, &world);
-    }
-}
-
 /// A world with one body, made from a definition that a case may change first.
 class BodyWriter : public ::testing::Test
 {
 protected:
     BodyWriter() : world(b2Vec2(0.0f, -10.0f)) {}
-    ~BodyWriter() override { ExpectDirectTextsOfTheWorld(world); }
+    /// Whatever world a case left is also written straight to text.
+    ~BodyWriter() override { writer_support::ExpectDirectTextsInBothModes(world); }
 
     b2Body* MakeBody(const std::function<void(b2BodyDef&)>& change)
     {
@@ -404,7 +395,7 @@ protected:
         return body->CreateFixture(&def);
     }
 
-    ~FixtureWriter() override { ExpectDirectTextsOfTheWorld(world); }
+    ~FixtureWriter() override { writer_support::ExpectDirectTextsInBothModes(world); }
 
     Json::Value Write(b2Fixture* fixture, bool numericFloats = true)
     {
