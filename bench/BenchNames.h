@@ -32,6 +32,7 @@ constexpr const char* k_readerFloor = "ParseAndBuildFloor";
 constexpr const char* k_worldToFile = "WorldToFile";
 constexpr const char* k_fileToWorld = "FileToWorld";
 constexpr const char* k_readPeakMemory = "FileToWorldPeakMemory";
+constexpr const char* k_writePeakMemory = "WorldToFilePeakMemory";
 
 // The particles test's benchmarks.
 constexpr const char* k_particlesStep = "ParticlesTestStep";

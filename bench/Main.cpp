@@ -92,7 +92,7 @@ struct FloorPair
 };
 
 const FloorPair k_floorPairs[] = {
-    {bench::k_worldToString, bench::k_writerFloor, 1.3},
+    {bench::k_worldToString, bench::k_writerFloor, 1.0},
     {bench::k_stringToWorld, bench::k_readerFloor, 1.15},
 };
 
@@ -106,6 +106,8 @@ constexpr int k_growthTo = 100000;
 constexpr double k_growthGoal = 1.2;
 constexpr int k_goalSize = 10000;
 constexpr double k_stepGoal = 1.3;
+/// Growth of resident memory while WorldToFile saves the largest world, beyond the world.
+constexpr double k_writePeakGoalMegabytes = 16.0;
 
 void PrintFloorRatios(const SummaryReporter& results)
 {
@@ -166,7 +168,8 @@ void PrintGrowth(const SummaryReporter& results)
 
 void PrintThroughput(const SummaryReporter& results)
 {
-    std::printf("\nFile throughput at %d bodies (MB/s) and peak memory of reading\n", k_growthTo);
+    std::printf("\nFile throughput at %d bodies (MB/s) and peak memory of reading and writing\n",
+                k_growthTo);
     for (const bench::FloatMode& mode : bench::k_floatModes)
     {
         for (const char* operation : {bench::k_worldToFile, bench::k_fileToWorld})
@@ -184,6 +187,15 @@ void PrintThroughput(const SummaryReporter& results)
             const double text = r->counters.at(bench::k_textMegabytes);
             std::printf("%-20s %-8s %8.1f MB for %.1f MB of text: %.2fx the text\n",
                         "FileToWorld peak", mode.name, peak, text, peak / text);
+        }
+        if (const Result* r =
+                results.Find(bench::CaseName(bench::k_writePeakMemory, mode.name, k_growthTo)))
+        {
+            const double peak = r->counters.at(bench::k_peakMegabytes);
+            std::printf("%-20s %-8s %8.1f MB beyond the world for %.1f MB of text (goal <= %.0f "
+                        "MB) %s\n",
+                        "WorldToFile peak", mode.name, peak, r->counters.at(bench::k_textMegabytes),
+                        k_writePeakGoalMegabytes, Verdict(peak, k_writePeakGoalMegabytes));
         }
     }
 }

@@ -3,7 +3,10 @@
 // - StringToWorld against jsoncpp's parse of the same text plus the direct Box2D build of the
 //   same world from its prepared definitions (names included);
 // - WorldToFile and FileToWorld throughput;
-// - the peak memory of reading the largest document, against the size of its text.
+// - the peak memory of reading the largest document, against the size of its text, and of
+//   writing it to a file, beyond the memory of the world itself.
+// Every case first checks that the entry points write, byte for byte, what jsoncpp's styled
+// writers make of the writer's tree; a case whose text differs fails its write benchmarks.
 // Each iteration times only the operation (manual time): CPU time of the thread for the string
 // operations and their floors, wall-clock time for the file operations. Building inputs and
 // deleting the worlds made happen outside it.
@@ -20,8 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <malloc.h>
 #include <memory>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +45,9 @@ struct Case
     std::string text;     ///< WorldToString of `world`
     std::string file;     ///< WorldToFile of `world`
     double fileMegabytes = 0.0;
+    /// What differs between the direct texts and the styled writers' texts of `document`
+    /// (empty: nothing).
+    std::string textMismatch;
 };
 
 /// The one case alive: benchmarks run size by size, so one at a time keeps memory bounded.
@@ -96,6 +104,25 @@ Case& CaseFor(int bodies, bool numeric)
     c.file = BenchFile(numeric);
     c.serializer->WorldToFile(c.world.get(), c.file.c_str());
     c.fileMegabytes = double(std::filesystem::file_size(c.file)) / 1e6;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (c.text != Json::StyledWriter().write(c.document))
+    {
+        c.textMismatch = "WorldToString differs from Json::StyledWriter on the tree";
+    }
+    else
+    {
+        std::ostringstream styled;
+        Json::StyledStreamWriter("   ").write(styled, c.document);
+        std::ifstream in(c.file, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        if (written != styled.str())
+        {
+            c.textMismatch = "WorldToFile differs from Json::StyledStreamWriter on the tree";
+        }
+    }
+#pragma GCC diagnostic pop
     return c;
 }
 
@@ -126,6 +153,11 @@ void SetTextCounters(benchmark::State& state, double megabytes)
 void WorldToStringBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
+    if (!c.textMismatch.empty())
+    {
+        state.SkipWithError(c.textMismatch.c_str());
+        return;
+    }
     const Seconds now = CpuSeconds;
     for (auto _ : state)
     {
@@ -221,6 +253,11 @@ void StringToWorldBench(benchmark::State& state, int bodies, bool numeric)
 void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
+    if (!c.textMismatch.empty())
+    {
+        state.SkipWithError(c.textMismatch.c_str());
+        return;
+    }
     const Seconds now = WallSeconds;
     for (auto _ : state)
     {
@@ -255,17 +292,21 @@ long StatusBytes(const char* field)
     return -1;
 }
 
-/// Resident memory before, and the peak during, FileToWorld of `file`, in bytes, measured in
-/// a child process that first gives back every page the benchmarks' cases hold: the peak
-/// counts everything the read touches (jsoncpp's tree, Box2D's allocators, the name registry).
+/// Resident memory before, and the peak during, one operation, in bytes, measured in a child
+/// process that first gives back the pages the operation must not count: the peak counts
+/// everything the operation touches (jsoncpp's tree, Box2D's allocators, the name registry,
+/// buffers of text).
 struct PeakMemory
 {
     long before = -1;
     long peak = -1;
 };
 
-/// `file` is a copy: the child releases the case that holds the name.
-PeakMemory MeasureReadPeak(std::string file, bool numeric)
+/// Runs `prepare()`, which gives back what the measurement must not count, and then
+/// `operation()`, which returns false on failure, in a child process; the peak is that of the
+/// operation alone.
+template <typename Prepare, typename Operation>
+PeakMemory MeasurePeak(Prepare prepare, Operation operation)
 {
     PeakMemory result;
     int channel[2];
@@ -277,17 +318,14 @@ PeakMemory MeasureReadPeak(std::string file, bool numeric)
     if (child == 0)
     {
         close(channel[0]);
-        s_case.reset(); // the file stays: only the parent removes it
+        prepare();
         malloc_trim(0);
         PeakMemory measured;
         std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
         measured.before = StatusBytes("VmRSS");
         {
             QuietStdout quiet;
-            WorldJsonSerializer serializer(numeric);
-            b2World* world = serializer.FileToWorld(file.c_str());
-            measured.peak = world != nullptr ? StatusBytes("VmHWM") : -1;
-            delete world;
+            measured.peak = operation() ? StatusBytes("VmHWM") : -1;
         }
         const bool sent = write(channel[1], &measured, sizeof measured) == sizeof measured;
         _exit(sent ? 0 : 1);
@@ -305,21 +343,61 @@ PeakMemory MeasureReadPeak(std::string file, bool numeric)
     return result;
 }
 
-void ReadPeakMemoryBench(benchmark::State& state, int bodies, bool numeric)
+void SetPeakCounters(benchmark::State& state, const PeakMemory& memory, double textMegabytes)
 {
-    Case& c = CaseFor(bodies, numeric);
-    PeakMemory memory;
-    for (auto _ : state)
-    {
-        memory = MeasureReadPeak(c.file, numeric);
-    }
     if (memory.before < 0 || memory.peak < 0)
     {
         state.SkipWithError("could not measure the peak resident memory");
         return;
     }
     state.counters[bench::k_peakMegabytes] = double(memory.peak - memory.before) / 1e6;
-    state.counters[bench::k_textMegabytes] = c.fileMegabytes;
+    state.counters[bench::k_textMegabytes] = textMegabytes;
+}
+
+/// The growth of resident memory while FileToWorld reads the case's file, with everything
+/// the case holds given back first (the file stays: only the parent removes it).
+void ReadPeakMemoryBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    const std::string file = c.file;
+    PeakMemory memory;
+    for (auto _ : state)
+    {
+        memory = MeasurePeak([] { s_case.reset(); },
+                             [&file, numeric]
+                             {
+                                 WorldJsonSerializer serializer(numeric);
+                                 b2World* world = serializer.FileToWorld(file.c_str());
+                                 delete world;
+                                 return world != nullptr;
+                             });
+    }
+    SetPeakCounters(state, memory, c.fileMegabytes);
+}
+
+/// The growth of resident memory while WorldToFile saves the case's world, which stays with
+/// its names: only the case's tree and texts are given back first.
+void WritePeakMemoryBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    const std::string file = c.file + ".peak";
+    PeakMemory memory;
+    for (auto _ : state)
+    {
+        memory = MeasurePeak(
+            [&c]
+            {
+                c.document = Json::Value();
+                std::string().swap(c.text);
+            },
+            [&c, &file]
+            {
+                c.serializer->WorldToFile(c.world.get(), file.c_str());
+                return std::filesystem::exists(file);
+            });
+    }
+    std::remove(file.c_str());
+    SetPeakCounters(state, memory, c.fileMegabytes);
 }
 
 using CaseBench = void (*)(benchmark::State&, int, bool);
@@ -355,11 +433,16 @@ const bool s_registered = []
             }
             if (bodies == largest)
             {
-                benchmark::RegisterBenchmark(
-                    bench::CaseName(bench::k_readPeakMemory, mode.name, bodies).c_str(),
-                    ReadPeakMemoryBench, bodies, mode.numeric)
-                    ->Iterations(1)
-                    ->Unit(benchmark::kMillisecond);
+                for (const auto& peak :
+                     {std::make_pair(bench::k_readPeakMemory, ReadPeakMemoryBench),
+                      std::make_pair(bench::k_writePeakMemory, WritePeakMemoryBench)})
+                {
+                    benchmark::RegisterBenchmark(
+                        bench::CaseName(peak.first, mode.name, bodies).c_str(), peak.second, bodies,
+                        mode.numeric)
+                        ->Iterations(1)
+                        ->Unit(benchmark::kMillisecond);
+                }
             }
         }
     }

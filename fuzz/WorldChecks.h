@@ -2,7 +2,9 @@
 // that replays the inputs the fuzzer once failed on (fuzz/regressions).
 //
 // A world is written in each float mode and each text must read again and give the same text
-// once a second read has undone the reversal of the lists by the first. Then the world is
+// once a second read has undone the reversal of the lists by the first. Both entry points must
+// write, byte for byte, what jsoncpp's styled writers make of WorldToValue's tree (they make
+// their text without it). Then the world is
 // stepped a few hundred times with settings drawn from the input: the panel's iteration ranges
 // (velocity 1 to 500, position 0 to 100), step frequencies from 5 to 200 Hz and paused steps,
 // sleep, warm starting, time of impact and sub-stepping each on and off, and the debug drawing
@@ -13,10 +15,18 @@
 
 #include "WorldJsonSerializer.h"
 
+#include <json/json.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace world_checks
 {
@@ -74,6 +84,36 @@ private:
     uint64_t m_state = 1469598103934665603ull;
 };
 
+/// Empty when WorldToString wrote `text` and WorldToFile writes, for `world`, what the styled
+/// writers make of the tree; otherwise which one differs.
+inline std::string DirectTextProblem(WorldJsonSerializer& serializer, b2World* world,
+                                     const std::string& text)
+{
+    const Json::Value tree = serializer.WorldToValue(world);
+    std::ostringstream stream;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (text != Json::StyledWriter().write(tree))
+    {
+        return "WorldToString differs from Json::StyledWriter on the tree\n" + text;
+    }
+    Json::StyledStreamWriter("   ").write(stream, tree);
+#pragma GCC diagnostic pop
+    const char* directory = std::getenv("TMPDIR");
+    const std::string file = std::string(directory != nullptr ? directory : "/tmp") +
+                             "/worldjson-check-" + std::to_string(getpid()) + ".json";
+    serializer.WorldToFile(world, file.c_str());
+    std::ifstream in(file, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    if (written != stream.str())
+    {
+        return "WorldToFile differs from Json::StyledStreamWriter on the tree\n" + written;
+    }
+    return std::string();
+}
+
 /// Empty when `world`, written in the float mode with the names of `names`, reads again twice
 /// and the last text is the first; otherwise what went wrong, with both texts.
 inline std::string RewriteProblem(const WorldJsonSerializer& names, b2World* world,
@@ -85,6 +125,11 @@ inline std::string RewriteProblem(const WorldJsonSerializer& names, b2World* wor
     serializer.m_fixtureNames = names.m_fixtureNames;
     serializer.m_jointNames = names.m_jointNames;
     const std::string first = serializer.WorldToString(world);
+    const std::string direct = DirectTextProblem(serializer, world, first);
+    if (!direct.empty())
+    {
+        return direct;
+    }
     std::string text = first;
     for (int read = 0; read < 2; ++read)
     {

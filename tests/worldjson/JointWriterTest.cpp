@@ -37,6 +37,8 @@ struct JointWorld
         b = world.CreateBody(&def);
         b->CreateFixture(&box, 1.0f);
     }
+    /// Whatever joints a case made are also written straight to text, in both float modes.
+    ~JointWorld() { writer_support::ExpectDirectTextsInBothModes(world); }
 
     b2World world;
     b2Body* ground;
@@ -48,7 +50,8 @@ struct JointWorld
 Json::Value WriteAndParse(WorldJsonSerializer& serializer, b2World& world)
 {
     Json::Value parsed;
-    EXPECT_TRUE(writer_support::ParseText(StyledText(serializer.WorldToValue(&world)), parsed));
+    const std::string text = writer_support::ExpectDirectTextsMatchTree(serializer, &world);
+    EXPECT_TRUE(writer_support::ParseText(text, parsed));
     return parsed;
 }
 

@@ -1,4 +1,5 @@
 #include "WorldJsonSerializer.h"
+#include "WriterSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,7 @@ TEST_F(NameRegistry, WritingUsesAndKeepsTheNames)
     serializer.AssignName(fixtures[1], "tyre");
     serializer.AssignName(joints[0], "weld");
     const Json::Value document = serializer.WorldToValue(&world);
+    writer_support::ExpectDirectTextsMatchTree(serializer, &world);
 
     int namedBodies = 0;
     int namedFixtures = 0;

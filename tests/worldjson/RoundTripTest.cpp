@@ -95,7 +95,7 @@ class RoundTrip : public ::testing::TestWithParam<bool>
 protected:
     RoundTrip() : m_writer(GetParam()), m_world(sample_world::Make(m_writer))
     {
-        m_text = m_writer.WorldToString(m_world.get());
+        m_text = writer_support::ExpectDirectTextsMatchTree(m_writer, m_world.get());
     }
 
     WorldJsonSerializer m_writer;
@@ -141,7 +141,8 @@ TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameWorldInReverseOrder)
                            "Note: world is set to use sub stepping.\n"
                            "Recreated behaviour may differ from original.\n");
     const Json::Value first = Parsed(m_text);
-    const Json::Value second = Parsed(reader.WorldToString(read.world.get()));
+    const Json::Value second =
+        Parsed(writer_support::ExpectDirectTextsMatchTree(reader, read.world.get()));
     EXPECT_EQ(second, AsWrittenAgain(first)) << reader.WorldToString(read.world.get());
 }
 
@@ -248,7 +249,8 @@ TEST(RoundTripHex, EveryFloatComesBackBitForBit)
         {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "47C34FFF"}}]}]})";
     const Read read = ReadText(serializer, text);
     ASSERT_NE(read.world, nullptr);
-    const Json::Value written = Parsed(serializer.WorldToString(read.world.get()));
+    const Json::Value written =
+        Parsed(writer_support::ExpectDirectTextsMatchTree(serializer, read.world.get()));
     EXPECT_EQ(written["gravity"], Parsed(text)["gravity"]);
     EXPECT_EQ(written["body"][0]["gravityScale"], "3DCCCCCD");
     const Json::Value& fixture = written["body"][0]["fixture"][0];

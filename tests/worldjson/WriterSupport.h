@@ -4,15 +4,22 @@
 #ifndef WRITER_SUPPORT_H
 #define WRITER_SUPPORT_H
 
+#include "WorldJsonSerializer.h"
+
 #include <box2d/box2d.h>
+#include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace writer_support
 {
@@ -24,6 +31,73 @@ inline std::string StyledText(const Json::Value& value)
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     return Json::StyledWriter().write(value);
 #pragma GCC diagnostic pop
+}
+
+/// The text jsoncpp's stream writer makes of the tree, indented by three spaces (the file form).
+inline std::string StreamText(const Json::Value& value)
+{
+    std::ostringstream text;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledStreamWriter("   ").write(text, value);
+#pragma GCC diagnostic pop
+    return text.str();
+}
+
+/// Where two texts first differ, with a little of each around it; empty when they are equal.
+/// (gtest's own diff of texts of megabytes would take far too much memory.)
+inline std::string FirstDifference(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+    {
+        return std::string();
+    }
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+    {
+        ++at;
+    }
+    const size_t from = at > 80 ? at - 80 : 0;
+    return "first difference at byte " + std::to_string(at) + " of " +
+           std::to_string(actual.size()) + " / " + std::to_string(expected.size()) +
+           "\nwritten: ..." + actual.substr(from, 160) + "\nexpected: ..." +
+           expected.substr(from, 160);
+}
+
+/// Checks that the entry points write, without a tree, exactly the text that jsoncpp's styled
+/// writers make of WorldToValue's tree: WorldToString the StyledWriter text, WorldToFile the
+/// stream writer's. The writes' messages are dropped. Returns the tree's string text.
+inline std::string ExpectDirectTextsMatchTree(WorldJsonSerializer& serializer, b2World* world)
+{
+    const WorldJsonMessageHandler saved = serializer.m_messageHandler;
+    serializer.SetMessageHandler([](const WorldJsonMessage&) {});
+    const Json::Value tree = serializer.WorldToValue(world);
+    const std::string text = StyledText(tree);
+    EXPECT_EQ(FirstDifference(serializer.WorldToString(world), text), "")
+        << "WorldToString differs from the tree";
+
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("worldjson-direct-" + std::to_string(getpid()) + ".json"))
+                                 .string();
+    serializer.WorldToFile(world, file.c_str());
+    std::ifstream in(file, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    EXPECT_EQ(FirstDifference(written, StreamText(tree)), "")
+        << "WorldToFile differs from the tree";
+    serializer.m_messageHandler = saved;
+    return text;
+}
+
+/// The same check for a world without names, in both float modes.
+inline void ExpectDirectTextsInBothModes(b2World& world)
+{
+    for (const bool numericFloats : {false, true})
+    {
+        WorldJsonSerializer serializer(numericFloats);
+        ExpectDirectTextsMatchTree(serializer, &world);
+    }
 }
 
 /// Parses text with comments allowed; fails the calling test through the returned flag.

@@ -33,11 +33,13 @@ TEST(WorldText, EmptyWorldHasExactlyTheSixWorldMembers)
                             "   \"subStepping\" : false,\n"
                             "   \"warmStarting\" : true\n"
                             "}\n";
-    EXPECT_EQ(StyledText(WorldJsonSerializer(false).WorldToValue(&world)), hex);
+    WorldJsonSerializer hexWriter(false);
+    EXPECT_EQ(writer_support::ExpectDirectTextsMatchTree(hexWriter, &world), hex);
 
     std::string numeric = hex;
     numeric.replace(numeric.find("\"C1200000\""), 10, "-10.0");
-    EXPECT_EQ(StyledText(WorldJsonSerializer(true).WorldToValue(&world)), numeric);
+    WorldJsonSerializer numericWriter(true);
+    EXPECT_EQ(writer_support::ExpectDirectTextsMatchTree(numericWriter, &world), numeric);
 }
 
 TEST(WorldText, WorldSwitchesAreWrittenAsTheyStand)
@@ -199,6 +201,8 @@ class BodyWriter : public ::testing::Test
 {
 protected:
     BodyWriter() : world(b2Vec2(0.0f, -10.0f)) {}
+    /// Whatever world a case left is also written straight to text.
+    ~BodyWriter() override { writer_support::ExpectDirectTextsInBothModes(world); }
 
     b2Body* MakeBody(const std::function<void(b2BodyDef&)>& change)
     {
@@ -361,7 +365,7 @@ TEST(BodyTypes, TypeCarriesItsCommentOnTheSameLine)
         const Json::Value value = serializer.WorldToValue(&world);
         EXPECT_EQ(value["body"][0]["type"], Json::Value(int(c.type)));
         // "type" sorts after every other body member, so no comma stands before the comment.
-        const std::string text = StyledText(value);
+        const std::string text = writer_support::ExpectDirectTextsMatchTree(serializer, &world);
         EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << text;
 
         Json::Value parsed;
@@ -390,6 +394,8 @@ protected:
         change(def);
         return body->CreateFixture(&def);
     }
+
+    ~FixtureWriter() override { writer_support::ExpectDirectTextsInBothModes(world); }
 
     Json::Value Write(b2Fixture* fixture, bool numericFloats = true)
     {
@@ -604,7 +610,8 @@ TEST(WholeWorld, WritingTheSameWorldTwiceGivesEqualText)
     {
         WorldJsonSerializer serializer(numericFloats);
         std::unique_ptr<b2World> world = MakeMixedWorld(serializer);
-        const std::string first = StyledText(serializer.WorldToValue(world.get()));
+        const std::string first =
+            writer_support::ExpectDirectTextsMatchTree(serializer, world.get());
         const std::string second = StyledText(serializer.WorldToValue(world.get()));
         EXPECT_EQ(first, second);
         EXPECT_EQ(serializer.m_bodyIndex.size(), 3u);

@@ -14,9 +14,11 @@
 
 #include "Box2DCompat.h"
 #include "WorldJsonAnchors.h"
+#include "WorldJsonText.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +30,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,22 @@
 
 namespace
 {
+
+/// The value of each uppercase hexadecimal digit, 16 for every other character.
+struct HexDigits
+{
+    unsigned char values[256];
+    constexpr HexDigits() : values()
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            values[c] = c >= '0' && c <= '9'   ? (unsigned char)(c - '0')
+                        : c >= 'A' && c <= 'F' ? (unsigned char)(c - 'A' + 10)
+                                               : 16;
+        }
+    }
+};
+constexpr HexDigits k_hexDigits;
 
 /// Decodes 8 uppercase hexadecimal digits (later characters ignored) into a float's bit
 /// pattern, most significant digit first. False when the text does not start with them.
@@ -46,23 +63,16 @@ bool BitsFromHex(const char* begin, const char* end, float* result)
         return false;
     }
     uint32_t bits = 0;
+    unsigned invalid = 0;
     for (int i = 0; i < 8; ++i)
     {
-        const char c = begin[i];
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-        {
-            digit = uint32_t(c - '0');
-        }
-        else if (c >= 'A' && c <= 'F')
-        {
-            digit = uint32_t(c - 'A' + 10);
-        }
-        else
-        {
-            return false;
-        }
-        bits = (bits << 4) | digit;
+        const unsigned digit = k_hexDigits.values[static_cast<unsigned char>(begin[i])];
+        invalid |= digit & 16u;
+        bits = (bits << 4) | (digit & 15u);
+    }
+    if (invalid != 0)
+    {
+        return false;
     }
     std::memcpy(result, &bits, sizeof bits);
     return true;
@@ -72,19 +82,23 @@ bool BitsFromHex(const char* begin, const char* end, float* result)
 /// False for other kinds and for strings that are not hex floats.
 bool FloatFrom(const Json::Value& value, float* result)
 {
-    if (value.isString())
+    // One question for the kind: each of jsoncpp's is a call into the library.
+    switch (value.type())
+    {
+    case Json::stringValue:
     {
         const char* begin = nullptr;
         const char* end = nullptr;
         value.getString(&begin, &end);
         return BitsFromHex(begin, end, result);
     }
-    if (value.isNumeric() || value.isBool() || value.isNull())
-    {
-        *result = value.asFloat();
+    case Json::arrayValue:
+    case Json::objectValue:
+        return false;
+    default:
+        *result = value.asFloat(); // numbers, booleans, and null as 0
         return true;
     }
-    return false;
 }
 
 const char* FloatProblem(const Json::Value& value)
@@ -94,7 +108,8 @@ const char* FloatProblem(const Json::Value& value)
 
 bool IsJsonInteger(const Json::Value& value)
 {
-    return value.type() == Json::intValue || value.type() == Json::uintValue;
+    const Json::ValueType type = value.type();
+    return type == Json::intValue || type == Json::uintValue;
 }
 
 const Json::Value& NullValue()
@@ -103,13 +118,23 @@ const Json::Value& NullValue()
     return s_null;
 }
 
+/// "<prefix><index>" in `text`, which keeps its buffer from one entry to the next.
+const std::string& Place(std::string& text, size_t prefixLength, Json::ArrayIndex index)
+{
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, unsigned(index)).ptr;
+    text.resize(prefixLength);
+    text.append(digits, size_t(end - digits));
+    return text;
+}
+
 /// Calls `visit(element, index)` for the elements of `array` from index 0 up to its first
 /// missing or null element, walking the array once instead of looking each index up.
 template <typename Visit> void ForEachElement(const Json::Value& array, Visit visit)
 {
     Json::ArrayIndex index = 0;
-    for (auto it = array.begin(); it != array.end() && it.index() == index && !it->isNull();
-         ++it, ++index)
+    const Json::Value::const_iterator end = array.end();
+    for (auto it = array.begin(); it != end && it.index() == index && !it->isNull(); ++it, ++index)
     {
         visit(*it, index);
     }
@@ -118,21 +143,58 @@ template <typename Visit> void ForEachElement(const Json::Value& array, Visit vi
 /// One object of a document, read on behalf of one entry. A member whose JSON kind does not
 /// fit is reported with the entry and the member's path, and read as missing. An entry without
 /// a serializer to speak through reports nothing (the free GetFloat and GetVector).
+///
+/// The object's members are walked once, when the entry is made, into a small table of keys
+/// that every lookup scans: most lookups are for members that the writer leaves out at their
+/// defaults, and a scan of a dozen short keys costs less than a search of jsoncpp's map. An
+/// object with more members than the table holds is searched in the map instead.
 class Entry
 {
 public:
-    Entry(const WorldJsonSerializer* speaker, const Json::Value& object, std::string where,
-          std::string path = std::string())
-        : m_object(object), m_where(std::move(where)), m_path(std::move(path)), m_speaker(speaker)
+    /// `where` (the entry's place, for messages) must outlive the entry.
+    Entry(const WorldJsonSerializer* speaker, const Json::Value& object, const std::string& where)
+        : Entry(speaker, object, where, nullptr, nullptr)
     {
     }
+    Entry(const WorldJsonSerializer*, const Json::Value&, std::string&&) = delete;
 
-    const std::string& Where() const { return m_where; }
+    const std::string& Where() const { return *m_where; }
 
     /// The member under `key`, a null one included; null when it is missing.
     const Json::Value* Lookup(const char* key) const
     {
-        return m_object.isObject() ? m_object.find(key, key + std::strlen(key)) : nullptr;
+        if (!m_indexed)
+        {
+            return m_object.find(key, key + std::strlen(key));
+        }
+        // The slots are in the map's order, by unsigned bytes: past the key's first byte, no
+        // later slot can hold it.
+        const unsigned char first = static_cast<unsigned char>(key[0]);
+        size_t length = 0;
+        bool measured = false;
+        for (int i = 0; i < m_count; ++i)
+        {
+            const Slot& slot = m_slots[i];
+            const unsigned char slotFirst = static_cast<unsigned char>(slot.key[0]);
+            if (slotFirst > first)
+            {
+                break;
+            }
+            if (slotFirst < first)
+            {
+                continue;
+            }
+            if (!measured)
+            {
+                length = std::strlen(key);
+                measured = true;
+            }
+            if (slot.length == length && std::memcmp(slot.key, key, length) == 0)
+            {
+                return slot.value;
+            }
+        }
+        return nullptr;
     }
 
     /// The member under `key`, or null when it is missing or null.
@@ -172,8 +234,22 @@ public:
             WrongKind(key, "is not a vector");
             return defaultValue;
         }
-        const Entry vector = Nested(*member, key);
-        return b2Vec2(vector.Float("x"), vector.Float("y"));
+        // "x" and "y" straight from the object's one walk; only a member of the wrong kind
+        // needs an entry of its own, to say so.
+        float components[2] = {0.0f, 0.0f};
+        const Json::Value::const_iterator end = member->end();
+        for (Json::Value::const_iterator it = member->begin(); it != end; ++it)
+        {
+            const char* nameEnd = nullptr;
+            const char* name = it.memberName(&nameEnd);
+            if (nameEnd - name == 1 && (name[0] == 'x' || name[0] == 'y') &&
+                !FloatFrom(*it, &components[name[0] - 'x']))
+            {
+                const Entry vector = Nested(*member, key);
+                return b2Vec2(vector.Float("x"), vector.Float("y"));
+            }
+        }
+        return b2Vec2(components[0], components[1]);
     }
 
     bool Bool(const char* key, bool defaultValue = false) const
@@ -226,6 +302,7 @@ public:
     const Json::Value* Array(const char* key) const { return OfKind(key, Json::arrayValue); }
 
     /// The object under `key` as an entry of its own; one without members when there is none.
+    /// It refers to this entry for its messages, so it must not outlive it.
     Entry Member(const char* key) const
     {
         const Json::Value* member = Object(key);
@@ -233,7 +310,8 @@ public:
     }
 
     /// The points of the vector list `key`, their count being the length of its "x" array;
-    /// reads none when that count is above `maxCount`.
+    /// reads none when that count is above `maxCount`. Each array is walked once; a missing
+    /// element reads as 0.
     std::vector<b2Vec2> Points(const char* key, Json::ArrayIndex maxCount,
                                Json::ArrayIndex* count) const
     {
@@ -246,10 +324,24 @@ public:
         {
             return points;
         }
-        points.reserve(*count);
+        points.assign(*count, b2Vec2(0.0f, 0.0f));
+        if (ReadAxis(xs, points, &b2Vec2::x) && ReadAxis(ys, points, &b2Vec2::y))
+        {
+            return points;
+        }
+        // A gap or an element of the wrong kind: read again element by element, saying what
+        // is wrong in the order of the points.
+        points.clear();
+        const Json::Value empty(Json::arrayValue);
+        Json::Value::const_iterator x = xs != nullptr ? xs->begin() : empty.begin();
+        Json::Value::const_iterator y = ys != nullptr ? ys->begin() : empty.begin();
+        const Json::Value::const_iterator xEnd = xs != nullptr ? xs->end() : empty.end();
+        const Json::Value::const_iterator yEnd = ys != nullptr ? ys->end() : empty.end();
         for (Json::ArrayIndex i = 0; i < *count; ++i)
         {
-            points.emplace_back(list.Element(xs, "x", i), list.Element(ys, "y", i));
+            const Json::Value& xValue = x != xEnd && x.index() == i ? *x++ : NullValue();
+            const Json::Value& yValue = y != yEnd && y.index() == i ? *y++ : NullValue();
+            points.emplace_back(list.Element(xValue, "x", i), list.Element(yValue, "y", i));
         }
         return points;
     }
@@ -271,17 +363,82 @@ public:
     {
         if (m_speaker != nullptr)
         {
-            m_speaker->Say(kind, m_where + ": " + what);
+            m_speaker->Say(kind, *m_where + ": " + what);
         }
     }
 
     /// The quoted path of a member, for messages: "\"polygon.vertices\"".
-    std::string Quoted(const char* key) const { return '"' + m_path + key + '"'; }
+    std::string Quoted(const char* key) const { return '"' + Path() + key + '"'; }
 
 private:
+    /// The most members an object has in the format (a revolute joint has 15), with room.
+    static constexpr int k_slots = 24;
+
+    struct Slot
+    {
+        const char* key;
+        size_t length;
+        const Json::Value* value;
+    };
+
+    Entry(const WorldJsonSerializer* speaker, const Json::Value& object, const std::string& where,
+          const Entry* parent, const char* key)
+        : m_object(object), m_where(&where), m_parent(parent), m_key(key), m_speaker(speaker)
+    {
+        if (!object.isObject())
+        {
+            return; // no members
+        }
+        const Json::ArrayIndex size = object.size();
+        if (size > Json::ArrayIndex(k_slots))
+        {
+            m_indexed = false;
+            return;
+        }
+        const Json::Value::const_iterator end = object.end();
+        for (Json::Value::const_iterator it = object.begin(); it != end; ++it)
+        {
+            const char* nameEnd = nullptr;
+            const char* name = it.memberName(&nameEnd);
+            m_slots[m_count++] = Slot{name, size_t(nameEnd - name), &*it};
+        }
+    }
+
     Entry Nested(const Json::Value& object, const char* key) const
     {
-        return Entry(m_speaker, object, m_where, m_path + key + ".");
+        return Entry(m_speaker, object, *m_where, this, key);
+    }
+
+    /// Reads element i of `array` (null: none) into `axis` of point i, for as many points as
+    /// both have, walking the array once; false, saying nothing, when an element is not a
+    /// float or the array has a gap among them. Array indices only grow along the walk, so
+    /// the last element read having the index of its count rules out a gap before it.
+    static bool ReadAxis(const Json::Value* array, std::vector<b2Vec2>& points, float b2Vec2::*axis)
+    {
+        if (array == nullptr)
+        {
+            return true;
+        }
+        const Json::ArrayIndex wanted = std::min(array->size(), Json::ArrayIndex(points.size()));
+        Json::ArrayIndex read = 0;
+        Json::Value::const_iterator last;
+        const Json::Value::const_iterator end = array->end();
+        for (Json::Value::const_iterator it = array->begin(); it != end && read < wanted;
+             ++it, ++read)
+        {
+            if (!FloatFrom(*it, &(points[read].*axis)))
+            {
+                return false;
+            }
+            last = it;
+        }
+        return read == wanted && (read == 0 || last.index() == read - 1);
+    }
+
+    /// The keys from the entry's object down to this one, each followed by a point.
+    std::string Path() const
+    {
+        return m_parent != nullptr ? m_parent->Path() + m_key + "." : std::string();
     }
 
     const Json::Value* OfKind(const char* key, Json::ValueType type) const
@@ -298,12 +455,17 @@ private:
     /// Element `index` of `array` (null: none) in the float encoding; missing reads as 0.
     float Element(const Json::Value* array, const char* key, Json::ArrayIndex index) const
     {
-        float result = 0.0f;
         if (array == nullptr || index >= array->size())
         {
-            return result;
+            return 0.0f;
         }
-        const Json::Value& element = (*array)[index];
+        return Element((*array)[index], key, index);
+    }
+
+    /// One element of a vector list, which is labelled `key`[`index`] in messages.
+    float Element(const Json::Value& element, const char* key, Json::ArrayIndex index) const
+    {
+        float result = 0.0f;
         if (!FloatFrom(element, &result))
         {
             const std::string label = std::string(key) + "[" + std::to_string(index) + "]";
@@ -319,9 +481,13 @@ private:
     }
 
     const Json::Value& m_object;
-    std::string m_where;
-    std::string m_path;
+    const std::string* m_where;
+    const Entry* m_parent; ///< the entry whose member this one is, or null
+    const char* m_key;     ///< this entry's key in its parent
     const WorldJsonSerializer* m_speaker;
+    bool m_indexed = true; ///< false: too many members for m_slots, look them up in the map
+    int m_count = 0;
+    Slot m_slots[k_slots]; ///< the first m_count are the object's members
 };
 
 /// A number (or both components of a vector) that must be finite and lie from `low` to `high`
@@ -379,23 +545,24 @@ std::string Broken(std::initializer_list<Limit> limits)
 {
     for (const Limit& limit : limits)
     {
-        const std::string name = '"' + std::string(limit.name) + '"';
         for (int i = 0; i < limit.count; ++i)
         {
             const float value = limit.values[i];
+            if (std::isfinite(value) && value >= limit.low && value <= limit.high)
+            {
+                continue; // the usual case: no text to make
+            }
+            const std::string name = '"' + std::string(limit.name) + '"';
             if (!std::isfinite(value))
             {
                 return name + " is not finite";
             }
-            if (value < limit.low || value > limit.high)
+            if (limit.low == 0.0f && value < 0.0f)
             {
-                if (limit.low == 0.0f && value < 0.0f)
-                {
-                    return name + " is negative";
-                }
-                return name + " " + NumberText(value) + " is outside " + NumberText(limit.low) +
-                       " to " + NumberText(limit.high);
+                return name + " is negative";
             }
+            return name + " " + NumberText(value) + " is outside " + NumberText(limit.low) +
+                   " to " + NumberText(limit.high);
         }
     }
     return std::string();
@@ -412,7 +579,12 @@ std::string PointsProblem(const char* kind, const std::vector<b2Vec2>& points)
 {
     for (size_t i = 0; i < points.size(); ++i)
     {
-        const std::string problem = Broken({Coordinates("", points[i])});
+        const b2Vec2 point = points[i];
+        if (std::fabs(point.x) <= k_maxLength && std::fabs(point.y) <= k_maxLength)
+        {
+            continue; // finite and in range: no text to make
+        }
+        const std::string problem = Broken({Coordinates("", point)});
         if (!problem.empty())
         {
             // Broken names the member "": say which point instead.
@@ -871,11 +1043,10 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     NameCreated(serializer.m_bodyNames, created, body.String("name"));
     if (const Json::Value* fixtures = body.Array("fixture"))
     {
-        ForEachElement(*fixtures,
-                       [&](const Json::Value& fixture, Json::ArrayIndex i) {
-                           ReadFixture(serializer, created, fixture,
-                                       where + " fixture " + std::to_string(i));
-                       });
+        std::string place = where + " fixture ";
+        const size_t prefix = place.size();
+        ForEachElement(*fixtures, [&](const Json::Value& fixture, Json::ArrayIndex i)
+                       { ReadFixture(serializer, created, fixture, Place(place, prefix, i)); });
     }
     created->SetMassData(&massData);
     // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
@@ -1270,7 +1441,13 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
 
 bool IsGearEntry(const Json::Value& value)
 {
-    return value.isObject() && value["type"].isString() && value["type"].asString() == "gear";
+    static const char k_gear[] = "gear";
+    static const char k_type[] = "type";
+    const Json::Value* type = value.isObject() ? value.find(k_type, k_type + 4) : nullptr;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    return type != nullptr && type->isString() && type->getString(&begin, &end) &&
+           end - begin == 4 && std::memcmp(begin, k_gear, 4) == 0;
 }
 
 /// Parses a whole document with comments allowed. On failure `report` holds jsoncpp's
@@ -1348,19 +1525,40 @@ b2World* BuildWorld(WorldJsonSerializer& serializer, const Json::Value& value)
     }
 }
 
-/// Writes all of `text` to the open descriptor and closes it; false when any step failed.
-bool WriteAndClose(int fd, const std::string& text, bool sync)
+/// Writes all `size` bytes to the open descriptor `*context` (an int); false on failure.
+bool WriteAll(void* context, const char* data, size_t size)
 {
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();)
+    const int fd = *static_cast<const int*>(context);
+    for (size_t done = 0; done < size;)
     {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t written = ::write(fd, data + done, size - done);
         if (written < 0 && errno == EINTR)
         {
             continue;
         }
-        ok = written > 0;
-        done += ok ? size_t(written) : 0;
+        if (written <= 0)
+        {
+            return false;
+        }
+        done += size_t(written);
+    }
+    return true;
+}
+
+/// Streams the styled text of `world` into the open descriptor and closes it, after syncing
+/// it to the disk when `sync`; false when any step failed.
+bool WriteAndClose(WorldJsonSerializer& serializer, b2World* world, int fd, bool sync)
+{
+    bool ok = false;
+    try
+    {
+        std::string buffer;
+        ok = worldjson::WriteWorldText(
+            serializer, world, worldjson::TextStyle::e_styledStreamWriter, buffer, WriteAll, &fd);
+    }
+    catch (const std::exception&) // no memory for the buffer
+    {
+        ok = false;
     }
     if (ok && sync)
     {
@@ -1394,14 +1592,21 @@ float FloatFromHex(const std::string& text)
     return result;
 }
 
+/// The place of the free getters' objects, which say nothing.
+const std::string& Nowhere()
+{
+    static const std::string s_nowhere;
+    return s_nowhere;
+}
+
 float GetFloat(const char* key, const Json::Value& value, float defaultValue)
 {
-    return Entry(nullptr, value, std::string()).Float(key, defaultValue);
+    return Entry(nullptr, value, Nowhere()).Float(key, defaultValue);
 }
 
 b2Vec2 GetVector(const char* key, const Json::Value& value, int index, b2Vec2 defaultValue)
 {
-    const Entry entry(nullptr, value, std::string());
+    const Entry entry(nullptr, value, Nowhere());
     return index < 0 ? entry.Vector(key, defaultValue)
                      : entry.Point(key, Json::ArrayIndex(index), defaultValue);
 }
@@ -1410,7 +1615,8 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 {
     m_readBodies.clear();
     m_readJoints.clear();
-    const Entry document(this, value, "world");
+    const std::string where = "world";
+    const Entry document(this, value, where);
     if (!value.isObject())
     {
         document.Report(WorldJsonMessage::e_missing,
@@ -1468,15 +1674,15 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 
     if (const Json::Value* bodies = document.Array("body"))
     {
-        ForEachElement(*bodies,
-                       [&](const Json::Value& body, Json::ArrayIndex i) {
-                           m_readBodies.push_back(
-                               ReadBody(*this, world.get(), body, "body " + std::to_string(i)));
-                       });
+        std::string place = "body ";
+        ForEachElement(
+            *bodies, [&](const Json::Value& body, Json::ArrayIndex i)
+            { m_readBodies.push_back(ReadBody(*this, world.get(), body, Place(place, 5, i))); });
     }
     // Gear joints last: they refer to joints by their position in creation order.
     if (const Json::Value* joints = document.Array("joint"))
     {
+        std::string place = "joint ";
         for (const bool gears : {false, true})
         {
             ForEachElement(*joints,
@@ -1484,8 +1690,8 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
                            {
                                if (IsGearEntry(joint) == gears)
                                {
-                                   m_readJoints.push_back(ReadJoint(*this, world.get(), joint,
-                                                                    "joint " + std::to_string(i)));
+                                   m_readJoints.push_back(
+                                       ReadJoint(*this, world.get(), joint, Place(place, 6, i)));
                                }
                            });
         }
@@ -1575,10 +1781,10 @@ std::string WorldJsonSerializer::WorldToString(b2World* world)
     {
         return std::string();
     }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    return Json::StyledWriter().write(WorldToValue(world));
-#pragma GCC diagnostic pop
+    // The text of Json::StyledWriter().write(WorldToValue(world)), without the tree.
+    std::string text;
+    worldjson::WriteWorldText(*this, world, worldjson::TextStyle::e_styledWriter, text);
+    return text;
 }
 
 void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
@@ -1632,12 +1838,9 @@ void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
         ::fchmod(fd, status.st_mode & 07777);
     }
 
-    std::ostringstream text;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::StyledStreamWriter("   ").write(text, WorldToValue(world));
-#pragma GCC diagnostic pop
-    bool ok = WriteAndClose(fd, text.str(), replace);
+    // The text of Json::StyledStreamWriter("   ") on WorldToValue(world), made and written
+    // piece by piece without the tree.
+    bool ok = WriteAndClose(*this, world, fd, replace);
     if (replace)
     {
         ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;

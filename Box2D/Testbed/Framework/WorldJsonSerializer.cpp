@@ -1,12 +1,21 @@
-// The writer half of WorldJsonSerializer (world to document tree) and its name registry.
+// The writer half of WorldJsonSerializer and its name registry.
+//
+// What the document holds is decided once, per object, as a list of members (Members, filled by
+// the Describe functions). Two sinks turn that list into output: the tree sink makes the
+// Json::Value of WorldToValue and its parts, and the text sink writes the text that jsoncpp's
+// styled writers would make of that tree, straight from the world and without the tree. The
+// tree stays the reference; the tests compare the two byte for byte.
 
 #include "WorldJsonSerializer.h"
 
 #include "Box2DCompat.h"
 #include "WorldJsonAnchors.h"
+#include "WorldJsonText.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +25,201 @@
 
 namespace
 {
+
+// ---------------------------------------------------------------------------------------------
+// What is written
+
+/// One JSON scalar as the writer decides it.
+struct Scalar
+{
+    enum Kind
+    {
+        e_int,
+        e_real,
+        e_bool,
+        e_hex,    ///< `hex` as the string of its 8-digit bit pattern
+        e_string, ///< the `length` bytes at `text`
+    };
+    Kind kind;
+    int integer;
+    double real;
+    bool boolean;
+    float hex;
+    const char* text;
+    size_t length;
+};
+
+Scalar IntScalar(int value)
+{
+    return {Scalar::e_int, value, 0.0, false, 0.0f, nullptr, 0};
+}
+
+Scalar RealScalar(double value)
+{
+    return {Scalar::e_real, 0, value, false, 0.0f, nullptr, 0};
+}
+
+Scalar BoolScalar(bool value)
+{
+    return {Scalar::e_bool, 0, 0.0, value, 0.0f, nullptr, 0};
+}
+
+Scalar HexScalar(float value)
+{
+    return {Scalar::e_hex, 0, 0.0, false, value, nullptr, 0};
+}
+
+Scalar StringScalar(const char* text, size_t length)
+{
+    return {Scalar::e_string, 0, 0.0, false, 0.0f, text, length};
+}
+
+/// A float as a JSON real number (`numeric`) or as its hex string. Infinities and NaN are
+/// always hex strings: jsoncpp would write them as 1e+9999 and null, which read back as
+/// another number or as missing.
+Scalar NumberOrHex(float value, bool numeric)
+{
+    return numeric && std::isfinite(value) ? RealScalar(double(value)) : HexScalar(value);
+}
+
+/// The float encoding: a value equal to 0 or 1 as that integer, any other as a number or hex.
+Scalar FloatScalar(float value, bool numeric)
+{
+    if (value == 0.0f)
+    {
+        return IntScalar(0);
+    }
+    if (value == 1.0f)
+    {
+        return IntScalar(1);
+    }
+    return NumberOrHex(value, numeric);
+}
+
+/// An element of a vector list: a number or hex, but in hex mode the integer 0 for a value
+/// equal to 0.
+Scalar ListScalar(float value, bool numeric)
+{
+    if (!numeric && value == 0.0f)
+    {
+        return IntScalar(0);
+    }
+    return NumberOrHex(value, numeric);
+}
+
+/// The vector encoding writes such a vector as the integer 0, any other as an object.
+bool IsZeroVector(b2Vec2 vector)
+{
+    return vector.x == 0.0f && vector.y == 0.0f;
+}
+
+/// One member of an object: its key and what it holds. Nested kinds name their subject; the
+/// sinks describe it when they come to it.
+struct Member
+{
+    enum Kind
+    {
+        e_scalar,   ///< `scalar`, with the line comment `comment` after it unless null
+        e_vector,   ///< `vector` in the vector encoding
+        e_points,   ///< the vector list of `count` points from `points`
+        e_shape,    ///< the shape object of `shape`
+        e_bodies,   ///< the array of the bodies of `world`
+        e_fixtures, ///< the array of the fixtures of `body`
+        e_joints,   ///< the array of the joints of `world`, gear joints last
+    };
+    const char* key;
+    Kind kind;
+    Scalar scalar;
+    const char* comment;
+    b2Vec2 vector;
+    const b2Vec2* points;
+    int count;
+    const b2Shape* shape;
+    b2World* world;
+    b2Body* body;
+};
+
+/// The members of one object in the order they were decided (the sinks order them by key, as
+/// jsoncpp's tree does). Floats are encoded as they are added, in the list's float mode.
+class Members
+{
+public:
+    explicit Members(bool numeric) : m_numeric(numeric) {}
+    Members(const Members&) = delete;
+    Members& operator=(const Members&) = delete;
+
+    bool Numeric() const { return m_numeric; }
+    int Count() const { return m_count; }
+    Member* begin() { return m_members; }
+    Member* end() { return m_members + m_count; }
+    const Member* begin() const { return m_members; }
+    const Member* end() const { return m_members + m_count; }
+
+    void Put(const char* key, const Scalar& value, const char* comment = nullptr)
+    {
+        Member& member = Add(key, Member::e_scalar);
+        member.scalar = value;
+        member.comment = comment;
+    }
+    void Int(const char* key, int value, const char* comment = nullptr)
+    {
+        Put(key, IntScalar(value), comment);
+    }
+    void Bool(const char* key, bool value) { Put(key, BoolScalar(value)); }
+    void Float(const char* key, float value) { Put(key, FloatScalar(value, m_numeric)); }
+    /// `length` bytes at `text`, which outlive the list.
+    void String(const char* key, const char* text, size_t length)
+    {
+        Put(key, StringScalar(text, length));
+    }
+    void Vector(const char* key, b2Vec2 value) { Add(key, Member::e_vector).vector = value; }
+    /// A list without points is left out: the tree never makes its arrays.
+    void Points(const char* key, const b2Vec2* points, int count)
+    {
+        if (count > 0)
+        {
+            Member& member = Add(key, Member::e_points);
+            member.points = points;
+            member.count = count;
+        }
+    }
+    void Shape(const char* key, const b2Shape* shape) { Add(key, Member::e_shape).shape = shape; }
+    void Bodies(const char* key, b2World* world) { Add(key, Member::e_bodies).world = world; }
+    void Fixtures(const char* key, b2Body* body) { Add(key, Member::e_fixtures).body = body; }
+    void Joints(const char* key, b2World* world) { Add(key, Member::e_joints).world = world; }
+
+    /// Orders the members by key, bytes compared as unsigned, as jsoncpp's object map does.
+    void SortByKey()
+    {
+        for (int i = 1; i < m_count; ++i)
+        {
+            const Member member = m_members[i];
+            int j = i;
+            for (; j > 0 && std::strcmp(member.key, m_members[j - 1].key) < 0; --j)
+            {
+                m_members[j] = m_members[j - 1];
+            }
+            m_members[j] = member;
+        }
+    }
+
+private:
+    /// More than the members of any object of the format.
+    static constexpr int k_capacity = 24;
+
+    Member& Add(const char* key, Member::Kind kind)
+    {
+        assert(m_count < k_capacity);
+        Member& member = m_members[m_count++];
+        member.key = key;
+        member.kind = kind;
+        return member;
+    }
+
+    bool m_numeric;
+    int m_count = 0;
+    Member m_members[k_capacity]; ///< the first m_count are set
+};
 
 /// A float member that the document leaves out while it holds `omitted`.
 struct OptionalFloat
@@ -41,6 +245,19 @@ struct OptionalInt
     int omitted;
 };
 
+/// Calls `add(key, value)` for each member that does not hold the value it is left out at.
+template <typename Optional, size_t n, typename Add>
+void AddUnlessOmitted(const Optional (&members)[n], Add add)
+{
+    for (const Optional& member : members)
+    {
+        if (member.value != member.omitted)
+        {
+            add(member.key, member.value);
+        }
+    }
+}
+
 /// Line comments of the body "type" member, indexed by b2BodyType.
 const char* const k_bodyTypeComments[] = {"//static", "//kinematic", "//dynamic"};
 
@@ -63,11 +280,23 @@ template <typename Key> int IndexOf(const std::map<Key*, int>& indices, Key* obj
     return it != indices.end() ? it->second : 0;
 }
 
+/// The registry's name of `object`, or null when it has none.
 template <typename Object>
-std::string NameIn(const std::map<Object*, std::string>& names, Object* object)
+const std::string* NameIn(const std::map<Object*, std::string>& names, Object* object)
 {
     const auto it = names.find(object);
-    return it != names.end() ? it->second : std::string();
+    return it != names.end() ? &it->second : nullptr;
+}
+
+/// The "name" member, written only for a non-empty name.
+template <typename Object>
+void AddName(const std::map<Object*, std::string>& names, Object* object, Members& out)
+{
+    const std::string* name = NameIn(names, object);
+    if (name != nullptr && !name->empty())
+    {
+        out.String("name", name->data(), name->size());
+    }
 }
 
 template <typename Object>
@@ -97,16 +326,20 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
     return int(found.size());
 }
 
-/// A float as a JSON real number (`numeric`) or as its hex string. Infinities and NaN are
-/// always hex strings: jsoncpp would write them as 1e+9999 and null, which read back as
-/// another number or as missing.
-Json::Value NumberOrHex(float value, bool numeric)
+/// Calls `visit(joint)` for every joint of the world in the document's order: every joint that
+/// is not a gear joint, then every gear joint, each in the order of the world's list.
+template <typename Visit> void ForEachJoint(b2World* world, Visit visit)
 {
-    if (numeric && std::isfinite(value))
+    for (const bool gears : {false, true})
     {
-        return Json::Value(double(value));
+        for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+        {
+            if ((joint->GetType() == e_gearJoint) == gears)
+            {
+                visit(joint);
+            }
+        }
     }
-    return Json::Value(HexFromFloat(value));
 }
 
 /// The float `steps` representable values away from x (negative steps go down).
@@ -226,24 +459,988 @@ template <typename Joint> void LocalAnchors(const b2Joint* joint, b2Vec2 anchors
     anchors[1] = kind->GetLocalAnchorB();
 }
 
-/// The limit and motor members that revolute and prismatic joints share; the motor's strength
-/// is each kind's own.
-template <typename Joint>
-void PutLimitAndMotor(WorldJsonSerializer& writer, const Joint* joint, Json::Value& value)
+void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
 {
-    value["enableLimit"] = joint->IsLimitEnabled();
-    writer.PutFloat("lowerLimit", joint->GetLowerLimit(), value);
-    writer.PutFloat("upperLimit", joint->GetUpperLimit(), value);
-    value["enableMotor"] = joint->IsMotorEnabled();
-    writer.PutFloat("motorSpeed", joint->GetMotorSpeed(), value);
+    // Every body and joint has its index before any joint refers to one.
+    writer.m_bodyIndex.clear();
+    writer.m_jointIndex.clear();
+    int bodyCount = 0;
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        writer.m_bodyIndex[body] = bodyCount++;
+    }
+    int jointCount = 0;
+    ForEachJoint(world, [&](b2Joint* joint) { writer.m_jointIndex[joint] = jointCount++; });
+
+    out.Vector("gravity", world->GetGravity());
+    out.Bool("allowSleep", world->GetAllowSleeping());
+    out.Bool("autoClearForces", world->GetAutoClearForces());
+    out.Bool("warmStarting", world->GetWarmStarting());
+    out.Bool("continuousPhysics", world->GetContinuousPhysics());
+    out.Bool("subStepping", world->GetSubStepping());
+    if (bodyCount > 0)
+    {
+        out.Bodies("body", world);
+    }
+    if (jointCount > 0)
+    {
+        out.Joints("joint", world);
+    }
 }
 
-void PutSpring(WorldJsonSerializer& writer, const compat::Spring& spring, const char* frequencyKey,
-               const char* dampingRatioKey, Json::Value& value)
+void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
 {
-    writer.PutFloat(frequencyKey, spring.frequencyHz, value);
-    writer.PutFloat(dampingRatioKey, spring.dampingRatio, value);
+    AddName(writer.m_bodyNames, body, out);
+    const int type = body->GetType();
+    const bool commented =
+        type >= 0 && type < int(sizeof k_bodyTypeComments / sizeof k_bodyTypeComments[0]);
+    out.Int("type", type, commented ? k_bodyTypeComments[type] : nullptr);
+    out.Vector("position", body->GetPosition());
+    out.Float("angle", body->GetAngle());
+    out.Vector("linearVelocity", body->GetLinearVelocity());
+    out.Float("angularVelocity", body->GetAngularVelocity());
+
+    // GetInertia is already about the body origin: the inertia about the centre of mass plus
+    // mass times the squared length of the local centre.
+    const OptionalFloat floats[] = {
+        {"linearDamping", body->GetLinearDamping(), 0.0f},
+        {"angularDamping", body->GetAngularDamping(), 0.0f},
+        {"gravityScale", body->GetGravityScale(), 1.0f},
+        {"massData-mass", body->GetMass(), 0.0f},
+        {"massData-I", StableInertia(body), 0.0f},
+    };
+    AddUnlessOmitted(floats, [&out](const char* key, float value) { out.Float(key, value); });
+    if (!IsZeroVector(body->GetLocalCenter()))
+    {
+        out.Vector("massData-center", body->GetLocalCenter());
+    }
+    const OptionalBool bools[] = {
+        {"bullet", body->IsBullet(), false},
+        {"allowSleep", body->IsSleepingAllowed(), true},
+        {"awake", body->IsAwake(), false},
+        {"active", compat::IsActive(body), true},
+        {"fixedRotation", body->IsFixedRotation(), false},
+    };
+    AddUnlessOmitted(bools, [&out](const char* key, bool value) { out.Bool(key, value); });
+    if (body->GetFixtureList() != nullptr)
+    {
+        out.Fixtures("fixture", body);
+    }
 }
+
+void Describe(const WorldJsonSerializer& writer, b2Fixture* fixture, Members& out)
+{
+    AddName(writer.m_fixtureNames, fixture, out);
+    const OptionalFloat floats[] = {
+        {"restitution", fixture->GetRestitution(), 0.0f},
+        {"friction", fixture->GetFriction(), 0.0f},
+        {"density", fixture->GetDensity(), 0.0f},
+    };
+    AddUnlessOmitted(floats, [&out](const char* key, float value) { out.Float(key, value); });
+    if (fixture->IsSensor())
+    {
+        out.Bool("sensor", true);
+    }
+    const b2Filter& filter = fixture->GetFilterData();
+    const OptionalInt filterMembers[] = {
+        {"filter-categoryBits", int(uint16_t(filter.categoryBits)), 0x0001},
+        {"filter-maskBits", int(uint16_t(filter.maskBits)), 0xFFFF},
+        {"filter-groupIndex", int(int16_t(filter.groupIndex)), 0},
+    };
+    AddUnlessOmitted(filterMembers, [&out](const char* key, int value) { out.Int(key, value); });
+
+    const b2Shape* shape = fixture->GetShape();
+    switch (shape->GetType())
+    {
+    case b2Shape::e_circle:
+        out.Shape("circle", shape);
+        break;
+    case b2Shape::e_edge:
+        out.Shape("edge", shape);
+        break;
+    case b2Shape::e_polygon:
+        // A polygon without vertices (a default-made shape) has no member at all.
+        if (static_cast<const b2PolygonShape*>(shape)->m_count > 0)
+        {
+            out.Shape("polygon", shape);
+        }
+        break;
+    case b2Shape::e_chain:
+        out.Shape("chain", shape);
+        break;
+    default:
+        writer.Say(WorldJsonMessage::e_skipped,
+                   "Unknown shape type : " + std::to_string(int(shape->GetType())));
+        break;
+    }
+}
+
+void DescribeShape(const b2Shape* shape, Members& out)
+{
+    switch (shape->GetType())
+    {
+    case b2Shape::e_circle:
+    {
+        const b2CircleShape* circle = static_cast<const b2CircleShape*>(shape);
+        out.Float("radius", circle->m_radius);
+        out.Vector("center", circle->m_p);
+        break;
+    }
+    case b2Shape::e_edge:
+    {
+        // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both. Ghost
+        // vertices alone read back two-sided, as 2.3 documents do: "oneSided" says otherwise.
+        const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(shape);
+        out.Vector("vertex1", edge->m_vertex1);
+        out.Vector("vertex2", edge->m_vertex2);
+        if (compat::IsOneSided(*edge))
+        {
+            out.Bool("oneSided", true);
+            out.Bool("hasVertex0", true);
+            out.Bool("hasVertex3", true);
+            out.Vector("vertex0", edge->m_vertex0);
+            out.Vector("vertex3", edge->m_vertex3);
+        }
+        break;
+    }
+    case b2Shape::e_polygon:
+    {
+        const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(shape);
+        static_assert(b2_maxPolygonVertices == 8, "the format allows at most 8 polygon vertices");
+        const int32 vertexCount = polygon->m_count;
+        assert(vertexCount <= 8);
+        out.Points("vertices", polygon->m_vertices, vertexCount);
+        break;
+    }
+    case b2Shape::e_chain:
+    {
+        const b2ChainShape* chain = static_cast<const b2ChainShape*>(shape);
+        out.Points("vertices", chain->m_vertices, chain->m_count);
+        if (compat::HasPrevVertex(*chain))
+        {
+            out.Bool("hasPrevVertex", true);
+            out.Vector("prevVertex", chain->m_prevVertex);
+        }
+        if (compat::HasNextVertex(*chain))
+        {
+            out.Bool("hasNextVertex", true);
+            out.Vector("nextVertex", chain->m_nextVertex);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+/// The limit and motor members that revolute and prismatic joints share; the motor's strength
+/// is each kind's own.
+template <typename Joint> void AddLimitAndMotor(const Joint* joint, Members& out)
+{
+    out.Bool("enableLimit", joint->IsLimitEnabled());
+    out.Float("lowerLimit", joint->GetLowerLimit());
+    out.Float("upperLimit", joint->GetUpperLimit());
+    out.Bool("enableMotor", joint->IsMotorEnabled());
+    out.Float("motorSpeed", joint->GetMotorSpeed());
+}
+
+void AddSpring(const compat::Spring& spring, const char* frequencyKey, const char* dampingRatioKey,
+               Members& out)
+{
+    out.Float(frequencyKey, spring.frequencyHz);
+    out.Float(dampingRatioKey, spring.dampingRatio);
+}
+
+void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
+{
+    b2Body* bodyA = joint->GetBodyA();
+    b2Body* bodyB = joint->GetBodyB();
+    out.Int("bodyA", IndexOf(writer.m_bodyIndex, bodyA));
+    out.Int("bodyB", IndexOf(writer.m_bodyIndex, bodyB));
+    if (joint->GetCollideConnected())
+    {
+        out.Bool("collideConnected", true);
+    }
+    AddName(writer.m_jointNames, joint, out);
+
+    b2JointType type = joint->GetType();
+    if (type == e_distanceJoint && compat::GetDistanceKind(static_cast<b2DistanceJoint*>(joint)) ==
+                                       compat::DistanceKind::e_rope)
+    {
+        type = e_ropeJoint;
+    }
+    const char* typeName = JointTypeName(type);
+    if (typeName == nullptr)
+    {
+        writer.Say(WorldJsonMessage::e_skipped,
+                   "Unknown joint type not stored in snapshot : " + std::to_string(int(type)));
+        return;
+    }
+    out.String("type", typeName, std::strlen(typeName));
+    // The local anchors as the joint keeps them: recovering them from its world anchors would
+    // lose their low bits, and a document written again would differ.
+    b2Vec2 anchors[2] = {b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f)};
+    bool hasAnchors = true;
+    switch (type)
+    {
+    case e_revoluteJoint:
+        LocalAnchors<b2RevoluteJoint>(joint, anchors);
+        break;
+    case e_prismaticJoint:
+        LocalAnchors<b2PrismaticJoint>(joint, anchors);
+        break;
+    case e_distanceJoint:
+    case e_ropeJoint:
+        LocalAnchors<b2DistanceJoint>(joint, anchors);
+        break;
+    case e_wheelJoint:
+        LocalAnchors<b2WheelJoint>(joint, anchors);
+        break;
+    case e_weldJoint:
+        LocalAnchors<b2WeldJoint>(joint, anchors);
+        break;
+    case e_frictionJoint:
+        LocalAnchors<b2FrictionJoint>(joint, anchors);
+        break;
+    case e_pulleyJoint: // keeps no local anchors that can be asked for
+        anchors[0] = StableLocalPoint(bodyA, joint->GetAnchorA());
+        anchors[1] = StableLocalPoint(bodyB, joint->GetAnchorB());
+        break;
+    default:
+        hasAnchors = false;
+        break;
+    }
+    if (hasAnchors)
+    {
+        out.Vector("anchorA", anchors[0]);
+        out.Vector("anchorB", anchors[1]);
+    }
+
+    switch (type)
+    {
+    case e_revoluteJoint:
+    {
+        b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
+        // The joint's own reference angle: recovering it from the body angles and the joint
+        // angle would lose its low bits once the bodies have turned far.
+        out.Float("refAngle", revolute->GetReferenceAngle());
+        out.Float("jointSpeed", revolute->GetJointSpeed());
+        AddLimitAndMotor(revolute, out);
+        out.Float("maxMotorTorque", revolute->GetMaxMotorTorque());
+        break;
+    }
+    case e_prismaticJoint:
+    {
+        b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
+        out.Vector("localAxisA", AxisNormalisedTo(prismatic->GetLocalAxisA()));
+        out.Float("refAngle", prismatic->GetReferenceAngle());
+        AddLimitAndMotor(prismatic, out);
+        out.Float("maxMotorForce", prismatic->GetMaxMotorForce());
+        break;
+    }
+    case e_distanceJoint:
+    {
+        b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
+        out.Float("length", distance->GetLength());
+        AddSpring(compat::GetDistanceSpring(distance), "frequency", "dampingRatio", out);
+        break;
+    }
+    case e_pulleyJoint:
+    {
+        b2PulleyJoint* pulley = static_cast<b2PulleyJoint*>(joint);
+        const b2Vec2 groundA = pulley->GetGroundAnchorA();
+        const b2Vec2 groundB = pulley->GetGroundAnchorB();
+        out.Vector("groundAnchorA", groundA);
+        out.Vector("groundAnchorB", groundB);
+        // Measured to the anchors as written, which a read world has as its own.
+        out.Float("lengthA", (groundA - bodyA->GetWorldPoint(anchors[0])).Length());
+        out.Float("lengthB", (groundB - bodyB->GetWorldPoint(anchors[1])).Length());
+        out.Float("ratio", pulley->GetRatio());
+        break;
+    }
+    case e_mouseJoint:
+    {
+        b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
+        out.Vector("target", mouse->GetTarget());
+        out.Vector("anchorB", StableWorldPoint(bodyB, joint->GetAnchorB()));
+        out.Float("maxForce", mouse->GetMaxForce());
+        AddSpring(compat::GetMouseSpring(mouse), "frequency", "dampingRatio", out);
+        break;
+    }
+    case e_gearJoint:
+    {
+        b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
+        out.Int("joint1", IndexOf(writer.m_jointIndex, gear->GetJoint1()));
+        out.Int("joint2", IndexOf(writer.m_jointIndex, gear->GetJoint2()));
+        out.Put("ratio", NumberOrHex(gear->GetRatio(), true));
+        break;
+    }
+    case e_wheelJoint:
+    {
+        b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
+        out.Vector("localAxisA", wheel->GetLocalAxisA());
+        out.Bool("enableMotor", wheel->IsMotorEnabled());
+        out.Float("motorSpeed", wheel->GetMotorSpeed());
+        out.Float("maxMotorTorque", wheel->GetMaxMotorTorque());
+        AddSpring(compat::GetWheelSpring(wheel), "springFrequency", "springDampingRatio", out);
+        break;
+    }
+    case e_weldJoint:
+        out.Float("refAngle", static_cast<b2WeldJoint*>(joint)->GetReferenceAngle());
+        break;
+    case e_frictionJoint:
+    {
+        b2FrictionJoint* friction = static_cast<b2FrictionJoint*>(joint);
+        out.Float("maxForce", friction->GetMaxForce());
+        out.Float("maxTorque", friction->GetMaxTorque());
+        break;
+    }
+    case e_ropeJoint:
+        out.Float("maxLength", static_cast<b2DistanceJoint*>(joint)->GetMaxLength());
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree sink
+
+/// Calls `visit(element)` for every body, fixture or joint of an array member, in order.
+template <typename Visit> void ForEachElement(const Member& member, Visit visit)
+{
+    switch (member.kind)
+    {
+    case Member::e_bodies:
+        for (b2Body* body = member.world->GetBodyList(); body != nullptr; body = body->GetNext())
+        {
+            visit(body);
+        }
+        break;
+    case Member::e_fixtures:
+        for (b2Fixture* fixture = member.body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            visit(fixture);
+        }
+        break;
+    case Member::e_joints:
+        ForEachJoint(member.world, visit);
+        break;
+    default:
+        break;
+    }
+}
+
+template <typename Subject> Json::Value TreeOf(WorldJsonSerializer& writer, Subject* subject);
+
+Json::Value JsonOf(const Scalar& scalar)
+{
+    switch (scalar.kind)
+    {
+    case Scalar::e_int:
+        return Json::Value(scalar.integer);
+    case Scalar::e_real:
+        return Json::Value(scalar.real);
+    case Scalar::e_bool:
+        return Json::Value(scalar.boolean);
+    case Scalar::e_hex:
+        return Json::Value(HexFromFloat(scalar.hex));
+    case Scalar::e_string:
+        return Json::Value(scalar.text, scalar.text + scalar.length);
+    }
+    return Json::Value();
+}
+
+/// Sets the members into `value`, which a null value becomes an object for.
+void FillTree(WorldJsonSerializer& writer, const Members& members, Json::Value& value)
+{
+    for (const Member& member : members)
+    {
+        switch (member.kind)
+        {
+        case Member::e_scalar:
+        {
+            Json::Value& target = value[member.key];
+            target = JsonOf(member.scalar);
+            if (member.comment != nullptr)
+            {
+                target.setComment(std::string(member.comment), Json::commentAfterOnSameLine);
+            }
+            break;
+        }
+        case Member::e_vector:
+            writer.PutVector(member.key, member.vector, value);
+            break;
+        case Member::e_points:
+            for (int i = 0; i < member.count; ++i)
+            {
+                writer.PutVector(member.key, member.points[i], value, i);
+            }
+            break;
+        case Member::e_shape:
+        {
+            Members shape(members.Numeric());
+            DescribeShape(member.shape, shape);
+            FillTree(writer, shape, value[member.key]);
+            break;
+        }
+        case Member::e_bodies:
+        case Member::e_fixtures:
+        case Member::e_joints:
+        {
+            Json::Value& array = value[member.key];
+            Json::ArrayIndex i = 0;
+            ForEachElement(member, [&](auto* element) { array[i++] = TreeOf(writer, element); });
+            break;
+        }
+        }
+    }
+}
+
+/// The tree of what Describe decides for the world, a body, a fixture or a joint.
+template <typename Subject> Json::Value TreeOf(WorldJsonSerializer& writer, Subject* subject)
+{
+    Members members(writer.m_numericFloats);
+    Describe(writer, subject, members);
+    Json::Value value;
+    FillTree(writer, members, value);
+    return value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The text sink
+
+/// Appends the decimal digits of an integer.
+void AppendInt(std::string& out, long long value)
+{
+    char digits[24];
+    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+/// A real number as jsoncpp's writers print it: "%.17g" (the C locale's point), with ".0"
+/// added when that shows neither a point nor an exponent; the non-finite values as the texts
+/// that jsoncpp writes without its special-float option.
+void AppendReal(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+    {
+        out += std::isnan(value) ? "null" : value < 0.0 ? "-1e+9999" : "1e+9999";
+        return;
+    }
+    char digits[40];
+    const std::to_chars_result result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17);
+    out.append(digits, result.ptr);
+    if (std::find_if(digits, result.ptr, [](char c) { return c == '.' || c == 'e'; }) == result.ptr)
+    {
+        out += ".0";
+    }
+}
+
+/// "\u" and four lowercase hexadecimal digits.
+void AppendUnicodeEscape(std::string& out, unsigned unit)
+{
+    static const char k_digits[] = "0123456789abcdef";
+    const char escape[] = {'\\',
+                           'u',
+                           k_digits[(unit >> 12) & 0xFu],
+                           k_digits[(unit >> 8) & 0xFu],
+                           k_digits[(unit >> 4) & 0xFu],
+                           k_digits[unit & 0xFu]};
+    out.append(escape, sizeof escape);
+}
+
+/// The code point of the UTF-8 sequence that starts at `*s`, moving `*s` to its last byte, as
+/// jsoncpp's writers decode it: the lead byte alone gives the length, continuation bytes are not
+/// checked, and a sequence that is cut off, overlong or a surrogate gives U+FFFD.
+unsigned DecodeUtf8(const char** s, const char* end)
+{
+    const unsigned k_replacement = 0xFFFD;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(*s);
+    const unsigned lead = p[0];
+    const ptrdiff_t left = end - *s;
+    if (lead < 0xE0)
+    {
+        if (left < 2)
+        {
+            return k_replacement;
+        }
+        const unsigned code = ((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+        *s += 1;
+        return code < 0x80 ? k_replacement : code;
+    }
+    if (lead < 0xF0)
+    {
+        if (left < 3)
+        {
+            return k_replacement;
+        }
+        const unsigned code = ((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        *s += 2;
+        if (code >= 0xD800 && code <= 0xDFFF)
+        {
+            return k_replacement;
+        }
+        return code < 0x800 ? k_replacement : code;
+    }
+    if (lead < 0xF8)
+    {
+        if (left < 4)
+        {
+            return k_replacement;
+        }
+        const unsigned code = ((lead & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
+                              ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+        *s += 3;
+        return code < 0x10000 ? k_replacement : code;
+    }
+    return k_replacement;
+}
+
+/// A string in quotes as jsoncpp's writers escape it (without their UTF-8 option): quote,
+/// backslash and the control characters escaped, everything outside ASCII as \u escapes of
+/// its UTF-16 units.
+void AppendQuoted(std::string& out, const char* text, size_t length)
+{
+    out += '"';
+    const char* end = text + length;
+    for (const char* c = text; c < end; ++c)
+    {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        switch (byte)
+        {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20)
+            {
+                AppendUnicodeEscape(out, byte);
+            }
+            else if (byte < 0x80)
+            {
+                out += char(byte);
+            }
+            else
+            {
+                unsigned code = DecodeUtf8(&c, end);
+                if (code < 0x10000)
+                {
+                    AppendUnicodeEscape(out, code);
+                }
+                else
+                {
+                    code -= 0x10000;
+                    AppendUnicodeEscape(out, 0xD800 + ((code >> 10) & 0x3FFu));
+                    AppendUnicodeEscape(out, 0xDC00 + (code & 0x3FFu));
+                }
+            }
+            break;
+        }
+    }
+    out += '"';
+}
+
+void AppendScalar(std::string& out, const Scalar& scalar)
+{
+    switch (scalar.kind)
+    {
+    case Scalar::e_int:
+        AppendInt(out, scalar.integer);
+        break;
+    case Scalar::e_real:
+        AppendReal(out, scalar.real);
+        break;
+    case Scalar::e_bool:
+        out += scalar.boolean ? "true" : "false";
+        break;
+    case Scalar::e_hex:
+    {
+        static const char k_hexDigits[] = "0123456789ABCDEF";
+        uint32_t bits;
+        std::memcpy(&bits, &scalar.hex, sizeof bits);
+        char text[10];
+        text[0] = '"';
+        for (int i = 8; i >= 1; --i, bits >>= 4)
+        {
+            text[i] = k_hexDigits[bits & 0xFu];
+        }
+        text[9] = '"';
+        out.append(text, sizeof text);
+        break;
+    }
+    case Scalar::e_string:
+        AppendQuoted(out, scalar.text, scalar.length);
+        break;
+    }
+}
+
+/// Writes members as jsoncpp's styled writers lay out the tree they make: objects one member a
+/// line, ordered by key; an array on one line ("[ a, b ]") only when it holds no non-empty
+/// container, has fewer than 25 elements and "[ a, b ]" is shorter than 74 characters (the key
+/// and the indentation before it not counted), else one element a line. The two writers differ
+/// in where a container's opening bracket goes: after the key (StyledWriter) or on a line of
+/// its own (StyledStreamWriter); both indent by three spaces. Reals are printed as "%.17g",
+/// with ".0" where that shows no point or exponent; strings escaped as jsoncpp 1.9.5 escapes
+/// them: quote, backslash and control characters, and every byte above 0x7F decoded as UTF-8
+/// (its own lenient way) into \u escapes. The tests check each rule against jsoncpp.
+class StyledText
+{
+public:
+    StyledText(WorldJsonSerializer& writer, worldjson::TextStyle style, std::string& text,
+               worldjson::TextWrite write, void* context)
+        : m_writer(writer), m_stream(style == worldjson::TextStyle::e_styledStreamWriter),
+          m_text(text), m_write(write), m_context(context)
+    {
+    }
+
+    bool Document(b2World* world)
+    {
+        Members members(m_writer.m_numericFloats);
+        Describe(m_writer, world, members);
+        m_indented = true;
+        Object(members);
+        CommentAfter(nullptr);
+        m_text += '\n';
+        Flush();
+        return !m_failed;
+    }
+
+private:
+    static constexpr unsigned k_rightMargin = 74;
+
+    void Indent() { m_text.append(size_t(m_depth) * 3, ' '); }
+
+    /// Starts a new line at the current depth. StyledWriter looks at the text so far: it
+    /// does nothing after a space (a key's " : " or an indentation) and adds no second line
+    /// break; StyledStreamWriter's callers check m_indented instead.
+    void WriteIndent()
+    {
+        if (!m_stream)
+        {
+            const char last = m_text.empty() ? m_lastFlushed : m_text.back();
+            if (last == ' ')
+            {
+                return;
+            }
+            if (last != '\0' && last != '\n')
+            {
+                m_text += '\n';
+            }
+        }
+        else
+        {
+            m_text += '\n';
+        }
+        Indent();
+    }
+
+    template <typename Text> void WriteWithIndent(const Text& text)
+    {
+        if (!m_stream || !m_indented)
+        {
+            WriteIndent();
+        }
+        m_text += text;
+        m_indented = false;
+    }
+
+    void CommentAfter(const char* comment)
+    {
+        if (comment != nullptr)
+        {
+            m_text += ' ';
+            m_text += comment;
+        }
+        m_indented = false;
+    }
+
+    /// The indentation before an element of a multi-line array.
+    void StartElement()
+    {
+        if (!m_stream || !m_indented)
+        {
+            WriteIndent();
+        }
+        m_indented = true;
+    }
+
+    void Object(Members& members)
+    {
+        if (members.Count() == 0)
+        {
+            m_text += "null"; // the tree never made the object
+            return;
+        }
+        members.SortByKey();
+        WriteWithIndent('{');
+        ++m_depth;
+        for (const Member* member = members.begin(); member != members.end(); ++member)
+        {
+            WriteIndentedKey(member->key);
+            m_text += " : ";
+            Value(*member);
+            if (member + 1 != members.end())
+            {
+                m_text += ',';
+            }
+            CommentAfter(member->kind == Member::e_scalar ? member->comment : nullptr);
+        }
+        --m_depth;
+        WriteWithIndent('}');
+    }
+
+    void WriteIndentedKey(const char* key)
+    {
+        if (!m_stream || !m_indented)
+        {
+            WriteIndent();
+        }
+        m_text += '"';
+        m_text += key;
+        m_text += '"';
+        m_indented = false;
+    }
+
+    void Value(const Member& member)
+    {
+        switch (member.kind)
+        {
+        case Member::e_scalar:
+            AppendScalar(m_text, member.scalar);
+            break;
+        case Member::e_vector:
+            if (IsZeroVector(member.vector))
+            {
+                m_text += '0';
+            }
+            else
+            {
+                Members vector(m_writer.m_numericFloats);
+                vector.Float("x", member.vector.x);
+                vector.Float("y", member.vector.y);
+                Object(vector);
+            }
+            break;
+        case Member::e_points:
+            WriteWithIndent('{');
+            ++m_depth;
+            WriteIndentedKey("x");
+            m_text += " : ";
+            PointArray(member, &b2Vec2::x);
+            m_text += ',';
+            CommentAfter(nullptr);
+            WriteIndentedKey("y");
+            m_text += " : ";
+            PointArray(member, &b2Vec2::y);
+            CommentAfter(nullptr);
+            --m_depth;
+            WriteWithIndent('}');
+            break;
+        case Member::e_shape:
+        {
+            Members shape(m_writer.m_numericFloats);
+            DescribeShape(member.shape, shape);
+            Object(shape);
+            break;
+        }
+        case Member::e_bodies:
+        case Member::e_fixtures:
+        case Member::e_joints:
+            ObjectArray(
+                [&](auto element)
+                {
+                    ForEachElement(member,
+                                   [&](auto* subject)
+                                   {
+                                       Members members(m_writer.m_numericFloats);
+                                       Describe(m_writer, subject, members);
+                                       element(members);
+                                   });
+                });
+            break;
+        }
+    }
+
+    /// The array of one coordinate of a vector list: its elements are scalars, so it goes on
+    /// one line when it is short enough.
+    void PointArray(const Member& member, float b2Vec2::*axis)
+    {
+        m_elements.clear();
+        m_elementEnds.clear();
+        for (int i = 0; i < member.count; ++i)
+        {
+            AppendScalar(m_elements, ListScalar(member.points[i].*axis, m_writer.m_numericFloats));
+            m_elementEnds.push_back(m_elements.size());
+        }
+        const size_t count = m_elementEnds.size();
+        const size_t length = 4 + (count - 1) * 2 + m_elements.size(); // "[ ", ", "s, " ]"
+        size_t begin = 0;
+        if (count * 3 < k_rightMargin && length < k_rightMargin)
+        {
+            m_text += "[ ";
+            for (size_t i = 0; i < count; ++i)
+            {
+                m_text.append(m_elements, begin, m_elementEnds[i] - begin);
+                m_text += i + 1 < count ? ", " : " ]";
+                begin = m_elementEnds[i];
+            }
+            return;
+        }
+        WriteWithIndent('[');
+        ++m_depth;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i > 0)
+            {
+                m_text += ',';
+                CommentAfter(nullptr);
+            }
+            StartElement();
+            m_text.append(m_elements, begin, m_elementEnds[i] - begin);
+            m_indented = false;
+            begin = m_elementEnds[i];
+        }
+        CommentAfter(nullptr);
+        --m_depth;
+        WriteWithIndent(']');
+    }
+
+    /// An array of objects, which `each(element)` describes one by one by calling
+    /// `element(members)`. An object with no members is null in the tree; the array is on
+    /// several lines as soon as one object has members (the usual case, decided by the first),
+    /// and the leading nulls before it are held back until then.
+    template <typename Each> void ObjectArray(Each each)
+    {
+        size_t nulls = 0;
+        size_t written = 0;
+        bool open = false;
+        const auto next = [&]()
+        {
+            if (written++ > 0)
+            {
+                m_text += ',';
+                CommentAfter(nullptr);
+            }
+            StartElement();
+        };
+        each(
+            [&](Members& members)
+            {
+                if (!open && members.Count() == 0)
+                {
+                    ++nulls;
+                    return;
+                }
+                if (!open)
+                {
+                    WriteWithIndent('[');
+                    ++m_depth;
+                    open = true;
+                    for (; nulls > 0; --nulls)
+                    {
+                        next();
+                        m_text += "null";
+                        m_indented = false;
+                    }
+                }
+                next();
+                Object(members);
+                m_indented = false;
+                MaybeFlush();
+            });
+        if (open)
+        {
+            CommentAfter(nullptr);
+            --m_depth;
+            WriteWithIndent(']');
+            return;
+        }
+        // Nulls only (a list of fixtures of unknown shapes): on one line if short enough.
+        const size_t length = 4 + (nulls - 1) * 2 + nulls * 4;
+        if (nulls * 3 < k_rightMargin && length < k_rightMargin)
+        {
+            m_text += "[ ";
+            for (size_t i = 0; i < nulls; ++i)
+            {
+                m_text += i + 1 < nulls ? "null, " : "null ]";
+            }
+            return;
+        }
+        WriteWithIndent('[');
+        ++m_depth;
+        for (; nulls > 0; --nulls)
+        {
+            next();
+            m_text += "null";
+            m_indented = false;
+        }
+        CommentAfter(nullptr);
+        --m_depth;
+        WriteWithIndent(']');
+    }
+
+    void MaybeFlush()
+    {
+        if (m_write != nullptr && m_text.size() >= worldjson::k_textPieceBytes)
+        {
+            Flush();
+        }
+    }
+
+    void Flush()
+    {
+        if (m_write == nullptr)
+        {
+            return;
+        }
+        if (m_text.empty())
+        {
+            return;
+        }
+        if (!m_failed)
+        {
+            m_failed = !m_write(m_context, m_text.data(), m_text.size());
+        }
+        m_lastFlushed = m_text.back();
+        m_text.clear();
+    }
+
+    WorldJsonSerializer& m_writer;
+    const bool m_stream;
+    std::string& m_text;
+    const worldjson::TextWrite m_write;
+    void* const m_context;
+    bool m_failed = false;
+    /// The last character handed to m_write; 0 before any.
+    char m_lastFlushed = '\0';
+    int m_depth = 0;
+    /// StyledStreamWriter's own state: the current line is already indented.
+    bool m_indented = true;
+    /// The elements of the array being written, one after the other, and where each ends.
+    std::string m_elements;
+    std::vector<size_t> m_elementEnds;
+};
 
 } // namespace
 
@@ -359,6 +1556,16 @@ b2Vec2 AxisNormalisedTo(b2Vec2 axis)
                            });
 }
 
+bool worldjson::WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,
+                               std::string& text, TextWrite write, void* context)
+{
+    if (write != nullptr)
+    {
+        text.reserve(k_textPieceBytes + k_textPieceBytes / 4);
+    }
+    return StyledText(serializer, style, text, write, context).Document(world);
+}
+
 std::string HexFromFloat(float value)
 {
     // What "%08X" prints for the bit pattern, without the cost of a formatted print: hex mode
@@ -408,25 +1615,14 @@ void WorldJsonSerializer::SayFailure(const std::string& headline, const std::str
 
 void WorldJsonSerializer::PutFloat(const char* key, float value, Json::Value& target)
 {
-    if (value == 0.0f)
-    {
-        target[key] = 0;
-    }
-    else if (value == 1.0f)
-    {
-        target[key] = 1;
-    }
-    else
-    {
-        target[key] = NumberOrHex(value, m_numericFloats);
-    }
+    target[key] = JsonOf(FloatScalar(value, m_numericFloats));
 }
 
 void WorldJsonSerializer::PutVector(const char* key, b2Vec2 vector, Json::Value& target, int index)
 {
     if (index < 0)
     {
-        if (vector.x == 0.0f && vector.y == 0.0f)
+        if (IsZeroVector(vector))
         {
             target[key] = 0;
         }
@@ -438,391 +1634,29 @@ void WorldJsonSerializer::PutVector(const char* key, b2Vec2 vector, Json::Value&
         return;
     }
     const Json::ArrayIndex i = Json::ArrayIndex(index);
-    const float components[] = {vector.x, vector.y};
-    const char* const names[] = {"x", "y"};
-    for (int c = 0; c < 2; ++c)
-    {
-        Json::Value& element = target[key][names[c]][i];
-        if (!m_numericFloats && components[c] == 0.0f)
-        {
-            element = 0;
-        }
-        else
-        {
-            element = NumberOrHex(components[c], m_numericFloats);
-        }
-    }
+    Json::Value& list = target[key];
+    list["x"][i] = JsonOf(ListScalar(vector.x, m_numericFloats));
+    list["y"][i] = JsonOf(ListScalar(vector.y, m_numericFloats));
 }
 
 Json::Value WorldJsonSerializer::WorldToValue(b2World* world)
 {
-    m_bodyIndex.clear();
-    m_jointIndex.clear();
-    Json::Value value;
-    PutVector("gravity", world->GetGravity(), value);
-    value["allowSleep"] = world->GetAllowSleeping();
-    value["autoClearForces"] = world->GetAutoClearForces();
-    value["warmStarting"] = world->GetWarmStarting();
-    value["continuousPhysics"] = world->GetContinuousPhysics();
-    value["subStepping"] = world->GetSubStepping();
-
-    Json::ArrayIndex bodyCount = 0;
-    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
-    {
-        m_bodyIndex[body] = int(bodyCount);
-        value["body"][bodyCount++] = BodyToValue(body);
-    }
-
-    // Gear joints go last so that the joints they couple already have their indices.
-    Json::ArrayIndex jointCount = 0;
-    for (const bool gears : {false, true})
-    {
-        for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
-        {
-            if ((joint->GetType() == e_gearJoint) != gears)
-            {
-                continue;
-            }
-            value["joint"][jointCount] = JointToValue(joint);
-            m_jointIndex[joint] = int(jointCount++);
-        }
-    }
-    return value;
+    return TreeOf(*this, world);
 }
 
 Json::Value WorldJsonSerializer::BodyToValue(b2Body* body)
 {
-    Json::Value value;
-    const std::string name = NameOf(body);
-    if (!name.empty())
-    {
-        value["name"] = name;
-    }
-
-    const int type = body->GetType();
-    value["type"] = type;
-    if (type >= 0 && type < int(sizeof k_bodyTypeComments / sizeof k_bodyTypeComments[0]))
-    {
-        value["type"].setComment(std::string(k_bodyTypeComments[type]),
-                                 Json::commentAfterOnSameLine);
-    }
-
-    PutVector("position", body->GetPosition(), value);
-    PutFloat("angle", body->GetAngle(), value);
-    PutVector("linearVelocity", body->GetLinearVelocity(), value);
-    PutFloat("angularVelocity", body->GetAngularVelocity(), value);
-
-    // GetInertia is already about the body origin: the inertia about the centre of mass plus
-    // mass times the squared length of the local centre.
-    const b2Vec2 center = body->GetLocalCenter();
-    const OptionalFloat floats[] = {
-        {"linearDamping", body->GetLinearDamping(), 0.0f},
-        {"angularDamping", body->GetAngularDamping(), 0.0f},
-        {"gravityScale", body->GetGravityScale(), 1.0f},
-        {"massData-mass", body->GetMass(), 0.0f},
-        {"massData-I", StableInertia(body), 0.0f},
-    };
-    for (const OptionalFloat& member : floats)
-    {
-        if (member.value != member.omitted)
-        {
-            PutFloat(member.key, member.value, value);
-        }
-    }
-    if (center.x != 0.0f || center.y != 0.0f)
-    {
-        PutVector("massData-center", center, value);
-    }
-
-    const OptionalBool bools[] = {
-        {"bullet", body->IsBullet(), false},
-        {"allowSleep", body->IsSleepingAllowed(), true},
-        {"awake", body->IsAwake(), false},
-        {"active", compat::IsActive(body), true},
-        {"fixedRotation", body->IsFixedRotation(), false},
-    };
-    for (const OptionalBool& member : bools)
-    {
-        if (member.value != member.omitted)
-        {
-            value[member.key] = member.value;
-        }
-    }
-
-    Json::ArrayIndex i = 0;
-    for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-         fixture = fixture->GetNext())
-    {
-        value["fixture"][i++] = FixtureToValue(fixture);
-    }
-    return value;
+    return TreeOf(*this, body);
 }
 
 Json::Value WorldJsonSerializer::FixtureToValue(b2Fixture* fixture)
 {
-    Json::Value value;
-    const std::string name = NameOf(fixture);
-    if (!name.empty())
-    {
-        value["name"] = name;
-    }
-
-    const OptionalFloat floats[] = {
-        {"restitution", fixture->GetRestitution(), 0.0f},
-        {"friction", fixture->GetFriction(), 0.0f},
-        {"density", fixture->GetDensity(), 0.0f},
-    };
-    for (const OptionalFloat& member : floats)
-    {
-        if (member.value != member.omitted)
-        {
-            PutFloat(member.key, member.value, value);
-        }
-    }
-    if (fixture->IsSensor())
-    {
-        value["sensor"] = true;
-    }
-
-    const b2Filter& filter = fixture->GetFilterData();
-    const OptionalInt filterMembers[] = {
-        {"filter-categoryBits", int(uint16_t(filter.categoryBits)), 0x0001},
-        {"filter-maskBits", int(uint16_t(filter.maskBits)), 0xFFFF},
-        {"filter-groupIndex", int(int16_t(filter.groupIndex)), 0},
-    };
-    for (const OptionalInt& member : filterMembers)
-    {
-        if (member.value != member.omitted)
-        {
-            value[member.key] = member.value;
-        }
-    }
-
-    const b2Shape* shape = fixture->GetShape();
-    switch (shape->GetType())
-    {
-    case b2Shape::e_circle:
-    {
-        const b2CircleShape* circle = static_cast<const b2CircleShape*>(shape);
-        PutFloat("radius", circle->m_radius, value["circle"]);
-        PutVector("center", circle->m_p, value["circle"]);
-        break;
-    }
-    case b2Shape::e_edge:
-    {
-        // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both. Ghost
-        // vertices alone read back two-sided, as 2.3 documents do: "oneSided" says otherwise.
-        const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(shape);
-        Json::Value& target = value["edge"];
-        PutVector("vertex1", edge->m_vertex1, target);
-        PutVector("vertex2", edge->m_vertex2, target);
-        if (compat::IsOneSided(*edge))
-        {
-            target["oneSided"] = true;
-            target["hasVertex0"] = true;
-            target["hasVertex3"] = true;
-            PutVector("vertex0", edge->m_vertex0, target);
-            PutVector("vertex3", edge->m_vertex3, target);
-        }
-        break;
-    }
-    case b2Shape::e_polygon:
-    {
-        const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(shape);
-        static_assert(b2_maxPolygonVertices == 8, "the format allows at most 8 polygon vertices");
-        const int32 vertexCount = polygon->m_count;
-        assert(vertexCount <= 8);
-        for (int32 i = 0; i < vertexCount; ++i)
-        {
-            PutVector("vertices", polygon->m_vertices[i], value["polygon"], i);
-        }
-        break;
-    }
-    case b2Shape::e_chain:
-    {
-        const b2ChainShape* chain = static_cast<const b2ChainShape*>(shape);
-        Json::Value& target = value["chain"];
-        for (int32 i = 0; i < chain->m_count; ++i)
-        {
-            PutVector("vertices", chain->m_vertices[i], target, i);
-        }
-        if (compat::HasPrevVertex(*chain))
-        {
-            target["hasPrevVertex"] = true;
-            PutVector("prevVertex", chain->m_prevVertex, target);
-        }
-        if (compat::HasNextVertex(*chain))
-        {
-            target["hasNextVertex"] = true;
-            PutVector("nextVertex", chain->m_nextVertex, target);
-        }
-        break;
-    }
-    default:
-        Say(WorldJsonMessage::e_skipped,
-            "Unknown shape type : " + std::to_string(int(shape->GetType())));
-        break;
-    }
-    return value;
+    return TreeOf(*this, fixture);
 }
 
 Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
 {
-    Json::Value value;
-    b2Body* bodyA = joint->GetBodyA();
-    b2Body* bodyB = joint->GetBodyB();
-    value["bodyA"] = IndexOf(m_bodyIndex, bodyA);
-    value["bodyB"] = IndexOf(m_bodyIndex, bodyB);
-    if (joint->GetCollideConnected())
-    {
-        value["collideConnected"] = true;
-    }
-    const std::string name = NameOf(joint);
-    if (!name.empty())
-    {
-        value["name"] = name;
-    }
-
-    b2JointType type = joint->GetType();
-    if (type == e_distanceJoint && compat::GetDistanceKind(static_cast<b2DistanceJoint*>(joint)) ==
-                                       compat::DistanceKind::e_rope)
-    {
-        type = e_ropeJoint;
-    }
-    const char* typeName = JointTypeName(type);
-    if (typeName == nullptr)
-    {
-        Say(WorldJsonMessage::e_skipped,
-            "Unknown joint type not stored in snapshot : " + std::to_string(int(type)));
-        return value;
-    }
-    value["type"] = typeName;
-    // The local anchors as the joint keeps them: recovering them from its world anchors would
-    // lose their low bits, and a document written again would differ.
-    b2Vec2 anchors[2];
-    bool hasAnchors = true;
-    switch (type)
-    {
-    case e_revoluteJoint:
-        LocalAnchors<b2RevoluteJoint>(joint, anchors);
-        break;
-    case e_prismaticJoint:
-        LocalAnchors<b2PrismaticJoint>(joint, anchors);
-        break;
-    case e_distanceJoint:
-    case e_ropeJoint:
-        LocalAnchors<b2DistanceJoint>(joint, anchors);
-        break;
-    case e_wheelJoint:
-        LocalAnchors<b2WheelJoint>(joint, anchors);
-        break;
-    case e_weldJoint:
-        LocalAnchors<b2WeldJoint>(joint, anchors);
-        break;
-    case e_frictionJoint:
-        LocalAnchors<b2FrictionJoint>(joint, anchors);
-        break;
-    case e_pulleyJoint: // keeps no local anchors that can be asked for
-        anchors[0] = StableLocalPoint(bodyA, joint->GetAnchorA());
-        anchors[1] = StableLocalPoint(bodyB, joint->GetAnchorB());
-        break;
-    default:
-        hasAnchors = false;
-        break;
-    }
-    if (hasAnchors)
-    {
-        PutVector("anchorA", anchors[0], value);
-        PutVector("anchorB", anchors[1], value);
-    }
-
-    switch (type)
-    {
-    case e_revoluteJoint:
-    {
-        b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
-        // The joint's own reference angle: recovering it from the body angles and the joint
-        // angle would lose its low bits once the bodies have turned far.
-        PutFloat("refAngle", revolute->GetReferenceAngle(), value);
-        PutFloat("jointSpeed", revolute->GetJointSpeed(), value);
-        PutLimitAndMotor(*this, revolute, value);
-        PutFloat("maxMotorTorque", revolute->GetMaxMotorTorque(), value);
-        break;
-    }
-    case e_prismaticJoint:
-    {
-        b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-        PutVector("localAxisA", AxisNormalisedTo(prismatic->GetLocalAxisA()), value);
-        PutFloat("refAngle", prismatic->GetReferenceAngle(), value);
-        PutLimitAndMotor(*this, prismatic, value);
-        PutFloat("maxMotorForce", prismatic->GetMaxMotorForce(), value);
-        break;
-    }
-    case e_distanceJoint:
-    {
-        b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
-        PutFloat("length", distance->GetLength(), value);
-        PutSpring(*this, compat::GetDistanceSpring(distance), "frequency", "dampingRatio", value);
-        break;
-    }
-    case e_pulleyJoint:
-    {
-        b2PulleyJoint* pulley = static_cast<b2PulleyJoint*>(joint);
-        const b2Vec2 groundA = pulley->GetGroundAnchorA();
-        const b2Vec2 groundB = pulley->GetGroundAnchorB();
-        PutVector("groundAnchorA", groundA, value);
-        PutVector("groundAnchorB", groundB, value);
-        // Measured to the anchors as written, which a read world has as its own.
-        PutFloat("lengthA", (groundA - bodyA->GetWorldPoint(anchors[0])).Length(), value);
-        PutFloat("lengthB", (groundB - bodyB->GetWorldPoint(anchors[1])).Length(), value);
-        PutFloat("ratio", pulley->GetRatio(), value);
-        break;
-    }
-    case e_mouseJoint:
-    {
-        b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
-        PutVector("target", mouse->GetTarget(), value);
-        PutVector("anchorB", StableWorldPoint(bodyB, joint->GetAnchorB()), value);
-        PutFloat("maxForce", mouse->GetMaxForce(), value);
-        PutSpring(*this, compat::GetMouseSpring(mouse), "frequency", "dampingRatio", value);
-        break;
-    }
-    case e_gearJoint:
-    {
-        b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
-        value["joint1"] = IndexOf(m_jointIndex, gear->GetJoint1());
-        value["joint2"] = IndexOf(m_jointIndex, gear->GetJoint2());
-        value["ratio"] = NumberOrHex(gear->GetRatio(), true);
-        break;
-    }
-    case e_wheelJoint:
-    {
-        b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
-        PutVector("localAxisA", wheel->GetLocalAxisA(), value);
-        value["enableMotor"] = wheel->IsMotorEnabled();
-        PutFloat("motorSpeed", wheel->GetMotorSpeed(), value);
-        PutFloat("maxMotorTorque", wheel->GetMaxMotorTorque(), value);
-        PutSpring(*this, compat::GetWheelSpring(wheel), "springFrequency", "springDampingRatio",
-                  value);
-        break;
-    }
-    case e_weldJoint:
-        PutFloat("refAngle", static_cast<b2WeldJoint*>(joint)->GetReferenceAngle(), value);
-        break;
-    case e_frictionJoint:
-    {
-        b2FrictionJoint* friction = static_cast<b2FrictionJoint*>(joint);
-        PutFloat("maxForce", friction->GetMaxForce(), value);
-        PutFloat("maxTorque", friction->GetMaxTorque(), value);
-        break;
-    }
-    case e_ropeJoint:
-        PutFloat("maxLength", static_cast<b2DistanceJoint*>(joint)->GetMaxLength(), value);
-        break;
-    default:
-        break;
-    }
-    return value;
+    return TreeOf(*this, joint);
 }
 
 void WorldJsonSerializer::AssignName(b2Body* body, const char* name)
@@ -842,17 +1676,20 @@ void WorldJsonSerializer::AssignName(b2Joint* joint, const char* name)
 
 std::string WorldJsonSerializer::NameOf(b2Body* body) const
 {
-    return NameIn(m_bodyNames, body);
+    const std::string* name = NameIn(m_bodyNames, body);
+    return name != nullptr ? *name : std::string();
 }
 
 std::string WorldJsonSerializer::NameOf(b2Fixture* fixture) const
 {
-    return NameIn(m_fixtureNames, fixture);
+    const std::string* name = NameIn(m_fixtureNames, fixture);
+    return name != nullptr ? *name : std::string();
 }
 
 std::string WorldJsonSerializer::NameOf(b2Joint* joint) const
 {
-    return NameIn(m_jointNames, joint);
+    const std::string* name = NameIn(m_jointNames, joint);
+    return name != nullptr ? *name : std::string();
 }
 
 b2Body* WorldJsonSerializer::FindBody(const std::string& name) const

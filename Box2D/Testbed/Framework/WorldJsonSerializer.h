@@ -111,7 +111,11 @@ public:
     // Entry points. Reading returns a new world that the caller owns, or null on failure.
     b2World* StringToWorld(const std::string& text);
     b2World* FileToWorld(const char* fileName);
+    /// Byte for byte Json::StyledWriter's text of WorldToValue(world), made without the tree.
     std::string WorldToString(b2World* world);
+    /// Byte for byte Json::StyledStreamWriter("   ")'s text of WorldToValue(world), made
+    /// without the tree and written in pieces, so that a save needs little memory beyond the
+    /// world; the file is replaced only once the whole text is on disk.
     void WorldToFile(b2World* world, const char* fileName);
 
     // Writer: world to document tree.
