@@ -1,36 +1,27 @@
 // libFuzzer target over WorldJsonSerializer::StringToWorld: any text gives a world or null,
-// never a crash, an abort, a leak or undefined behaviour. A world that is read is written back
-// and read once more, so that the writer meets whatever the reader lets through, and a written
-// document must always read again.
+// never a crash, an abort, a leak or undefined behaviour; every world it gives writes and reads
+// back to the same text in both float modes and can be stepped (WorldChecks.h).
 
-#include "WorldJsonSerializer.h"
+#include "WorldChecks.h"
 
-#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The reader's messages would drown the fuzzer's own output.
+    // Nothing should reach the standard output; if anything does, it would drown the fuzzer's.
     std::cout.setstate(std::ios::badbit);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WorldJsonSerializer serializer(false);
-    b2World* world =
-        serializer.StringToWorld(std::string(reinterpret_cast<const char*>(data), size));
-    if (world != nullptr)
+    const std::string problem = world_checks::CheckInput(data, size);
+    if (!problem.empty())
     {
-        b2World* again = serializer.StringToWorld(serializer.WorldToString(world));
-        if (again == nullptr)
-        {
-            std::abort();
-        }
-        delete again;
-        delete world;
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        std::abort();
     }
     return 0;
 }

@@ -264,6 +264,63 @@ TEST_F(EntryFiles, FailedSaveKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(Names(), std::vector<std::string>{"world.json"}) << "the temporary file is gone";
 }
 
+TEST_F(EntryFiles, SaveThatCannotMakeItsTemporaryFileSaysSoAndKeepsTheOldFile)
+{
+    const std::string path = Path("world.json");
+    Put(path, "old");
+    WorldJsonSerializer serializer(false);
+    b2World world(b2Vec2(0.0f, -10.0f));
+
+    // No descriptor can be opened, as in a directory that takes no new file (which root, who
+    // runs the tests in CI, could still write to): the file itself stays writable.
+    rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit none = previous;
+    none.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::string output;
+    {
+        CoutCapture capture;
+        serializer.WorldToFile(&world, path.c_str());
+        output = capture.Text();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+
+    EXPECT_EQ(output.rfind("Could not write file " + path +
+                               ": no temporary file could be made beside it (",
+                           0),
+              0u)
+        << output;
+    EXPECT_NE(output.find("), the file is unchanged\n"), std::string::npos) << output;
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"world.json"});
+}
+
+TEST_F(EntryFiles, ADirectoryIsNotRead)
+{
+    WorldJsonSerializer serializer(false);
+    CoutCapture capture;
+    EXPECT_EQ(serializer.FileToWorld(m_directory.c_str()), nullptr);
+    EXPECT_EQ(capture.Text(), "Could not read file " + m_directory + ": is a directory\n");
+}
+
+TEST(DeviceEntry, AnEndlessDeviceIsReadOnlyUpToTheBound)
+{
+    struct stat status;
+    if (::stat("/dev/zero", &status) != 0 || !S_ISCHR(status.st_mode))
+    {
+        GTEST_SKIP() << "no /dev/zero";
+    }
+    WorldJsonSerializer serializer(false);
+    CoutCapture capture;
+    EXPECT_EQ(serializer.FileToWorld("/dev/zero"), nullptr);
+    EXPECT_EQ(capture.Text(),
+              "Could not read file /dev/zero: is not a regular file and gives more than 64 MiB\n");
+}
+
 TEST_F(EntryFiles, FileInAMissingDirectoryCannotBeOpenedForWriting)
 {
     const std::string path = Path("no/such/dir.json");

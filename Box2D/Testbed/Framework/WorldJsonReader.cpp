@@ -2,14 +2,18 @@
 // (strings and files in, strings and files out).
 //
 // Documents come from outside, and Box2D aborts the process on much of what a document can
-// say, so everything is checked before Box2D sees it. A member of the wrong JSON kind is read as
-// missing; an entry that Box2D cannot build as written is skipped. Either way one message (see
-// WorldJsonSerializer::SetMessageHandler) says which entry and why, and the rest of the document
-// is still built.
+// say, both while it builds a world and while it steps one, so everything is checked before
+// Box2D sees it, against the limits that WorldJsonSerializer.h lists. A member of the wrong JSON
+// kind is read as missing; an entry that Box2D cannot build or step as written is skipped.
+// Either way one message (see WorldJsonSerializer::SetMessageHandler) says which entry and why,
+// and the rest of the document is still built. Three skips are silent, as the format has them:
+// a joint whose "bodyA" or "bodyB" is no body index of the document, a joint without a known
+// "type" (what the writer makes of kinds outside the format), and a fixture without a shape.
 
 #include "WorldJsonSerializer.h"
 
 #include "Box2DCompat.h"
+#include "WorldJsonAnchors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -755,10 +759,9 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
     {
         return std::string();
     }
-    std::string problem =
-        Broken({UpTo("massData-mass", massData.mass, k_maxMass),
-                Coordinates("massData-center", massData.center),
-                UpTo("massData-I", massData.I, k_maxMass * k_maxLength * k_maxLength)});
+    std::string problem = Broken({UpTo("massData-mass", massData.mass, k_maxMass),
+                                  Coordinates("massData-center", massData.center),
+                                  UpTo("massData-I", massData.I, k_maxInertia)});
     if (problem.empty() && massData.I > 0.0f && !def.fixedRotation)
     {
         const float mass = massData.mass > 0.0f ? massData.mass : 1.0f;
@@ -770,7 +773,8 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
     return problem;
 }
 
-/// The float x for which x + shift rounds nearest to `wanted` (to it, where it can).
+/// The float x for which x + shift rounds nearest to `wanted` (to it, where it can), and not
+/// beyond k_maxSpeed, so that the velocity reads again.
 float AddendFor(float wanted, float shift)
 {
     float candidate = wanted - shift;
@@ -782,7 +786,9 @@ float AddendFor(float wanted, float shift)
         {
             return candidate;
         }
-        if (std::fabs(sum - wanted) < std::fabs(best + shift - wanted))
+        if (std::fabs(sum) <= k_maxSpeed &&
+            (std::fabs(best + shift) > k_maxSpeed ||
+             std::fabs(sum - wanted) < std::fabs(best + shift - wanted)))
         {
             best = candidate;
         }
@@ -925,6 +931,19 @@ struct JointContext
     }
 };
 
+/// `joint` when the limits hold for what it will be written as; otherwise it is destroyed and
+/// skipped.
+b2Joint* KeepIf(const JointContext& c, b2Joint* joint, std::initializer_list<Limit> limits)
+{
+    const std::string problem = Broken(limits);
+    if (problem.empty())
+    {
+        return joint;
+    }
+    c.world->DestroyJoint(joint);
+    return c.Skip(problem + " once written");
+}
+
 /// The limits of a spring read by JointContext::Spring: a frequency of 0 or less is no spring.
 Limit SpringFrequency(const char* key, const compat::Spring& spring)
 {
@@ -983,12 +1002,19 @@ b2Joint* ReadPrismatic(const JointContext& c)
     {
         return c.Skip("\"lowerLimit\" is not at most \"upperLimit\"");
     }
-    return c.Create(def, {AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
-                          Within("refAngle", def.referenceAngle, k_maxAngle),
-                          Within("lowerLimit", def.lowerTranslation, k_maxLength),
-                          Within("upperLimit", def.upperTranslation, k_maxLength),
-                          Within("motorSpeed", def.motorSpeed, k_maxSpeed),
-                          UpTo("maxMotorForce", def.maxMotorForce, k_maxForce)});
+    b2Joint* joint =
+        c.Create(def, {AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
+                       Within("refAngle", def.referenceAngle, k_maxAngle),
+                       Within("lowerLimit", def.lowerTranslation, k_maxLength),
+                       Within("upperLimit", def.upperTranslation, k_maxLength),
+                       Within("motorSpeed", def.motorSpeed, k_maxSpeed),
+                       UpTo("maxMotorForce", def.maxMotorForce, k_maxForce)});
+    if (joint != nullptr)
+    {
+        // The joint keeps its axis normalised; the writer writes the one read here again.
+        RememberAxis(static_cast<b2PrismaticJoint*>(joint)->GetLocalAxisA(), def.localAxisA);
+    }
+    return joint;
 }
 
 b2Joint* ReadDistance(const JointContext& c)
@@ -1024,10 +1050,25 @@ b2Joint* ReadPulley(const JointContext& c)
     {
         return c.Skip("\"ratio\" is 0");
     }
-    return c.Create(def, {Coordinates("groundAnchorA", def.groundAnchorA),
-                          Coordinates("groundAnchorB", def.groundAnchorB), AnchorA(def),
-                          AnchorB(def), Length("lengthA", def.lengthA),
-                          Length("lengthB", def.lengthB), Within("ratio", def.ratio, k_maxFactor)});
+    b2Joint* joint = c.Create(def, {Coordinates("groundAnchorA", def.groundAnchorA),
+                                    Coordinates("groundAnchorB", def.groundAnchorB), AnchorA(def),
+                                    AnchorB(def), UpTo("lengthA", def.lengthA, k_maxPulleyLength),
+                                    UpTo("lengthB", def.lengthB, k_maxPulleyLength),
+                                    Within("ratio", def.ratio, k_maxFactor)});
+    // The pulley keeps world anchors only: the writer writes the local ones read here again,
+    // or where it has forgotten them, ones it recovers, which must lie within the limits too.
+    if (joint != nullptr)
+    {
+        RememberAnchor(AnchorKind::e_local, def.bodyA->GetTransform(), joint->GetAnchorA(),
+                       def.localAnchorA);
+        RememberAnchor(AnchorKind::e_local, def.bodyB->GetTransform(), joint->GetAnchorB(),
+                       def.localAnchorB);
+    }
+    return joint != nullptr
+               ? KeepIf(c, joint,
+                        {Coordinates("anchorA", StableLocalPoint(def.bodyA, joint->GetAnchorA())),
+                         Coordinates("anchorB", StableLocalPoint(def.bodyB, joint->GetAnchorB()))})
+               : nullptr;
 }
 
 b2Joint* ReadMouse(const JointContext& c)
@@ -1050,7 +1091,11 @@ b2Joint* ReadMouse(const JointContext& c)
     compat::SetMouseSpring(def, spring);
     b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
     joint->SetTarget(target);
-    return joint;
+    // Its anchor is kept in body B's coordinates: the writer writes the world point read here
+    // again, or one it recovers, which must lie within the limits too.
+    RememberAnchor(AnchorKind::e_world, def.bodyB->GetTransform(), joint->GetAnchorB(), def.target);
+    return KeepIf(c, joint,
+                  {Coordinates("anchorB", StableWorldPoint(def.bodyB, joint->GetAnchorB()))});
 }
 
 /// The revolute or prismatic joint that the gear member `key` names, or null with `problem`.
@@ -1252,14 +1297,18 @@ bool ParseDocument(const std::string& text, Json::Value& value, std::string& rep
     return false;
 }
 
-/// The whole of an open file, read into one string of its size (a growing buffer and its copy
-/// would hold the text up to three times over).
-std::string ReadAll(std::ifstream& file)
+/// The whole of an open file into `text`: a regular file read into one string of its size (a
+/// growing buffer and its copy would hold the text up to three times over), anything else (a
+/// pipe, a device) as a stream of at most k_maxStreamBytes. Empty when that is all, else why not.
+std::string ReadAll(std::ifstream& file, bool regular, std::string& text)
 {
-    std::string text;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
+    std::streamoff size = 0;
+    if (regular)
+    {
+        file.seekg(0, std::ios::end);
+        size = file.tellg();
+        file.seekg(0, std::ios::beg);
+    }
     if (size > 0)
     {
         text.resize(size_t(size));
@@ -1268,11 +1317,20 @@ std::string ReadAll(std::ifstream& file)
     }
     if (!file.good() || size <= 0)
     {
-        // Not seekable (a pipe, say) or shorter than reported: read what remains as a stream.
+        // Not seekable or shorter than reported: read what remains as a stream, in pieces.
         file.clear();
-        text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        char piece[1 << 16];
+        while (file.read(piece, sizeof piece), file.gcount() > 0)
+        {
+            if (!regular && text.size() + size_t(file.gcount()) > k_maxStreamBytes)
+            {
+                return "is not a regular file and gives more than " +
+                       std::to_string(k_maxStreamBytes >> 20) + " MiB";
+            }
+            text.append(piece, size_t(file.gcount()));
+        }
     }
-    return text;
+    return std::string();
 }
 
 /// ValueToWorld, with anything thrown reported instead of escaping.
@@ -1475,15 +1533,29 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
             std::string("Could not open file ") + fileName + " for reading");
         return nullptr;
     }
+    struct stat status;
+    const bool known = ::stat(fileName, &status) == 0;
     std::string text;
-    try
+    std::string problem;
+    if (known && S_ISDIR(status.st_mode))
     {
-        text = ReadAll(file);
+        problem = "is a directory";
     }
-    catch (const std::exception& error) // a file larger than the memory that can hold it
+    else
+    {
+        try
+        {
+            problem = ReadAll(file, known && S_ISREG(status.st_mode), text);
+        }
+        catch (const std::exception& error) // a file larger than the memory that can hold it
+        {
+            problem = error.what();
+        }
+    }
+    if (!problem.empty())
     {
         Say(WorldJsonMessage::e_failure,
-            std::string("Could not read file ") + fileName + ": " + error.what());
+            std::string("Could not read file ") + fileName + ": " + problem);
         return nullptr;
     }
     file.close();
@@ -1539,6 +1611,15 @@ void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
     else if (!exists || ::access(fileName, W_OK) == 0)
     {
         fd = OpenTemporary(target, temporary);
+    }
+    if (fd < 0 && exists && !temporary.empty())
+    {
+        // The file itself is writable: it is its directory that takes no new file.
+        const int error = errno;
+        Say(WorldJsonMessage::e_failure, std::string("Could not write file ") + fileName +
+                                             ": no temporary file could be made beside it (" +
+                                             std::strerror(error) + "), the file is unchanged");
+        return;
     }
     if (fd < 0)
     {

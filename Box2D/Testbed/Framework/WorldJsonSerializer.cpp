@@ -3,13 +3,16 @@
 #include "WorldJsonSerializer.h"
 
 #include "Box2DCompat.h"
+#include "WorldJsonAnchors.h"
 
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 
 namespace
 {
@@ -144,33 +147,42 @@ template <typename Accept> b2Vec2 NearestAccepted(b2Vec2 start, Accept accept)
     return start;
 }
 
-/// A local point of `body` at the world point `anchor` that maps to a world point and back to
-/// itself, so that a joint which keeps only its world anchor writes the same anchor again after
-/// a read.
-b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
+/// The point that stands for `start` under `map`, the same for every point of the cycle that
+/// repeating the map from `start` ends in: of that cycle's points within the reader's limits,
+/// the least. Writing a world anchor through its body's coordinates and reading it back is such
+/// a map, and it mostly ends in a point it keeps; so a written anchor reads back to a world
+/// that writes it again. `start` when no cycle shows within a few repeats.
+template <typename Map> b2Vec2 CyclePoint(b2Vec2 start, Map map)
 {
-    return NearestAccepted(body->GetLocalPoint(anchor), [body](b2Vec2 local)
-                           { return body->GetLocalPoint(body->GetWorldPoint(local)) == local; });
-}
-
-/// A world point near `anchor` whose local point on `body` maps back to it (the mouse joint
-/// keeps its anchor in body coordinates but is written and read in world coordinates).
-b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
-{
-    return NearestAccepted(anchor, [body](b2Vec2 world)
-                           { return body->GetWorldPoint(body->GetLocalPoint(world)) == world; });
-}
-
-/// An axis that the prismatic joint normalises into `axis`: `axis` itself when normalising
-/// leaves it unchanged.
-b2Vec2 AxisNormalisedTo(b2Vec2 axis)
-{
-    return NearestAccepted(axis,
-                           [axis](b2Vec2 candidate)
-                           {
-                               candidate.Normalize();
-                               return candidate == axis;
-                           });
+    constexpr int k_repeats = 32;
+    b2Vec2 seen[k_repeats];
+    b2Vec2 point = start;
+    for (int count = 0; count < k_repeats && point.IsValid(); ++count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (!(seen[i] == point))
+            {
+                continue;
+            }
+            const b2Vec2* best = nullptr;
+            for (int j = i; j < count; ++j)
+            {
+                const b2Vec2& candidate = seen[j];
+                const bool within =
+                    std::fabs(candidate.x) <= k_maxLength && std::fabs(candidate.y) <= k_maxLength;
+                if (within && (best == nullptr || candidate.x < best->x ||
+                               (candidate.x == best->x && candidate.y < best->y)))
+                {
+                    best = &candidate;
+                }
+            }
+            return best != nullptr ? *best : point;
+        }
+        seen[count] = point;
+        point = map(point);
+    }
+    return start;
 }
 
 /// The "massData-I" to write for `body`: its inertia about the origin, or where that does not
@@ -189,7 +201,7 @@ float StableInertia(const b2Body* body)
     const auto readsBack = [shift](float written)
     {
         const float aboutCenter = written - shift;
-        return aboutCenter > 0.0f && aboutCenter + shift == written;
+        return aboutCenter > 0.0f && aboutCenter + shift == written && written <= k_maxInertia;
     };
     constexpr int k_reach = 64;
     for (int distance = 0; distance <= k_reach; ++distance)
@@ -234,6 +246,118 @@ void PutSpring(WorldJsonSerializer& writer, const compat::Spring& spring, const 
 }
 
 } // namespace
+
+namespace
+{
+
+/// The anchors RememberAnchor was told of, keyed by kind, transform and world anchor bits.
+class RememberedAnchors
+{
+public:
+    void Remember(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2 read)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_anchors.size() >= k_capacity)
+        {
+            m_anchors.clear();
+        }
+        m_anchors[Key(kind, xf, anchor)] = read;
+    }
+
+    bool Find(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2* read) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_anchors.find(Key(kind, xf, anchor));
+        if (it == m_anchors.end())
+        {
+            return false;
+        }
+        *read = it->second;
+        return true;
+    }
+
+    /// Axes go under a kind of their own, with the identity transform.
+    void RememberAxis(b2Vec2 axis, b2Vec2 read) { Remember(k_axis, Identity(), axis, read); }
+    bool FindAxis(b2Vec2 axis, b2Vec2* read) const { return Find(k_axis, Identity(), axis, read); }
+
+private:
+    static constexpr AnchorKind k_axis = AnchorKind(2);
+    static b2Transform Identity()
+    {
+        b2Transform xf;
+        xf.SetIdentity();
+        return xf;
+    }
+
+    using KeyType = std::array<uint32_t, 7>;
+    static KeyType Key(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor)
+    {
+        const float values[] = {xf.p.x, xf.p.y, xf.q.s, xf.q.c, anchor.x, anchor.y};
+        KeyType key;
+        key[0] = uint32_t(kind);
+        std::memcpy(&key[1], values, sizeof values);
+        return key;
+    }
+
+    static constexpr size_t k_capacity = 1 << 16;
+    mutable std::mutex m_mutex;
+    std::map<KeyType, b2Vec2> m_anchors;
+};
+
+RememberedAnchors& Remembered()
+{
+    static RememberedAnchors s_anchors;
+    return s_anchors;
+}
+
+} // namespace
+
+void RememberAnchor(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2 read)
+{
+    Remembered().Remember(kind, xf, anchor, read);
+}
+
+void RememberAxis(b2Vec2 axis, b2Vec2 read)
+{
+    Remembered().RememberAxis(axis, read);
+}
+
+b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
+{
+    b2Vec2 read;
+    if (Remembered().Find(AnchorKind::e_local, body->GetTransform(), anchor, &read))
+    {
+        return read;
+    }
+    return CyclePoint(body->GetLocalPoint(anchor), [body](b2Vec2 local)
+                      { return body->GetLocalPoint(body->GetWorldPoint(local)); });
+}
+
+b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
+{
+    b2Vec2 read;
+    if (Remembered().Find(AnchorKind::e_world, body->GetTransform(), anchor, &read))
+    {
+        return read;
+    }
+    return CyclePoint(anchor, [body](b2Vec2 world)
+                      { return body->GetWorldPoint(body->GetLocalPoint(world)); });
+}
+
+b2Vec2 AxisNormalisedTo(b2Vec2 axis)
+{
+    b2Vec2 read;
+    if (Remembered().FindAxis(axis, &read))
+    {
+        return read;
+    }
+    return NearestAccepted(axis,
+                           [axis](b2Vec2 candidate)
+                           {
+                               candidate.Normalize();
+                               return candidate == axis;
+                           });
+}
 
 std::string HexFromFloat(float value)
 {
@@ -648,8 +772,9 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
         const b2Vec2 groundB = pulley->GetGroundAnchorB();
         PutVector("groundAnchorA", groundA, value);
         PutVector("groundAnchorB", groundB, value);
-        PutFloat("lengthA", (groundA - joint->GetAnchorA()).Length(), value);
-        PutFloat("lengthB", (groundB - joint->GetAnchorB()).Length(), value);
+        // Measured to the anchors as written, which a read world has as its own.
+        PutFloat("lengthA", (groundA - bodyA->GetWorldPoint(anchors[0])).Length(), value);
+        PutFloat("lengthB", (groundB - bodyB->GetWorldPoint(anchors[1])).Length(), value);
         PutFloat("ratio", pulley->GetRatio(), value);
         break;
     }

@@ -9,6 +9,12 @@
 // Beyond the 2.3 format, a one-sided edge (the only edges 2.4 gives ghost vertices) carries
 // "oneSided": true beside its two ghost vertices and reads back one-sided; edges without it read
 // two-sided, as 2.3 documents always did.
+//
+// A world that was read writes the same text again. Where Box2D keeps a number only in another
+// form (a pulley's local anchors as world points, a mouse joint's world anchor in body
+// coordinates, a prismatic axis normalised, inertia about the centre of mass), the writer
+// writes what was read, or a value that reads back to the same joint or body.
+//
 // Messages go to the standard output, one line each, unless a handler takes them. Nothing here
 // depends on GL or GLUT.
 
@@ -33,6 +39,8 @@
 /// - Lengths and coordinates, in metres: body positions, shape points, radii, ghost vertices,
 ///   centres of mass, joint anchors, ground anchors and targets, joint lengths and translation
 ///   limits: at most k_maxLength in size (radii and lengths also not negative).
+///   Pulley lengths, which the writer measures from ground anchor to body anchor, up to
+///   k_maxPulleyLength.
 /// - Speeds: linear (m/s) and angular (rad/s) velocities, motor speeds: at most k_maxSpeed.
 /// - Angles (rad): body angles, reference angles, angle limits: at most k_maxAngle in size.
 /// - Gravity (m/s^2): each component at most k_maxGravity in size.
@@ -42,7 +50,7 @@
 /// - Rates (1/s, Hz): linear and angular damping, spring frequencies: from 0 to k_maxRate
 ///   (a frequency of 0 or less is no spring, as in 2.3).
 /// - Mass (kg) and density (kg/m^2): from 0 to k_maxMass; rotational inertia (kg m^2) from 0 to
-///   k_maxMass * k_maxLength^2, and above 0 about the centre of mass where it is kept.
+///   k_maxInertia, and above 0 about the centre of mass where it is kept.
 /// - Forces (N) and torques (N m) of motors, friction and mouse joints: from 0 to k_maxForce.
 /// - Shapes: polygons of 3 to 8 distinct points with an area; chains and edges whose
 ///   consecutive points lie farther apart than b2_linearSlop.
@@ -50,13 +58,19 @@
 ///   pulley ratio that is not 0; gear joints coupling two revolute or prismatic joints read
 ///   before, of active bodies, whose bodies B are dynamic and different.
 constexpr float k_maxLength = 1.0e5f;
+constexpr float k_maxPulleyLength = 5.0f * k_maxLength;
 constexpr float k_maxSpeed = 1.0e4f;
 constexpr float k_maxAngle = 1.0e5f;
 constexpr float k_maxGravity = 1.0e4f;
 constexpr float k_maxFactor = 1.0e3f;
 constexpr float k_maxRate = 1.0e4f;
 constexpr float k_maxMass = 1.0e9f;
+constexpr float k_maxInertia = 4.0f * k_maxMass * k_maxLength * k_maxLength;
 constexpr float k_maxForce = 1.0e15f;
+
+/// FileToWorld reads at most this many bytes from a file that is not a regular one (a pipe, a
+/// device such as /dev/zero); a directory it does not read at all.
+constexpr size_t k_maxStreamBytes = size_t(64) << 20;
 
 /// The 8 uppercase hexadecimal digits of the float's IEEE 754 bit pattern ("%08X").
 std::string HexFromFloat(float value);
