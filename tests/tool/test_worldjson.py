@@ -437,6 +437,20 @@ class DiffTest(ToolTest):
             'joint[1].name: "rod" -> ""',
         ])
 
+    def test_a_one_sided_edge_differs_from_a_two_sided_one_in_its_flags(self):
+        edge = {"vertex1": {"x": -5, "y": 0}, "vertex2": {"x": 5, "y": 0}}
+        one_sided = dict(edge, hasVertex0=True, hasVertex3=True, oneSided=True,
+                         vertex0={"x": -6, "y": 0}, vertex3={"x": 6, "y": 0})
+        a = self.write("a.json", {"body": [{"fixture": [{"edge": one_sided}]}]})
+        b = self.write("b.json", {"body": [{"fixture": [{"edge": edge}]}]})
+        self.assertEqual(run("diff", a, b)[1].splitlines(), [
+            "body[0].fixture[0].edge.hasVertex0: true -> false",
+            "body[0].fixture[0].edge.hasVertex3: true -> false",
+            "body[0].fixture[0].edge.oneSided: true -> false",
+            "body[0].fixture[0].edge.vertex0: {...} -> (none)",
+            "body[0].fixture[0].edge.vertex3: {...} -> (none)",
+        ])
+
     def test_tolerance_covers_floats_only(self):
         changed = json.loads(json.dumps(WORLD))
         changed["body"][1]["position"]["x"] = 0.5004

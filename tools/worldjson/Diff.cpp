@@ -68,6 +68,7 @@ const OmittedMember* FindOmitted(const char* key)
         {"collideConnected", false},
         {"hasVertex0", false},
         {"hasVertex3", false},
+        {"oneSided", false},
         {"hasPrevVertex", false},
         {"hasNextVertex", false},
     };
