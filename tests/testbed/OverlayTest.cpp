@@ -93,9 +93,9 @@ TEST_F(OverlayTest, MoreThanCapacityPointsInOneStepRecordsAndDrawsExactlyTheCapa
     settings.showContactPoints = 1;
     test.Step(&settings);
 
-    EXPECT_EQ(test.m_contactPointCount, k_contactPointCapacity);
+    EXPECT_EQ(test.m_contactPointCount, 2048);
     EXPECT_EQ(test.m_world->GetContactCount(), 1100);
-    EXPECT_EQ(fakegl::PrimitivesOf(GL_POINTS).size(), static_cast<size_t>(k_contactPointCapacity));
+    EXPECT_EQ(fakegl::PrimitivesOf(GL_POINTS).size(), 2048u);
 }
 
 TEST_F(OverlayTest, StatisticsLinesShowTheWorldsCounts)

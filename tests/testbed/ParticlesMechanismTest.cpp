@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -164,6 +165,63 @@ TEST(ParticlesMechanism, ParticleGoesUnderTheFirstManifoldPoint)
     const b2Vec2 p = test.m_particles[0]->body->GetPosition();
     EXPECT_NEAR(p.x, first.x, 0.1f);
     EXPECT_NEAR(p.y, 0.05f, 0.1f);
+}
+
+/// What RandomInRange(lo, hi) gives for the draw r of rand().
+float FromDraw(int r, float lo, float hi)
+{
+    return (hi - lo) * (static_cast<float>(r & 32767) / 32767.0f) + lo;
+}
+
+// The random part of a spawn velocity: x from the first draw of rand(), y from the second.
+TEST(ParticlesMechanism, SpawnVelocityTakesXFromTheFirstDrawAndYFromTheSecond)
+{
+    struct Case
+    {
+        ParticleKind kind;
+        float contactFactor; ///< times the sum of the two contact velocities
+        float range;         ///< the random part lies in [-range, range]
+    };
+    const Case cases[] = {
+        {e_floatingParticle, 0.1f, 2.0f},
+        {e_bouncingParticle, 0.0f, 3.0f},
+        {e_fallingParticle, 0.3f, 2.0f},
+    };
+    const b2Vec2 velocityA(3.0f, -1.0f);
+    const b2Vec2 velocityB(1.0f, 5.0f);
+    const b2Vec2 sum = velocityA + velocityB;
+    ParticlesProbe test([](b2World* world)
+                        { AddStaticBox(world, 0.0f, -1.0f, 20.0f, 1.0f, 0.8f); });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        std::srand(12345u + static_cast<unsigned>(c.kind));
+        const int first = std::rand();
+        const int second = std::rand();
+        std::srand(12345u + static_cast<unsigned>(c.kind));
+        test.SpawnParticle(c.kind, b2Vec2(0.0f, 0.0f), velocityA, velocityB, 5.0f);
+        const b2Vec2 v = test.m_particles.back()->body->GetLinearVelocity();
+        EXPECT_NEAR(v.x, c.contactFactor * sum.x + FromDraw(first, -c.range, c.range), 1e-5f);
+        EXPECT_NEAR(v.y, c.contactFactor * sum.y + FromDraw(second, -c.range, c.range), 1e-5f);
+    }
+}
+
+// A starting alpha clamped to 0 hides the particle at once: only an alpha above 0 is drawn.
+TEST(ParticlesMechanism, ParticleAtAlphaZeroIsNotDrawn)
+{
+    ParticlesProbe test([](b2World* world)
+                        { AddStaticBox(world, 0.0f, -1.0f, 20.0f, 1.0f, 0.8f); });
+    test.SpawnParticle(e_fallingParticle, b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f),
+                       b2Vec2(0.0f, 0.0f), 0.0f);
+    test.SpawnParticle(e_fallingParticle, b2Vec2(1.0f, 0.0f), b2Vec2(0.0f, 0.0f),
+                       b2Vec2(0.0f, 0.0f), 0.1f);
+    ASSERT_EQ(test.m_particles[0]->alpha, 0.0f);
+    Settings settings;
+    settings.paused = 1; // no fade
+    ParticlesFrame(test, settings);
+    const std::vector<fakegl::Vertex> points = DrawnParticlePoints();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].x, 1.0f);
 }
 
 } // namespace
