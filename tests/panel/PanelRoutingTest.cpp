@@ -2,11 +2,9 @@
 // every event to the panel first and hand to the shell only what the panel does not keep; these
 // tests take the same route and check what reaches the running test and the camera.
 
-#include "Panel.h"
-#include "ShellFixture.h"
+#include "PanelFixture.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 namespace
 {
@@ -52,40 +50,19 @@ void KeyUp(unsigned char key)
     }
 }
 
-/// The panel's keyboard focus as the last frame left it.
-void SetPanelHasKeyboard(bool has)
-{
-    ImGui::GetIO().WantCaptureKeyboard = has;
-}
-
 /// In a 1280-pixel-wide window the scene is x 0 to 1019 and the panel x 1020 to 1279.
 constexpr int k_lastScenePixel = 1280 - k_panelWidth - 1;
 constexpr int k_firstPanelPixel = 1280 - k_panelWidth;
 constexpr int k_y = 360;
 
-class PanelRouting : public ShellTest
+class PanelRouting : public PanelTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (ImGui::GetCurrentContext() == nullptr)
-        {
-            PanelCreate(nullptr, 0);
-        }
-    }
-
     void SetUp() override
     {
-        ShellTest::SetUp();
-        SetPanelHasKeyboard(false);
+        PanelTest::SetUp();
         // A dynamic box under the centre of the scene, to be grabbed there.
         m_box = m_test->AddBox(ScreenToWorld(k_lastScenePixel / 2, k_y), 1.0f);
-    }
-
-    void TearDown() override
-    {
-        SetPanelHasKeyboard(false);
-        ShellTest::TearDown();
     }
 
     b2Body* m_box = nullptr;
