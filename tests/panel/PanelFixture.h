@@ -12,7 +12,9 @@
 /// The panel's keyboard focus as the last frame left it.
 inline void SetPanelHasKeyboard(bool has)
 {
-    ImGui::GetIO().WantCaptureKeyboard = has;
+    ImGuiIO& io = ImGui::GetIO();
+    io.WantCaptureKeyboard = has;
+    io.WantTextInput = has;
 }
 
 class PanelTest : public ShellTest
@@ -30,7 +32,7 @@ protected:
     {
         ShellTest::SetUp();
         fakegl::SetWindowSize(1280, 720);
-        SetPanelHasKeyboard(false);
+        SettlePanel();
     }
 
     void TearDown() override
@@ -45,6 +47,28 @@ protected:
         s_elapsedMs += k_framePeriodMs;
         fakegl::Get().glutAnswers[GLUT_ELAPSED_TIME] = s_elapsedMs;
         PanelDraw();
+    }
+
+    /// Lets the panel forget what earlier tests left: wheel turns not yet applied (they would
+    /// scroll it), queued events, a field holding the keyboard. A click on the scene ends any
+    /// edit; the shell's variables are then reset.
+    void SettlePanel()
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MouseWheel = 0.0f;
+        io.MouseWheelH = 0.0f;
+        PanelPassiveMotion(10, 10);
+        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 10, 10);
+        PanelFrame();
+        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 10, 10);
+        for (int i = 0; i < 3; ++i)
+        {
+            PanelFrame();
+        }
+        g_settings = Settings();
+        g_panelHertz = 60.0f;
+        g_testSelection = 0;
+        SetPanelHasKeyboard(false);
     }
 
     static inline int s_elapsedMs = 0;
