@@ -2,9 +2,12 @@
 // within its limits, and each check box, top to bottom, toggles its own switch.
 
 #include "PanelFixture.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,10 +75,16 @@ TEST_F(PanelControls, EachFieldClampsItsOwnVariableToItsLimits)
 // must toggle exactly one switch, and the switches must come in the panel's order.
 TEST_F(PanelControls, CheckBoxesFromTopToBottomToggleTheirOwnSwitches)
 {
+    // Clicks below the check boxes may land on a button that saves the running world into the
+    // working directory: run in a folder of its own, and stop once the last box is found.
+    const TempFolder folder("panel-test");
+    const std::filesystem::path workingDirectory = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+
     // Inside the check box squares, in the panel and in its "Draw" group alike.
     const int x = ViewportArea(1280, 720).width + 25;
     std::vector<std::string> toggled;
-    for (int y = 0; y < 720; y += 3)
+    for (int y = 0; y < 720 && toggled.size() < std::size(k_checkBoxes); y += 3)
     {
         const Settings before = g_settings;
         PanelPassiveMotion(x, y);
@@ -99,6 +108,7 @@ TEST_F(PanelControls, CheckBoxesFromTopToBottomToggleTheirOwnSwitches)
         }
         g_settings = before;
     }
+    std::filesystem::current_path(workingDirectory);
     std::vector<std::string> expected;
     for (const auto& box : k_checkBoxes)
     {
