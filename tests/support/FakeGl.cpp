@@ -1,5 +1,6 @@
 #include "FakeGl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -311,6 +312,29 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
         return;
     }
     s_state.viewport = {x, y, width, height};
+}
+
+/// Answers the queries of the viewport, the scissor box and the polygon mode from the
+/// recording, and 0 for every other (one-value) query, so that code saving and restoring GL
+/// state restores what it found.
+void glGetIntegerv(GLenum pname, GLint* data)
+{
+    switch (pname)
+    {
+    case GL_VIEWPORT:
+        std::copy(s_state.viewport.begin(), s_state.viewport.end(), data);
+        break;
+    case GL_SCISSOR_BOX:
+        std::copy(s_state.scissor.begin(), s_state.scissor.end(), data);
+        break;
+    case GL_POLYGON_MODE:
+        data[0] = GL_FILL;
+        data[1] = GL_FILL;
+        break;
+    default:
+        data[0] = 0;
+        break;
+    }
 }
 
 void glScissor(GLint x, GLint y, GLsizei width, GLsizei height)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -92,9 +93,9 @@ TEST_F(OverlayTest, MoreThanCapacityPointsInOneStepRecordsAndDrawsExactlyTheCapa
     settings.showContactPoints = 1;
     test.Step(&settings);
 
-    EXPECT_EQ(test.m_contactPointCount, k_contactPointCapacity);
+    EXPECT_EQ(test.m_contactPointCount, 2048);
     EXPECT_EQ(test.m_world->GetContactCount(), 1100);
-    EXPECT_EQ(fakegl::PrimitivesOf(GL_POINTS).size(), static_cast<size_t>(k_contactPointCapacity));
+    EXPECT_EQ(fakegl::PrimitivesOf(GL_POINTS).size(), 2048u);
 }
 
 TEST_F(OverlayTest, StatisticsLinesShowTheWorldsCounts)
@@ -153,9 +154,15 @@ std::vector<ProfileLineValues> ProfileLines()
         EXPECT_TRUE(std::regex_match(line, m, format)) << line;
         if (m.size() == 5)
         {
-            EXPECT_GE(m.length(2), 5) << line;
-            EXPECT_GE(m.length(3), 6) << line;
-            EXPECT_GE(m.length(4), 6) << line;
+            // Padded to exactly 5, 6 and 6 characters: no space beyond the field widths.
+            const int widths[] = {5, 6, 6};
+            for (int i = 0; i < 3; ++i)
+            {
+                const std::string number = m[i + 2];
+                const long digits =
+                    static_cast<long>(number.size() - number.find_first_not_of(' '));
+                EXPECT_EQ(m.length(i + 2), std::max<long>(widths[i], digits)) << line;
+            }
             result.push_back({m[1], std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
         }
     }

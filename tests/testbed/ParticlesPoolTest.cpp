@@ -20,27 +20,6 @@ void FlatGround(b2World* world)
 
 const b2Vec2 k_still(0.0f, 0.0f);
 
-/// The particle points of the last frame: 8-pixel points.
-std::vector<fakegl::Vertex> DrawnParticles()
-{
-    std::vector<fakegl::Vertex> points;
-    for (const fakegl::Primitive& primitive : fakegl::PrimitivesOf(GL_POINTS))
-    {
-        if (primitive.pointSize == 8.0f)
-        {
-            points.insert(points.end(), primitive.vertices.begin(), primitive.vertices.end());
-        }
-    }
-    return points;
-}
-
-/// One frame, recorded from scratch.
-void Frame(vantrel_PhysicsDrivenParticles& test, Settings& settings)
-{
-    fakegl::Reset();
-    test.Step(&settings);
-}
-
 TEST(ParticlesPool, FillsToAHundredThenReusesSlotsOldestFirst)
 {
     ParticlesProbe test(FlatGround);
@@ -136,9 +115,9 @@ TEST(ParticlesPool, ParticleFromAlphaOneIsDrawnUntilItsKindsLastVisibleFade)
         test.SpawnParticle(c.kind, b2Vec2(0.0f, 0.0f), k_still, k_still, 5.0f);
         for (int fade = 1; fade <= c.lastVisibleFade; ++fade)
         {
-            Frame(test, settings);
+            ParticlesFrame(test, settings);
         }
-        const std::vector<fakegl::Vertex> last = DrawnParticles();
+        const std::vector<fakegl::Vertex> last = DrawnParticlePoints();
         ASSERT_EQ(last.size(), 1u);
         EXPECT_EQ(last[0].color.r, c.color.r);
         EXPECT_EQ(last[0].color.g, c.color.g);
@@ -146,8 +125,8 @@ TEST(ParticlesPool, ParticleFromAlphaOneIsDrawnUntilItsKindsLastVisibleFade)
         EXPECT_GT(last[0].color.a, 0.0f);
         EXPECT_EQ(last[0].color.a, test.m_particles[0]->alpha);
 
-        Frame(test, settings);
-        EXPECT_TRUE(DrawnParticles().empty());
+        ParticlesFrame(test, settings);
+        EXPECT_TRUE(DrawnParticlePoints().empty());
         EXPECT_LE(test.m_particles[0]->alpha, 0.0f);
         EXPECT_EQ(test.World()->GetBodyCount(), 3); // it stays in the world
     }
@@ -164,19 +143,19 @@ TEST(ParticlesPool, PausedAndSingleStepsChangeNoAlpha)
     settings.paused = 1;
     for (int i = 0; i < 5; ++i)
     {
-        Frame(test, settings);
+        ParticlesFrame(test, settings);
     }
     EXPECT_EQ(test.m_particles[0]->alpha, 0.6f);
-    EXPECT_EQ(DrawnParticles().size(), 1u); // still drawn while paused
+    EXPECT_EQ(DrawnParticlePoints().size(), 1u); // still drawn while paused
 
     const b2Vec2 before = body->GetPosition();
     settings.stepOnce = 1;
-    Frame(test, settings);
+    ParticlesFrame(test, settings);
     EXPECT_NE(body->GetPosition(), before);
     EXPECT_EQ(test.m_particles[0]->alpha, 0.6f);
 
     settings.paused = 0;
-    Frame(test, settings);
+    ParticlesFrame(test, settings);
     EXPECT_EQ(test.m_particles[0]->alpha, 0.6f - 0.005f);
 }
 
@@ -310,13 +289,13 @@ TEST(ParticlesPool, SlidingContactSpawnsOnlyAboveStrengthOne)
         Settings settings;
         for (int i = 0; i < 3; ++i)
         {
-            Frame(test, settings);
+            ParticlesFrame(test, settings);
         }
         ASSERT_TRUE(test.m_particles.empty());
 
         mover->SetLinearVelocity(b2Vec2(c.speed, 0.0f));
         const float x = mover->GetPosition().x;
-        Frame(test, settings);
+        ParticlesFrame(test, settings);
         if (c.expectedKind < 0)
         {
             EXPECT_TRUE(test.m_particles.empty());
@@ -327,7 +306,7 @@ TEST(ParticlesPool, SlidingContactSpawnsOnlyAboveStrengthOne)
         const std::set<Particle*>* kinds[] = {&test.m_floatingParticles, &test.m_bouncingParticles,
                                               &test.m_fallingParticles};
         EXPECT_EQ(kinds[c.expectedKind]->count(particle), 1u);
-        EXPECT_EQ(DrawnParticles().size(), 1u);
+        EXPECT_EQ(DrawnParticlePoints().size(), 1u);
         // Spawned under the contact before the world step moved it by one step.
         const b2Vec2 p = particle->body->GetPosition();
         EXPECT_NEAR(p.x, x, 0.1f);
@@ -349,13 +328,13 @@ TEST(ParticlesPool, PausedFramesSpawnNothing)
     Settings settings;
     for (int i = 0; i < 3; ++i)
     {
-        Frame(test, settings);
+        ParticlesFrame(test, settings);
     }
     settings.paused = 1;
     settings.stepOnce = 1;
     mover->SetLinearVelocity(b2Vec2(10.0f, 0.0f));
-    Frame(test, settings);
-    Frame(test, settings);
+    ParticlesFrame(test, settings);
+    ParticlesFrame(test, settings);
     EXPECT_TRUE(test.m_particles.empty());
 }
 
@@ -367,7 +346,7 @@ TEST(ParticlesPool, HoldingAOnHighFrictionGroundThrowsGreyParticlesAtTheWheels)
     for (int i = 0; i < 60; ++i)
     {
         const int32 next = test.m_nextParticle;
-        Frame(test, settings);
+        ParticlesFrame(test, settings);
         ASSERT_LE(test.m_particles.size(), 100u);
         if (test.m_nextParticle == next)
         {
@@ -383,7 +362,7 @@ TEST(ParticlesPool, HoldingAOnHighFrictionGroundThrowsGreyParticlesAtTheWheels)
     }
     EXPECT_GT(test.m_floatingParticles.size(), 10u);
     EXPECT_EQ(test.m_floatingParticles.size(), test.m_particles.size());
-    const std::vector<fakegl::Vertex> points = DrawnParticles();
+    const std::vector<fakegl::Vertex> points = DrawnParticlePoints();
     ASSERT_FALSE(points.empty());
     for (const fakegl::Vertex& point : points)
     {

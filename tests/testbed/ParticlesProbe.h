@@ -4,11 +4,13 @@
 #ifndef PARTICLES_PROBE_H
 #define PARTICLES_PROBE_H
 
+#include "FakeGl.h"
 #include "vantrel_PhysicsDrivenParticles.h"
 
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 /// The particles test with its world and text line open to tests.
 class ParticlesProbe : public vantrel_PhysicsDrivenParticles
@@ -19,6 +21,27 @@ public:
     b2World* World() const { return m_world; }
     int32 TextY() const { return m_textY; }
 };
+
+/// One frame of `test`, recorded from scratch.
+inline void ParticlesFrame(vantrel_PhysicsDrivenParticles& test, Settings& settings)
+{
+    fakegl::Reset();
+    test.Step(&settings);
+}
+
+/// The particle points of the last recorded frame: the 8-pixel points.
+inline std::vector<fakegl::Vertex> DrawnParticlePoints()
+{
+    std::vector<fakegl::Vertex> points;
+    for (const fakegl::Primitive& primitive : fakegl::PrimitivesOf(GL_POINTS))
+    {
+        if (primitive.pointSize == 8.0f)
+        {
+            points.insert(points.end(), primitive.vertices.begin(), primitive.vertices.end());
+        }
+    }
+    return points;
+}
 
 /// Applies key events written as "+a" (press a) and "-a" (release a), in order.
 inline void Keys(vantrel_PhysicsDrivenParticles& test, const std::string& events)

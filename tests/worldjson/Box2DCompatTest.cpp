@@ -392,6 +392,12 @@ TEST(DrawShape, DrawsEachKindLikeTheWorld)
     compat::DrawShape(d3, body->CreateFixture(&chain, 0.0f), xf, color);
     const std::string small = "circle " + std::to_string(0.05f);
     EXPECT_EQ(d3.calls, (std::vector<std::string>{"segment", small, "segment", small}));
+    // Each small circle sits on the first vertex of its segment.
+    ASSERT_EQ(d3.points.size(), 2u);
+    EXPECT_NEAR(d3.points[0].x, 1.0f, 1e-6f); // (0, 0) turned a quarter about (1, 2)
+    EXPECT_NEAR(d3.points[0].y, 2.0f, 1e-6f);
+    EXPECT_NEAR(d3.points[1].x, 1.0f, 1e-6f); // (1, 0): (1, 3)
+    EXPECT_NEAR(d3.points[1].y, 3.0f, 1e-6f);
 
     b2PolygonShape box;
     box.SetAsBox(0.5f, 0.5f);

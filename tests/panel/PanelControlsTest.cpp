@@ -1,0 +1,120 @@
+// The panel's controls and the live variables they edit: each field holds its own variable
+// within its limits, and each check box, top to bottom, toggles its own switch.
+
+#include "PanelFixture.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+/// The check boxes from the top of the panel down, with the switch each toggles.
+const struct
+{
+    const char* label;
+    int32 Settings::*field;
+} k_checkBoxes[] = {
+    {"Sleep", &Settings::useSleep},
+    {"Warm Starting", &Settings::useWarmStarting},
+    {"Time of Impact", &Settings::useTimeOfImpact},
+    {"Sub-Stepping", &Settings::useSubStepping},
+    {"Shapes", &Settings::showShapes},
+    {"Joints", &Settings::showJoints},
+    {"AABBs", &Settings::showAABBs},
+    {"Contact Points", &Settings::showContactPoints},
+    {"Contact Normals", &Settings::showContactNormals},
+    {"Contact Impulses", &Settings::showContactImpulses},
+    {"Friction Impulses", &Settings::showFrictionImpulses},
+    {"Center of Masses", &Settings::showCentersOfMass},
+    {"Statistics", &Settings::showStatistics},
+    {"Profile", &Settings::showProfile},
+};
+
+using PanelControls = PanelTest;
+
+TEST_F(PanelControls, EachFieldClampsItsOwnVariableToItsLimits)
+{
+    struct Case
+    {
+        int32 velocityIters;
+        int32 positionIters;
+        float hertz;
+        int32 expectedVelocityIters;
+        int32 expectedPositionIters;
+        float expectedHertz;
+    };
+    const Case cases[] = {
+        {0, -1, 1.0f, 1, 0, 5.0f},  {501, 101, 300.0f, 500, 100, 200.0f},
+        {1, 0, 5.0f, 1, 0, 5.0f},   {500, 100, 200.0f, 500, 100, 200.0f},
+        {8, 3, 60.0f, 8, 3, 60.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << c.velocityIters << " " << c.positionIters << " " << c.hertz);
+        g_settings.velocityIters = c.velocityIters;
+        g_settings.positionIters = c.positionIters;
+        g_panelHertz = c.hertz;
+        g_settings.hertz = 42.0f;
+        PanelFrame();
+        EXPECT_EQ(g_settings.velocityIters, c.expectedVelocityIters);
+        EXPECT_EQ(g_settings.positionIters, c.expectedPositionIters);
+        EXPECT_EQ(g_panelHertz, c.expectedHertz);
+        // "Hertz" edits the panel's own variable; the frame copies it into the settings.
+        EXPECT_EQ(g_settings.hertz, 42.0f);
+    }
+}
+
+// Clicking down the panel's left column, row after row: each click that changes the settings
+// must toggle exactly one switch, and the switches must come in the panel's order.
+TEST_F(PanelControls, CheckBoxesFromTopToBottomToggleTheirOwnSwitches)
+{
+    // Clicks below the check boxes may land on a button that saves the running world into the
+    // working directory: run in a folder of its own, and stop once the last box is found.
+    const TempFolder folder("panel-test");
+    const std::filesystem::path workingDirectory = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+
+    // Inside the check box squares, in the panel and in its "Draw" group alike.
+    const int x = ViewportArea(1280, 720).width + 25;
+    std::vector<std::string> toggled;
+    for (int y = 0; y < 720 && toggled.size() < std::size(k_checkBoxes); y += 3)
+    {
+        const Settings before = g_settings;
+        PanelPassiveMotion(x, y);
+        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
+        PanelFrame();
+        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
+        PanelFrame();
+        std::vector<std::string> changed;
+        for (const auto& box : k_checkBoxes)
+        {
+            if (g_settings.*box.field != before.*box.field)
+            {
+                changed.push_back(box.label);
+                EXPECT_EQ(g_settings.*box.field, 1 - before.*box.field) << box.label;
+            }
+        }
+        EXPECT_LE(changed.size(), 1u) << "y " << y;
+        if (changed.size() == 1 && (toggled.empty() || toggled.back() != changed[0]))
+        {
+            toggled.push_back(changed[0]);
+        }
+        g_settings = before;
+    }
+    std::filesystem::current_path(workingDirectory);
+    std::vector<std::string> expected;
+    for (const auto& box : k_checkBoxes)
+    {
+        expected.push_back(box.label);
+    }
+    EXPECT_EQ(toggled, expected);
+}
+
+} // namespace

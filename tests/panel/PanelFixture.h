@@ -1,0 +1,77 @@
+// The shell around a recording test, with the control panel's ImGui context made once for the
+// whole program and no panel field holding the keyboard at the start of each test.
+
+#ifndef PANEL_FIXTURE_H
+#define PANEL_FIXTURE_H
+
+#include "Panel.h"
+#include "ShellFixture.h"
+
+#include <imgui.h>
+
+/// The panel's keyboard focus as the last frame left it.
+inline void SetPanelHasKeyboard(bool has)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.WantCaptureKeyboard = has;
+    io.WantTextInput = has;
+}
+
+class PanelTest : public ShellTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (ImGui::GetCurrentContext() == nullptr)
+        {
+            PanelCreate(nullptr, 0);
+        }
+    }
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        fakegl::SetWindowSize(1280, 720);
+        SettlePanel();
+    }
+
+    void TearDown() override
+    {
+        SetPanelHasKeyboard(false);
+        ShellTest::TearDown();
+    }
+
+    /// Draws one frame of the panel, 16 ms after the last.
+    void PanelFrame()
+    {
+        s_elapsedMs += k_framePeriodMs;
+        fakegl::Get().glutAnswers[GLUT_ELAPSED_TIME] = s_elapsedMs;
+        PanelDraw();
+    }
+
+    /// Lets the panel forget what earlier tests left: wheel turns not yet applied (they would
+    /// scroll it), queued events, a field holding the keyboard. A click on the scene ends any
+    /// edit; the shell's variables are then reset.
+    void SettlePanel()
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MouseWheel = 0.0f;
+        io.MouseWheelH = 0.0f;
+        PanelPassiveMotion(10, 10);
+        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 10, 10);
+        PanelFrame();
+        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 10, 10);
+        for (int i = 0; i < 3; ++i)
+        {
+            PanelFrame();
+        }
+        g_settings = Settings();
+        g_panelHertz = 60.0f;
+        g_testSelection = 0;
+        SetPanelHasKeyboard(false);
+    }
+
+    static inline int s_elapsedMs = 0;
+};
+
+#endif

@@ -1,0 +1,60 @@
+// The text the entry points write: exactly what jsoncpp's styled writers make of the document,
+// the string form with StyledWriter, the file form with StyledStreamWriter indenting by three
+// spaces, in both float modes.
+
+#include "SampleWorld.h"
+#include "WorldJsonSerializer.h"
+#include "WriterSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+std::string StreamStyledText(const Json::Value& value)
+{
+    std::ostringstream text;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledStreamWriter("   ").write(text, value);
+#pragma GCC diagnostic pop
+    return text.str();
+}
+
+class WriterText : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(WriterText, StringAndFileHoldTheStyledWritersText)
+{
+    WorldJsonSerializer serializer(GetParam());
+    writer_support::CoutCapture quiet;
+    const std::unique_ptr<b2World> world(sample_world::Make(serializer));
+    const Json::Value document = serializer.WorldToValue(world.get());
+
+    EXPECT_EQ(serializer.WorldToString(world.get()), writer_support::StyledText(document));
+
+    char path[] = "/tmp/worldjson-text-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    serializer.WorldToFile(world.get(), path);
+    std::ifstream file(path);
+    std::stringstream written;
+    written << file.rdbuf();
+    std::remove(path);
+    EXPECT_EQ(written.str(), StreamStyledText(document));
+}
+
+INSTANTIATE_TEST_SUITE_P(FloatModes, WriterText, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "Numeric" : "Hex"; });
+
+} // namespace
