@@ -25,7 +25,7 @@ test: build
 BENCH_FLAGS ?=
 bench: build
 	$(BUILD)/benchmarks $(BENCH_FLAGS)
-	scripts/frame-cpu-times $(BUILD)/testbed 2000
+	scripts/frame-cpu-times $(BUILD)/testbed 1000 3
 
 # Seeded input to the real testbed under Xvfb for SOAK_SECONDS, or SOAK_FRAMES frames if set.
 SOAK_SECONDS ?= 120
