@@ -20,10 +20,10 @@
 // The particles test keeps contacts and particles in sets ordered by address, and that order
 // decides which particle a spawn takes and which random numbers it gets. The addresses of
 // ordinary heap blocks change from run to run with the timing of the window system's and the
-// driver's own allocations, so every operator new and every allocation of the physics library
-// is served here from a heap of its own at a fixed address, which gives the same addresses for
-// the same sequence of requests. The physics library's clock stands still, so that the
-// "Profile" overlay shows the same times (all 0) in every run.
+// driver's own allocations, so the program's own operator new and the physics library's
+// allocations are served here from a heap of their own at a fixed address, which gives the
+// same addresses for the same sequence of requests. The physics library's clock stands still, so
+// that the "Profile" overlay shows the same times (all 0) in every run.
 
 #include <GL/freeglut.h>
 
@@ -36,6 +36,7 @@
 #include <new>
 #include <pthread.h>
 #include <string>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/time.h>
 #include <vector>
@@ -112,29 +113,67 @@ void HeapFree(void* block)
     pthread_mutex_unlock(&s_heapLock);
 }
 
-/// True when the code at `address` belongs to the physics library.
-bool FromPhysics(const void* address)
+/// The load address of the module holding the code at `address`, or null.
+const void* ModuleOf(const void* address)
 {
     static thread_local bool s_asking = false;
-    static const void* s_base = nullptr;
     if (s_asking)
     {
-        return false;
+        return nullptr; // dladdr itself allocating
     }
     s_asking = true;
     Dl_info info;
-    bool physics = false;
-    if (dladdr(address, &info) != 0 && info.dli_fbase != nullptr)
-    {
-        physics = info.dli_fbase == s_base ||
-                  (info.dli_fname != nullptr && std::strstr(info.dli_fname, "libbox2d") != nullptr);
-        if (physics)
-        {
-            s_base = info.dli_fbase;
-        }
-    }
+    const void* base = dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
     s_asking = false;
-    return physics;
+    return base;
+}
+
+/// True when the code at `address` belongs to the physics library.
+bool FromPhysics(const void* address)
+{
+    static const void* s_physics = nullptr;
+    const void* base = ModuleOf(address);
+    if (base == nullptr)
+    {
+        return false;
+    }
+    if (base == s_physics)
+    {
+        return true;
+    }
+    Dl_info info;
+    if (s_physics == nullptr && dladdr(address, &info) != 0 && info.dli_fname != nullptr &&
+        std::strstr(info.dli_fname, "libbox2d") != nullptr)
+    {
+        s_physics = base;
+        return true;
+    }
+    return false;
+}
+
+/// True when the code at `address` belongs to the testbed program itself. The driver's
+/// compiler also allocates with operator new, as many times as the shaders a build needs.
+bool FromProgram(const void* address)
+{
+    static const void* s_program = ModuleOf(reinterpret_cast<const void*>(getauxval(AT_PHDR)));
+    return s_program != nullptr && ModuleOf(address) == s_program;
+}
+
+/// operator new: the program's own requests come from the fixed heap.
+void* New(size_t size, const void* caller)
+{
+    if (FromProgram(caller))
+    {
+        return HeapAlloc(size);
+    }
+    static void* (*const s_malloc)(size_t) =
+        reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "malloc"));
+    void* block = s_malloc(size);
+    if (block == nullptr)
+    {
+        throw std::bad_alloc();
+    }
+    return block;
 }
 
 struct Action
@@ -296,22 +335,12 @@ void OnTimer(int value)
 
 void* operator new(size_t size)
 {
-    return HeapAlloc(size);
+    return New(size, __builtin_return_address(0));
 }
 
 void* operator new[](size_t size)
 {
-    return HeapAlloc(size);
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return HeapAlloc(size);
-}
-
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return HeapAlloc(size);
+    return New(size, __builtin_return_address(0));
 }
 
 void operator delete(void* p) noexcept
