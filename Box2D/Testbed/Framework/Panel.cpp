@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "PanelDrawing.h"
 #include "Shell.h"
 
 #include <GL/freeglut.h>
@@ -277,13 +278,10 @@ void DrawDrawGroup()
     ImGui::EndChild();
 }
 
-// What a software renderer spends on the panel goes mostly into texture fetches: ImGui draws
-// everything with its font texture bound, shapes included, which sample the atlas's white
-// texel. The two helpers below spare fetches without changing a pixel.
-
-/// Sets nearest filtering on the font atlas (once per texture). ImGui puts glyphs on whole
-/// pixels at their texel size and its white pixel at a texel centre, so every fragment samples
-/// a texel centre, where linear filtering returns that texel alone.
+/// Sets nearest filtering on the font atlas (once per texture), which a software renderer
+/// samples at less cost than linear filtering, with the same colours: ImGui puts glyphs on
+/// whole pixels at their texel size and its white pixel at a texel centre, so every fragment
+/// samples at a texel centre, where linear filtering returns that texel alone.
 void UseNearestFontFilter()
 {
     static ImTextureID s_filteredTexture = nullptr;
@@ -299,76 +297,6 @@ void UseNearestFontFilter()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     s_filteredTexture = texture;
-}
-
-void DisableTexture(const ImDrawList*, const ImDrawCmd*)
-{
-    glDisable(GL_TEXTURE_2D);
-}
-
-void EnableTexture(const ImDrawList*, const ImDrawCmd*)
-{
-    glEnable(GL_TEXTURE_2D);
-}
-
-/// Number of leading indices of `command` whose triangles sample only the white texel.
-unsigned LeadingSolidIndices(const ImDrawList& list, const ImDrawCmd& command, ImVec2 white)
-{
-    unsigned count = 0;
-    while (count < command.ElemCount)
-    {
-        const ImDrawVert& vertex =
-            list.VtxBuffer[command.VtxOffset + list.IdxBuffer[command.IdxOffset + count]];
-        if (vertex.uv.x != white.x || vertex.uv.y != white.y)
-        {
-            break;
-        }
-        ++count;
-    }
-    return count - count % 3;
-}
-
-/// Splits off the solid triangles at the start of each draw command (a window's background
-/// comes first in its list) and has them drawn with texturing off, between two callbacks.
-/// Texturing multiplies by the white texel's 1.0, so the colours stay exact; the order of the
-/// triangles stays as it is.
-void DrawLeadingSolidsUntextured(ImDrawData* data)
-{
-    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
-    static ImVector<ImDrawCmd> commands; // swapped with each list's, so buffers are reused
-    for (int n = 0; n < data->CmdListsCount; ++n)
-    {
-        ImDrawList* list = data->CmdLists[n];
-        commands.resize(0);
-        for (const ImDrawCmd& command : list->CmdBuffer)
-        {
-            const unsigned solid =
-                command.UserCallback == nullptr ? LeadingSolidIndices(*list, command, white) : 0;
-            if (solid == 0)
-            {
-                commands.push_back(command);
-                continue;
-            }
-            ImDrawCmd part = command;
-            part.ElemCount = 0;
-            part.UserCallback = DisableTexture;
-            commands.push_back(part);
-            part = command;
-            part.ElemCount = solid;
-            commands.push_back(part);
-            part.ElemCount = 0;
-            part.UserCallback = EnableTexture;
-            commands.push_back(part);
-            if (solid < command.ElemCount)
-            {
-                part = command;
-                part.IdxOffset += solid;
-                part.ElemCount -= solid;
-                commands.push_back(part);
-            }
-        }
-        list->CmdBuffer.swap(commands);
-    }
 }
 
 void DrawButtons()
@@ -431,7 +359,7 @@ void PanelDraw()
     ImGui::End();
 
     ImGui::Render();
-    DrawLeadingSolidsUntextured(ImGui::GetDrawData());
+    DrawLeadingSolidsUntextured(ImGui::GetDrawData(), ImGui::GetFontTexUvWhitePixel());
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
 
