@@ -14,8 +14,9 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The testbed on the example worlds the build writes (the particles test stays first in the list).
 run: build
-	$(BUILD)/testbed
+	$(BUILD)/testbed $(BUILD)/example-worlds
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

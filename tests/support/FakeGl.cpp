@@ -115,6 +115,11 @@ void SetRasterPos(double x, double y)
     t.x = x;
     t.y = y;
     t.color = s_state.color;
+    t.scissored = s_state.enabled[GL_SCISSOR_TEST];
+    if (t.scissored)
+    {
+        t.scissor = s_state.scissor;
+    }
     t.valid =
         w > 0.0 && std::fabs(clip[0]) <= w && std::fabs(clip[1]) <= w && std::fabs(clip[2]) <= w;
     if (w != 0.0)
@@ -306,6 +311,16 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
         return;
     }
     s_state.viewport = {x, y, width, height};
+}
+
+void glScissor(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    if (width < 0 || height < 0)
+    {
+        fakegl::Error("glScissor with a negative size");
+        return;
+    }
+    s_state.scissor = {x, y, width, height};
 }
 
 void glMatrixMode(GLenum mode)

@@ -61,6 +61,9 @@ struct Text
     double windowY = 0.0;
     bool valid = false; ///< the raster position lay inside the clip volume
     Color color;        ///< colour in force at the raster-position call
+    /// The scissor box in force at the raster-position call, or empty without the scissor test.
+    std::array<int, 4> scissor{0, 0, 0, 0};
+    bool scissored = false;
 };
 
 /// Column-major 4x4 matrix, as OpenGL stores it.
@@ -95,6 +98,7 @@ struct State
     std::vector<Matrix> modelview;                ///< stack, top at back; never empty
     std::vector<Matrix> projection;               ///< stack, top at back; never empty
     std::array<int, 4> viewport{0, 0, 1280, 720}; ///< x, y, width, height
+    std::array<int, 4> scissor{0, 0, 1280, 720};  ///< x, y, width, height
 
     // Window library.
     std::map<GLenum, int> glutAnswers; ///< glutGet(query); a missing query answers 0

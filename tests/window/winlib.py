@@ -133,12 +133,15 @@ def is_text(p, tolerance=3):
 class Testbed:
     """One testbed process and its main window."""
 
-    def __init__(self, path, timeout=20.0, title=TITLE):
+    def __init__(self, path, timeout=20.0, args=(), cwd=None, stdout=subprocess.DEVNULL,
+                 title=TITLE):
+        """Starts `path` with the command-line arguments `args` (world files and folders) in
+        the working directory `cwd`, and waits for its window titled `title`."""
         # In a sanitizer build, LeakSanitizer would report the OpenGL driver's own allocations
         # at exit and turn the exit status to 1; the unit tests check this program's memory.
         env = dict(os.environ)
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        self.process = subprocess.Popen([path], stdout=subprocess.DEVNULL, env=env)
+        self.process = subprocess.Popen([path, *args], stdout=stdout, env=env, cwd=cwd)
         try:
             self.window = self._wait_for_window(timeout, title)
             self.move(*self.scene_center())
@@ -352,9 +355,9 @@ FRAME_COLOR = (28, 46, 72)
 BUTTON_COLOR = (34, 68, 108)
 CHECK_BOXES = ("Sleep", "Warm Starting", "Time of Impact", "Sub-Stepping", "Shapes", "Joints",
                "AABBs", "Contact Points", "Contact Normals", "Contact Impulses",
-               "Friction Impulses", "Center of Masses", "Statistics", "Profile")
+               "Friction Impulses", "Center of Masses", "Statistics", "Profile", "Readable floats")
 SPINNERS = ("Vel Iters", "Pos Iters", "Hertz")
-BUTTONS = ("Pause", "Single Step", "Restart", "Quit")
+BUTTONS = ("Pause", "Single Step", "Restart", "Quit", "Save World")
 
 
 def _bluish(p):

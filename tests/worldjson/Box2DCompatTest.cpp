@@ -268,6 +268,21 @@ TEST_F(CompatWorld, EachDistanceKindReadsBackAsItself)
     }
 }
 
+TEST_F(CompatWorld, SoftDistanceBetweenBodiesThatAreNotDynamicIsRigidWithItsLength)
+{
+    b2BodyDef def;
+    def.type = b2_kinematicBody;
+    def.position.Set(3.0f, 0.0f);
+    b2Body* kinematic = world.CreateBody(&def);
+    b2DistanceJointDef jointDef;
+    jointDef.bodyA = ground;
+    jointDef.bodyB = kinematic;
+    compat::SetDistance(jointDef, 2.5f, {4.0f, 0.5f});
+    b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(world.CreateJoint(&jointDef));
+    EXPECT_EQ(compat::GetDistanceKind(joint), compat::DistanceKind::e_rigid);
+    EXPECT_EQ(joint->GetLength(), 2.5f);
+}
+
 TEST(Chains, MissingGhostVerticesFoldBackAndReadBackAsMissing)
 {
     const b2Vec2 points[] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {2.0f, 1.0f}, {3.0f, 1.0f}};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -360,6 +361,21 @@ TEST(JointWriter, GearJointComesAfterItsJointsAndRefersToTheirPlaces)
         EXPECT_EQ(gear["ratio"].asDouble(), 1.0);
         EXPECT_NE(StyledText(gear).find("\"ratio\" : 1.0,"), std::string::npos);
     }
+}
+
+TEST(JointWriter, InfiniteGearRatioIsTheHexStringInBothModes)
+{
+    GearWorld w;
+    b2Joint* infinite = writer_support::CreateGear(w.world, w.revolute, w.prismatic,
+                                                   std::numeric_limits<float>::infinity());
+    for (const bool numericFloats : {false, true})
+    {
+        WorldJsonSerializer serializer(numericFloats);
+        CoutCapture quiet;
+        serializer.WorldToValue(&w.world);
+        EXPECT_EQ(serializer.JointToValue(infinite)["ratio"], Json::Value("7F800000"));
+    }
+    w.world.DestroyJoint(infinite);
 }
 
 TEST(JointWriter, JointsOutsideAWholeWorldWriteIndexZeroAndIndexNothing)

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -156,6 +160,40 @@ TEST_F(NameRegistry, WritingUsesAndKeepsTheNames)
 
     EXPECT_EQ(serializer.m_bodyNames.size(), 1u);
     EXPECT_EQ(serializer.FindBody("ground"), bodies[0]);
+}
+
+TEST(NameRegistryReads, ReadObjectsCarryOnlyTheNamesOfTheirDocument)
+{
+    WorldJsonSerializer serializer(true);
+    serializer.SetMessageHandler([](const WorldJsonMessage&) {});
+    const std::string named = R"({"body": [{"name": "a", "fixture": [{"name": "f",
+        "circle": {"radius": 1}}]}, {"name": "b", "type": 2}], "joint": [{"type": "weld",
+        "bodyA": 0, "bodyB": 1, "name": "j"}]})";
+    const std::string unnamed = R"({"body": [{"fixture": [{"circle": {"radius": 1}}]},
+        {"type": 2}], "joint": [{"type": "weld", "bodyA": 0, "bodyB": 1}]})";
+    std::set<const void*> oldAddresses;
+    {
+        std::unique_ptr<b2World> first(serializer.StringToWorld(named));
+        ASSERT_NE(first, nullptr);
+        oldAddresses = {serializer.m_readBodies[0], serializer.m_readBodies[1],
+                        serializer.m_readBodies[0]->GetFixtureList(), serializer.m_readJoints[0]};
+    }
+    std::unique_ptr<b2World> second(serializer.StringToWorld(unnamed));
+    ASSERT_NE(second, nullptr);
+    b2Body* body = serializer.m_readBodies[0];
+    const std::set<const void*> newAddresses = {body, serializer.m_readBodies[1],
+                                                body->GetFixtureList(), serializer.m_readJoints[0]};
+    EXPECT_EQ(serializer.NameOf(body), "");
+    EXPECT_EQ(serializer.NameOf(serializer.m_readBodies[1]), "");
+    EXPECT_EQ(serializer.NameOf(body->GetFixtureList()), "");
+    EXPECT_EQ(serializer.NameOf(serializer.m_readJoints[0]), "");
+    std::vector<const void*> reused;
+    std::set_intersection(oldAddresses.begin(), oldAddresses.end(), newAddresses.begin(),
+                          newAddresses.end(), std::back_inserter(reused));
+    if (reused.empty())
+    {
+        GTEST_SKIP() << "the second world got none of the first world's addresses";
+    }
 }
 
 } // namespace

@@ -90,17 +90,27 @@ TEST(ReaderBodies, DynamicBodyWithoutMassDataHasMassOneAndNoInertia)
 
 TEST(ReaderBodies, MassDataReplacesTheFixturesMassAndKeepsTheCentreVelocity)
 {
-    WorldJsonSerializer serializer(false);
-    const Read read =
-        ReadWorld(serializer, R"("body": [{"type": 2, "awake": true, "angularVelocity": 2,
-        "linearVelocity": {"x": 1, "y": 0},
-        "massData-mass": 4, "massData-center": {"x": 0.5, "y": 0}, "massData-I": 3,
-        "fixture": [{"density": 1, "circle": {"radius": 1}}]}])");
-    const b2Body* body = serializer.m_readBodies.at(0);
-    EXPECT_EQ(body->GetMass(), 4.0f);
-    EXPECT_EQ(body->GetLocalCenter(), b2Vec2(0.5f, 0.0f));
-    EXPECT_EQ(body->GetInertia(), 3.0f);
-    EXPECT_EQ(body->GetLinearVelocity(), b2Vec2(1.0f, 0.0f));
+    for (const char* awake : {"true", "false"})
+    {
+        SCOPED_TRACE(awake);
+        WorldJsonSerializer serializer(false);
+        const Read read = ReadWorld(serializer, std::string(R"("body": [{"type": 2, "awake": )") +
+                                                    awake + R"(, "angularVelocity": 2.3,
+            "linearVelocity": {"x": 1, "y": 0.1}, "angle": 0.7, "position": {"x": 3.3, "y": 1},
+            "massData-mass": 4, "massData-center": {"x": 0.5, "y": 0.3}, "massData-I": 3,
+            "fixture": [{"density": 1, "circle": {"radius": 1}}]}])");
+        const b2Body* body = serializer.m_readBodies.at(0);
+        EXPECT_EQ(body->IsAwake(), std::string(awake) == "true");
+        EXPECT_EQ(body->GetMass(), 4.0f);
+        EXPECT_EQ(body->GetLocalCenter(), b2Vec2(0.5f, 0.3f));
+        EXPECT_EQ(body->GetInertia(), 3.0f);
+        EXPECT_EQ(body->GetAngularVelocity(), 2.3f);
+        // A sleeping body cannot be given a velocity without waking it: it is made with one
+        // that the move of its centre turns into its own, to within a rounding.
+        const float tolerance = body->IsAwake() ? 0.0f : 1e-7f;
+        EXPECT_NEAR(body->GetLinearVelocity().x, 1.0f, tolerance);
+        EXPECT_NEAR(body->GetLinearVelocity().y, 0.1f, tolerance);
+    }
 }
 
 TEST(ReaderBodies, NamesGoIntoTheRegistry)
@@ -167,6 +177,44 @@ TEST(ReaderFixtures, NullShapeIsPassedOverForTheNextKind)
     EXPECT_EQ(fixture->GetNext(), nullptr) << "a fixture without a shape yields none";
 }
 
+TEST(ReaderFixtures, EdgesAreOneSidedOnlyWhenTheDocumentSaysSoAndGivesBothGhosts)
+{
+    const struct
+    {
+        const char* members;
+        bool oneSided;
+    } cases[] = {
+        {R"("hasVertex0": true, "vertex0": {"x": -1, "y": 1}, "hasVertex3": true,
+            "vertex3": {"x": 3, "y": 1})",
+         false}, // a 2.3 document: two-sided, whatever its ghost vertices
+        {R"("oneSided": true, "hasVertex0": true, "vertex0": {"x": -1, "y": 1},
+            "hasVertex3": true, "vertex3": {"x": 3, "y": 1})",
+         true},
+        {R"("oneSided": true, "hasVertex0": true, "vertex0": {"x": -1, "y": 1})", false},
+        {R"("oneSided": false, "hasVertex0": true, "vertex0": {"x": -1, "y": 1},
+            "hasVertex3": true, "vertex3": {"x": 3, "y": 1})",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.members);
+        WorldJsonSerializer serializer(false);
+        const Read read = ReadWorld(serializer, std::string(R"("body": [{"fixture": [{"edge": {
+            "vertex1": 0, "vertex2": {"x": 2, "y": 0}, )") +
+                                                    c.members + "}}]}]");
+        const b2Fixture* fixture = serializer.m_readBodies.at(0)->GetFixtureList();
+        ASSERT_NE(fixture, nullptr);
+        const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(fixture->GetShape());
+        EXPECT_EQ(compat::IsOneSided(*edge), c.oneSided);
+        EXPECT_EQ(edge->m_vertex2, b2Vec2(2.0f, 0.0f));
+        if (c.oneSided)
+        {
+            EXPECT_EQ(edge->m_vertex0, b2Vec2(-1.0f, 1.0f));
+            EXPECT_EQ(edge->m_vertex3, b2Vec2(3.0f, 1.0f));
+        }
+    }
+}
+
 TEST(ReaderFixtures, LoopMakesAClosedChain)
 {
     WorldJsonSerializer serializer(false);
@@ -229,11 +277,10 @@ TEST(ReaderEncodings, FloatMembersReadEveryForm)
     };
     for (const FloatCase& c : cases)
     {
-        WorldJsonSerializer serializer(false);
-        const Read read =
-            ReadWorld(serializer, std::string(R"("body": [{"angle": )") + c.json + "}]");
-        EXPECT_EQ(serializer.m_readBodies.at(0)->GetAngle(), c.expected) << c.json;
-        EXPECT_EQ(read.output, "") << c.json;
+        // Through the free reader: a body would refuse the huge angle.
+        Json::Value body;
+        ASSERT_TRUE(writer_support::ParseText(std::string(R"({"angle": )") + c.json + "}", body));
+        EXPECT_EQ(GetFloat("angle", body), c.expected) << c.json;
     }
 }
 
@@ -334,12 +381,15 @@ TEST(ReaderJoints, AnEntryWithoutAJointStillTakesItsPlace)
     const Read read = ReadWorld(serializer, R"("body": [{}, {"type": 2}, {"type": 2}], "joint": [
         {"bodyA": 0, "bodyB": 1},
         {"type": "prismatic", "bodyA": 0, "bodyB": 2, "localAxisA": {"x": 1, "y": 0}},
-        {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 1, "joint2": 1}])");
-    ASSERT_EQ(serializer.m_readJoints.size(), 3u);
+        {"type": "gear", "bodyA": 2, "bodyB": 1, "joint1": 1, "joint2": 2},
+        {"type": "revolute", "bodyA": 0, "bodyB": 1}])");
+    ASSERT_EQ(serializer.m_readJoints.size(), 4u);
     EXPECT_EQ(serializer.m_readJoints[0], nullptr);
-    ASSERT_NE(serializer.m_readJoints[2], nullptr);
-    EXPECT_EQ(static_cast<b2GearJoint*>(serializer.m_readJoints[2])->GetJoint1(),
+    ASSERT_NE(serializer.m_readJoints[3], nullptr);
+    EXPECT_EQ(static_cast<b2GearJoint*>(serializer.m_readJoints[3])->GetJoint1(),
               serializer.m_readJoints[1]);
+    EXPECT_EQ(static_cast<b2GearJoint*>(serializer.m_readJoints[3])->GetJoint2(),
+              serializer.m_readJoints[2]);
 }
 
 TEST(ReaderJoints, LocalAxis1IsAFallbackForPrismaticJointsOnly)

@@ -162,27 +162,99 @@ TEST_P(RoundTrip, NamesFindTheObjectsOfTheReadWorld)
     EXPECT_EQ(reader.m_jointNames.size(), m_writer.m_jointNames.size());
 }
 
+TEST_P(RoundTrip, TextWrittenAfterTwoReadsIsTheSameForBodiesOffTheGrid)
+{
+    // Turned and moved bodies put every joint anchor off the float grid of its world point.
+    int i = 0;
+    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext(), ++i)
+    {
+        body->SetTransform(body->GetPosition() + b2Vec2(0.1234567f * i, -3.7654321f),
+                           body->GetAngle() + 0.7123457f + 0.31f * i);
+    }
+    // From a world that was read (a weld joint's reference angle does not survive the first
+    // read), by one serializer whose earlier worlds are gone when the next one is read.
+    WorldJsonSerializer reader(GetParam());
+    std::string first;
+    std::string text = m_writer.WorldToString(m_world.get());
+    for (int read = 0; read < 3; ++read)
+    {
+        const Read again = ReadText(reader, text);
+        ASSERT_NE(again.world, nullptr);
+        text = reader.WorldToString(again.world.get());
+        first = read == 0 ? text : first;
+    }
+    EXPECT_EQ(text, first);
+}
+
 INSTANTIATE_TEST_SUITE_P(FloatModes, RoundTrip, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "Numeric" : "Hex"; });
 
+/// The world that writing `world` in the float mode and reading the text back gives.
+Read WrittenAndRead(b2World& world, bool numericFloats)
+{
+    WorldJsonSerializer serializer(numericFloats);
+    Read read = ReadText(serializer, serializer.WorldToString(&world));
+    EXPECT_NE(read.world, nullptr);
+    return read;
+}
+
+TEST(RoundTripShapes, OneSidedEdgeReadsBackOneSidedWithItsGhostVertices)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    b2BodyDef def;
+    b2EdgeShape edge;
+    edge.SetOneSided(b2Vec2(-2.0f, 1.0f), b2Vec2(-1.0f, 0.0f), b2Vec2(1.0f, 0.25f),
+                     b2Vec2(2.5f, 0.0f));
+    world.CreateBody(&def)->CreateFixture(&edge, 0.0f);
+    for (const bool numericFloats : {false, true})
+    {
+        const Read read = WrittenAndRead(world, numericFloats);
+        ASSERT_NE(read.world, nullptr);
+        const b2Fixture* fixture = read.world->GetBodyList()->GetFixtureList();
+        ASSERT_NE(fixture, nullptr);
+        const b2EdgeShape* back = static_cast<const b2EdgeShape*>(fixture->GetShape());
+        EXPECT_TRUE(back->m_oneSided);
+        EXPECT_EQ(back->m_vertex0, edge.m_vertex0);
+        EXPECT_EQ(back->m_vertex1, edge.m_vertex1);
+        EXPECT_EQ(back->m_vertex2, edge.m_vertex2);
+        EXPECT_EQ(back->m_vertex3, edge.m_vertex3);
+    }
+}
+
+TEST(RoundTripJoints, SoftDistanceBetweenBodiesThatAreNotDynamicStaysADistanceJoint)
+{
+    const std::string text = R"({"body": [{"type": 0}, {"type": 1, "position": {"x": 3, "y": 0}}],
+        "joint": [{"type": "distance", "bodyA": 0, "bodyB": 1, "length": 2.5, "frequency": 4,
+        "dampingRatio": 0.5}]})";
+    for (const bool numericFloats : {false, true})
+    {
+        WorldJsonSerializer serializer(numericFloats);
+        const Read read = ReadText(serializer, text);
+        ASSERT_NE(read.world, nullptr);
+        const Json::Value joint = Parsed(serializer.WorldToString(read.world.get()))["joint"][0];
+        EXPECT_EQ(joint["type"], Json::Value("distance"));
+        EXPECT_EQ(GetFloat("length", joint), 2.5f);
+    }
+}
+
 TEST(RoundTripHex, EveryFloatComesBackBitForBit)
 {
-    // Values without a short form, NaN and the infinities included, in members that the reader
-    // passes on to Box2D unchecked.
+    // Values without a short form, down to the smallest subnormal, in members that the reader
+    // passes on to Box2D as they are.
     WorldJsonSerializer serializer(false);
-    const std::string text = R"({"gravity": {"x": "7FC00001", "y": "FF800000"},
-        "body": [{"type": 2, "gravityScale": "7F800000", "fixture": [
-        {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "7F7FFFFF"}}]}]})";
+    const std::string text = R"({"gravity": {"x": "80000001", "y": "C11CCCCD"},
+        "body": [{"type": 2, "gravityScale": "3DCCCCCD", "fixture": [
+        {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "47C34FFF"}}]}]})";
     const Read read = ReadText(serializer, text);
     ASSERT_NE(read.world, nullptr);
     const Json::Value written = Parsed(serializer.WorldToString(read.world.get()));
     EXPECT_EQ(written["gravity"], Parsed(text)["gravity"]);
-    EXPECT_EQ(written["body"][0]["gravityScale"], "7F800000");
+    EXPECT_EQ(written["body"][0]["gravityScale"], "3DCCCCCD");
     const Json::Value& fixture = written["body"][0]["fixture"][0];
     EXPECT_EQ(fixture["friction"], "3DCCCCCD");
     EXPECT_EQ(fixture["restitution"], "00000001");
-    EXPECT_EQ(fixture["circle"]["radius"], "7F7FFFFF");
+    EXPECT_EQ(fixture["circle"]["radius"], "47C34FFF");
 }
 
 } // namespace

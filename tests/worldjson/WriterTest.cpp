@@ -77,9 +77,11 @@ const FloatCase k_floatCases[] = {
     {1.0000001f, Json::realValue, Json::stringValue, "3F800001"},
     {1.0e-45f, Json::realValue, Json::stringValue, "00000001"},
     {std::numeric_limits<float>::max(), Json::realValue, Json::stringValue, "7F7FFFFF"},
-    {k_inf, Json::realValue, Json::stringValue, "7F800000"},
-    {-k_inf, Json::realValue, Json::stringValue, "FF800000"},
-    {k_nan, Json::realValue, Json::stringValue, "7FC00000"},
+    // Non-finite values are hex strings in numeric mode too: jsoncpp writes them as numbers that
+    // do not read back (1e+9999, null).
+    {k_inf, Json::stringValue, Json::stringValue, "7F800000"},
+    {-k_inf, Json::stringValue, Json::stringValue, "FF800000"},
+    {k_nan, Json::stringValue, Json::stringValue, "7FC00000"},
 };
 
 TEST(FloatEncoding, ZeroAndOneAreIntegersEverythingElseRealOrHex)
@@ -100,9 +102,9 @@ TEST(FloatEncoding, ZeroAndOneAreIntegersEverythingElseRealOrHex)
             EXPECT_EQ(h["v"].asInt(), int(c.value));
             continue;
         }
-        if (std::isnan(c.value))
+        if (c.numericType == Json::stringValue)
         {
-            EXPECT_TRUE(std::isnan(n["v"].asDouble()));
+            EXPECT_EQ(n["v"].asString(), c.hex);
         }
         else
         {
@@ -111,6 +113,26 @@ TEST(FloatEncoding, ZeroAndOneAreIntegersEverythingElseRealOrHex)
         EXPECT_EQ(h["v"].asString(), c.hex);
         EXPECT_EQ(writer_support::DecodeFloat(h["v"]) == c.value, !std::isnan(c.value));
         EXPECT_EQ(Bits(writer_support::DecodeFloat(h["v"])), Bits(c.value));
+    }
+}
+
+TEST(FloatEncoding, EveryValueReadsBackFromTheTextInBothModes)
+{
+    for (const bool numericFloats : {false, true})
+    {
+        WorldJsonSerializer serializer(numericFloats);
+        for (const FloatCase& c : k_floatCases)
+        {
+            SCOPED_TRACE(HexFromFloat(c.value));
+            Json::Value written, read;
+            serializer.PutFloat("v", c.value, written);
+            serializer.PutVector("list", b2Vec2(c.value, c.value), written, 0);
+            ASSERT_TRUE(writer_support::ParseText(StyledText(written), read));
+            const float expected = c.value == 0.0f ? 0.0f : c.value; // -0 reads back as +0
+            EXPECT_EQ(Bits(GetFloat("v", read, 5.0f)), Bits(expected));
+            const float listed = GetVector("list", read, 0).x;
+            EXPECT_EQ(Bits(listed), Bits(c.value == 0.0f && !numericFloats ? 0.0f : c.value));
+        }
     }
 }
 
@@ -441,8 +463,10 @@ TEST_F(FixtureWriter, OneSidedEdgeHasBothGhostVertices)
     edge.SetOneSided(b2Vec2(-2.0f, 1.0f), b2Vec2(-1.0f, 0.0f), b2Vec2(1.0f, 0.0f),
                      b2Vec2(2.0f, 0.0f));
     const Json::Value value = Write(body->CreateFixture(&edge, 0.0f), false)["edge"];
-    EXPECT_EQ(value.getMemberNames(), (Json::Value::Members{"hasVertex0", "hasVertex3", "vertex0",
-                                                            "vertex1", "vertex2", "vertex3"}));
+    EXPECT_EQ(value.getMemberNames(),
+              (Json::Value::Members{"hasVertex0", "hasVertex3", "oneSided", "vertex0", "vertex1",
+                                    "vertex2", "vertex3"}));
+    EXPECT_EQ(value["oneSided"], Json::Value(true));
     EXPECT_EQ(value["hasVertex0"], Json::Value(true));
     EXPECT_EQ(value["hasVertex3"], Json::Value(true));
     EXPECT_EQ(value["vertex0"]["x"], Json::Value("C0000000"));

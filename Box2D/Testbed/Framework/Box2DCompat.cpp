@@ -298,9 +298,13 @@ Spring GetMouseSpring(b2MouseJoint* joint)
 void SetDistance(b2DistanceJointDef& def, float length, Spring spring)
 {
     def.length = length;
-    if (spring.frequencyHz > 0.0f)
+    // Between bodies that are not dynamic the spring has no mass to act on, so no stiffness:
+    // such a joint is rigid, which also keeps it from reading back as a rope.
+    const StiffnessDamping sd =
+        spring.frequencyHz > 0.0f ? StiffnessFrom(DistanceSpringMass(def.bodyA, def.bodyB), spring)
+                                  : StiffnessDamping();
+    if (sd.stiffness > 0.0f)
     {
-        const StiffnessDamping sd = StiffnessFrom(DistanceSpringMass(def.bodyA, def.bodyB), spring);
         def.minLength = 0.0f;
         def.maxLength = k_softDistanceMaxLength;
         def.stiffness = sd.stiffness;
@@ -373,6 +377,27 @@ bool HasPrevVertex(const b2ChainShape& chain)
 bool HasNextVertex(const b2ChainShape& chain)
 {
     return chain.m_count >= 2 && !(chain.m_nextVertex == chain.m_vertices[chain.m_count - 2]);
+}
+
+b2Color ShapeColor(const b2Body* body)
+{
+    if (!body->IsEnabled())
+    {
+        return b2Color(0.5f, 0.5f, 0.3f);
+    }
+    if (body->GetType() == b2_staticBody)
+    {
+        return b2Color(0.5f, 0.9f, 0.5f);
+    }
+    if (body->GetType() == b2_kinematicBody)
+    {
+        return b2Color(0.5f, 0.5f, 0.9f);
+    }
+    if (!body->IsAwake())
+    {
+        return b2Color(0.6f, 0.6f, 0.6f);
+    }
+    return b2Color(0.9f, 0.7f, 0.7f);
 }
 
 void DrawShape(b2Draw& draw, const b2Fixture* fixture, const b2Transform& xf, const b2Color& color)

@@ -75,8 +75,9 @@ enum class DistanceKind
 /// body is dynamic.
 constexpr float k_softDistanceMaxLength = 100000.0f;
 
-/// A 2.3 distance joint of rest length `length`: rigid when the spring's frequency is not
-/// positive, soft (a spring without limits) otherwise. Bodies must be set and have their mass.
+/// A 2.3 distance joint of rest length `length`: soft (a spring without limits) when the spring
+/// gives a stiffness, rigid otherwise: when its frequency is not positive or no body is dynamic
+/// (such a spring acts on no mass). Bodies must be set and have their mass.
 void SetDistance(b2DistanceJointDef& def, float length, Spring spring);
 /// A 2.3 rope joint: slack below maxLength, taut at it; no spring.
 void SetRope(b2DistanceJointDef& def, float maxLength);
@@ -112,6 +113,9 @@ inline bool IsActive(const b2Body* body)
 /// shapes: circle as a solid circle with the transform's x axis, edge as a segment, chain as its
 /// segments with a circle of radius 0.05 at each vertex but the last, polygon as a solid polygon.
 void DrawShape(b2Draw& draw, const b2Fixture* fixture, const b2Transform& xf, const b2Color& color);
+/// The colour the world's own drawing gives the shapes of `body`, from its state: disabled,
+/// static, kinematic, asleep, else awake.
+b2Color ShapeColor(const b2Body* body);
 
 /// The library's version record (Debian's 2.4.1 reports 2.4.0).
 inline const b2Version& Version()

@@ -7,6 +7,8 @@
 #include <GL/freeglut.h>
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -108,9 +110,12 @@ void OnMouseWheel(int wheel, int direction, int x, int y)
 
 int main(int argc, char** argv)
 {
+    // freeglut takes its own options out of argv first; what it leaves are world files and
+    // folders.
+    glutInit(&argc, argv);
+    OpenWorldPaths(std::vector<std::string>(argv + 1, argv + argc));
     CreateFirstTest();
 
-    glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE);
     glutInitWindowSize(g_windowWidth, g_windowHeight);
     g_mainWindow = glutCreateWindow(WindowTitle().c_str());

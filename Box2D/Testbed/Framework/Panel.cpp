@@ -235,7 +235,7 @@ void DrawTestList()
     {
         for (int i = 0; i < g_testCount; ++i)
         {
-            if (ImGui::Selectable(g_testRegistry[i].name, g_testSelection == i))
+            if (ImGui::Selectable(TestRowName(i), g_testSelection == i))
             {
                 g_testSelection = i;
             }
@@ -310,6 +310,16 @@ void DrawButtons()
     }
 }
 
+void DrawSaveGroup()
+{
+    ImGui::Separator();
+    if (ImGui::Button("Save World", ImVec2(-FLT_MIN, 0.0f)))
+    {
+        SaveRunningWorld();
+    }
+    ImGui::Checkbox("Readable floats", &g_readableFloats);
+}
+
 } // namespace
 
 void PanelCreate(const PanelButton* buttons, int buttonCount)
@@ -324,6 +334,8 @@ void PanelCreate(const PanelButton* buttons, int buttonCount)
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(static_cast<float>(g_windowWidth), static_cast<float>(g_windowHeight));
     ImGui::StyleColorsDark();
+    // Nothing of the scene (text that runs on past the viewport) shows through the panel.
+    ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
     s_latest.position = io.MousePos;
@@ -354,6 +366,7 @@ void PanelDraw()
         DrawCheckBoxes(k_worldSwitches, IM_ARRAYSIZE(k_worldSwitches));
         DrawDrawGroup();
         DrawButtons();
+        DrawSaveGroup();
         ImGui::PopItemWidth();
     }
     ImGui::End();

@@ -5,8 +5,15 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <sys/stat.h>
 
 Settings g_settings;
 float g_panelHertz = 60.0f;
@@ -23,6 +30,12 @@ int g_viewportX = 0;
 int g_viewportY = 0;
 int g_viewportWidth = 1280 - k_panelWidth;
 int g_viewportHeight = 720;
+bool g_readableFloats = false;
+double (*g_shellClock)() = []
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+};
 bool g_panning = false;
 b2Vec2 g_panLastWorld(0.0f, 0.0f);
 
@@ -30,6 +43,54 @@ namespace
 {
 
 constexpr unsigned char k_escapeKey = 27;
+/// What the keyboard callback gets for Ctrl+S.
+constexpr unsigned char k_ctrlSKey = 19;
+/// Pixels from the window's bottom edge to the status line's baseline.
+constexpr int k_statusBottomMargin = 8;
+
+/// One world file of the test list. Rows are only ever added at the end of s_worldFiles, which
+/// never moves them, so `entry` (the running row's g_currentEntry) stays valid.
+struct WorldFileRow
+{
+    explicit WorldFileRow(const std::string& filePath)
+        : path(filePath),
+          name(std::filesystem::path(filePath).filename().string()), entry{nullptr, nullptr}
+    {
+        if (name.empty())
+        {
+            name = filePath;
+        }
+        entry.name = name.c_str();
+    }
+    WorldFileRow(const WorldFileRow&) = delete;
+    WorldFileRow& operator=(const WorldFileRow&) = delete;
+
+    std::string path;
+    std::string name; ///< the file name: the row's label and the test's title
+    TestEntry entry;  ///< name points into `name`; no factory: the shell opens `path`
+};
+
+std::deque<WorldFileRow> s_worldFiles;
+std::string s_saveFolder = ".";
+bool s_saveFolderGiven = false;
+std::string s_statusLine;
+double s_statusEnd = 0.0; ///< g_shellClock seconds
+
+int RegistryRows()
+{
+    int rows = 0;
+    while (g_testRegistry[rows].create != nullptr)
+    {
+        ++rows;
+    }
+    return rows;
+}
+
+void SetStatusLine(const std::string& text)
+{
+    s_statusLine = text;
+    s_statusEnd = g_shellClock() + k_statusSeconds;
+}
 
 Viewport CurrentViewport()
 {
@@ -41,8 +102,16 @@ void ReplaceTest()
 {
     delete g_test;
     g_test = nullptr;
-    g_currentEntry = &g_testRegistry[g_testIndex];
-    g_test = g_currentEntry->create();
+    const int registryRows = RegistryRows();
+    if (g_testIndex < registryRows)
+    {
+        g_currentEntry = &g_testRegistry[g_testIndex];
+        g_test = g_currentEntry->create();
+        return;
+    }
+    WorldFileRow& row = s_worldFiles[size_t(g_testIndex - registryRows)];
+    g_currentEntry = &row.entry;
+    g_test = g_worldFileFactory(row.path);
 }
 
 void ResetCamera()
@@ -94,8 +163,9 @@ struct ShellKey
 };
 
 const ShellKey k_shellKeys[] = {
-    {k_escapeKey, QuitByKey}, {'z', ZoomOutByKey}, {'x', ZoomInByKey},        {'r', RestartTest},
-    {' ', LaunchRandomBomb},  {'p', TogglePause},  {'[', SelectPreviousTest}, {']', SelectNextTest},
+    {k_escapeKey, QuitByKey},  {'z', ZoomOutByKey},     {'x', ZoomInByKey},
+    {'r', RestartTest},        {' ', LaunchRandomBomb}, {'p', TogglePause},
+    {'[', SelectPreviousTest}, {']', SelectNextTest},   {k_ctrlSKey, SaveRunningWorld},
 };
 
 struct PanKey
@@ -126,13 +196,165 @@ std::string WindowTitle()
     return title;
 }
 
+std::vector<std::string> WorldFilesIn(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(path, error))
+    {
+        return {path};
+    }
+    std::vector<std::string> files;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+    {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (it->path().extension() == ".json" && name[0] != '.' && it->is_regular_file(typeError))
+        {
+            files.push_back(it->path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void OpenWorldPaths(const std::vector<std::string>& paths)
+{
+    const int firstRow = RegistryRows() + int(s_worldFiles.size());
+    bool added = false;
+    for (const std::string& path : paths)
+    {
+        std::error_code error;
+        if (!s_saveFolderGiven && std::filesystem::is_directory(path, error))
+        {
+            s_saveFolder = path;
+            s_saveFolderGiven = true;
+        }
+        for (const std::string& file : WorldFilesIn(path))
+        {
+            AddWorldFileRow(file);
+            added = true;
+        }
+    }
+    if (added)
+    {
+        // A world is seen whole from the home camera, as after a switch to it.
+        g_testIndex = firstRow;
+        g_viewZoom = 1.0f;
+        g_settings.viewCenter = k_homeViewCenter;
+    }
+}
+
+void ForgetWorldFiles()
+{
+    s_worldFiles.clear();
+    s_saveFolder = ".";
+    s_saveFolderGiven = false;
+    s_statusLine.clear();
+    s_statusEnd = 0.0;
+    g_testCount = RegistryRows();
+}
+
+int AddWorldFileRow(const std::string& path)
+{
+    s_worldFiles.emplace_back(path);
+    g_testCount = RegistryRows() + int(s_worldFiles.size());
+    return g_testCount - 1;
+}
+
+const char* TestRowName(int row)
+{
+    const int registryRows = RegistryRows();
+    return row < registryRows ? g_testRegistry[row].name
+                              : s_worldFiles[size_t(row - registryRows)].name.c_str();
+}
+
+const std::string& SaveFolder()
+{
+    return s_saveFolder;
+}
+
+std::string SavePath(const char* testName, std::time_t time)
+{
+    std::string stem = testName;
+    const std::string extension = ".json";
+    if (stem.size() > extension.size() &&
+        stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0)
+    {
+        stem.resize(stem.size() - extension.size());
+    }
+    std::string slug;
+    for (const char c : stem)
+    {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+        {
+            slug += char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        else if (!slug.empty() && slug.back() != '-')
+        {
+            slug += '-';
+        }
+    }
+    while (!slug.empty() && slug.back() == '-')
+    {
+        slug.pop_back();
+    }
+    if (slug.empty())
+    {
+        slug = "world";
+    }
+
+    std::tm local{};
+    localtime_r(&time, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+    const std::string base = (std::filesystem::path(s_saveFolder) / (slug + "-" + stamp)).string();
+    std::string path = base + extension;
+    struct stat status;
+    for (int n = 2; ::lstat(path.c_str(), &status) == 0; ++n)
+    {
+        path = base + "-" + std::to_string(n) + extension;
+    }
+    return path;
+}
+
+void SaveRunningWorld()
+{
+    const std::string path = SavePath(g_currentEntry->name, std::time(nullptr));
+    std::string failure;
+    const bool saved =
+        g_test->SaveWorld(path, g_readableFloats,
+                          [&](const WorldJsonMessage& message)
+                          {
+                              std::cout << message.text << '\n';
+                              if (message.kind == WorldJsonMessage::e_failure && failure.empty())
+                              {
+                                  failure = message.text;
+                              }
+                          });
+    if (saved)
+    {
+        AddWorldFileRow(path);
+        SetStatusLine("Saved " + path);
+        std::cout << s_statusLine << std::endl;
+    }
+    else
+    {
+        SetStatusLine("Not saved: " + failure); // the reason is on the standard output already
+        std::cout.flush();
+    }
+}
+
+const std::string& StatusLine()
+{
+    static const std::string k_none;
+    return g_shellClock() < s_statusEnd ? s_statusLine : k_none;
+}
+
 void CreateFirstTest()
 {
-    g_testCount = 0;
-    while (g_testRegistry[g_testCount].create != nullptr)
-    {
-        ++g_testCount;
-    }
+    g_testCount = RegistryRows();
+    g_testCount += int(s_worldFiles.size());
     g_testIndex = b2Max(b2Min(g_testIndex, g_testCount - 1), 0);
     g_testSelection = g_testIndex;
     ReplaceTest();
@@ -296,6 +518,10 @@ void RunFrame(void (*drawPanel)())
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // The scene and its text stay inside the viewport: text would otherwise run on under the
+    // panel.
+    glScissor(g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight);
+    glEnable(GL_SCISSOR_TEST);
 
     g_test->SetTextY(k_textTopY);
     const b2Vec2 oldCenter = g_settings.viewCenter;
@@ -306,6 +532,12 @@ void RunFrame(void (*drawPanel)())
         ApplyProjection();
     }
     g_test->DrawTitle(k_titleX, k_titleY, g_currentEntry->name);
+    const std::string& status = StatusLine();
+    if (!status.empty())
+    {
+        g_test->DrawTitle(k_titleX, g_windowHeight - k_statusBottomMargin, status.c_str());
+    }
+    glDisable(GL_SCISSOR_TEST);
     if (drawPanel != nullptr)
     {
         drawPanel();

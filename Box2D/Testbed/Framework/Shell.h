@@ -8,7 +8,9 @@
 #include "Camera.h"
 #include "Test.h"
 
+#include <ctime>
 #include <string>
+#include <vector>
 
 /// Milliseconds between two frame timer events.
 constexpr int k_framePeriodMs = 16;
@@ -39,6 +41,10 @@ extern int g_viewportX;
 extern int g_viewportY;
 extern int g_viewportWidth;
 extern int g_viewportHeight;
+/// Live value of "Readable floats": saved worlds write numeric floats instead of exact hex.
+extern bool g_readableFloats;
+/// Seconds on a steady clock; the shell times its status line with it. Tests may replace it.
+extern double (*g_shellClock)();
 extern bool g_panning;        ///< the right button is held
 extern b2Vec2 g_panLastWorld; ///< world point under the cursor at the last pan update
 
@@ -48,6 +54,38 @@ Viewport ViewportArea(int windowWidth, int windowHeight);
 
 /// "Box2D Version %d.%d.%d" from the physics library's version.
 std::string WindowTitle();
+
+/// Seconds a status line (where a world was saved, or why not) stays on screen.
+constexpr double k_statusSeconds = 4.0;
+
+/// The world files a command-line PATH names: a folder's "*.json" files in name order, or the
+/// file itself. A folder that cannot be listed gives none.
+std::vector<std::string> WorldFilesIn(const std::string& path);
+/// Adds the rows of each PATH after the registry's rows, each labelled with its file name, and
+/// makes the first folder among them the folder worlds are saved in (else the working
+/// directory). With any row added, the first of them is the test that starts, under the home
+/// camera (zoom 1, centre k_homeViewCenter) that a test switch gives. Call before
+/// CreateFirstTest.
+void OpenWorldPaths(const std::vector<std::string>& paths);
+/// Drops every world-file row, the save folder and the status line, as at start-up. The running
+/// test must not be a world-file row.
+void ForgetWorldFiles();
+/// Adds one world-file row at the end of the list; returns its row.
+int AddWorldFileRow(const std::string& path);
+/// Name of list row `row`: a registry row's name or a world file's name.
+const char* TestRowName(int row);
+/// The folder worlds are saved in: the first folder given on the command line, else ".".
+const std::string& SaveFolder();
+/// The file a save of the running test made at local time `time` goes to: in SaveFolder(),
+/// named after the test (lower case, runs of other characters as one '-', without ".json") and
+/// the time, as "name-YYYYMMDD-HHMMSS.json", with "-2", "-3", ... before ".json" when such a
+/// file exists already.
+std::string SavePath(const char* testName, std::time_t time);
+/// Saves the running test's world as a new file (SavePath of now), lists it, and puts one
+/// status line on screen saying where, or why it could not be.
+void SaveRunningWorld();
+/// The status line while it shows (k_statusSeconds of g_shellClock from the save), else empty.
+const std::string& StatusLine();
 
 /// Counts the registry, clamps g_testIndex into it and creates that row's test. The registry
 /// must hold at least one row with a factory.

@@ -108,26 +108,37 @@ bool QueryCallback::ReportFixture(b2Fixture* fixture)
 Test::Test()
 {
     m_world = new b2World(k_gravity);
-    m_bombBody = nullptr;
     m_textY = k_textTopY;
+    m_destructionListener.m_test = this;
+    m_bombAiming = false;
+    m_bombAimStart.SetZero();
+    m_mouseWorldPos.SetZero();
+    AttachWorld();
+}
+
+void Test::AttachWorld()
+{
+    m_bombBody = nullptr;
     m_mouseJoint = nullptr;
     m_contactPointCount = 0;
-    m_destructionListener.m_test = this;
 
     m_world->SetDestructionListener(&m_destructionListener);
     m_world->SetContactListener(this);
     m_world->SetDebugDraw(&m_debugDraw);
 
-    m_bombAiming = false;
     m_stepsTaken = 0;
-    m_bombAimStart.SetZero();
-    m_mouseWorldPos.SetZero();
-
     b2BodyDef anchorDef;
     m_anchorBody = m_world->CreateBody(&anchorDef);
 
     m_profileMax = b2Profile();
     m_profileTotal = b2Profile();
+}
+
+void Test::AdoptWorld(b2World* world)
+{
+    delete m_world;
+    m_world = world;
+    AttachWorld();
 }
 
 Test::~Test()
@@ -347,6 +358,36 @@ void Test::ReleaseBombAim(const b2Vec2& p)
     LaunchBomb(m_bombAimStart, k_bombLaunchScale * (m_bombAimStart - p));
     m_bombAiming = false;
 }
+
+bool Test::SaveWorld(const std::string& path, bool numericFloats,
+                     const WorldJsonMessageHandler& handler)
+{
+    if (m_mouseJoint != nullptr)
+    {
+        m_world->DestroyJoint(m_mouseJoint);
+        m_mouseJoint = nullptr;
+    }
+    // The anchor is the test's, not the scene's: it leaves the world while it is written.
+    m_world->DestroyBody(m_anchorBody);
+    bool failed = false;
+    WorldJsonSerializer writer(numericFloats);
+    writer.SetMessageHandler(
+        [&](const WorldJsonMessage& message)
+        {
+            failed = failed || message.kind == WorldJsonMessage::e_failure;
+            if (handler)
+            {
+                handler(message);
+            }
+        });
+    NameObjects(writer);
+    writer.WorldToFile(m_world, path.c_str());
+    b2BodyDef anchorDef;
+    m_anchorBody = m_world->CreateBody(&anchorDef);
+    return !failed;
+}
+
+void Test::NameObjects(WorldJsonSerializer&) const {}
 
 void Test::DrawTitle(int x, int y, const char* text)
 {

@@ -5,8 +5,11 @@
 #define TEST_H
 
 #include "DebugDraw.h"
+#include "WorldJsonSerializer.h"
 
 #include <box2d/box2d.h>
+
+#include <string>
 
 /// Run-time options, read by the running test every frame. Flags are 0 or 1.
 struct Settings
@@ -49,6 +52,12 @@ struct TestEntry
 
 /// The registered tests, ended by a row whose two fields are null.
 extern TestEntry g_testRegistry[];
+
+/// Opens a world file as a test; the caller owns it. Never null: a file that does not read gives
+/// a test with an empty world that says why.
+using WorldFileCreateFcn = Test* (*)(const std::string& path);
+/// The factory of the world-file rows that follow the registry's rows in the test list.
+extern const WorldFileCreateFcn g_worldFileFactory;
 
 /// Capacity of the contact points recorded in one world step; further points are dropped.
 constexpr int32 k_contactPointCapacity = 2048;
@@ -139,12 +148,26 @@ public:
     void BeginBombAim(const b2Vec2& p);
     void ReleaseBombAim(const b2Vec2& p);
 
+    /// Writes the world to `path` with the library's atomic WorldToFile: every body and joint but
+    /// the test's own anchor body and mouse joint (a drag in progress ends), named as
+    /// NameObjects says. The serializer's messages go to `handler`; returns false when it
+    /// reported a failure.
+    bool SaveWorld(const std::string& path, bool numericFloats,
+                   const WorldJsonMessageHandler& handler);
+    /// Names the world's objects in a serializer that is about to write the world; names none.
+    virtual void NameObjects(WorldJsonSerializer& serializer) const;
+
     void SetTextY(int32 y) { m_textY = y; }
     /// Draws `text` as it stands at window pixel (x, y).
     void DrawTitle(int x, int y, const char* text);
 
 protected:
     friend class DestructionListener;
+
+    /// Replaces the world by `world`, owned from now on: the old one goes with everything in it
+    /// (bomb, mouse joint, contact points); the new one gets the test's listeners, drawer and a
+    /// new anchor body, and the step counts and profile start again.
+    void AdoptWorld(b2World* world);
 
     b2Body* m_anchorBody; ///< static, no fixtures; body A of every mouse joint
     ContactPoint m_contactPoints[k_contactPointCapacity];
@@ -163,6 +186,8 @@ protected:
     b2Profile m_profileTotal; ///< per-field sum over all frames, ms
 
 private:
+    /// Registers the test with m_world, creates the anchor body and clears the per-world state.
+    void AttachWorld();
     /// Draws one line at (5, m_textY) and moves m_textY one line down.
     void DrawTextLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void DrawStatistics();

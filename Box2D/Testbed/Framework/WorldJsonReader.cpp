@@ -15,12 +15,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -318,26 +320,78 @@ private:
     const WorldJsonSerializer* m_speaker;
 };
 
-/// A number Box2D asserts on: it must be finite and, where `nonNegative`, not below 0.
+/// A number (or both components of a vector) that must be finite and lie from `low` to `high`
+/// for Box2D to build and step it (see the limits in WorldJsonSerializer.h).
 struct Limit
 {
+    Limit(const char* name, float value, float low, float high)
+        : name(name), values{value, 0.0f}, count(1), low(low), high(high)
+    {
+    }
+    Limit(const char* name, b2Vec2 value, float low, float high)
+        : name(name), values{value.x, value.y}, count(2), low(low), high(high)
+    {
+    }
+
     const char* name;
-    float value;
-    bool nonNegative;
+    float values[2];
+    int count;
+    float low;
+    float high;
 };
+
+/// A number of size at most `bound`.
+Limit Within(const char* name, float value, float bound)
+{
+    return Limit(name, value, -bound, bound);
+}
+Limit Within(const char* name, b2Vec2 value, float bound)
+{
+    return Limit(name, value, -bound, bound);
+}
+/// A number from 0 to `bound`.
+Limit UpTo(const char* name, float value, float bound)
+{
+    return Limit(name, value, 0.0f, bound);
+}
+Limit Length(const char* name, float value)
+{
+    return UpTo(name, value, k_maxLength);
+}
+Limit Coordinates(const char* name, b2Vec2 value)
+{
+    return Within(name, value, k_maxLength);
+}
+
+std::string NumberText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+}
 
 /// What the first broken limit breaks, for a message ("\"angle\" is not finite"), or empty.
 std::string Broken(std::initializer_list<Limit> limits)
 {
     for (const Limit& limit : limits)
     {
-        if (!std::isfinite(limit.value))
+        const std::string name = '"' + std::string(limit.name) + '"';
+        for (int i = 0; i < limit.count; ++i)
         {
-            return '"' + std::string(limit.name) + "\" is not finite";
-        }
-        if (limit.nonNegative && limit.value < 0.0f)
-        {
-            return '"' + std::string(limit.name) + "\" is negative";
+            const float value = limit.values[i];
+            if (!std::isfinite(value))
+            {
+                return name + " is not finite";
+            }
+            if (value < limit.low || value > limit.high)
+            {
+                if (limit.low == 0.0f && value < 0.0f)
+                {
+                    return name + " is negative";
+                }
+                return name + " " + NumberText(value) + " is outside " + NumberText(limit.low) +
+                       " to " + NumberText(limit.high);
+            }
         }
     }
     return std::string();
@@ -349,16 +403,29 @@ std::string PointCountText(const char* kind, size_t count, const char* adjective
            (count == 1 ? " point" : " points");
 }
 
+/// Empty when every point is finite and within k_maxLength of the origin in each coordinate.
+std::string PointsProblem(const char* kind, const std::vector<b2Vec2>& points)
+{
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const std::string problem = Broken({Coordinates("", points[i])});
+        if (!problem.empty())
+        {
+            // Broken names the member "": say which point instead.
+            return std::string(kind) + " point " + std::to_string(i) + problem.substr(2);
+        }
+    }
+    return std::string();
+}
+
 /// Empty when every point is finite and each one lies farther than b2_linearSlop from the next
 /// (and, for a loop, the last from the first), as b2ChainShape asserts.
 std::string ChainProblem(const char* kind, const std::vector<b2Vec2>& points, bool closed)
 {
-    for (size_t i = 0; i < points.size(); ++i)
+    const std::string pointProblem = PointsProblem(kind, points);
+    if (!pointProblem.empty())
     {
-        if (!points[i].IsValid())
-        {
-            return std::string(kind) + " point " + std::to_string(i) + " is not finite";
-        }
+        return pointProblem;
     }
     const size_t pairs = closed ? points.size() : points.size() - 1;
     for (size_t i = 0; i < pairs; ++i)
@@ -379,12 +446,10 @@ std::string ChainProblem(const char* kind, const std::vector<b2Vec2>& points, bo
 /// b2_epsilon, and an area above b2_epsilon for the centroid.
 std::string PolygonProblem(const std::vector<b2Vec2>& points)
 {
-    for (size_t i = 0; i < points.size(); ++i)
+    const std::string pointProblem = PointsProblem("polygon", points);
+    if (!pointProblem.empty())
     {
-        if (!points[i].IsValid())
-        {
-            return "polygon point " + std::to_string(i) + " is not finite";
-        }
+        return pointProblem;
     }
     b2Vec2 ps[b2_maxPolygonVertices];
     int32 n = 0;
@@ -492,6 +557,21 @@ std::string PolygonProblem(const std::vector<b2Vec2>& points)
     return std::string();
 }
 
+/// Gives a new object exactly the name its document gives it, or none: an entry left by a
+/// destroyed object at the same address must not name it.
+template <typename Object>
+void NameCreated(std::map<Object*, std::string>& names, Object* object, const std::string& name)
+{
+    if (name.empty())
+    {
+        names.erase(object);
+    }
+    else
+    {
+        names[object] = name;
+    }
+}
+
 /// The shapes a fixture object may hold, one of which the reader builds; Box2D copies it.
 struct Shapes
 {
@@ -510,9 +590,7 @@ const b2Shape* ReadCircle(const Entry& shape, Shapes& shapes, std::string& probl
     b2CircleShape& circle = shapes.circle;
     circle.m_radius = shape.Float("radius");
     circle.m_p = shape.Vector("center");
-    problem = Broken({{"radius", circle.m_radius, true},
-                      {"center", circle.m_p.x, false},
-                      {"center", circle.m_p.y, false}});
+    problem = Broken({Length("radius", circle.m_radius), Coordinates("center", circle.m_p)});
     return problem.empty() ? &circle : nullptr;
 }
 
@@ -520,25 +598,33 @@ const b2Shape* ReadEdge(const Entry& shape, Shapes& shapes, std::string& problem
 {
     const b2Vec2 v1 = shape.Vector("vertex1");
     const b2Vec2 v2 = shape.Vector("vertex2");
-    // Two-sided edges have no smoothing in 2.4.1: the ghost vertices carry no physics. They
-    // are still read so that members of the wrong kind are reported like any other.
-    if (shape.Bool("hasVertex0"))
+    // An edge is one-sided only where the document says so and gives both ghost vertices.
+    // Otherwise it is two-sided, which has no smoothing in 2.4.1: its ghost vertices carry no
+    // physics. They are still read so that members of the wrong kind are reported.
+    const bool oneSided = shape.Bool("oneSided");
+    const bool hasVertex0 = shape.Bool("hasVertex0");
+    const bool hasVertex3 = shape.Bool("hasVertex3");
+    const b2Vec2 v0 = hasVertex0 ? shape.Vector("vertex0") : b2Vec2(0.0f, 0.0f);
+    const b2Vec2 v3 = hasVertex3 ? shape.Vector("vertex3") : b2Vec2(0.0f, 0.0f);
+    problem = Broken({Coordinates("vertex1", v1), Coordinates("vertex2", v2),
+                      Coordinates("vertex0", v0), Coordinates("vertex3", v3)});
+    if (problem.empty() && !(b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop))
     {
-        shape.Vector("vertex0");
+        // Box2D's edge collision divides by the squared length.
+        problem = "edge vertices are too close";
     }
-    if (shape.Bool("hasVertex3"))
-    {
-        shape.Vector("vertex3");
-    }
-    problem = Broken({{"vertex1", v1.x, false},
-                      {"vertex1", v1.y, false},
-                      {"vertex2", v2.x, false},
-                      {"vertex2", v2.y, false}});
     if (!problem.empty())
     {
         return nullptr;
     }
-    compat::SetEdge(shapes.edge, v1, v2);
+    if (oneSided && hasVertex0 && hasVertex3)
+    {
+        shapes.edge.SetOneSided(v0, v1, v2, v3);
+    }
+    else
+    {
+        compat::SetEdge(shapes.edge, v1, v2);
+    }
     return &shapes.edge;
 }
 
@@ -568,10 +654,7 @@ const b2Shape* ReadChain(const Entry& shape, Shapes& shapes, std::string& proble
     const b2Vec2 next = hasNext ? shape.Vector("nextVertex") : b2Vec2(0.0f, 0.0f);
     if (problem.empty())
     {
-        problem = Broken({{"prevVertex", prev.x, false},
-                          {"prevVertex", prev.y, false},
-                          {"nextVertex", next.x, false},
-                          {"nextVertex", next.y, false}});
+        problem = Broken({Coordinates("prevVertex", prev), Coordinates("nextVertex", next)});
     }
     if (!problem.empty())
     {
@@ -641,7 +724,9 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
         return nullptr;
     }
     Shapes shapes;
-    std::string problem = Broken({{"density", density, true}});
+    std::string problem = Broken({UpTo("friction", def.friction, k_maxFactor),
+                                  UpTo("restitution", def.restitution, k_maxFactor),
+                                  UpTo("density", density, k_maxMass)});
     if (problem.empty())
     {
         def.shape = reader->read(fixture.Member(reader->key), shapes, problem);
@@ -657,11 +742,7 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     // that the reader applies afterwards replaces that mass anyway.
     b2Fixture* created = body->CreateFixture(&def);
     created->SetDensity(density);
-    const std::string name = fixture.String("name");
-    if (!name.empty())
-    {
-        serializer.AssignName(created, name.c_str());
-    }
+    NameCreated(serializer.m_fixtureNames, created, fixture.String("name"));
     return created;
 }
 
@@ -674,10 +755,10 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
     {
         return std::string();
     }
-    std::string problem = Broken({{"massData-mass", massData.mass, false},
-                                  {"massData-center", massData.center.x, false},
-                                  {"massData-center", massData.center.y, false},
-                                  {"massData-I", massData.I, false}});
+    std::string problem =
+        Broken({UpTo("massData-mass", massData.mass, k_maxMass),
+                Coordinates("massData-center", massData.center),
+                UpTo("massData-I", massData.I, k_maxMass * k_maxLength * k_maxLength)});
     if (problem.empty() && massData.I > 0.0f && !def.fixedRotation)
     {
         const float mass = massData.mass > 0.0f ? massData.mass : 1.0f;
@@ -687,6 +768,38 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
         }
     }
     return problem;
+}
+
+/// The float x for which x + shift rounds nearest to `wanted` (to it, where it can).
+float AddendFor(float wanted, float shift)
+{
+    float candidate = wanted - shift;
+    float best = candidate;
+    for (int step = 0; step < 8 && std::isfinite(candidate); ++step)
+    {
+        const float sum = candidate + shift;
+        if (sum == wanted)
+        {
+            return candidate;
+        }
+        if (std::fabs(sum - wanted) < std::fabs(best + shift - wanted))
+        {
+            best = candidate;
+        }
+        candidate = std::nextafter(candidate, sum < wanted ? INFINITY : -INFINITY);
+    }
+    return best;
+}
+
+/// The linear velocity to create a dynamic body of `def` with so that b2Body::SetMassData, which
+/// adds angular velocity times the move of the centre of mass (from the origin to `center`),
+/// leaves it at def.linearVelocity.
+b2Vec2 VelocityBeforeShift(const b2BodyDef& def, b2Vec2 center)
+{
+    const b2Transform xf(def.position, b2Rot(def.angle));
+    const b2Vec2 shift = b2Cross(def.angularVelocity, b2Mul(xf, center) - def.position);
+    return b2Vec2(AddendFor(def.linearVelocity.x, shift.x),
+                  AddendFor(def.linearVelocity.y, shift.y));
 }
 
 b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Value& value,
@@ -725,14 +838,13 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     massData.center = body.Vector("massData-center");
     massData.I = body.Float("massData-I");
 
-    std::string problem = Broken({{"position", def.position.x, false},
-                                  {"position", def.position.y, false},
-                                  {"angle", def.angle, false},
-                                  {"linearVelocity", def.linearVelocity.x, false},
-                                  {"linearVelocity", def.linearVelocity.y, false},
-                                  {"angularVelocity", def.angularVelocity, false},
-                                  {"linearDamping", def.linearDamping, true},
-                                  {"angularDamping", def.angularDamping, true}});
+    std::string problem =
+        Broken({Coordinates("position", def.position), Within("angle", def.angle, k_maxAngle),
+                Within("linearVelocity", def.linearVelocity, k_maxSpeed),
+                Within("angularVelocity", def.angularVelocity, k_maxSpeed),
+                UpTo("linearDamping", def.linearDamping, k_maxRate),
+                UpTo("angularDamping", def.angularDamping, k_maxRate),
+                Within("gravityScale", def.gravityScale, k_maxFactor)});
     if (problem.empty())
     {
         problem = MassDataProblem(def, massData);
@@ -743,12 +855,14 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
         return nullptr;
     }
 
-    b2Body* created = world->CreateBody(&def);
-    const std::string name = body.String("name");
-    if (!name.empty())
+    const b2Vec2 velocity = def.linearVelocity;
+    if (def.type == b2_dynamicBody && !def.awake)
     {
-        serializer.AssignName(created, name.c_str());
+        def.linearVelocity = VelocityBeforeShift(def, massData.center);
     }
+    b2Body* created = world->CreateBody(&def);
+    def.linearVelocity = velocity;
+    NameCreated(serializer.m_bodyNames, created, body.String("name"));
     if (const Json::Value* fixtures = body.Array("fixture"))
     {
         ForEachElement(*fixtures,
@@ -760,7 +874,8 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     created->SetMassData(&massData);
     // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
     // velocity, but the document holds the centre's own velocity: put it back. A sleeping body
-    // keeps Box2D's value, since setting a velocity would wake it.
+    // was made with a velocity that the shift turns into its own (setting one would wake it),
+    // exactly where float addition can, else to within a rounding.
     if (created->IsAwake() || (def.linearVelocity.x == 0.0f && def.linearVelocity.y == 0.0f))
     {
         created->SetLinearVelocity(def.linearVelocity);
@@ -802,7 +917,33 @@ struct JointContext
         joint.Report(WorldJsonMessage::e_skipped, why + ", joint skipped");
         return nullptr;
     }
+    /// Creates the joint of `def` when every limit holds; skips it otherwise.
+    b2Joint* Create(const b2JointDef& def, std::initializer_list<Limit> limits) const
+    {
+        const std::string problem = Broken(limits);
+        return problem.empty() ? world->CreateJoint(&def) : Skip(problem);
+    }
 };
+
+/// The limits of a spring read by JointContext::Spring: a frequency of 0 or less is no spring.
+Limit SpringFrequency(const char* key, const compat::Spring& spring)
+{
+    return Within(key, spring.frequencyHz, k_maxRate);
+}
+Limit SpringDampingRatio(const char* key, const compat::Spring& spring)
+{
+    return UpTo(key, spring.dampingRatio, k_maxFactor);
+}
+
+/// The limits of the local anchors that JointContext::Anchors read.
+template <typename Def> Limit AnchorA(const Def& def)
+{
+    return Coordinates("anchorA", def.localAnchorA);
+}
+template <typename Def> Limit AnchorB(const Def& def)
+{
+    return Coordinates("anchorB", def.localAnchorB);
+}
 
 b2Joint* ReadRevolute(const JointContext& c)
 {
@@ -816,7 +957,12 @@ b2Joint* ReadRevolute(const JointContext& c)
     def.enableMotor = c.joint.Bool("enableMotor");
     def.motorSpeed = c.joint.Float("motorSpeed");
     def.maxMotorTorque = c.joint.Float("maxMotorTorque");
-    return c.world->CreateJoint(&def);
+    return c.Create(def,
+                    {AnchorA(def), AnchorB(def), Within("refAngle", def.referenceAngle, k_maxAngle),
+                     Within("lowerLimit", def.lowerAngle, k_maxAngle),
+                     Within("upperLimit", def.upperAngle, k_maxAngle),
+                     Within("motorSpeed", def.motorSpeed, k_maxSpeed),
+                     UpTo("maxMotorTorque", def.maxMotorTorque, k_maxForce)});
 }
 
 b2Joint* ReadPrismatic(const JointContext& c)
@@ -837,7 +983,12 @@ b2Joint* ReadPrismatic(const JointContext& c)
     {
         return c.Skip("\"lowerLimit\" is not at most \"upperLimit\"");
     }
-    return c.world->CreateJoint(&def);
+    return c.Create(def, {AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
+                          Within("refAngle", def.referenceAngle, k_maxAngle),
+                          Within("lowerLimit", def.lowerTranslation, k_maxLength),
+                          Within("upperLimit", def.upperTranslation, k_maxLength),
+                          Within("motorSpeed", def.motorSpeed, k_maxSpeed),
+                          UpTo("maxMotorForce", def.maxMotorForce, k_maxForce)});
 }
 
 b2Joint* ReadDistance(const JointContext& c)
@@ -847,7 +998,15 @@ b2Joint* ReadDistance(const JointContext& c)
     c.Anchors(def);
     // The spring first: its members are reported before "length", whatever the argument order.
     const compat::Spring spring = c.Spring("frequency", "dampingRatio");
-    compat::SetDistance(def, c.joint.Float("length"), spring);
+    const float length = c.joint.Float("length");
+    const std::string problem =
+        Broken({AnchorA(def), AnchorB(def), Length("length", length),
+                SpringFrequency("frequency", spring), SpringDampingRatio("dampingRatio", spring)});
+    if (!problem.empty())
+    {
+        return c.Skip(problem);
+    }
+    compat::SetDistance(def, length, spring);
     return c.world->CreateJoint(&def);
 }
 
@@ -865,7 +1024,10 @@ b2Joint* ReadPulley(const JointContext& c)
     {
         return c.Skip("\"ratio\" is 0");
     }
-    return c.world->CreateJoint(&def);
+    return c.Create(def, {Coordinates("groundAnchorA", def.groundAnchorA),
+                          Coordinates("groundAnchorB", def.groundAnchorB), AnchorA(def),
+                          AnchorB(def), Length("lengthA", def.lengthA),
+                          Length("lengthB", def.lengthB), Within("ratio", def.ratio, k_maxFactor)});
 }
 
 b2Joint* ReadMouse(const JointContext& c)
@@ -875,8 +1037,17 @@ b2Joint* ReadMouse(const JointContext& c)
     // The definition's target is where the joint takes hold of body B.
     def.target = c.joint.Vector("anchorB");
     def.maxForce = c.joint.Float("maxForce");
-    compat::SetMouseSpring(def, c.Spring("frequency", "dampingRatio"));
+    const compat::Spring spring = c.Spring("frequency", "dampingRatio");
     const b2Vec2 target = c.joint.Vector("target");
+    const std::string problem =
+        Broken({Coordinates("anchorB", def.target), Coordinates("target", target),
+                UpTo("maxForce", def.maxForce, k_maxForce), SpringFrequency("frequency", spring),
+                SpringDampingRatio("dampingRatio", spring)});
+    if (!problem.empty())
+    {
+        return c.Skip(problem);
+    }
+    compat::SetMouseSpring(def, spring);
     b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
     joint->SetTarget(target);
     return joint;
@@ -898,6 +1069,12 @@ b2Joint* GearPart(const JointContext& c, const char* key, std::string& problem)
     else if (part->GetBodyB()->GetType() != b2_dynamicBody)
     {
         problem = c.joint.Quoted(key) + " names a joint whose body B is not dynamic";
+    }
+    else if (!compat::IsActive(part->GetBodyA()) || !compat::IsActive(part->GetBodyB()))
+    {
+        // The gear's solver reads the island places of all four bodies, which inactive
+        // bodies do not have.
+        problem = c.joint.Quoted(key) + " names a joint with a body that is not active";
     }
     else
     {
@@ -921,7 +1098,14 @@ b2Joint* ReadGear(const JointContext& c)
     {
         return c.Skip(problem);
     }
-    return c.world->CreateJoint(&def);
+    // Box2D couples the joints' bodies B, whatever the entry's "bodyA" and "bodyB" say.
+    def.bodyA = def.joint1->GetBodyB();
+    def.bodyB = def.joint2->GetBodyB();
+    if (def.bodyA == def.bodyB)
+    {
+        return c.Skip("\"joint1\" and \"joint2\" move the same body");
+    }
+    return c.Create(def, {Within("ratio", def.ratio, k_maxFactor)});
 }
 
 b2Joint* ReadWheel(const JointContext& c)
@@ -933,7 +1117,18 @@ b2Joint* ReadWheel(const JointContext& c)
     def.enableMotor = c.joint.Bool("enableMotor");
     def.motorSpeed = c.joint.Float("motorSpeed");
     def.maxMotorTorque = c.joint.Float("maxMotorTorque");
-    compat::SetWheelSpring(def, c.Spring("springFrequency", "springDampingRatio"));
+    const compat::Spring spring = c.Spring("springFrequency", "springDampingRatio");
+    const std::string problem =
+        Broken({AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
+                Within("motorSpeed", def.motorSpeed, k_maxSpeed),
+                UpTo("maxMotorTorque", def.maxMotorTorque, k_maxForce),
+                SpringFrequency("springFrequency", spring),
+                SpringDampingRatio("springDampingRatio", spring)});
+    if (!problem.empty())
+    {
+        return c.Skip(problem);
+    }
+    compat::SetWheelSpring(def, spring);
     return c.world->CreateJoint(&def);
 }
 
@@ -943,7 +1138,7 @@ b2Joint* ReadWeld(const JointContext& c)
     c.Fill(def);
     c.Anchors(def);
     def.referenceAngle = 0.0f;
-    return c.world->CreateJoint(&def);
+    return c.Create(def, {AnchorA(def), AnchorB(def)});
 }
 
 b2Joint* ReadFriction(const JointContext& c)
@@ -953,7 +1148,8 @@ b2Joint* ReadFriction(const JointContext& c)
     c.Anchors(def);
     def.maxForce = c.joint.Float("maxForce");
     def.maxTorque = c.joint.Float("maxTorque");
-    return c.world->CreateJoint(&def);
+    return c.Create(def, {AnchorA(def), AnchorB(def), UpTo("maxForce", def.maxForce, k_maxForce),
+                          UpTo("maxTorque", def.maxTorque, k_maxForce)});
 }
 
 b2Joint* ReadRope(const JointContext& c)
@@ -961,8 +1157,9 @@ b2Joint* ReadRope(const JointContext& c)
     b2DistanceJointDef def;
     c.Fill(def);
     c.Anchors(def);
-    compat::SetRope(def, c.joint.Float("maxLength"));
-    return c.world->CreateJoint(&def);
+    const float maxLength = c.joint.Float("maxLength");
+    compat::SetRope(def, maxLength);
+    return c.Create(def, {AnchorA(def), AnchorB(def), Length("maxLength", maxLength)});
 }
 
 const struct
@@ -1019,11 +1216,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
         b2Joint* created = reader.read(context);
         if (created != nullptr)
         {
-            const std::string name = joint.String("name");
-            if (!name.empty())
-            {
-                serializer.AssignName(created, name.c_str());
-            }
+            NameCreated(serializer.m_jointNames, created, joint.String("name"));
         }
         return created;
     }
@@ -1166,7 +1359,14 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
                         "the document is not a JSON object, read as an empty one");
     }
     // Held until every body and joint is in, so that nothing leaks if anything throws.
-    std::unique_ptr<b2World> world(new b2World(document.Vector("gravity")));
+    b2Vec2 gravity = document.Vector("gravity");
+    const std::string gravityProblem = Broken({Within("gravity", gravity, k_maxGravity)});
+    if (!gravityProblem.empty())
+    {
+        document.Report(WorldJsonMessage::e_skipped, gravityProblem + ", read as 0");
+        gravity.SetZero();
+    }
+    std::unique_ptr<b2World> world(new b2World(gravity));
 
     const struct
     {

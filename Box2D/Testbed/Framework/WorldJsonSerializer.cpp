@@ -5,7 +5,9 @@
 #include "Box2DCompat.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -92,6 +94,126 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
     return int(found.size());
 }
 
+/// A float as a JSON real number (`numeric`) or as its hex string. Infinities and NaN are
+/// always hex strings: jsoncpp would write them as 1e+9999 and null, which read back as
+/// another number or as missing.
+Json::Value NumberOrHex(float value, bool numeric)
+{
+    if (numeric && std::isfinite(value))
+    {
+        return Json::Value(double(value));
+    }
+    return Json::Value(HexFromFloat(value));
+}
+
+/// The float `steps` representable values away from x (negative steps go down).
+float FloatSteps(float x, int steps)
+{
+    const float towards = steps < 0 ? -INFINITY : INFINITY;
+    for (int i = 0; i < std::abs(steps); ++i)
+    {
+        x = std::nextafter(x, towards);
+    }
+    return x;
+}
+
+/// The vector nearest to `start` (within a few float steps in each component, nearest first)
+/// that `accept` takes, or `start` when none is.
+template <typename Accept> b2Vec2 NearestAccepted(b2Vec2 start, Accept accept)
+{
+    constexpr int k_reach = 4;
+    for (int distance = 0; distance <= 2 * k_reach; ++distance)
+    {
+        for (int dx = -k_reach; dx <= k_reach; ++dx)
+        {
+            const int rest = distance - std::abs(dx);
+            for (const int dy : {-rest, rest})
+            {
+                if (rest > k_reach || rest < 0 || (rest == 0 && dy < 0))
+                {
+                    continue;
+                }
+                const b2Vec2 candidate(FloatSteps(start.x, dx), FloatSteps(start.y, dy));
+                if (accept(candidate))
+                {
+                    return candidate;
+                }
+            }
+        }
+    }
+    return start;
+}
+
+/// A local point of `body` at the world point `anchor` that maps to a world point and back to
+/// itself, so that a joint which keeps only its world anchor writes the same anchor again after
+/// a read.
+b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
+{
+    return NearestAccepted(body->GetLocalPoint(anchor), [body](b2Vec2 local)
+                           { return body->GetLocalPoint(body->GetWorldPoint(local)) == local; });
+}
+
+/// A world point near `anchor` whose local point on `body` maps back to it (the mouse joint
+/// keeps its anchor in body coordinates but is written and read in world coordinates).
+b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
+{
+    return NearestAccepted(anchor, [body](b2Vec2 world)
+                           { return body->GetWorldPoint(body->GetLocalPoint(world)) == world; });
+}
+
+/// An axis that the prismatic joint normalises into `axis`: `axis` itself when normalising
+/// leaves it unchanged.
+b2Vec2 AxisNormalisedTo(b2Vec2 axis)
+{
+    return NearestAccepted(axis,
+                           [axis](b2Vec2 candidate)
+                           {
+                               candidate.Normalize();
+                               return candidate == axis;
+                           });
+}
+
+/// The "massData-I" to write for `body`: its inertia about the origin, or where that does not
+/// read back (Box2D keeps the inertia about the centre of mass, and adding and taking away
+/// mass times the squared centre rounds) the nearest value that gives a body which writes that
+/// same value again, and that leaves an inertia above 0 about the centre.
+float StableInertia(const b2Body* body)
+{
+    const float inertia = body->GetInertia();
+    if (body->GetType() != b2_dynamicBody || body->IsFixedRotation() || !(inertia > 0.0f))
+    {
+        return inertia;
+    }
+    const b2Vec2 center = body->GetLocalCenter();
+    const float shift = body->GetMass() * b2Dot(center, center);
+    const auto readsBack = [shift](float written)
+    {
+        const float aboutCenter = written - shift;
+        return aboutCenter > 0.0f && aboutCenter + shift == written;
+    };
+    constexpr int k_reach = 64;
+    for (int distance = 0; distance <= k_reach; ++distance)
+    {
+        for (const int steps : {distance, -distance})
+        {
+            const float candidate = FloatSteps(inertia, steps);
+            if (readsBack(candidate))
+            {
+                return candidate;
+            }
+        }
+    }
+    return inertia;
+}
+
+/// The local anchors of a joint kind that keeps them.
+template <typename Joint> void LocalAnchors(const b2Joint* joint, b2Vec2 anchors[2])
+{
+    const Joint* kind = static_cast<const Joint*>(joint);
+    anchors[0] = kind->GetLocalAnchorA();
+    anchors[1] = kind->GetLocalAnchorB();
+}
+
 /// The limit and motor members that revolute and prismatic joints share; the motor's strength
 /// is each kind's own.
 template <typename Joint>
@@ -170,13 +292,9 @@ void WorldJsonSerializer::PutFloat(const char* key, float value, Json::Value& ta
     {
         target[key] = 1;
     }
-    else if (m_numericFloats)
-    {
-        target[key] = double(value);
-    }
     else
     {
-        target[key] = HexFromFloat(value);
+        target[key] = NumberOrHex(value, m_numericFloats);
     }
 }
 
@@ -201,17 +319,13 @@ void WorldJsonSerializer::PutVector(const char* key, b2Vec2 vector, Json::Value&
     for (int c = 0; c < 2; ++c)
     {
         Json::Value& element = target[key][names[c]][i];
-        if (m_numericFloats)
-        {
-            element = double(components[c]);
-        }
-        else if (components[c] == 0.0f)
+        if (!m_numericFloats && components[c] == 0.0f)
         {
             element = 0;
         }
         else
         {
-            element = HexFromFloat(components[c]);
+            element = NumberOrHex(components[c], m_numericFloats);
         }
     }
 }
@@ -282,7 +396,7 @@ Json::Value WorldJsonSerializer::BodyToValue(b2Body* body)
         {"angularDamping", body->GetAngularDamping(), 0.0f},
         {"gravityScale", body->GetGravityScale(), 1.0f},
         {"massData-mass", body->GetMass(), 0.0f},
-        {"massData-I", body->GetInertia(), 0.0f},
+        {"massData-I", StableInertia(body), 0.0f},
     };
     for (const OptionalFloat& member : floats)
     {
@@ -372,13 +486,15 @@ Json::Value WorldJsonSerializer::FixtureToValue(b2Fixture* fixture)
     }
     case b2Shape::e_edge:
     {
-        // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both.
+        // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both. Ghost
+        // vertices alone read back two-sided, as 2.3 documents do: "oneSided" says otherwise.
         const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(shape);
         Json::Value& target = value["edge"];
         PutVector("vertex1", edge->m_vertex1, target);
         PutVector("vertex2", edge->m_vertex2, target);
         if (compat::IsOneSided(*edge))
         {
+            target["oneSided"] = true;
             target["hasVertex0"] = true;
             target["hasVertex3"] = true;
             PutVector("vertex0", edge->m_vertex0, target);
@@ -457,10 +573,43 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
         return value;
     }
     value["type"] = typeName;
-    if (type != e_mouseJoint && type != e_gearJoint)
+    // The local anchors as the joint keeps them: recovering them from its world anchors would
+    // lose their low bits, and a document written again would differ.
+    b2Vec2 anchors[2];
+    bool hasAnchors = true;
+    switch (type)
     {
-        PutVector("anchorA", bodyA->GetLocalPoint(joint->GetAnchorA()), value);
-        PutVector("anchorB", bodyB->GetLocalPoint(joint->GetAnchorB()), value);
+    case e_revoluteJoint:
+        LocalAnchors<b2RevoluteJoint>(joint, anchors);
+        break;
+    case e_prismaticJoint:
+        LocalAnchors<b2PrismaticJoint>(joint, anchors);
+        break;
+    case e_distanceJoint:
+    case e_ropeJoint:
+        LocalAnchors<b2DistanceJoint>(joint, anchors);
+        break;
+    case e_wheelJoint:
+        LocalAnchors<b2WheelJoint>(joint, anchors);
+        break;
+    case e_weldJoint:
+        LocalAnchors<b2WeldJoint>(joint, anchors);
+        break;
+    case e_frictionJoint:
+        LocalAnchors<b2FrictionJoint>(joint, anchors);
+        break;
+    case e_pulleyJoint: // keeps no local anchors that can be asked for
+        anchors[0] = StableLocalPoint(bodyA, joint->GetAnchorA());
+        anchors[1] = StableLocalPoint(bodyB, joint->GetAnchorB());
+        break;
+    default:
+        hasAnchors = false;
+        break;
+    }
+    if (hasAnchors)
+    {
+        PutVector("anchorA", anchors[0], value);
+        PutVector("anchorB", anchors[1], value);
     }
 
     switch (type)
@@ -479,7 +628,7 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
     case e_prismaticJoint:
     {
         b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-        PutVector("localAxisA", prismatic->GetLocalAxisA(), value);
+        PutVector("localAxisA", AxisNormalisedTo(prismatic->GetLocalAxisA()), value);
         PutFloat("refAngle", prismatic->GetReferenceAngle(), value);
         PutLimitAndMotor(*this, prismatic, value);
         PutFloat("maxMotorForce", prismatic->GetMaxMotorForce(), value);
@@ -508,7 +657,7 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
     {
         b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
         PutVector("target", mouse->GetTarget(), value);
-        PutVector("anchorB", joint->GetAnchorB(), value);
+        PutVector("anchorB", StableWorldPoint(bodyB, joint->GetAnchorB()), value);
         PutFloat("maxForce", mouse->GetMaxForce(), value);
         PutSpring(*this, compat::GetMouseSpring(mouse), "frequency", "dampingRatio", value);
         break;
@@ -518,7 +667,7 @@ Json::Value WorldJsonSerializer::JointToValue(b2Joint* joint)
         b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
         value["joint1"] = IndexOf(m_jointIndex, gear->GetJoint1());
         value["joint2"] = IndexOf(m_jointIndex, gear->GetJoint2());
-        value["ratio"] = double(gear->GetRatio());
+        value["ratio"] = NumberOrHex(gear->GetRatio(), true);
         break;
     }
     case e_wheelJoint:

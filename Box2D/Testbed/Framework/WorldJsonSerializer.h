@@ -3,6 +3,12 @@
 //
 // Floats are written either as JSON numbers (numeric mode) or as strings of their 8-digit
 // uppercase hexadecimal bit patterns (hex mode, exact); a reader accepts both anywhere.
+// Infinities and NaN are hex strings in numeric mode too (and so is a non-finite gear ratio,
+// otherwise always a JSON number), so that everything written reads back exactly.
+//
+// Beyond the 2.3 format, a one-sided edge (the only edges 2.4 gives ghost vertices) carries
+// "oneSided": true beside its two ghost vertices and reads back one-sided; edges without it read
+// two-sided, as 2.3 documents always did.
 // Messages go to the standard output, one line each, unless a handler takes them. Nothing here
 // depends on GL or GLUT.
 
@@ -16,6 +22,41 @@
 #include <map>
 #include <string>
 #include <vector>
+
+/// What the reader builds. Every world it returns can be stepped for as long as one likes, with
+/// any solver settings, without Box2D aborting or computing with infinities: each number it
+/// passes on is finite and within these bounds, and the shapes and joints are ones Box2D can
+/// collide and solve. An entry (body, fixture, joint) that breaks one is skipped with one
+/// message naming it and the reason; the rest of the document is built. A world "gravity"
+/// outside them reads as zero, with a message.
+///
+/// - Lengths and coordinates, in metres: body positions, shape points, radii, ghost vertices,
+///   centres of mass, joint anchors, ground anchors and targets, joint lengths and translation
+///   limits: at most k_maxLength in size (radii and lengths also not negative).
+/// - Speeds: linear (m/s) and angular (rad/s) velocities, motor speeds: at most k_maxSpeed.
+/// - Angles (rad): body angles, reference angles, angle limits: at most k_maxAngle in size.
+/// - Gravity (m/s^2): each component at most k_maxGravity in size.
+/// - Factors without unit: gravity scale, gear and pulley ratios at most k_maxFactor in size;
+///   friction, restitution and spring damping ratios from 0 to k_maxFactor (friction mixes as
+///   the square root of a product, which is NaN for a negative one).
+/// - Rates (1/s, Hz): linear and angular damping, spring frequencies: from 0 to k_maxRate
+///   (a frequency of 0 or less is no spring, as in 2.3).
+/// - Mass (kg) and density (kg/m^2): from 0 to k_maxMass; rotational inertia (kg m^2) from 0 to
+///   k_maxMass * k_maxLength^2, and above 0 about the centre of mass where it is kept.
+/// - Forces (N) and torques (N m) of motors, friction and mouse joints: from 0 to k_maxForce.
+/// - Shapes: polygons of 3 to 8 distinct points with an area; chains and edges whose
+///   consecutive points lie farther apart than b2_linearSlop.
+/// - Joints: two different bodies that were built; prismatic translation limits in order; a
+///   pulley ratio that is not 0; gear joints coupling two revolute or prismatic joints read
+///   before, of active bodies, whose bodies B are dynamic and different.
+constexpr float k_maxLength = 1.0e5f;
+constexpr float k_maxSpeed = 1.0e4f;
+constexpr float k_maxAngle = 1.0e5f;
+constexpr float k_maxGravity = 1.0e4f;
+constexpr float k_maxFactor = 1.0e3f;
+constexpr float k_maxRate = 1.0e4f;
+constexpr float k_maxMass = 1.0e9f;
+constexpr float k_maxForce = 1.0e15f;
 
 /// The 8 uppercase hexadecimal digits of the float's IEEE 754 bit pattern ("%08X").
 std::string HexFromFloat(float value);

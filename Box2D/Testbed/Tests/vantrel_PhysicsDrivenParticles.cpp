@@ -107,6 +107,9 @@ vantrel_PhysicsDrivenParticles::vantrel_PhysicsDrivenParticles(const SceneBuilde
 {
     buildScene(m_world);
     ScanRoles();
+    m_ownFixtures.insert(m_groundFixtures.begin(), m_groundFixtures.end());
+    m_ownFixtures.insert(m_wheelFixtures.begin(), m_wheelFixtures.end());
+    m_ownFixtures.insert(m_carFixture);
 }
 
 void vantrel_PhysicsDrivenParticles::ScanRoles()
@@ -270,6 +273,7 @@ void vantrel_PhysicsDrivenParticles::Step(Settings* settings)
     m_world->SetDebugDraw(&m_debugDraw);
 
     DrawFixtures();
+    DrawOtherFixtures(*settings);
     DrawParticles();
 
     m_debugDraw.DrawScreenText(
@@ -377,7 +381,7 @@ Particle* vantrel_PhysicsDrivenParticles::NextParticle()
 
         auto particle = std::make_unique<Particle>();
         particle->body = m_world->CreateBody(&bodyDef);
-        particle->body->CreateFixture(&fixtureDef);
+        m_ownFixtures.insert(particle->body->CreateFixture(&fixtureDef));
         m_particles.push_back(std::move(particle));
         ++m_nextParticle;
         return m_particles.back().get();
@@ -454,6 +458,26 @@ void vantrel_PhysicsDrivenParticles::DrawFixtures()
     if (m_carFixture)
     {
         draw(m_carFixture, k_carColor);
+    }
+}
+
+void vantrel_PhysicsDrivenParticles::DrawOtherFixtures(const Settings& settings)
+{
+    if (!settings.showShapes)
+    {
+        return;
+    }
+    for (const b2Body* body = m_world->GetBodyList(); body; body = body->GetNext())
+    {
+        for (const b2Fixture* fixture = body->GetFixtureList(); fixture;
+             fixture = fixture->GetNext())
+        {
+            if (m_ownFixtures.count(fixture) == 0)
+            {
+                compat::DrawShape(m_debugDraw, fixture, body->GetTransform(),
+                                  compat::ShapeColor(body));
+            }
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 /// The kinds of particle; each has its own physics, fade rate and colour.
@@ -106,6 +107,8 @@ public:
     std::set<Particle*> m_floatingParticles;
     std::set<Particle*> m_bouncingParticles;
     std::set<Particle*> m_fallingParticles;
+    /// The fixtures the test draws itself: the scene's roles and the particles'.
+    std::unordered_set<const b2Fixture*> m_ownFixtures;
 
 private:
     void ScanRoles();
@@ -116,6 +119,9 @@ private:
     void SpawnFromContacts(const std::set<b2Contact*>& contacts, ParticleKind kind);
     Particle* NextParticle();
     void DrawFixtures();
+    /// Draws, as the world's own drawing would with the "Shapes" switch on, every fixture the
+    /// test does not draw in its own colours: bombs, bodies added after the scene.
+    void DrawOtherFixtures(const Settings& settings);
     void DrawParticles() const;
 };
 

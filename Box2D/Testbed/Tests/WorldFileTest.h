@@ -1,0 +1,83 @@
+// A test whose world is read from a JSON world file, and read again when the file changes.
+
+#ifndef WORLD_FILE_TEST_H
+#define WORLD_FILE_TEST_H
+
+#include "Test.h"
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// What tells one version of a file from the next: a rewrite in place changes its size or
+/// modification time, a new file renamed over it also its inode.
+struct FileVersion
+{
+    bool exists = false;
+    bool regular = false; ///< a regular file, not a folder, pipe or device
+    long long size = 0;
+    long long modifiedNs = 0; ///< modification time, nanoseconds since the epoch
+    unsigned long long inode = 0;
+    unsigned long long device = 0;
+
+    static FileVersion Of(const std::string& path);
+    bool operator==(const FileVersion& other) const;
+    bool operator!=(const FileVersion& other) const { return !(*this == other); }
+};
+
+/// Runs the world of one file. The reader's messages about it (entries it skipped or read as
+/// missing) are drawn as text lines, the first k_shownMessages of them and then a count of the
+/// rest, and printed on the standard output. A file that does not read at all (also a path that
+/// is no regular file, which could block or never end) gives an empty world and one line saying
+/// why. While the test runs, the file is checked at most every
+/// k_checkPeriod; a changed version is read at the next step: one that reads replaces the world
+/// (the camera, which is the shell's, stays), one that does not keeps the running world and
+/// shows its error line until a version that reads appears.
+class WorldFileTest : public Test
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// Message lines drawn at most; the rest are counted in one more line.
+    static constexpr int k_shownMessages = 5;
+    /// Shortest time between two looks at the file.
+    static constexpr Clock::duration k_checkPeriod = std::chrono::milliseconds(500);
+
+    explicit WorldFileTest(const std::string& path);
+
+    /// The registry's factory of world-file rows.
+    static Test* Open(const std::string& path) { return new WorldFileTest(path); }
+
+    /// Reads a changed file first (when a check is due), then steps, then draws the lines.
+    void Step(Settings* settings) override;
+    /// The names the file gave the world's objects.
+    void NameObjects(WorldJsonSerializer& serializer) const override;
+
+    /// The lines drawn below the base step's: the reader's messages of the running world, then
+    /// the error line of a later version that did not read.
+    std::vector<std::string> TextLines() const;
+    /// Looks at the file now and reads it if it changed since the last read; returns true when
+    /// the world was replaced.
+    bool ReloadIfChanged();
+
+    const std::string& Path() const { return m_path; }
+    b2World* World() const { return m_world; }
+    /// The clock the checks are timed with; tests may replace it.
+    static inline Clock::time_point (*s_now)() = Clock::now;
+
+private:
+    /// Reads the file; adopts the world when it reads. Returns whether it did.
+    bool Read();
+
+    std::string m_path;
+    /// The serializer that read the running world: it holds the world's names.
+    std::unique_ptr<WorldJsonSerializer> m_reader;
+    std::vector<std::string> m_messages; ///< the reader's lines about the running world
+    std::string m_error;                 ///< why the last version read did not, or empty
+    FileVersion m_version;               ///< of the file as it was before the last read
+    Clock::time_point m_nextCheck;
+};
+
+#endif

@@ -1,0 +1,169 @@
+"""World files in the real window: a folder of two files lists both after the particles test;
+] and a click in the list switch between them; a file edited in place, and one renamed over,
+change the running world without a restart; a half-written or broken file shows its error line
+while the program runs on; Ctrl+S and "Save World" write files that read back and join the
+list; and in the particles test a bomb shows on screen."""
+import json
+import os
+import re
+import sys
+import tempfile
+import time
+
+import winlib
+
+#: Pixels per metre under the home camera that a world file starts with: 25 m above and below
+#: the centre (0, 20) in 720 pixels.
+PIXELS_PER_METRE = 720 / 50
+#: Height of one row of the test list, and the centre of its first row from the list's top.
+LIST_ROW = 17
+LIST_FIRST_ROW = 8
+
+
+def box_world(x):
+    """A static 6 m box centred at (x, 20): the centre of the view when x is 0."""
+    return {"body": [{"type": 0, "position": {"x": x, "y": 20}, "fixture": [
+        {"polygon": {"vertices": {"x": [-3, 3, 3, -3], "y": [-3, -3, 3, 3]}}}]}]}
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def is_static(p):
+    """The outline of a static body as the world draws it, (0.5, 0.9, 0.5)."""
+    return abs(p[0] - 127) <= 3 and abs(p[1] - 230) <= 3 and abs(p[2] - 127) <= 3
+
+
+def box_x(shot):
+    """The world x of the middle of the static outlines in view, or None."""
+    right = shot.width - winlib.PANEL_WIDTH
+    xs = [x for y in range(0, shot.height, 2) for x in range(right) if is_static(shot.pixel(x, y))]
+    if not xs:
+        return None
+    return ((min(xs) + max(xs)) / 2 - right / 2) / PIXELS_PER_METRE
+
+
+def box_at(x):
+    return lambda shot: box_x(shot) is not None and abs(box_x(shot) - x) < 1.0
+
+
+def error_line(shot):
+    """A text line below the title: the world-file test's message lines start there."""
+    return winlib.text_line_present(shot, winlib.TITLE_Y + winlib.LINE_STEP)
+
+
+def list_rows(layout):
+    top, bottom = layout["list"][1], layout["list"][3]
+    return round((bottom - top - 6) / LIST_ROW)
+
+
+def click_row(tb, layout, row):
+    left, top, right, _ = layout["list"]
+    tb.click((left + right) // 2, top + LIST_FIRST_ROW + LIST_ROW * row)
+    tb.move(*tb.scene_center())
+
+
+def wait_for_file(folder, known, what):
+    """The one new *.json file of `folder` that is not in `known`, once it appears."""
+    deadline = time.monotonic() + winlib.WAIT_LIMIT
+    while time.monotonic() < deadline:
+        new = sorted(set(f for f in os.listdir(folder) if f.endswith(".json")) - known)
+        if new:
+            return new[0]
+        time.sleep(0.05)
+    raise AssertionError(f"no file written by {what}")
+
+
+def read_world(path):
+    """A saved world as Python data; the writer marks body types with // line comments."""
+    with open(path) as f:
+        return json.loads(re.sub(r"//[^\n\"]*$", "", f.read(), flags=re.M))
+
+
+def check_world_files(path, folder):
+    a, b = os.path.join(folder, "a.json"), os.path.join(folder, "b.json")
+    write(a, json.dumps(box_world(-20)))
+    write(b, json.dumps(box_world(20)))
+    with winlib.Testbed(path, args=[folder]) as tb:
+        shot = tb.wait_for(box_at(-20), "a.json's box on the left")
+        layout = winlib.panel_layout(shot)
+        assert list_rows(layout) == 3, f"{list_rows(layout)} rows in the list"
+
+        tb.key("bracketright")
+        tb.wait_for(box_at(20), "] to open b.json")
+        click_row(tb, layout, 1)
+        tb.wait_for(box_at(-20), "a click on a.json to open it")
+
+        # Edits while it runs: in place, then a new file renamed over it.
+        write(a, json.dumps(box_world(-10)))
+        tb.wait_for(box_at(-10), "the edit in place")
+        write(a + ".new", json.dumps(box_world(0)))
+        os.rename(a + ".new", a)
+        tb.wait_for(box_at(0), "the edit by rename")
+        winlib.check(not error_line(tb.screenshot()), "a line under the title of a good world")
+
+        # A half-written save keeps the world and shows why; the whole file replaces it.
+        text = json.dumps(box_world(10))
+        write(a, text[:len(text) // 2])
+        shot = tb.wait_for(error_line, "the half-written file's error line")
+        winlib.check(box_at(0)(shot), "the world changed with a half-written file", shot)
+        write(a, text)
+        tb.wait_for(lambda s: box_at(10)(s) and not error_line(s), "the whole file")
+
+        # Ctrl+S, then the button with readable floats: each file reads back and is listed.
+        known = set(os.listdir(folder))
+        tb.key("ctrl+s")
+        saved = wait_for_file(folder, known, "Ctrl+S")
+        document = read_world(os.path.join(folder, saved))
+        assert saved.startswith("a-") and len(document["body"]) == 1, saved
+        assert document["body"][0]["position"]["x"] == "41200000", "10 in exact hex"
+        shot = tb.wait_for(lambda s: list_rows(winlib.panel_layout(s)) == 4, "the saved row")
+        layout = winlib.panel_layout(shot)
+
+        tb.click_control(layout, "Readable floats")
+        tb.click_control(layout, "Save World")
+        known.add(saved)
+        readable = wait_for_file(folder, known, "Save World")
+        document = read_world(os.path.join(folder, readable))
+        assert document["body"][0]["position"]["x"] == 10, "10 as a number"
+        shot = tb.wait_for(lambda s: list_rows(winlib.panel_layout(s)) == 5, "the second saved row")
+
+        # The snapshot runs when selected, and a broken file leaves the program running.
+        write(b, "{\"body\": [")
+        click_row(tb, winlib.panel_layout(shot), 3)
+        tb.wait_for(box_at(10), "the snapshot")
+        tb.key("bracketleft")
+        shot = tb.wait_for(error_line, "b.json's error line")
+        winlib.check(box_x(shot) is None, "a world from a broken file", shot)
+        assert tb.alive()
+        tb.key("Escape")
+        assert tb.wait_exit() == 0
+
+
+def is_bomb(p):
+    """The outline of an awake dynamic body as the world draws it, (0.9, 0.7, 0.7)."""
+    return abs(p[0] - 230) <= 3 and abs(p[1] - 179) <= 3 and abs(p[2] - 179) <= 3
+
+
+def check_bomb(path):
+    with winlib.Testbed(path) as tb:
+        tb.key("f", "Home")  # stop following the car and look at the middle of the scene
+        right = tb.size()[0] - winlib.PANEL_WIDTH
+        shot = tb.screenshot()
+        winlib.check(shot.count(0, 0, right, shot.height, is_bomb) == 0, "bomb colour at start",
+                     shot)
+        tb.key("space")
+        tb.wait_for(lambda s: s.count(0, 0, right, s.height, is_bomb) > 20, "the bomb")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        check_world_files(sys.argv[1], folder)
+    check_bomb(sys.argv[1])
+    print("world files: listed, switched, reloaded, saved; bomb drawn")
+
+
+if __name__ == "__main__":
+    main()

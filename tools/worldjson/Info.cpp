@@ -1,0 +1,243 @@
+// worldjson info: what a world file holds, as text or as a JSON object.
+
+#include "Options.h"
+#include "WorldFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+
+namespace tool
+{
+
+namespace
+{
+
+const char k_help[] = R"help(Usage: worldjson info FILE [--json]
+
+Reads the world file FILE ("-" is the standard input) and prints its gravity and world
+flags; the counts of its bodies by type, fixtures by shape kind and joints by kind; the
+name of every named body, fixture and joint with its place in the file (body[0],
+body[0].fixture[1], joint[2]); the total mass (kg); and the bounding box of all fixtures
+(m, "none" without fixtures). Entries the reader skips and members it reads as missing
+are reported on the standard error.
+
+Options:
+  --json  prints the same as one JSON object, for scripts
+  --help  shows this help
+
+Exit status: 0 when the file was read, 1 when it could not be, 2 for a bad command line.
+)help";
+
+const CommandSpec k_spec = {"info", k_help, {{"--json", false}}, 1, 1};
+
+const char* const k_worldFlags[] = {"allowSleep", "autoClearForces", "warmStarting",
+                                    "continuousPhysics", "subStepping"};
+/// Indexed by b2BodyType.
+const char* const k_bodyTypes[] = {"static", "kinematic", "dynamic"};
+/// Indexed by b2Shape::Type.
+const char* const k_shapeKinds[] = {"circle", "edge", "polygon", "chain"};
+/// The format's joint kinds, in the order the counts list them.
+const char* const k_jointKinds[] = {"revolute", "prismatic", "distance", "pulley",   "mouse",
+                                    "gear",     "wheel",     "weld",     "friction", "rope"};
+
+/// A float as the JSON number of its shortest text, so that the writer prints that text.
+Json::Value Number(float value)
+{
+    return Json::Value(std::strtod(FormatFloat(value).c_str(), nullptr));
+}
+
+Json::Value Point(b2Vec2 point)
+{
+    Json::Value value;
+    value["x"] = Number(point.x);
+    value["y"] = Number(point.y);
+    return value;
+}
+
+template <size_t n> Json::Value ZeroCounts(const char* const (&names)[n])
+{
+    Json::Value counts;
+    counts["total"] = 0;
+    for (const char* name : names)
+    {
+        counts[name] = 0;
+    }
+    return counts;
+}
+
+void CountOne(Json::Value& counts, const char* name)
+{
+    counts["total"] = counts["total"].asInt() + 1;
+    counts[name] = counts[name].asInt() + 1;
+}
+
+void AddName(Json::Value& names, const std::string& path, const std::string& name)
+{
+    if (!name.empty())
+    {
+        Json::Value entry;
+        entry["path"] = path;
+        entry["name"] = name;
+        names.append(entry);
+    }
+}
+
+/// Everything info reports, as the JSON object --json prints.
+Json::Value Describe(WorldFile& file)
+{
+    WorldJsonSerializer& serializer = file.m_serializer;
+    b2World& world = *file.m_world;
+    Json::Value info;
+    info["gravity"] = Point(world.GetGravity());
+    const bool flags[] = {world.GetAllowSleeping(), world.GetAutoClearForces(),
+                          world.GetWarmStarting(), world.GetContinuousPhysics(),
+                          world.GetSubStepping()};
+    for (size_t i = 0; i < std::size(k_worldFlags); ++i)
+    {
+        info[k_worldFlags[i]] = flags[i];
+    }
+
+    Json::Value bodies = ZeroCounts(k_bodyTypes);
+    Json::Value fixtures = ZeroCounts(k_shapeKinds);
+    Json::Value joints = ZeroCounts(k_jointKinds);
+    Json::Value names(Json::arrayValue);
+    double mass = 0.0;
+    bool anyFixture = false;
+    b2AABB box;
+    for (size_t i = 0; i < serializer.m_readBodies.size(); ++i)
+    {
+        b2Body* body = serializer.m_readBodies[i];
+        if (body == nullptr)
+        {
+            continue;
+        }
+        const std::string path = "body[" + std::to_string(i) + "]";
+        CountOne(bodies, k_bodyTypes[body->GetType()]);
+        AddName(names, path, serializer.NameOf(body));
+        mass += double(body->GetMass());
+        // The fixture list holds the fixtures in the reverse of their order in the file.
+        std::vector<b2Fixture*> read;
+        for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+        {
+            read.push_back(f);
+        }
+        std::reverse(read.begin(), read.end());
+        for (size_t f = 0; f < read.size(); ++f)
+        {
+            const b2Shape* shape = read[f]->GetShape();
+            CountOne(fixtures, k_shapeKinds[shape->GetType()]);
+            AddName(names, path + ".fixture[" + std::to_string(f) + "]",
+                    serializer.NameOf(read[f]));
+            for (int32 child = 0; child < shape->GetChildCount(); ++child)
+            {
+                b2AABB childBox;
+                shape->ComputeAABB(&childBox, body->GetTransform(), child);
+                if (anyFixture)
+                {
+                    box.Combine(childBox);
+                }
+                else
+                {
+                    box = childBox;
+                }
+                anyFixture = true;
+            }
+        }
+    }
+    for (size_t k = 0; k < serializer.m_readJoints.size(); ++k)
+    {
+        b2Joint* joint = serializer.m_readJoints[k];
+        if (joint != nullptr)
+        {
+            // The writer's name of the kind: it tells ropes from other distance joints. The
+            // reader makes no joint of a kind the format lacks, which would have no "type".
+            const Json::Value kind = serializer.JointToValue(joint)["type"];
+            CountOne(joints, kind.isString() ? kind.asCString() : "other");
+            AddName(names, "joint[" + std::to_string(k) + "]", serializer.NameOf(joint));
+        }
+    }
+    info["bodies"] = bodies;
+    info["fixtures"] = fixtures;
+    info["joints"] = joints;
+    info["names"] = names;
+    info["totalMass"] = Number(float(mass));
+    info["boundingBox"] = Json::Value();
+    if (anyFixture)
+    {
+        info["boundingBox"]["lower"] = Point(box.lowerBound);
+        info["boundingBox"]["upper"] = Point(box.upperBound);
+    }
+    return info;
+}
+
+std::string PointText(const Json::Value& point)
+{
+    return "(" + FormatNumber(point["x"].asDouble()) + ", " + FormatNumber(point["y"].asDouble()) +
+           ")";
+}
+
+template <size_t n>
+void PrintCounts(const char* label, const Json::Value& counts, const char* const (&names)[n],
+                 std::ostream& out)
+{
+    out << label << ": " << counts["total"].asInt() << " (";
+    for (size_t i = 0; i < n; ++i)
+    {
+        out << (i == 0 ? "" : ", ") << names[i] << ' ' << counts[names[i]].asInt();
+    }
+    out << ")\n";
+}
+
+void PrintText(const Json::Value& info, std::ostream& out)
+{
+    out << "gravity: " << PointText(info["gravity"]) << '\n';
+    for (const char* flag : k_worldFlags)
+    {
+        out << flag << ": " << (info[flag].asBool() ? "true" : "false") << '\n';
+    }
+    PrintCounts("bodies", info["bodies"], k_bodyTypes, out);
+    PrintCounts("fixtures", info["fixtures"], k_shapeKinds, out);
+    PrintCounts("joints", info["joints"], k_jointKinds, out);
+    for (const Json::Value& entry : info["names"])
+    {
+        out << "name " << entry["path"].asString() << ": " << Quoted(entry["name"].asString())
+            << '\n';
+    }
+    out << "total mass: " << FormatNumber(info["totalMass"].asDouble()) << '\n';
+    const Json::Value& box = info["boundingBox"];
+    out << "bounding box: "
+        << (box.isNull() ? "none" : PointText(box["lower"]) + " to " + PointText(box["upper"]))
+        << '\n';
+}
+
+} // namespace
+
+int InfoCommand(const Arguments& args, Streams& io)
+{
+    CommandLine line;
+    if (const std::optional<int> done = ParseCommand(k_spec, args, io, line))
+    {
+        return *done;
+    }
+    const std::unique_ptr<WorldFile> file = ReadQuietly(line.m_operands[0], true, io);
+    if (!file->IsRead())
+    {
+        return e_problem;
+    }
+    const Json::Value info = Describe(*file);
+    if (line.Has("--json"))
+    {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "   ";
+        builder["precision"] = 15;
+        io.out << Json::writeString(builder, info) << '\n';
+    }
+    else
+    {
+        PrintText(info, io.out);
+    }
+    return e_success;
+}
+
+} // namespace tool

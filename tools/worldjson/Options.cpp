@@ -1,0 +1,158 @@
+#include "Options.h"
+
+#include "WorldFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+namespace tool
+{
+
+namespace
+{
+
+const OptionSpec* FindOption(const CommandSpec& spec, const std::string& name)
+{
+    for (const OptionSpec& option : spec.options)
+    {
+        if (name == option.name)
+        {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+bool IsHelp(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+} // namespace
+
+const std::string* CommandLine::Value(const char* name) const
+{
+    const auto it = m_options.find(name);
+    return it != m_options.end() ? &it->second : nullptr;
+}
+
+bool CommandLine::Int(const char* name, long long min, long long max, long long defaultValue,
+                      long long* result, std::string& error) const
+{
+    const std::string* text = Value(name);
+    if (text == nullptr)
+    {
+        *result = defaultValue;
+        return true;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text->c_str(), &end, 10);
+    if (text->empty() || *end != '\0' || errno == ERANGE || value < min || value > max ||
+        !(std::isdigit((unsigned char)(*text)[0]) || (*text)[0] == '-'))
+    {
+        error = std::string(name) + " wants an integer from " + std::to_string(min) + " to " +
+                std::to_string(max) + ", not '" + *text + "'";
+        return false;
+    }
+    *result = value;
+    return true;
+}
+
+bool CommandLine::Float(const char* name, double min, bool minIncluded, double defaultValue,
+                        double* result, std::string& error) const
+{
+    const std::string* text = Value(name);
+    if (text == nullptr)
+    {
+        *result = defaultValue;
+        return true;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text->c_str(), &end);
+    const bool inRange = minIncluded ? value >= min : value > min;
+    if (text->empty() || std::isspace((unsigned char)(*text)[0]) || *end != '\0' ||
+        !std::isfinite(value) || !inRange)
+    {
+        error = std::string(name) + " wants a finite number " +
+                (minIncluded ? "of at least " : "above ") + FormatNumber(min) + ", not '" + *text +
+                "'";
+        return false;
+    }
+    *result = value;
+    return true;
+}
+
+std::optional<int> ParseCommand(const CommandSpec& spec, const Arguments& args, Streams& io,
+                                CommandLine& line)
+{
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg == "-" || arg.compare(0, 1, "-") != 0)
+        {
+            line.m_operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+        if (IsHelp(arg))
+        {
+            io.out << spec.help;
+            return e_success;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OptionSpec* option = FindOption(spec, name);
+        if (option == nullptr)
+        {
+            return UsageError(spec.name, "unknown option '" + name + "'", io);
+        }
+        if (!option->takesValue)
+        {
+            if (equals != std::string::npos)
+            {
+                return UsageError(spec.name, name + " takes no value", io);
+            }
+            line.m_options[name];
+        }
+        else if (equals != std::string::npos)
+        {
+            line.m_options[name] = arg.substr(equals + 1);
+        }
+        else if (i + 1 < args.size())
+        {
+            line.m_options[name] = args[++i];
+        }
+        else
+        {
+            return UsageError(spec.name, name + " wants a value", io);
+        }
+    }
+    if (line.m_operands.size() < spec.minOperands)
+    {
+        return UsageError(spec.name, "missing file operand", io);
+    }
+    if (line.m_operands.size() > spec.maxOperands)
+    {
+        return UsageError(spec.name,
+                          "unexpected operand '" + line.m_operands[spec.maxOperands] + "'", io);
+    }
+    return std::nullopt;
+}
+
+int UsageError(const char* command, const std::string& message, Streams& io)
+{
+    io.err << "worldjson " << command << ": " << message << " (see 'worldjson " << command
+           << " --help')\n";
+    return e_usage;
+}
+
+} // namespace tool

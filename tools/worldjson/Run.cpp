@@ -1,0 +1,245 @@
+// worldjson run: steps a world headless, timing each step, with an optional trace and result.
+
+#include "Options.h"
+#include "Simulation.h"
+#include "WorldFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+
+namespace tool
+{
+
+namespace
+{
+
+const char k_help[] = R"help(Usage: worldjson run FILE --steps N [--hz 60] [--velocity-iterations 8]
+                    [--position-iterations 3] [--out OUT] [--trace CSV] [--every K]
+
+Reads the world file FILE ("-" is the standard input) and steps it N times by 1/hz
+seconds. Prints the median and maximum wall time per step, then the bodies (and how many
+are awake) and the contacts (and how many touch) after the last step.
+
+Options:
+  --steps N                  steps to run, 1 to 100000000 (required)
+  --hz F                     steps per simulated second, above 0 (default 60)
+  --velocity-iterations N    solver velocity iterations, at least 1 (default 8)
+  --position-iterations N    solver position iterations, at least 0 (default 3)
+  --out OUT                  writes the world after the last step to OUT as convert
+                             does (hex floats, Box2D's order)
+  --trace CSV                writes the bodies' positions and angles to CSV, with the
+                             header "step,body,name,x,y,angle": step 0 is the world as
+                             read, then every K-th step; body is the body's place in FILE
+  --every K                  the trace's step interval, at least 1 (default 1)
+  --help                     shows this help
+"-" for OUT or CSV is the standard output; the report then goes to the standard error.
+
+Exit status: 0 when the run finished and its files were written, 1 when FILE could not
+be read or OUT or CSV not written, 2 for a bad command line.
+)help";
+
+const CommandSpec k_spec = {"run",
+                            k_help,
+                            {{"--steps", true},
+                             {"--hz", true},
+                             {"--velocity-iterations", true},
+                             {"--position-iterations", true},
+                             {"--out", true},
+                             {"--trace", true},
+                             {"--every", true}},
+                            1,
+                            1};
+
+constexpr long long k_maxSteps = 100000000;
+
+struct RunOptions
+{
+    StepSettings settings;
+    long long steps = 0;
+    long long every = 1;
+    const std::string* out = nullptr;
+    const std::string* trace = nullptr;
+};
+
+/// The options of `line`, or the usage error that they make.
+bool ReadOptions(const CommandLine& line, RunOptions& options, std::string& error)
+{
+    if (!line.Has("--steps"))
+    {
+        error = "--steps is required";
+        return false;
+    }
+    long long velocity = 0;
+    long long position = 0;
+    if (!line.Int("--steps", 1, k_maxSteps, 0, &options.steps, error) ||
+        !line.Float("--hz", 0.0, false, 60.0, &options.settings.hz, error) ||
+        !line.Int("--velocity-iterations", 1, INT_MAX, 8, &velocity, error) ||
+        !line.Int("--position-iterations", 0, INT_MAX, 3, &position, error) ||
+        !line.Int("--every", 1, LLONG_MAX, 1, &options.every, error))
+    {
+        return false;
+    }
+    options.settings.velocityIterations = int(velocity);
+    options.settings.positionIterations = int(position);
+    options.out = line.Value("--out");
+    options.trace = line.Value("--trace");
+    if (line.Has("--every") && options.trace == nullptr)
+    {
+        error = "--every needs --trace";
+        return false;
+    }
+    if (options.out != nullptr && options.trace != nullptr && *options.out == k_standardStream &&
+        *options.trace == k_standardStream)
+    {
+        error = "--out and --trace cannot both be the standard output";
+        return false;
+    }
+    return true;
+}
+
+/// One CSV field: quoted (with quotes doubled) when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+    {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text)
+    {
+        quoted += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+void TraceStep(long long step, WorldFile& file, std::ostream& trace)
+{
+    const std::vector<b2Body*>& bodies = file.m_serializer.m_readBodies;
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        if (bodies[i] != nullptr)
+        {
+            const b2Vec2 p = bodies[i]->GetPosition();
+            trace << step << ',' << i << ',' << CsvField(file.m_serializer.NameOf(bodies[i])) << ','
+                  << FormatFloat(p.x) << ',' << FormatFloat(p.y) << ','
+                  << FormatFloat(bodies[i]->GetAngle()) << '\n';
+        }
+    }
+}
+
+std::string Milliseconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms", seconds * 1e3);
+    return text;
+}
+
+/// Median and maximum of the step times (seconds).
+void Report(const RunOptions& options, std::vector<float>& times, const b2World& world,
+            std::ostream& report)
+{
+    const auto middle = times.begin() + std::ptrdiff_t(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    double median = *middle;
+    if (times.size() % 2 == 0)
+    {
+        median = 0.5 * (median + *std::max_element(times.begin(), middle));
+    }
+    const double maximum = *std::max_element(times.begin(), times.end());
+    const StepSettings& s = options.settings;
+    report << Counted(options.steps, "step", "steps") << " at " << FormatNumber(s.hz) << " Hz ("
+           << s.velocityIterations << " velocity, " << s.positionIterations
+           << " position iterations)\n"
+           << "time per step: median " << Milliseconds(median) << ", maximum "
+           << Milliseconds(maximum) << '\n'
+           << "bodies: " << world.GetBodyCount() << ", " << CountAwakeBodies(world) << " awake";
+    const int nonFinite = CountNonFiniteBodies(world);
+    if (nonFinite > 0)
+    {
+        report << ", " << nonFinite << " not finite";
+    }
+    report << "\ncontacts: " << world.GetContactCount() << ", " << CountTouchingContacts(world)
+           << " touching\n";
+}
+
+} // namespace
+
+int RunCommand(const Arguments& args, Streams& io)
+{
+    CommandLine line;
+    if (const std::optional<int> done = ParseCommand(k_spec, args, io, line))
+    {
+        return *done;
+    }
+    RunOptions options;
+    std::string error;
+    if (!ReadOptions(line, options, error))
+    {
+        return UsageError(k_spec.name, error, io);
+    }
+    const std::unique_ptr<WorldFile> file = ReadQuietly(line.m_operands[0], false, io);
+    if (!file->IsRead())
+    {
+        return e_problem;
+    }
+
+    std::ofstream traceFile;
+    std::ostream* trace = nullptr;
+    if (options.trace != nullptr)
+    {
+        if (*options.trace == k_standardStream)
+        {
+            trace = &io.out;
+        }
+        else
+        {
+            traceFile.open(*options.trace);
+            if (!traceFile.is_open())
+            {
+                io.err << "worldjson: Could not open file " << *options.trace << " for writing\n";
+                return e_problem;
+            }
+            trace = &traceFile;
+        }
+        *trace << "step,body,name,x,y,angle\n";
+        TraceStep(0, *file, *trace);
+    }
+
+    b2World& world = *file->m_world;
+    std::vector<float> times;
+    times.reserve(size_t(options.steps));
+    for (long long step = 1; step <= options.steps; ++step)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        StepOnce(world, options.settings);
+        times.push_back(
+            std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
+        if (trace != nullptr && step % options.every == 0)
+        {
+            TraceStep(step, *file, *trace);
+        }
+    }
+
+    int exitCode = e_success;
+    if (trace != nullptr && !trace->flush())
+    {
+        io.err << "worldjson: Could not write the trace to "
+               << (trace == &io.out ? "the standard output" : *options.trace) << '\n';
+        exitCode = e_problem;
+    }
+    if (options.out != nullptr && !WriteWorld(*file, *options.out, io, error))
+    {
+        io.err << "worldjson: " << error << '\n';
+        exitCode = e_problem;
+    }
+    const bool dataOnStdout = (options.out != nullptr && *options.out == k_standardStream) ||
+                              (options.trace != nullptr && *options.trace == k_standardStream);
+    Report(options, times, world, dataOnStdout ? io.err : io.out);
+    return exitCode;
+}
+
+} // namespace tool

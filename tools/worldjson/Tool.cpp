@@ -1,0 +1,93 @@
+#include "Options.h"
+
+#include <box2d/box2d.h>
+#include <json/version.h>
+
+#include <ostream>
+
+#ifndef WORLDJSON_TOOL_VERSION
+#define WORLDJSON_TOOL_VERSION "unknown"
+#endif
+
+namespace tool
+{
+
+namespace
+{
+
+const char k_help[] = R"help(Usage: worldjson COMMAND [OPTIONS] FILE...
+       worldjson --version | --help
+
+Checks, converts, inspects, runs and compares Box2D world JSON files.
+
+Commands:
+  check FILE...                  reads each file and prints what the reader says
+  convert [--hex|--numeric] IN [OUT]
+                                 rewrites a world in one float mode
+  info FILE [--json]             gravity, flags, counts, names, mass, bounding box
+  run FILE --steps N [...]       steps a world headless and times the steps
+  diff A B [--tolerance T]       compares two worlds member by member
+
+"-" as a file name is the standard input or output. Results go to the standard output,
+errors to the standard error. "worldjson COMMAND --help" describes a command and its exit
+status; 2 always means a bad command line.
+)help";
+
+const struct
+{
+    const char* name;
+    int (*run)(const Arguments& args, Streams& io);
+} k_commands[] = {
+    {"check", CheckCommand}, {"convert", ConvertCommand}, {"info", InfoCommand},
+    {"run", RunCommand},     {"diff", DiffCommand},
+};
+
+} // namespace
+
+int RunTool(const Arguments& args, Streams& io)
+{
+    if (args.empty())
+    {
+        io.err << k_help;
+        return e_usage;
+    }
+    const std::string& first = args[0];
+    int exitCode = e_usage;
+    bool known = false;
+    if (first == "--help" || first == "-h")
+    {
+        io.out << k_help;
+        exitCode = e_success;
+        known = true;
+    }
+    else if (first == "--version")
+    {
+        io.out << "worldjson " << WORLDJSON_TOOL_VERSION << "\nBox2D " << b2_version.major << '.'
+               << b2_version.minor << '.' << b2_version.revision << "\njsoncpp "
+               << JSONCPP_VERSION_STRING << '\n';
+        exitCode = e_success;
+        known = true;
+    }
+    for (const auto& command : k_commands)
+    {
+        if (first == command.name)
+        {
+            exitCode = command.run(Arguments(args.begin() + 1, args.end()), io);
+            known = true;
+        }
+    }
+    if (!known)
+    {
+        io.err << "worldjson: unknown command '" << first << "' (see 'worldjson --help')\n";
+        return e_usage;
+    }
+    // A command that failed has said why already (a failed write of "-" among the reasons).
+    if (!io.out.flush() && exitCode == e_success)
+    {
+        io.err << "worldjson: Could not write the standard output\n";
+        return e_problem;
+    }
+    return exitCode;
+}
+
+} // namespace tool

@@ -1,0 +1,77 @@
+// Reading and writing world files for the commands, and the text forms of their values.
+
+#ifndef WORLDJSON_TOOL_WORLD_FILE_H
+#define WORLDJSON_TOOL_WORLD_FILE_H
+
+#include "Tool.h"
+
+#include "WorldJsonSerializer.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tool
+{
+
+/// The name that stands for the standard input or output.
+constexpr const char* k_standardStream = "-";
+
+/// The file name to show in messages: "<stdin>" for "-".
+std::string InputLabel(const std::string& path);
+
+/// A world read from one file, with its serializer (which holds the names and the document
+/// order of what it read) and counts of what the reader said about it.
+class WorldFile
+{
+public:
+    /// Reads `path` ("-": `io.in`). Each message of the reader but failures goes to
+    /// `onMessage`; failures are kept for Failure. The serializer writes floats as
+    /// numbers when `numericFloats` is set, as hex strings otherwise.
+    WorldFile(const std::string& path, bool numericFloats, Streams& io,
+              const WorldJsonMessageHandler& onMessage);
+
+    WorldFile(const WorldFile&) = delete;
+    WorldFile& operator=(const WorldFile&) = delete;
+
+    bool IsRead() const { return m_world != nullptr; }
+    /// Why the last read or write failed, as one line: the headline, then ": " and the
+    /// parser's report, if any; empty when nothing failed.
+    std::string Failure() const;
+
+    WorldJsonSerializer m_serializer;
+    std::unique_ptr<b2World> m_world;        ///< null when the file could not be read
+    int m_skipped = 0;                       ///< entries the reader skipped
+    int m_missing = 0;                       ///< members the reader read as missing
+    std::vector<std::string> m_failureLines; ///< the failure messages of the last call
+};
+
+/// Reads `path` for a command that reports only problems: skipped entries and missing members
+/// go to `io.err` as warnings ("worldjson: FILE: ..."), notes nowhere.
+std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloats, Streams& io);
+
+/// Writes the world of `file` to `path` ("-": `io.out`) in the float mode of its serializer,
+/// with the library's file text (WorldToFile, which replaces a file atomically). Like every
+/// world the library writes, its bodies, fixtures and joints are in Box2D's order, which is the
+/// reverse of the order they were read in. False with `error` set when it was not written.
+bool WriteWorld(WorldFile& file, const std::string& path, Streams& io, std::string& error);
+
+/// The writer's document of the world of `file`, with its bodies, each body's fixtures and its
+/// joints in the order the reader took them from the file, and "bodyA", "bodyB", "joint1" and
+/// "joint2" renumbered to match. Every body and joint keeps its place in the file, null where
+/// the reader skipped it; a fixture's place counts only the fixtures read.
+Json::Value DocumentInFileOrder(WorldFile& file);
+
+/// The shortest decimal text that reads back as `value` ("0.2", "-10", "1e-07", "nan", "inf").
+std::string FormatFloat(float value);
+/// The same for a double (the shortest text that reads back as the double).
+std::string FormatNumber(double value);
+/// "1 body", "3 bodies".
+std::string Counted(long long count, const char* one, const char* many);
+/// `text` as a JSON string literal, quotes and escapes included.
+std::string Quoted(const std::string& text);
+
+} // namespace tool
+
+#endif
