@@ -1,10 +1,11 @@
 // The floor of scripts/frame-cpu-times: a bare window of the testbed's size and display mode
 // that only clears and swaps on the testbed's 16 ms timer. Escape ends it.
 //
-// With --blended-areas it also blends, as the testbed must, one rectangle the size of the
-// panel's background (the 260 pixels at the right edge, full height) and one the size of the
-// ground's fill in the particles test's start-up view (the scene's lower 300 pixels), each in
-// one colour at alpha 0.94 and 0.5: what the testbed's picture costs at the least.
+// With --blended-areas it also draws with blending on, as the testbed does, one rectangle the
+// size of the panel's background (the 260 pixels at the right edge, full height, opaque: ImGui
+// blends all it draws) and one the size of the ground's fill in the particles test's start-up
+// view (the scene's lower 300 pixels, at alpha 0.5): what the testbed's picture costs at the
+// least.
 
 #include <GL/freeglut.h>
 
@@ -49,7 +50,7 @@ void OnDisplay()
     glClear(GL_COLOR_BUFFER_BIT);
     if (s_blendedAreas)
     {
-        static const GLfloat k_panel[4] = {0.06f, 0.06f, 0.06f, 0.94f};
+        static const GLfloat k_panel[4] = {0.06f, 0.06f, 0.06f, 1.0f};
         static const GLfloat k_ground[4] = {0.45f, 0.45f, 0.45f, 0.5f};
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
