@@ -133,16 +133,17 @@ def is_text(p, tolerance=3):
 class Testbed:
     """One testbed process and its main window."""
 
-    def __init__(self, path, timeout=20.0, args=(), cwd=None, stdout=subprocess.DEVNULL):
+    def __init__(self, path, timeout=20.0, args=(), cwd=None, stdout=subprocess.DEVNULL,
+                 title=TITLE):
         """Starts `path` with the command-line arguments `args` (world files and folders) in
-        the working directory `cwd`."""
+        the working directory `cwd`, and waits for its window titled `title`."""
         # In a sanitizer build, LeakSanitizer would report the OpenGL driver's own allocations
         # at exit and turn the exit status to 1; the unit tests check this program's memory.
         env = dict(os.environ)
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         self.process = subprocess.Popen([path, *args], stdout=stdout, env=env, cwd=cwd)
         try:
-            self.window = self._wait_for_window(timeout)
+            self.window = self._wait_for_window(timeout, title)
             self.move(*self.scene_center())
         except BaseException:
             self.kill()
@@ -159,12 +160,12 @@ class Testbed:
             self.process.kill()
             self.process.wait()
 
-    def _wait_for_window(self, timeout):
+    def _wait_for_window(self, timeout, title):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise AssertionError(f"testbed exited early with status {self.process.returncode}")
-            found = subprocess.run(["xdotool", "search", "--name", "^" + TITLE + "$"],
+            found = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"],
                                    capture_output=True, text=True).stdout.split()
             if found:
                 # Without a window manager the window sits at (-1, -1), one row and column
@@ -173,7 +174,7 @@ class Testbed:
                 time.sleep(FRAME_WAIT)  # let the first frames draw
                 return found[0]
             time.sleep(0.1)
-        raise AssertionError(f"no window titled {TITLE!r} within {timeout} s")
+        raise AssertionError(f"no window titled {title!r} within {timeout} s")
 
     # Window facts.
     def title(self):

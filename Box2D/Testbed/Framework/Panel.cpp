@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "PanelDrawing.h"
 #include "Shell.h"
 
 #include <GL/freeglut.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -276,6 +278,27 @@ void DrawDrawGroup()
     ImGui::EndChild();
 }
 
+/// Sets nearest filtering on the font atlas (once per texture), which a software renderer
+/// samples at less cost than linear filtering, with the same colours: ImGui puts glyphs on
+/// whole pixels at their texel size and its white pixel at a texel centre, so every fragment
+/// samples at a texel centre, where linear filtering returns that texel alone.
+void UseNearestFontFilter()
+{
+    static ImTextureID s_filteredTexture = nullptr;
+    const ImTextureID texture = ImGui::GetIO().Fonts->TexID;
+    if (texture == s_filteredTexture)
+    {
+        return;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(texture)));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    s_filteredTexture = texture;
+}
+
 void DrawButtons()
 {
     for (int i = 0; i < s_buttonCount; ++i)
@@ -323,6 +346,7 @@ void PanelDraw()
     ReplayInputs();
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
+    UseNearestFontFilter(); // the first NewFrame made the texture
 
     const Viewport area = ViewportArea(g_windowWidth, g_windowHeight);
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(area.x + area.width), 0.0f));
@@ -348,6 +372,7 @@ void PanelDraw()
     ImGui::End();
 
     ImGui::Render();
+    DrawLeadingSolidsUntextured(ImGui::GetDrawData(), ImGui::GetFontTexUvWhitePixel());
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
 
