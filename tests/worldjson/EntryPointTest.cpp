@@ -24,6 +24,13 @@ using writer_support::CoutCapture;
 namespace
 {
 
+/// True under valgrind, which virtualises descriptor limits and aborts on failed allocations.
+bool UnderValgrind()
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
 /// A fresh directory for one test's files, removed with everything in it afterwards.
 class EntryFiles : public ::testing::Test
 {
@@ -266,6 +273,11 @@ TEST_F(EntryFiles, FailedSaveKeepsTheOldFileAndSaysSo)
 
 TEST_F(EntryFiles, SaveThatCannotMakeItsTemporaryFileSaysSoAndKeepsTheOldFile)
 {
+    if (UnderValgrind())
+    {
+        // Its descriptor limit creates the file, then refuses the descriptor.
+        GTEST_SKIP() << "valgrind applies descriptor limits after the file is made";
+    }
     const std::string path = Path("world.json");
     Put(path, "old");
     WorldJsonSerializer serializer(false);
@@ -414,8 +426,7 @@ TEST_F(EntryFiles, NamedPipeThatCannotSeekReadsWhole)
 #if !defined(UNDER_ADDRESS_SANITIZER)
 TEST_F(EntryFiles, FileTooLargeForMemoryIsReportedNotThrown)
 {
-    const char* preload = std::getenv("LD_PRELOAD");
-    if (preload != nullptr && std::strstr(preload, "vgpreload") != nullptr)
+    if (UnderValgrind())
     {
         GTEST_SKIP() << "valgrind aborts on a failed allocation instead of throwing";
     }
