@@ -9,7 +9,10 @@
 // writers make of the writer's tree; a case whose text differs fails its write benchmarks.
 // Each iteration times only the operation (manual time): CPU time of the thread for the string
 // operations and their floors, wall-clock time for the file operations. Building inputs and
-// deleting the worlds made happen outside it.
+// deleting the worlds made happen outside it. Before each timed iteration of every operation the
+// caches are evicted, so every size starts cold: otherwise a world small enough to stay in the
+// caches after its case was built looks cheaper per body than a large one. Likewise every large
+// block of memory (a text) comes fresh from the kernel at every size (see s_registered).
 
 #include "BenchNames.h"
 #include "WorldGen.h"
@@ -17,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -29,6 +33,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -144,6 +149,41 @@ double WallSeconds()
 
 using Seconds = double (*)();
 
+/// The size of the last-level cache in bytes, from sysfs (sysconf's figure can be that of the
+/// host, not the one this machine sees); 0 when unknown.
+size_t LastLevelCacheBytes()
+{
+    size_t largest = 0;
+    for (int index = 0; index < 8; ++index)
+    {
+        std::ifstream in("/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) +
+                         "/size");
+        size_t size = 0;
+        std::string unit;
+        if (in >> size)
+        {
+            in >> unit;
+            size *= unit == "K" ? 1024 : unit == "M" ? 1024 * 1024 : 1;
+            largest = std::max(largest, size);
+        }
+    }
+    return largest;
+}
+
+/// Writes to every cache line of a buffer twice the size of the last-level cache (at least
+/// 64 MB), which evicts whatever the previous iteration or the building of the case left there.
+/// Called outside the timing, before every timed iteration of every operation.
+void EvictCaches()
+{
+    static std::vector<unsigned char> buffer(
+        std::max<size_t>(2 * LastLevelCacheBytes(), size_t(64) << 20));
+    for (size_t i = 0; i < buffer.size(); i += 64)
+    {
+        buffer[i] = static_cast<unsigned char>(buffer[i] + 1);
+    }
+    benchmark::ClobberMemory();
+}
+
 /// The size of the text each iteration makes or reads; the summary turns it into throughput.
 void SetTextCounters(benchmark::State& state, double megabytes)
 {
@@ -161,6 +201,7 @@ void WorldToStringBench(benchmark::State& state, int bodies, bool numeric)
     const Seconds now = CpuSeconds;
     for (auto _ : state)
     {
+        EvictCaches();
         const double start = now();
         const std::string text = c.serializer->WorldToString(c.world.get());
         state.SetIterationTime(now() - start);
@@ -181,6 +222,7 @@ void WriterFloorBench(benchmark::State& state, int bodies, bool numeric)
     const Seconds now = CpuSeconds;
     for (auto _ : state)
     {
+        EvictCaches();
         const double start = now();
         Json::StyledWriter writer;
         const std::string text = writer.write(c.document);
@@ -198,6 +240,7 @@ void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
     {
         WorldJsonSerializer names(numeric);
         b2World* world = nullptr;
+        EvictCaches();
         const double start = now();
         {
             Json::Reader reader;
@@ -226,6 +269,7 @@ void TimeReads(benchmark::State& state, Seconds now, bool numeric, int bodies, c
     {
         WorldJsonSerializer serializer(numeric);
         b2World* world = nullptr;
+        EvictCaches();
         const double start = now();
         {
             QuietStdout quiet;
@@ -261,6 +305,7 @@ void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
     const Seconds now = WallSeconds;
     for (auto _ : state)
     {
+        EvictCaches();
         const double start = now();
         c.serializer->WorldToFile(c.world.get(), c.file.c_str());
         state.SetIterationTime(now() - start);
@@ -418,6 +463,11 @@ const Operation k_operations[] = {
 /// Registers everything at static initialisation, before the benchmark main runs.
 const bool s_registered = []
 {
+    // Every text of at least 1 MiB gets fresh pages from the kernel, at every size. glibc
+    // otherwise raises this threshold to the largest block freed (up to 32 MiB), so the texts of
+    // small worlds would reuse pages already mapped while those of 100,000 bodies (about 200 MB)
+    // fault every page in again on every iteration.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     const int largest = bench::k_worldSizes[std::size(bench::k_worldSizes) - 1];
     for (const int bodies : bench::k_worldSizes)
     {
