@@ -18,16 +18,6 @@
 namespace
 {
 
-std::string StreamStyledText(const Json::Value& value)
-{
-    std::ostringstream text;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::StyledStreamWriter("   ").write(text, value);
-#pragma GCC diagnostic pop
-    return text.str();
-}
-
 class WriterText : public ::testing::TestWithParam<bool>
 {
 };
@@ -50,7 +40,7 @@ TEST_P(WriterText, StringAndFileHoldTheStyledWritersText)
     std::stringstream written;
     written << file.rdbuf();
     std::remove(path);
-    EXPECT_EQ(written.str(), StreamStyledText(document));
+    EXPECT_EQ(written.str(), writer_support::StreamText(document));
 }
 
 INSTANTIATE_TEST_SUITE_P(FloatModes, WriterText, ::testing::Values(false, true),
