@@ -34,7 +34,7 @@ Exit status:
   2  a bad command line
 )help";
 
-const CommandSpec k_spec = {"check", k_help, {{"--steps", true}}, 1, SIZE_MAX};
+const CommandDef k_command = {"check", k_help, {{"--steps", true}}, 1, SIZE_MAX};
 
 /// Checks one file; true when it read cleanly.
 bool CheckFile(const std::string& path, int steps, Streams& io)
@@ -74,7 +74,7 @@ bool CheckFile(const std::string& path, int steps, Streams& io)
 int CheckCommand(const Arguments& args, Streams& io)
 {
     CommandLine line;
-    if (const std::optional<int> done = ParseCommand(k_spec, args, io, line))
+    if (const std::optional<int> done = ParseCommand(k_command, args, io, line))
     {
         return *done;
     }
@@ -82,7 +82,7 @@ int CheckCommand(const Arguments& args, Streams& io)
     std::string error;
     if (!line.Int("--steps", 0, INT_MAX, 0, &steps, error))
     {
-        return UsageError(k_spec.name, error, io);
+        return UsageError(k_command.name, error, io);
     }
     int exitCode = e_success;
     for (const std::string& path : line.m_operands)

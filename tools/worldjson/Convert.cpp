@@ -32,20 +32,20 @@ Exit status: 0 when the world was written, 1 when IN could not be read or OUT co
 not be written, 2 for a bad command line.
 )help";
 
-const CommandSpec k_spec = {"convert", k_help, {{"--hex", false}, {"--numeric", false}}, 1, 2};
+const CommandDef k_command = {"convert", k_help, {{"--hex", false}, {"--numeric", false}}, 1, 2};
 
 } // namespace
 
 int ConvertCommand(const Arguments& args, Streams& io)
 {
     CommandLine line;
-    if (const std::optional<int> done = ParseCommand(k_spec, args, io, line))
+    if (const std::optional<int> done = ParseCommand(k_command, args, io, line))
     {
         return *done;
     }
     if (line.Has("--hex") && line.Has("--numeric"))
     {
-        return UsageError(k_spec.name, "--hex and --numeric exclude each other", io);
+        return UsageError(k_command.name, "--hex and --numeric exclude each other", io);
     }
     const std::string& in = line.m_operands[0];
     const std::string out = line.m_operands.size() > 1 ? line.m_operands[1] : k_standardStream;

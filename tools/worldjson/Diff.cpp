@@ -34,7 +34,7 @@ Exit status: 0 when the worlds are equal, 1 when they differ, 2 for a bad comman
 or a file that could not be read.
 )help";
 
-const CommandSpec k_spec = {"diff", k_help, {{"--tolerance", true}}, 2, 2};
+const CommandDef k_command = {"diff", k_help, {{"--tolerance", true}}, 2, 2};
 
 /// What the writer leaves out when a member holds its default, and that default.
 struct OmittedMember
@@ -259,7 +259,7 @@ private:
 int DiffCommand(const Arguments& args, Streams& io)
 {
     CommandLine line;
-    if (const std::optional<int> done = ParseCommand(k_spec, args, io, line))
+    if (const std::optional<int> done = ParseCommand(k_command, args, io, line))
     {
         return *done;
     }
@@ -267,7 +267,7 @@ int DiffCommand(const Arguments& args, Streams& io)
     std::string error;
     if (!line.Float("--tolerance", 0.0, true, 0.0, &tolerance, error))
     {
-        return UsageError(k_spec.name, error, io);
+        return UsageError(k_command.name, error, io);
     }
     const std::unique_ptr<WorldFile> a = ReadQuietly(line.m_operands[0], true, io);
     if (!a->IsRead())

@@ -29,7 +29,7 @@ Options:
 Exit status: 0 when the file was read, 1 when it could not be, 2 for a bad command line.
 )help";
 
-const CommandSpec k_spec = {"info", k_help, {{"--json", false}}, 1, 1};
+const CommandDef k_command = {"info", k_help, {{"--json", false}}, 1, 1};
 
 const char* const k_worldFlags[] = {"allowSleep", "autoClearForces", "warmStarting",
                                     "continuousPhysics", "subStepping"};
@@ -216,7 +216,7 @@ void PrintText(const Json::Value& info, std::ostream& out)
 int InfoCommand(const Arguments& args, Streams& io)
 {
     CommandLine line;
-    if (const std::optional<int> done = ParseCommand(k_spec, args, io, line))
+    if (const std::optional<int> done = ParseCommand(k_command, args, io, line))
     {
         return *done;
     }

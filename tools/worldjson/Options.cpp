@@ -14,9 +14,9 @@ namespace tool
 namespace
 {
 
-const OptionSpec* FindOption(const CommandSpec& spec, const std::string& name)
+const OptionDef* FindOption(const CommandDef& command, const std::string& name)
 {
-    for (const OptionSpec& option : spec.options)
+    for (const OptionDef& option : command.options)
     {
         if (name == option.name)
         {
@@ -86,7 +86,7 @@ bool CommandLine::Float(const char* name, double min, bool minIncluded, double d
     return true;
 }
 
-std::optional<int> ParseCommand(const CommandSpec& spec, const Arguments& args, Streams& io,
+std::optional<int> ParseCommand(const CommandDef& command, const Arguments& args, Streams& io,
                                 CommandLine& line)
 {
     bool optionsEnded = false;
@@ -105,21 +105,21 @@ std::optional<int> ParseCommand(const CommandSpec& spec, const Arguments& args, 
         }
         if (IsHelp(arg))
         {
-            io.out << spec.help;
+            io.out << command.help;
             return e_success;
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* option = FindOption(spec, name);
+        const OptionDef* option = FindOption(command, name);
         if (option == nullptr)
         {
-            return UsageError(spec.name, "unknown option '" + name + "'", io);
+            return UsageError(command.name, "unknown option '" + name + "'", io);
         }
         if (!option->takesValue)
         {
             if (equals != std::string::npos)
             {
-                return UsageError(spec.name, name + " takes no value", io);
+                return UsageError(command.name, name + " takes no value", io);
             }
             line.m_options[name];
         }
@@ -133,17 +133,17 @@ std::optional<int> ParseCommand(const CommandSpec& spec, const Arguments& args, 
         }
         else
         {
-            return UsageError(spec.name, name + " wants a value", io);
+            return UsageError(command.name, name + " wants a value", io);
         }
     }
-    if (line.m_operands.size() < spec.minOperands)
+    if (line.m_operands.size() < command.minOperands)
     {
-        return UsageError(spec.name, "missing file operand", io);
+        return UsageError(command.name, "missing file operand", io);
     }
-    if (line.m_operands.size() > spec.maxOperands)
+    if (line.m_operands.size() > command.maxOperands)
     {
-        return UsageError(spec.name,
-                          "unexpected operand '" + line.m_operands[spec.maxOperands] + "'", io);
+        return UsageError(command.name,
+                          "unexpected operand '" + line.m_operands[command.maxOperands] + "'", io);
     }
     return std::nullopt;
 }

@@ -17,18 +17,18 @@ namespace tool
 {
 
 /// One option a command accepts.
-struct OptionSpec
+struct OptionDef
 {
     const char* name; ///< with its dashes: "--steps"
     bool takesValue;
 };
 
 /// What a command was asked to do, and the grammar it was parsed with.
-struct CommandSpec
+struct CommandDef
 {
     const char* name; ///< "check"
     const char* help; ///< the whole --help text
-    std::initializer_list<OptionSpec> options;
+    std::initializer_list<OptionDef> options;
     size_t minOperands;
     size_t maxOperands; ///< SIZE_MAX: any number
 };
@@ -52,10 +52,10 @@ public:
     std::map<std::string, std::string> m_options;
 };
 
-/// Parses `args` for `spec`. Returns the exit code when the command is done already: 0 after
+/// Parses `args` for `command`. Returns the exit code when the command is done already: 0 after
 /// printing the help for "--help", e_usage after one line on `io.err` for a bad command line;
 /// nothing when the command should go on with `line`.
-std::optional<int> ParseCommand(const CommandSpec& spec, const Arguments& args, Streams& io,
+std::optional<int> ParseCommand(const CommandDef& command, const Arguments& args, Streams& io,
                                 CommandLine& line);
 
 /// One line "worldjson COMMAND: MESSAGE (see ...)" on `io.err`; returns e_usage.

@@ -42,17 +42,17 @@ Exit status: 0 when the run finished and its files were written, 1 when FILE cou
 be read or OUT or CSV not written, 2 for a bad command line.
 )help";
 
-const CommandSpec k_spec = {"run",
-                            k_help,
-                            {{"--steps", true},
-                             {"--hz", true},
-                             {"--velocity-iterations", true},
-                             {"--position-iterations", true},
-                             {"--out", true},
-                             {"--trace", true},
-                             {"--every", true}},
-                            1,
-                            1};
+const CommandDef k_command = {"run",
+                              k_help,
+                              {{"--steps", true},
+                               {"--hz", true},
+                               {"--velocity-iterations", true},
+                               {"--position-iterations", true},
+                               {"--out", true},
+                               {"--trace", true},
+                               {"--every", true}},
+                              1,
+                              1};
 
 constexpr long long k_maxSteps = 100000000;
 
@@ -171,7 +171,7 @@ void Report(const RunOptions& options, std::vector<float>& times, const b2World&
 int RunCommand(const Arguments& args, Streams& io)
 {
     CommandLine line;
-    if (const std::optional<int> done = ParseCommand(k_spec, args, io, line))
+    if (const std::optional<int> done = ParseCommand(k_command, args, io, line))
     {
         return *done;
     }
@@ -179,7 +179,7 @@ int RunCommand(const Arguments& args, Streams& io)
     std::string error;
     if (!ReadOptions(line, options, error))
     {
-        return UsageError(k_spec.name, error, io);
+        return UsageError(k_command.name, error, io);
     }
     const std::unique_ptr<WorldFile> file = ReadQuietly(line.m_operands[0], false, io);
     if (!file->IsRead())
