@@ -311,6 +311,28 @@ TEST(ReaderEncodings, HexStringsDecodeBitForBit)
     }
 }
 
+TEST(ReaderEncodings, EveryByteInEveryPlaceIsOneDigitOrSpoilsTheFloat)
+{
+    const std::string base = "3F800000";
+    const uint32_t baseBits = 0x3F800000u;
+    for (int place = 0; place < 8; ++place)
+    {
+        const int shift = 4 * (7 - place);
+        for (int byte = 0; byte < 256; ++byte)
+        {
+            std::string text = base;
+            text[size_t(place)] = char(byte);
+            const int digit = byte >= '0' && byte <= '9'   ? byte - '0'
+                              : byte >= 'A' && byte <= 'F' ? byte - 'A' + 10
+                                                           : -1;
+            const uint32_t expected =
+                digit < 0 ? 0u : (baseBits & ~(0xFu << shift)) | (uint32_t(digit) << shift);
+            EXPECT_EQ(writer_support::Bits(FloatFromHex(text)), expected)
+                << "byte " << byte << " at " << place;
+        }
+    }
+}
+
 TEST(ReaderEncodings, TextThatIsNotAHexFloatDecodesToZero)
 {
     for (const char* text : {"", "3F80000", "3f800000", "3F80000G", " 3F80000"})

@@ -38,42 +38,44 @@
 namespace
 {
 
-/// The value of each uppercase hexadecimal digit, 16 for every other character.
-struct HexDigits
-{
-    unsigned char values[256];
-    constexpr HexDigits() : values()
-    {
-        for (int c = 0; c < 256; ++c)
-        {
-            values[c] = c >= '0' && c <= '9'   ? (unsigned char)(c - '0')
-                        : c >= 'A' && c <= 'F' ? (unsigned char)(c - 'A' + 10)
-                                               : 16;
-        }
-    }
-};
-constexpr HexDigits k_hexDigits;
-
 /// Decodes 8 uppercase hexadecimal digits (later characters ignored) into a float's bit
 /// pattern, most significant digit first. False when the text does not start with them.
+///
+/// All 8 characters are checked and converted at once, one per byte of a 64-bit word: a byte
+/// is a digit when it is 0x30 to 0x39 or 0x41 to 0x46, which adding 0x80 minus each bound shows
+/// in the byte's top bit (a byte of 0x80 or more is rejected first, so no sum carries into the
+/// next byte).
 bool BitsFromHex(const char* begin, const char* end, float* result)
 {
     if (end - begin < 8)
     {
         return false;
     }
-    uint32_t bits = 0;
-    unsigned invalid = 0;
-    for (int i = 0; i < 8; ++i)
-    {
-        const unsigned digit = k_hexDigits.values[static_cast<unsigned char>(begin[i])];
-        invalid |= digit & 16u;
-        bits = (bits << 4) | (digit & 15u);
-    }
-    if (invalid != 0)
+    constexpr uint64_t k_bytes = 0x0101010101010101u;
+    constexpr uint64_t k_tops = 0x80 * k_bytes;
+    uint64_t text = 0;
+    std::memcpy(&text, begin, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    text = __builtin_bswap64(text);
+#endif
+    // begin[0] is in the low byte.
+    const uint64_t from0 = text + (0x80 - 0x30) * k_bytes;
+    const uint64_t past9 = text + (0x80 - 0x3A) * k_bytes;
+    const uint64_t fromA = text + (0x80 - 0x41) * k_bytes;
+    const uint64_t pastF = text + (0x80 - 0x47) * k_bytes;
+    const uint64_t letters = fromA & ~pastF & k_tops;
+    const uint64_t digits = (from0 & ~past9 & k_tops) | letters;
+    if ((text & k_tops) != 0 || digits != k_tops)
     {
         return false;
     }
+    // Each byte's value ('A' is 0x41: its low 4 bits plus 9), then the 8 values packed into
+    // 4 bytes, the first digit highest.
+    uint64_t values = (text & (0x0F * k_bytes)) + (letters >> 7) * 9;
+    values = ((values & 0x000F000F000F000Fu) << 4) | ((values >> 8) & 0x000F000F000F000Fu);
+    values = (values | (values >> 8)) & 0x0000FFFF0000FFFFu;
+    values = (values | (values >> 16)) & 0xFFFFFFFFu;
+    const uint32_t bits = __builtin_bswap32(uint32_t(values));
     std::memcpy(result, &bits, sizeof bits);
     return true;
 }
@@ -82,16 +84,17 @@ bool BitsFromHex(const char* begin, const char* end, float* result)
 /// False for other kinds and for strings that are not hex floats.
 bool FloatFrom(const Json::Value& value, float* result)
 {
-    // One question for the kind: each of jsoncpp's is a call into the library.
-    switch (value.type())
+    // Strings first (the hex mode's every float): getString answers for the kind itself, and
+    // each of jsoncpp's questions is a call into the library.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (value.getString(&begin, &end))
     {
-    case Json::stringValue:
-    {
-        const char* begin = nullptr;
-        const char* end = nullptr;
-        value.getString(&begin, &end);
         return BitsFromHex(begin, end, result);
     }
+    switch (value.type())
+    {
+    case Json::stringValue: // without text
     case Json::arrayValue:
     case Json::objectValue:
         return false;
@@ -167,11 +170,14 @@ public:
         {
             return m_object.find(key, key + std::strlen(key));
         }
-        // The slots are in the map's order, by unsigned bytes: past the key's first byte, no
-        // later slot can hold it.
+        // Most lookups are for members left out at their defaults: a key whose first byte no
+        // member starts with is not there. The slots are in the map's order, by unsigned bytes:
+        // past the key's first byte, no later slot can hold it.
         const unsigned char first = static_cast<unsigned char>(key[0]);
-        size_t length = 0;
-        bool measured = false;
+        if ((m_firstBytes & FirstByteBit(first)) == 0)
+        {
+            return nullptr;
+        }
         for (int i = 0; i < m_count; ++i)
         {
             const Slot& slot = m_slots[i];
@@ -180,16 +186,7 @@ public:
             {
                 break;
             }
-            if (slotFirst < first)
-            {
-                continue;
-            }
-            if (!measured)
-            {
-                length = std::strlen(key);
-                measured = true;
-            }
-            if (slot.length == length && std::memcmp(slot.key, key, length) == 0)
+            if (slotFirst == first && RestMatches(slot, key))
             {
                 return slot.value;
             }
@@ -376,10 +373,31 @@ private:
 
     struct Slot
     {
-        const char* key;
+        const char* key; ///< `length` bytes (NULs among them, maybe), then a NUL
         size_t length;
         const Json::Value* value;
     };
+
+    /// The bit of m_firstBytes for keys starting with `first` (bytes 64 apart share one).
+    static uint64_t FirstByteBit(unsigned char first) { return uint64_t(1) << (first & 63u); }
+
+    /// Whether the slot's key is `key` (a C string), given that their first bytes are equal.
+    /// Reads no byte of `key` past its terminating NUL.
+    static bool RestMatches(const Slot& slot, const char* key)
+    {
+        if (key[0] == '\0')
+        {
+            return slot.length == 0;
+        }
+        for (size_t i = 1; i < slot.length; ++i)
+        {
+            if (key[i] == '\0' || key[i] != slot.key[i])
+            {
+                return false;
+            }
+        }
+        return key[slot.length] == '\0';
+    }
 
     Entry(const WorldJsonSerializer* speaker, const Json::Value& object, const std::string& where,
           const Entry* parent, const char* key)
@@ -395,12 +413,15 @@ private:
             m_indexed = false;
             return;
         }
-        const Json::Value::const_iterator end = object.end();
-        for (Json::Value::const_iterator it = object.begin(); it != end; ++it)
+        // An object's size is its count of members: counting them spares comparing iterators,
+        // another call into the library for each member.
+        Json::Value::const_iterator it = object.begin();
+        for (Json::ArrayIndex i = 0; i < size; ++i, ++it)
         {
             const char* nameEnd = nullptr;
             const char* name = it.memberName(&nameEnd);
             m_slots[m_count++] = Slot{name, size_t(nameEnd - name), &*it};
+            m_firstBytes |= FirstByteBit(static_cast<unsigned char>(name[0]));
         }
     }
 
@@ -485,7 +506,8 @@ private:
     const Entry* m_parent; ///< the entry whose member this one is, or null
     const char* m_key;     ///< this entry's key in its parent
     const WorldJsonSerializer* m_speaker;
-    bool m_indexed = true; ///< false: too many members for m_slots, look them up in the map
+    bool m_indexed = true;     ///< false: too many members for m_slots, look them up in the map
+    uint64_t m_firstBytes = 0; ///< FirstByteBit of every slot's first byte
     int m_count = 0;
     Slot m_slots[k_slots]; ///< the first m_count are the object's members
 };
@@ -616,11 +638,13 @@ std::string ChainProblem(const char* kind, const std::vector<b2Vec2>& points, bo
     return std::string();
 }
 
-/// Empty when b2PolygonShape::Set accepts the points (3 to 8, finite). Set asserts where its
-/// own steps fail, so they are repeated here as it does them: welding of points closer than
-/// half of b2_linearSlop, gift wrapping into a hull of 3 to 8 points, edges longer than
-/// b2_epsilon, and an area above b2_epsilon for the centroid.
-std::string PolygonProblem(const std::vector<b2Vec2>& points)
+/// Does to `polygon` what b2PolygonShape::Set does with the points (3 to 8), where Set accepts
+/// them; otherwise says why, leaving `polygon` as it was. Set asserts where its own steps fail,
+/// so they are done here as it does them, in the same float operations, which makes the shape
+/// the same to the bit without doing them twice: welding of points closer than half of
+/// b2_linearSlop, gift wrapping into a hull of 3 to 8 points, edges longer than b2_epsilon and
+/// their normals, and the centroid of an area above b2_epsilon.
+std::string BuildPolygon(const std::vector<b2Vec2>& points, b2PolygonShape& polygon)
 {
     const std::string pointProblem = PointsProblem("polygon", points);
     if (!pointProblem.empty())
@@ -704,6 +728,7 @@ std::string PolygonProblem(const std::vector<b2Vec2>& points)
     }
 
     b2Vec2 vs[b2_maxPolygonVertices];
+    b2Vec2 normals[b2_maxPolygonVertices];
     for (int32 i = 0; i < m; ++i)
     {
         vs[i] = ps[hull[i]];
@@ -715,21 +740,31 @@ std::string PolygonProblem(const std::vector<b2Vec2>& points)
         {
             return "polygon has an edge too short";
         }
+        normals[i] = b2Cross(edge, 1.0f);
+        normals[i].Normalize();
     }
+    // The centroid as Box2D computes it: triangles fanned from the first vertex, relative to it.
     const b2Vec2 s = vs[0];
+    const float inv3 = 1.0f / 3.0f;
+    b2Vec2 centroid(0.0f, 0.0f);
     float area = 0.0f;
     for (int32 i = 0; i < m; ++i)
     {
         const b2Vec2 p1 = vs[0] - s;
         const b2Vec2 p2 = vs[i] - s;
         const b2Vec2 p3 = i + 1 < m ? vs[i + 1] - s : vs[0] - s;
-        const float d = b2Cross(p2 - p1, p3 - p1);
-        area += 0.5f * d;
+        const float a = 0.5f * b2Cross(p2 - p1, p3 - p1);
+        area += a;
+        centroid += a * inv3 * (p1 + p2 + p3);
     }
     if (!(area > b2_epsilon))
     {
         return "polygon has no area";
     }
+    polygon.m_count = m;
+    std::copy(vs, vs + m, polygon.m_vertices);
+    std::copy(normals, normals + m, polygon.m_normals);
+    polygon.m_centroid = (1.0f / area) * centroid + s;
     return std::string();
 }
 
@@ -851,13 +886,8 @@ const b2Shape* ReadPolygon(const Entry& shape, Shapes& shapes, std::string& prob
         problem = PointCountText("polygon", count) + ", not 3 to 8";
         return nullptr;
     }
-    problem = PolygonProblem(points);
-    if (!problem.empty())
-    {
-        return nullptr;
-    }
-    shapes.polygon.Set(points.data(), int32(points.size()));
-    return &shapes.polygon;
+    problem = BuildPolygon(points, shapes.polygon);
+    return problem.empty() ? &shapes.polygon : nullptr;
 }
 
 /// The shape keys in the order a reader looks for them; the first present one is built.
