@@ -80,9 +80,16 @@ bool BitsFromHex(const char* begin, const char* end, float* result)
     return true;
 }
 
-/// Converts one value of the float encoding: a number, a boolean, null (0) or a hex string.
-/// False for other kinds and for strings that are not hex floats.
-bool FloatFrom(const Json::Value& value, float* result)
+/// What reading one value of the float encoding found.
+enum class FloatRead
+{
+    e_float, ///< a number, a boolean or a hex string
+    e_null,
+    e_wrong, ///< another kind, or a string that is not a hex float
+};
+
+/// Reads one value of the float encoding into `result` (null: 0).
+FloatRead ReadFloat(const Json::Value& value, float* result)
 {
     // Strings first (the hex mode's every float): getString answers for the kind itself, and
     // each of jsoncpp's questions is a call into the library.
@@ -90,29 +97,33 @@ bool FloatFrom(const Json::Value& value, float* result)
     const char* end = nullptr;
     if (value.getString(&begin, &end))
     {
-        return BitsFromHex(begin, end, result);
+        return BitsFromHex(begin, end, result) ? FloatRead::e_float : FloatRead::e_wrong;
     }
     switch (value.type())
     {
+    case Json::nullValue:
+        *result = 0.0f;
+        return FloatRead::e_null;
     case Json::stringValue: // without text
     case Json::arrayValue:
     case Json::objectValue:
-        return false;
+        return FloatRead::e_wrong;
     default:
-        *result = value.asFloat(); // numbers, booleans, and null as 0
-        return true;
+        *result = value.asFloat(); // numbers and booleans
+        return FloatRead::e_float;
     }
+}
+
+/// Converts one value of the float encoding: a number, a boolean, null (0) or a hex string.
+/// False for other kinds and for strings that are not hex floats.
+bool FloatFrom(const Json::Value& value, float* result)
+{
+    return ReadFloat(value, result) != FloatRead::e_wrong;
 }
 
 const char* FloatProblem(const Json::Value& value)
 {
     return value.isString() ? "is not 8 uppercase hexadecimal digits" : "is not a number";
-}
-
-bool IsJsonInteger(const Json::Value& value)
-{
-    const Json::ValueType type = value.type();
-    return type == Json::intValue || type == Json::uintValue;
 }
 
 const Json::Value& NullValue()
@@ -203,14 +214,23 @@ public:
 
     float Float(const char* key, float defaultValue = 0.0f) const
     {
-        const Json::Value* member = Find(key);
+        const Json::Value* member = Lookup(key);
         float result = defaultValue;
-        if (member != nullptr && !FloatFrom(*member, &result))
+        if (member == nullptr)
         {
-            WrongKind(key, FloatProblem(*member));
             return defaultValue;
         }
-        return result;
+        switch (ReadFloat(*member, &result))
+        {
+        case FloatRead::e_float:
+            return result;
+        case FloatRead::e_null:
+            return defaultValue;
+        case FloatRead::e_wrong:
+            break;
+        }
+        WrongKind(key, FloatProblem(*member));
+        return defaultValue;
     }
 
     /// Missing gives the default, null and any JSON integer the zero vector, an object its
@@ -222,20 +242,24 @@ public:
         {
             return defaultValue;
         }
-        if (member->isNull() || IsJsonInteger(*member))
+        switch (member->type())
         {
+        case Json::nullValue:
+        case Json::intValue:
+        case Json::uintValue:
             return b2Vec2(0.0f, 0.0f);
-        }
-        if (!member->isObject())
-        {
+        case Json::objectValue:
+            break;
+        default:
             WrongKind(key, "is not a vector");
             return defaultValue;
         }
-        // "x" and "y" straight from the object's one walk; only a member of the wrong kind
-        // needs an entry of its own, to say so.
+        // "x" and "y" straight from the object's one walk (counted: an object's size is its
+        // count of members); only a member of the wrong kind needs an entry of its own, to say so.
         float components[2] = {0.0f, 0.0f};
-        const Json::Value::const_iterator end = member->end();
-        for (Json::Value::const_iterator it = member->begin(); it != end; ++it)
+        const Json::ArrayIndex size = member->size();
+        Json::Value::const_iterator it = member->begin();
+        for (Json::ArrayIndex i = 0; i < size; ++i, ++it)
         {
             const char* nameEnd = nullptr;
             const char* name = it.memberName(&nameEnd);
@@ -433,14 +457,17 @@ private:
     /// Reads element i of `array` (null: none) into `axis` of point i, for as many points as
     /// both have, walking the array once; false, saying nothing, when an element is not a
     /// float or the array has a gap among them. Array indices only grow along the walk, so
-    /// the last element read having the index of its count rules out a gap before it.
+    /// the last element read having the index of its count rules out a gap before it; so does
+    /// reading as many elements as the array's size (one past its last index), which spares
+    /// asking for that index.
     static bool ReadAxis(const Json::Value* array, std::vector<b2Vec2>& points, float b2Vec2::*axis)
     {
         if (array == nullptr)
         {
             return true;
         }
-        const Json::ArrayIndex wanted = std::min(array->size(), Json::ArrayIndex(points.size()));
+        const Json::ArrayIndex size = array->size();
+        const Json::ArrayIndex wanted = std::min(size, Json::ArrayIndex(points.size()));
         Json::ArrayIndex read = 0;
         Json::Value::const_iterator last;
         const Json::Value::const_iterator end = array->end();
@@ -453,7 +480,7 @@ private:
             }
             last = it;
         }
-        return read == wanted && (read == 0 || last.index() == read - 1);
+        return read == wanted && (read == 0 || read == size || last.index() == read - 1);
     }
 
     /// The keys from the entry's object down to this one, each followed by a point.
@@ -1540,12 +1567,15 @@ std::string ReadAll(std::ifstream& file, bool regular, std::string& text)
     return std::string();
 }
 
-/// ValueToWorld, with anything thrown reported instead of escaping.
-b2World* BuildWorld(WorldJsonSerializer& serializer, const Json::Value& value)
+b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bool release);
+
+/// The world of an entry point's own tree (which it frees as it goes), with anything thrown
+/// reported instead of escaping.
+b2World* BuildWorld(WorldJsonSerializer& serializer, Json::Value& value)
 {
     try
     {
-        return serializer.ValueToWorld(value);
+        return ReadWorld(serializer, value, true);
     }
     catch (const std::exception& error)
     {
@@ -1641,12 +1671,28 @@ b2Vec2 GetVector(const char* key, const Json::Value& value, int index, b2Vec2 de
                      : entry.Point(key, Json::ArrayIndex(index), defaultValue);
 }
 
-b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
+namespace
 {
-    m_readBodies.clear();
-    m_readJoints.clear();
+
+/// What ValueToWorld does. With `release`, each body and joint entry of the document is freed
+/// (set to null) as soon as the reader is done with it, while it is still in the caches, and
+/// its memory goes to the world being built instead of fresh pages. Only for the entry points:
+/// the tree is their own, made not const, and nothing reads it afterwards.
+b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bool release)
+{
+    const auto done = [release](const Json::Value& entry)
+    {
+        if (release)
+        {
+            const_cast<Json::Value&>(entry) = Json::Value();
+        }
+    };
+    std::vector<b2Body*>& readBodies = serializer.m_readBodies;
+    std::vector<b2Joint*>& readJoints = serializer.m_readJoints;
+    readBodies.clear();
+    readJoints.clear();
     const std::string where = "world";
-    const Entry document(this, value, where);
+    const Entry document(&serializer, value, where);
     if (!value.isObject())
     {
         document.Report(WorldJsonMessage::e_missing,
@@ -1693,21 +1739,25 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
     {
         if (note.written)
         {
-            Say(WorldJsonMessage::e_note, note.text);
+            serializer.Say(WorldJsonMessage::e_note, note.text);
             anyNote = true;
         }
     }
     if (anyNote)
     {
-        Say(WorldJsonMessage::e_note, "Recreated behaviour may differ from original.");
+        serializer.Say(WorldJsonMessage::e_note, "Recreated behaviour may differ from original.");
     }
 
     if (const Json::Value* bodies = document.Array("body"))
     {
         std::string place = "body ";
-        ForEachElement(
-            *bodies, [&](const Json::Value& body, Json::ArrayIndex i)
-            { m_readBodies.push_back(ReadBody(*this, world.get(), body, Place(place, 5, i))); });
+        ForEachElement(*bodies,
+                       [&](const Json::Value& body, Json::ArrayIndex i)
+                       {
+                           readBodies.push_back(
+                               ReadBody(serializer, world.get(), body, Place(place, 5, i)));
+                           done(body);
+                       });
     }
     // Gear joints last: they refer to joints by their position in creation order.
     if (const Json::Value* joints = document.Array("joint"))
@@ -1720,13 +1770,26 @@ b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
                            {
                                if (IsGearEntry(joint) == gears)
                                {
-                                   m_readJoints.push_back(
-                                       ReadJoint(*this, world.get(), joint, Place(place, 6, i)));
+                                   readJoints.push_back(ReadJoint(serializer, world.get(), joint,
+                                                                  Place(place, 6, i)));
+                               }
+                               if (gears)
+                               {
+                                   // The last walk, past this element already (a null one
+                                   // ends a walk only before it is visited).
+                                   done(joint);
                                }
                            });
         }
     }
     return world.release();
+}
+
+} // namespace
+
+b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
+{
+    return ReadWorld(*this, value, false);
 }
 
 b2Body* WorldJsonSerializer::ValueToBody(b2World* world, const Json::Value& value)
