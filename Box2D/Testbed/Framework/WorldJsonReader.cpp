@@ -191,15 +191,14 @@ public:
         }
         for (int i = 0; i < m_count; ++i)
         {
-            const Slot& slot = m_slots[i];
-            const unsigned char slotFirst = static_cast<unsigned char>(slot.key[0]);
+            const unsigned char slotFirst = m_slotFirsts[i];
             if (slotFirst > first)
             {
                 break;
             }
-            if (slotFirst == first && RestMatches(slot, key))
+            if (slotFirst == first && RestMatches(m_slots[i], key))
             {
-                return slot.value;
+                return m_slots[i].value;
             }
         }
         return nullptr;
@@ -445,6 +444,7 @@ private:
             const char* nameEnd = nullptr;
             const char* name = it.memberName(&nameEnd);
             m_slots[m_count++] = Slot{name, size_t(nameEnd - name), &*it};
+            m_slotFirsts[m_count - 1] = static_cast<unsigned char>(name[0]);
             m_firstBytes |= FirstByteBit(static_cast<unsigned char>(name[0]));
         }
     }
@@ -537,6 +537,8 @@ private:
     uint64_t m_firstBytes = 0; ///< FirstByteBit of every slot's first byte
     int m_count = 0;
     Slot m_slots[k_slots]; ///< the first m_count are the object's members
+    /// The first byte of each slot's key, side by side for the scans (the keys lie apart).
+    unsigned char m_slotFirsts[k_slots];
 };
 
 /// A number (or both components of a vector) that must be finite and lie from `low` to `high`
