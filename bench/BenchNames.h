@@ -40,6 +40,7 @@ constexpr const char* k_particlesStep = "ParticlesTestStep";
 // Counters the summary reads.
 constexpr const char* k_peakMegabytes = "peak_MB";
 constexpr const char* k_textMegabytes = "text_MB";
+constexpr const char* k_pageFaults = "faults"; ///< minor page faults of one iteration
 constexpr const char* k_worldStepShare = "worldStep_s";
 
 } // namespace bench

@@ -10,9 +10,10 @@
 // Each iteration times only the operation (manual time): CPU time of the thread for the string
 // operations and their floors, wall-clock time for the file operations. Building inputs and
 // deleting the worlds made happen outside it. Before each timed iteration of every operation the
-// caches are evicted, so every size starts cold: otherwise a world small enough to stay in the
-// caches after its case was built looks cheaper per body than a large one. Likewise every large
-// block of memory (a text) comes fresh from the kernel at every size (see s_registered).
+// caches are evicted and the heap's free pages given back (ColdStart), so every size starts cold
+// and takes its memory fresh from the kernel: otherwise a world small enough to stay in the
+// caches after its case was built, or whose text fits in memory an earlier benchmark freed,
+// looks cheaper per body than a large one. Each iteration's page faults are counted ("faults").
 
 #include "BenchNames.h"
 #include "WorldGen.h"
@@ -31,6 +32,7 @@
 #include <malloc.h>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -171,9 +173,13 @@ size_t LastLevelCacheBytes()
 }
 
 /// Writes to every cache line of a buffer twice the size of the last-level cache (at least
-/// 64 MB), which evicts whatever the previous iteration or the building of the case left there.
-/// Called outside the timing, before every timed iteration of every operation.
-void EvictCaches()
+/// 64 MB), which evicts whatever the previous iteration or the building of the case left there,
+/// and gives every free page of the heap back to the kernel. Called outside the timing, before
+/// every timed iteration of every operation: every size then starts with cold caches and takes
+/// all its memory fresh from the kernel (memory that an earlier benchmark or iteration freed
+/// would otherwise serve a small world's text and trees without a page fault, where a large
+/// world's never fit).
+void ColdStart()
 {
     static std::vector<unsigned char> buffer(
         std::max<size_t>(2 * LastLevelCacheBytes(), size_t(64) << 20));
@@ -181,13 +187,58 @@ void EvictCaches()
     {
         buffer[i] = static_cast<unsigned char>(buffer[i] + 1);
     }
+    malloc_trim(0);
     benchmark::ClobberMemory();
 }
 
-/// The size of the text each iteration makes or reads; the summary turns it into throughput.
-void SetTextCounters(benchmark::State& state, double megabytes)
+/// Minor page faults of this thread so far.
+long MinorFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+/// Times the iterations of one benchmark, each from a cold start, and counts the page faults
+/// they take.
+class IterationClock
+{
+public:
+    explicit IterationClock(Seconds now) : m_now(now) {}
+
+    void Start()
+    {
+        ColdStart();
+        m_startFaults = MinorFaults();
+        m_start = m_now();
+    }
+
+    void Stop(benchmark::State& state)
+    {
+        state.SetIterationTime(m_now() - m_start);
+        m_faults += MinorFaults() - m_startFaults;
+        ++m_iterations;
+    }
+
+    double FaultsPerIteration() const
+    {
+        return m_iterations > 0 ? double(m_faults) / double(m_iterations) : 0.0;
+    }
+
+private:
+    Seconds m_now;
+    double m_start = 0.0;
+    long m_startFaults = 0;
+    long m_faults = 0;
+    long m_iterations = 0;
+};
+
+/// The size of the text each iteration makes or reads, which the summary turns into throughput,
+/// and the page faults of an iteration.
+void SetCounters(benchmark::State& state, double megabytes, const IterationClock& clock)
 {
     state.counters[bench::k_textMegabytes] = megabytes;
+    state.counters[bench::k_pageFaults] = clock.FaultsPerIteration();
 }
 
 void WorldToStringBench(benchmark::State& state, int bodies, bool numeric)
@@ -198,20 +249,19 @@ void WorldToStringBench(benchmark::State& state, int bodies, bool numeric)
         state.SkipWithError(c.textMismatch.c_str());
         return;
     }
-    const Seconds now = CpuSeconds;
+    IterationClock clock(CpuSeconds);
     for (auto _ : state)
     {
-        EvictCaches();
-        const double start = now();
+        clock.Start();
         const std::string text = c.serializer->WorldToString(c.world.get());
-        state.SetIterationTime(now() - start);
+        clock.Stop(state);
         if (text.size() != c.text.size())
         {
             state.SkipWithError("WorldToString wrote another text");
             break;
         }
     }
-    SetTextCounters(state, double(c.text.size()) / 1e6);
+    SetCounters(state, double(c.text.size()) / 1e6, clock);
 }
 
 #pragma GCC diagnostic push
@@ -219,29 +269,27 @@ void WorldToStringBench(benchmark::State& state, int bodies, bool numeric)
 void WriterFloorBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
-    const Seconds now = CpuSeconds;
+    IterationClock clock(CpuSeconds);
     for (auto _ : state)
     {
-        EvictCaches();
-        const double start = now();
+        clock.Start();
         Json::StyledWriter writer;
         const std::string text = writer.write(c.document);
         benchmark::DoNotOptimize(text.data());
-        state.SetIterationTime(now() - start);
+        clock.Stop(state);
     }
-    SetTextCounters(state, double(c.text.size()) / 1e6);
+    SetCounters(state, double(c.text.size()) / 1e6, clock);
 }
 
 void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
-    const Seconds now = CpuSeconds;
+    IterationClock clock(CpuSeconds);
     for (auto _ : state)
     {
         WorldJsonSerializer names(numeric);
         b2World* world = nullptr;
-        EvictCaches();
-        const double start = now();
+        clock.Start();
         {
             Json::Reader reader;
             Json::Value root;
@@ -251,10 +299,10 @@ void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
                 world = bench::BuildWorld(c.definition, &names);
             }
         }
-        state.SetIterationTime(now() - start);
+        clock.Stop(state);
         delete world;
     }
-    SetTextCounters(state, double(c.text.size()) / 1e6);
+    SetCounters(state, double(c.text.size()) / 1e6, clock);
 }
 #pragma GCC diagnostic pop
 
@@ -262,20 +310,19 @@ void ReaderFloorBench(benchmark::State& state, int bodies, bool numeric)
 /// (so the name registry does not grow across them); the world is deleted outside the timing.
 /// A read that returns no world or not all `bodies` bodies stops the benchmark with `failure`.
 template <typename Read>
-void TimeReads(benchmark::State& state, Seconds now, bool numeric, int bodies, const char* failure,
-               Read read)
+void TimeReads(benchmark::State& state, IterationClock& clock, bool numeric, int bodies,
+               const char* failure, Read read)
 {
     for (auto _ : state)
     {
         WorldJsonSerializer serializer(numeric);
         b2World* world = nullptr;
-        EvictCaches();
-        const double start = now();
+        clock.Start();
         {
             QuietStdout quiet;
             world = read(serializer);
         }
-        state.SetIterationTime(now() - start);
+        clock.Stop(state);
         const bool whole = world != nullptr && world->GetBodyCount() == bodies;
         delete world;
         if (!whole)
@@ -289,9 +336,10 @@ void TimeReads(benchmark::State& state, Seconds now, bool numeric, int bodies, c
 void StringToWorldBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
-    TimeReads(state, CpuSeconds, numeric, bodies, "StringToWorld did not return the whole world",
+    IterationClock clock(CpuSeconds);
+    TimeReads(state, clock, numeric, bodies, "StringToWorld did not return the whole world",
               [&c](WorldJsonSerializer& serializer) { return serializer.StringToWorld(c.text); });
-    SetTextCounters(state, double(c.text.size()) / 1e6);
+    SetCounters(state, double(c.text.size()) / 1e6, clock);
 }
 
 void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
@@ -302,24 +350,24 @@ void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
         state.SkipWithError(c.textMismatch.c_str());
         return;
     }
-    const Seconds now = WallSeconds;
+    IterationClock clock(WallSeconds);
     for (auto _ : state)
     {
-        EvictCaches();
-        const double start = now();
+        clock.Start();
         c.serializer->WorldToFile(c.world.get(), c.file.c_str());
-        state.SetIterationTime(now() - start);
+        clock.Stop(state);
     }
-    SetTextCounters(state, c.fileMegabytes);
+    SetCounters(state, c.fileMegabytes, clock);
 }
 
 void FileToWorldBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
-    TimeReads(state, WallSeconds, numeric, bodies, "FileToWorld did not return the whole world",
+    IterationClock clock(WallSeconds);
+    TimeReads(state, clock, numeric, bodies, "FileToWorld did not return the whole world",
               [&c](WorldJsonSerializer& serializer)
               { return serializer.FileToWorld(c.file.c_str()); });
-    SetTextCounters(state, c.fileMegabytes);
+    SetCounters(state, c.fileMegabytes, clock);
 }
 
 /// A "kB" field of /proc/self/status, in bytes; -1 when missing.
