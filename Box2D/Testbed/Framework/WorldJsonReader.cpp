@@ -142,14 +142,45 @@ const std::string& Place(std::string& text, size_t prefixLength, Json::ArrayInde
     return text;
 }
 
+/// Asks the caches for the memory from `from` up to `to` (at most k_prefetchBytes of it),
+/// ahead of reading it.
+void Prefetch(const void* from, const void* to)
+{
+    constexpr uintptr_t k_prefetchBytes = 64 * 1024;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(from);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to);
+    if (end <= begin || end - begin > k_prefetchBytes)
+    {
+        return;
+    }
+    for (uintptr_t line = begin; line < end; line += 64)
+    {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
+}
+
 /// Calls `visit(element, index)` for the elements of `array` from index 0 up to its first
 /// missing or null element, walking the array once instead of looking each index up.
-template <typename Visit> void ForEachElement(const Json::Value& array, Visit visit)
+///
+/// With `prefetch`, the memory between each element and the next is asked for before the
+/// element is visited. A parsed tree lies in memory in the order of its text, so that is where
+/// the element's own members lie, which a walk of them would otherwise wait for node by node.
+template <typename Visit>
+void ForEachElement(const Json::Value& array, Visit visit, bool prefetch = false)
 {
     Json::ArrayIndex index = 0;
     const Json::Value::const_iterator end = array.end();
     for (auto it = array.begin(); it != end && it.index() == index && !it->isNull(); ++it, ++index)
     {
+        if (prefetch)
+        {
+            auto next = it;
+            ++next;
+            if (next != end)
+            {
+                Prefetch(&*it, &*next);
+            }
+        }
         visit(*it, index);
     }
 }
@@ -1753,13 +1784,14 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bo
     if (const Json::Value* bodies = document.Array("body"))
     {
         std::string place = "body ";
-        ForEachElement(*bodies,
-                       [&](const Json::Value& body, Json::ArrayIndex i)
-                       {
-                           readBodies.push_back(
-                               ReadBody(serializer, world.get(), body, Place(place, 5, i)));
-                           done(body);
-                       });
+        ForEachElement(
+            *bodies,
+            [&](const Json::Value& body, Json::ArrayIndex i)
+            {
+                readBodies.push_back(ReadBody(serializer, world.get(), body, Place(place, 5, i)));
+                done(body);
+            },
+            release);
     }
     // Gear joints last: they refer to joints by their position in creation order.
     if (const Json::Value* joints = document.Array("joint"))
