@@ -173,14 +173,20 @@ TEST(NameRegistryReads, ReadObjectsCarryOnlyTheNamesOfTheirDocument)
         "bodyA": 0, "bodyB": 1, "name": "j"}]})";
     const std::string unnamed = R"({"body": [{"fixture": [{"circle": {"radius": 1}}]},
         {"type": 2}], "joint": [{"type": "weld", "bodyA": 0, "bodyB": 1}]})";
+    // Both documents parsed first: between the two reads only the worlds allocate, so the
+    // second one gets the first one's addresses back.
+    Json::Value namedTree;
+    Json::Value unnamedTree;
+    ASSERT_TRUE(writer_support::ParseText(named, namedTree));
+    ASSERT_TRUE(writer_support::ParseText(unnamed, unnamedTree));
     std::set<const void*> oldAddresses;
     {
-        std::unique_ptr<b2World> first(serializer.StringToWorld(named));
+        std::unique_ptr<b2World> first(serializer.ValueToWorld(namedTree));
         ASSERT_NE(first, nullptr);
         oldAddresses = {serializer.m_readBodies[0], serializer.m_readBodies[1],
                         serializer.m_readBodies[0]->GetFixtureList(), serializer.m_readJoints[0]};
     }
-    std::unique_ptr<b2World> second(serializer.StringToWorld(unnamed));
+    std::unique_ptr<b2World> second(serializer.ValueToWorld(unnamedTree));
     ASSERT_NE(second, nullptr);
     b2Body* body = serializer.m_readBodies[0];
     const std::set<const void*> newAddresses = {body, serializer.m_readBodies[1],
