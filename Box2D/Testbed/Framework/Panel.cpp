@@ -299,6 +299,141 @@ void UseNearestFontFilter()
     s_filteredTexture = texture;
 }
 
+/// The panel's stored picture: a texture the size of the panel's region, filled from the
+/// framebuffer after the panel is drawn and copied back texel for texel on frames that would
+/// draw the same (PanelPictureReuse decides which). Without non-power-of-two textures (OpenGL
+/// before 2.0) or without a context, the panel is simply drawn each frame.
+class PanelPicture
+{
+public:
+    void Draw(ImDrawData* data, const PixelRect& region)
+    {
+        if (!Supported())
+        {
+            ImGui_ImplOpenGL2_RenderDrawData(data);
+            return;
+        }
+        switch (m_reuse.Decide(*data, region))
+        {
+        case PanelPictureReuse::e_reuse:
+            Copy(region);
+            KeepOnlyOutside(data, region);
+            ImGui_ImplOpenGL2_RenderDrawData(data);
+            break;
+        case PanelPictureReuse::e_drawAndStore:
+            ImGui_ImplOpenGL2_RenderDrawData(data);
+            Store(region);
+            break;
+        case PanelPictureReuse::e_draw:
+            ImGui_ImplOpenGL2_RenderDrawData(data);
+            break;
+        }
+    }
+
+private:
+    bool Supported()
+    {
+        if (m_supported < 0)
+        {
+            const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+            m_supported = version != nullptr && version[0] >= '2' && version[0] <= '9' ? 1 : 0;
+        }
+        return m_supported == 1;
+    }
+
+    /// The framebuffer row of the region's lowest pixel row (OpenGL counts from the bottom).
+    static int BottomRow(const PixelRect& region)
+    {
+        return g_windowHeight - (region.y + region.height);
+    }
+
+    void Store(const PixelRect& region)
+    {
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        if (m_texture == 0)
+        {
+            glGenTextures(1, &m_texture);
+        }
+        glBindTexture(GL_TEXTURE_2D, m_texture);
+        if (m_width != region.width || m_height != region.height)
+        {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, region.width, region.height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+            m_width = region.width;
+            m_height = region.height;
+        }
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, region.x, BottomRow(region), region.width,
+                            region.height);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        if (glGetError() != GL_NO_ERROR)
+        {
+            m_reuse.Forget();
+        }
+    }
+
+    /// Draws the texture onto the region, one texel on each pixel's centre, with nothing of the
+    /// panel's state (blending, scissor, colour) applied, and leaves the state as it found it.
+    void Copy(const PixelRect& region) const
+    {
+        glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_POLYGON_BIT |
+                     GL_TRANSFORM_BIT);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
+        glEnable(GL_TEXTURE_2D);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glBindTexture(GL_TEXTURE_2D, m_texture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glViewport(0, 0, g_windowWidth, g_windowHeight);
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0.0, g_windowWidth, 0.0, g_windowHeight, -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        const float left = static_cast<float>(region.x);
+        const float bottom = static_cast<float>(BottomRow(region));
+        const float right = left + static_cast<float>(region.width);
+        const float top = bottom + static_cast<float>(region.height);
+        glBegin(GL_TRIANGLE_STRIP);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(left, bottom);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(right, bottom);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(left, top);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(right, top);
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopAttrib();
+    }
+
+    PanelPictureReuse m_reuse;
+    GLuint m_texture = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_supported = -1; ///< unknown until the first frame, which has a context
+};
+
+PanelPicture s_picture;
+
 void DrawButtons()
 {
     for (int i = 0; i < s_buttonCount; ++i)
@@ -372,8 +507,13 @@ void PanelDraw()
     ImGui::End();
 
     ImGui::Render();
-    DrawLeadingSolidsUntextured(ImGui::GetDrawData(), ImGui::GetFontTexUvWhitePixel());
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    ImDrawData* data = ImGui::GetDrawData();
+    DrawLeadingSolidsUntextured(data, ImGui::GetFontTexUvWhitePixel());
+    // The panel's region: right of the scene's viewport, which the scene's drawing is scissored
+    // to, so that only the clear colour lies under the panel.
+    const int left = area.x + area.width;
+    s_picture.Draw(data,
+                   PixelRect{left, 0, b2Min(k_panelWidth, g_windowWidth - left), g_windowHeight});
 }
 
 void PanelResize(int width, int height)
