@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -336,7 +337,7 @@ private:
         if (m_supported < 0)
         {
             const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-            m_supported = version != nullptr && version[0] >= '2' && version[0] <= '9' ? 1 : 0;
+            m_supported = version != nullptr && std::atoi(version) >= 2 ? 1 : 0;
         }
         return m_supported == 1;
     }
