@@ -4,9 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Found by argument-dependent lookup, so at the rectangle's own (global) scope.
+bool operator==(const PixelRect& a, const PixelRect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::ostream& operator<<(std::ostream& out, const PixelRect& r)
+{
+    return out << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
+}
 
 namespace
 {
@@ -277,6 +291,108 @@ TEST(PanelPictureReuseTest, ThePictureStandsInOnlyForTheDataAndRegionThatStoredI
     }
     reuse.Forget();
     EXPECT_EQ(reuse.Decide(a.data, moved), PanelPictureReuse::e_drawAndStore);
+}
+
+/// A picture of `width` x `height` pixels of the colour `background`, with `marks` (x, y) in
+/// another.
+struct Picture
+{
+    Picture(int width, int height) : width(width), height(height), rgba(4u * width * height)
+    {
+        for (int i = 0; i < width * height; ++i)
+        {
+            std::copy(std::begin(k_background), std::end(k_background), &rgba[4 * i]);
+        }
+    }
+
+    void Mark(int x, int y, unsigned char red = 200) { rgba[4 * (y * width + x)] = red; }
+
+    bool Unlike(int x, int y) const
+    {
+        return !std::equal(std::begin(k_background), std::end(k_background),
+                           &rgba[4 * (y * width + x)]);
+    }
+
+    std::vector<PixelRect> Parts(int block) const
+    {
+        std::vector<PixelRect> parts{{9, 9, 9, 9}}; // replaced, not added to
+        PartsUnlike(rgba.data(), width, height, k_background, block, parts);
+        return parts;
+    }
+
+    static constexpr unsigned char k_background[4] = {15, 15, 15, 255};
+    int width;
+    int height;
+    std::vector<unsigned char> rgba;
+};
+
+TEST(PanelPictureParts, BlocksUnlikeTheBackgroundAreJoinedAcrossThenDown)
+{
+    Picture picture(16, 10); // blocks of 4: four across, the last row of blocks 2 high
+    picture.Mark(0, 0);
+    picture.Mark(7, 1); // the block beside: joined across
+    picture.Mark(15, 3);
+    picture.Mark(13, 5); // under the last one, same columns: joined down
+    picture.Mark(15, 9); // the short last row, same columns again
+    picture.Mark(1, 9);
+    EXPECT_EQ(picture.Parts(4),
+              (std::vector<PixelRect>{{0, 0, 8, 4}, {12, 0, 4, 10}, {0, 8, 4, 2}}));
+    EXPECT_EQ(Picture(16, 10).Parts(4), std::vector<PixelRect>{}) << "nothing unlike";
+}
+
+TEST(PanelPictureParts, EveryPixelUnlikeTheBackgroundIsInExactlyOnePart)
+{
+    uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 200; ++round)
+    {
+        Picture picture(1 + next() % 40, 1 + next() % 30);
+        const int marks = next() % 30;
+        for (int i = 0; i < marks; ++i)
+        {
+            picture.Mark(next() % picture.width, next() % picture.height);
+        }
+        const int block = 1 + next() % 9;
+        std::vector<int> cover(picture.width * picture.height, 0);
+        for (const PixelRect& part : picture.Parts(block))
+        {
+            ASSERT_TRUE(part.x >= 0 && part.y >= 0 && part.width > 0 && part.height > 0 &&
+                        part.x + part.width <= picture.width &&
+                        part.y + part.height <= picture.height)
+                << part;
+            for (int y = part.y; y < part.y + part.height; ++y)
+            {
+                for (int x = part.x; x < part.x + part.width; ++x)
+                {
+                    ++cover[y * picture.width + x];
+                }
+            }
+        }
+        for (int y = 0; y < picture.height; ++y)
+        {
+            for (int x = 0; x < picture.width; ++x)
+            {
+                ASSERT_LE(cover[y * picture.width + x], 1) << "round " << round;
+                ASSERT_TRUE(!picture.Unlike(x, y) || cover[y * picture.width + x] == 1)
+                    << "round " << round << ": (" << x << ", " << y << ") left out";
+            }
+        }
+    }
+}
+
+TEST(PanelPictureParts, TheCommonColourIsTheMajorityOfTheSample)
+{
+    Picture picture(20, 10);
+    for (int x = 0; x < 8; ++x)
+    {
+        for (int y = 0; y < 10; ++y)
+        {
+            picture.Mark(x, y, static_cast<unsigned char>(x % 2 == 0 ? 90 : 91));
+        }
+    }
+    unsigned char colour[4] = {};
+    CommonColour(picture.rgba.data(), picture.width, picture.height, colour);
+    EXPECT_TRUE(std::equal(colour, colour + 4, Picture::k_background));
 }
 
 } // namespace

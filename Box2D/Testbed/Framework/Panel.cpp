@@ -300,9 +300,13 @@ void UseNearestFontFilter()
     s_filteredTexture = texture;
 }
 
-/// The panel's stored picture: a texture the size of the panel's region, filled from the
-/// framebuffer after the panel is drawn and copied back texel for texel on frames that would
-/// draw the same (PanelPictureReuse decides which). Without non-power-of-two textures (OpenGL
+/// Side of the blocks in which the stored picture is told apart from its background, pixels.
+constexpr int k_pictureBlock = 8;
+
+/// The panel's stored picture: the region's pixels, read from the framebuffer after the panel is
+/// drawn, kept in a texture and copied back on frames that would draw the same
+/// (PanelPictureReuse decides which): the region filled with the picture's most common colour,
+/// then the parts unlike it copied texel for texel. Without non-power-of-two textures (OpenGL
 /// before 2.0) or without a context, the panel is simply drawn each frame.
 class PanelPicture
 {
@@ -350,6 +354,14 @@ private:
 
     void Store(const PixelRect& region)
     {
+        m_pixels.resize(4 * static_cast<size_t>(region.width) * region.height);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glReadPixels(region.x, BottomRow(region), region.width, region.height, GL_RGBA,
+                     GL_UNSIGNED_BYTE, m_pixels.data());
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         if (m_texture == 0)
@@ -366,21 +378,27 @@ private:
             m_width = region.width;
             m_height = region.height;
         }
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, region.x, BottomRow(region), region.width,
-                            region.height);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, region.width, region.height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, m_pixels.data());
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        glPopClientAttrib();
+        // The picture's rows, the texture's and the parts' run bottom first.
+        CommonColour(m_pixels.data(), region.width, region.height, m_background);
+        PartsUnlike(m_pixels.data(), region.width, region.height, m_background, k_pictureBlock,
+                    m_parts);
         if (glGetError() != GL_NO_ERROR)
         {
             m_reuse.Forget();
         }
     }
 
-    /// Draws the texture onto the region, one texel on each pixel's centre, with nothing of the
-    /// panel's state (blending, scissor, colour) applied, and leaves the state as it found it.
+    /// Fills the region with the background colour and copies the parts unlike it from the
+    /// texture, one texel on each pixel's centre, with nothing of the panel's state (blending,
+    /// scissor) applied, and leaves the state as it found it.
     void Copy(const PixelRect& region) const
     {
         glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_POLYGON_BIT |
-                     GL_TRANSFORM_BIT);
+                     GL_TRANSFORM_BIT | GL_CURRENT_BIT);
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);
@@ -403,19 +421,27 @@ private:
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();
-        const float left = static_cast<float>(region.x);
-        const float bottom = static_cast<float>(BottomRow(region));
-        const float right = left + static_cast<float>(region.width);
-        const float top = bottom + static_cast<float>(region.height);
-        glBegin(GL_TRIANGLE_STRIP);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex2f(left, bottom);
-        glTexCoord2f(1.0f, 0.0f);
-        glVertex2f(right, bottom);
-        glTexCoord2f(0.0f, 1.0f);
-        glVertex2f(left, top);
-        glTexCoord2f(1.0f, 1.0f);
-        glVertex2f(right, top);
+        const int left = region.x;
+        const int bottom = BottomRow(region);
+        glDisable(GL_TEXTURE_2D);
+        glColor4ub(m_background[0], m_background[1], m_background[2], m_background[3]);
+        glRecti(left, bottom, left + region.width, bottom + region.height);
+        glEnable(GL_TEXTURE_2D);
+        const float s = 1.0f / static_cast<float>(region.width);
+        const float t = 1.0f / static_cast<float>(region.height);
+        glBegin(GL_QUADS);
+        for (const PixelRect& part : m_parts)
+        {
+            const int corners[4][2] = {{part.x, part.y},
+                                       {part.x + part.width, part.y},
+                                       {part.x + part.width, part.y + part.height},
+                                       {part.x, part.y + part.height}};
+            for (const auto& corner : corners)
+            {
+                glTexCoord2f(static_cast<float>(corner[0]) * s, static_cast<float>(corner[1]) * t);
+                glVertex2i(left + corner[0], bottom + corner[1]);
+            }
+        }
         glEnd();
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
@@ -427,6 +453,9 @@ private:
     }
 
     PanelPictureReuse m_reuse;
+    std::vector<unsigned char> m_pixels; ///< the region's pixels, rows bottom first
+    unsigned char m_background[4] = {};  ///< their most common colour
+    std::vector<PixelRect> m_parts;      ///< where they are not all background
     GLuint m_texture = 0;
     int m_width = 0;
     int m_height = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -238,6 +240,88 @@ void AppendDrawSignature(const ImDrawData& data, std::vector<unsigned char>& out
             AppendValue(out, command.UserCallback);
             AppendValue(out, command.UserCallbackData);
         }
+    }
+}
+
+void CommonColour(const unsigned char* rgba, int width, int height, unsigned char colour[4])
+{
+    // Boyer and Moore's majority vote on a sample: the colour of more than half the sample wins;
+    // without such a colour the result is merely one of the picture's.
+    constexpr size_t k_sampleStep = 7; // prime, so that a sample does not follow one column
+    const size_t pixels = static_cast<size_t>(std::max(width, 0)) * std::max(height, 0);
+    uint32_t candidate = 0;
+    size_t lead = 0;
+    for (size_t i = 0; i < pixels; i += k_sampleStep)
+    {
+        uint32_t value;
+        std::memcpy(&value, rgba + 4 * i, 4);
+        if (lead == 0)
+        {
+            candidate = value;
+        }
+        lead = value == candidate ? lead + 1 : lead - 1;
+    }
+    std::memcpy(colour, &candidate, 4);
+}
+
+void PartsUnlike(const unsigned char* rgba, int width, int height,
+                 const unsigned char background[4], int block, std::vector<PixelRect>& parts)
+{
+    // Kept from call to call, as `parts` is, so that a call allocates only to grow them.
+    static std::vector<size_t> open; // parts that end where the band begins, left to right
+    static std::vector<size_t> nextOpen;
+    static std::vector<PixelRect> band;
+    parts.clear();
+    open.clear();
+    for (int y = 0; y < height; y += block)
+    {
+        const int h = std::min(block, height - y);
+        band.clear();
+        for (int x = 0; x < width; x += block)
+        {
+            const int w = std::min(block, width - x);
+            bool unlike = false;
+            for (int row = y; row < y + h && !unlike; ++row)
+            {
+                const unsigned char* pixel = rgba + 4 * (static_cast<size_t>(row) * width + x);
+                for (int i = 0; i < w && !unlike; ++i, pixel += 4)
+                {
+                    unlike = std::memcmp(pixel, background, 4) != 0;
+                }
+            }
+            if (!unlike)
+            {
+                continue;
+            }
+            if (!band.empty() && band.back().x + band.back().width == x)
+            {
+                band.back().width += w;
+            }
+            else
+            {
+                band.push_back(PixelRect{x, y, w, h});
+            }
+        }
+        // A part of the band under one that ends here, over the same columns, makes that one
+        // taller instead.
+        nextOpen.clear();
+        size_t k = 0;
+        for (const PixelRect& part : band)
+        {
+            while (k < open.size() && parts[open[k]].x < part.x)
+            {
+                ++k;
+            }
+            if (k < open.size() && parts[open[k]].x == part.x && parts[open[k]].width == part.width)
+            {
+                parts[open[k]].height += h;
+                nextOpen.push_back(open[k]);
+                continue;
+            }
+            nextOpen.push_back(parts.size());
+            parts.push_back(part);
+        }
+        open.swap(nextOpen);
     }
 }
 

@@ -55,6 +55,19 @@ void KeepOnlyOutside(ImDrawData* data, const PixelRect& region);
 /// with equal signatures draw the same pixels.
 void AppendDrawSignature(const ImDrawData& data, std::vector<unsigned char>& out);
 
+/// The colour of most of the `width` x `height` picture `rgba` (four bytes a pixel), judged on
+/// a sample of its pixels; where no colour covers half of it, one of its colours.
+void CommonColour(const unsigned char* rgba, int width, int height, unsigned char colour[4]);
+
+/// Puts in `parts` the parts of the `width` x `height` picture `rgba` (four bytes a pixel, rows
+/// one after the other) that are not all `background`: the picture is cut into blocks of `block` x
+/// `block` pixels (smaller at its far edges), and the blocks holding a pixel of another colour,
+/// joined side by side and then row on row, give disjoint rectangles. Filling the picture with
+/// `background` and copying these rectangles from it gives back every pixel; a software
+/// renderer fills at a fraction of the cost of sampling a texture.
+void PartsUnlike(const unsigned char* rgba, int width, int height,
+                 const unsigned char background[4], int block, std::vector<PixelRect>& parts);
+
 /// Decides for each frame whether the panel's stored picture of its region shows exactly what
 /// the frame's draw data would draw there. It does when the data equals that of the frame that
 /// stored the picture and the region is the same: under the region there is only the cleared
