@@ -59,6 +59,17 @@ def list_rows(layout):
     return round((bottom - top - 6) / LIST_ROW)
 
 
+def shows_rows(count):
+    """A wait condition: the list shows `count` rows. A picture in which the panel's controls
+    cannot all be told apart (a button caught in its pressed colour) is not one yet."""
+    def condition(shot):
+        try:
+            return list_rows(winlib.panel_layout(shot)) == count
+        except AssertionError:
+            return False
+    return condition
+
+
 def click_row(tb, layout, row):
     left, top, right, _ = layout["list"]
     tb.click((left + right) // 2, top + LIST_FIRST_ROW + LIST_ROW * row)
@@ -119,16 +130,17 @@ def check_world_files(path, folder):
         document = read_world(os.path.join(folder, saved))
         assert saved.startswith("a-") and len(document["body"]) == 1, saved
         assert document["body"][0]["position"]["x"] == "41200000", "10 in exact hex"
-        shot = tb.wait_for(lambda s: list_rows(winlib.panel_layout(s)) == 4, "the saved row")
+        shot = tb.wait_for(shows_rows(4), "the saved row")
         layout = winlib.panel_layout(shot)
 
         tb.click_control(layout, "Readable floats")
         tb.click_control(layout, "Save World")
+        tb.move(*tb.scene_center())
         known.add(saved)
         readable = wait_for_file(folder, known, "Save World")
         document = read_world(os.path.join(folder, readable))
         assert document["body"][0]["position"]["x"] == 10, "10 as a number"
-        shot = tb.wait_for(lambda s: list_rows(winlib.panel_layout(s)) == 5, "the second saved row")
+        shot = tb.wait_for(shows_rows(5), "the second saved row")
 
         # The snapshot runs when selected, and a broken file leaves the program running.
         write(b, "{\"body\": [")
