@@ -113,10 +113,11 @@ TEST_F(WorldFilesTest, AFileRunsItsWorldAndItsMessagesAreDrawnFirstFiveThenACoun
     settings.paused = 1;
     skipped.Step(&settings);
     const std::vector<std::string> drawn = fakegl::TextStrings();
-    ASSERT_EQ(drawn.size(), 7u);
-    EXPECT_EQ(drawn[0], "****PAUSED****") << "the base step's lines come first";
-    EXPECT_EQ(drawn[6], "... and 2 more");
-    EXPECT_EQ(fakegl::Get().texts[6].y, k_textTopY + 6 * k_textLineStep);
+    ASSERT_EQ(drawn.size(), 8u);
+    EXPECT_EQ(drawn[0], WorldFileTest::k_keyHints) << "the key hints right under the title";
+    EXPECT_EQ(drawn[1], "****PAUSED****") << "then the base step's lines";
+    EXPECT_EQ(drawn[7], "... and 2 more");
+    EXPECT_EQ(fakegl::Get().texts[7].y, k_textTopY + 7 * k_textLineStep);
 
     WorldFileTest five(Write("five.json", WorldWithSkippedJoints(5)));
     EXPECT_EQ(five.TextLines().size(), 5u) << "no count line when all are shown";
@@ -131,8 +132,8 @@ TEST_F(WorldFilesTest, AFileThatDoesNotReadGivesAnEmptyWorldAndOneLineSayingWhy)
         const char* start;
     } cases[] = {
         {"missing", m_dir + "/none.json", "Could not open file "},
-        {"syntax error", Write("broken.json", "{\"body\": [}"), "Failed to parse "},
-        {"empty", Write("empty.json", ""), "Failed to parse "},
+        {"syntax error", Write("broken.json", "{\"body\": [}"), "Failed to parse: "},
+        {"empty", Write("empty.json", ""), "Failed to parse: "},
         {"folder", m_dir, "Could not open file "},
         {"device", "/dev/zero", "Could not open file "},
     };
@@ -145,13 +146,16 @@ TEST_F(WorldFilesTest, AFileThatDoesNotReadGivesAnEmptyWorldAndOneLineSayingWhy)
         const std::vector<std::string> lines = test.TextLines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind(c.start, 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find(c.path), std::string::npos) << lines[0];
+        const std::string end = ": " + c.path;
+        ASSERT_GT(lines[0].size(), end.size()) << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].size() - end.size()), end)
+            << "the reason first, the path last: " << lines[0];
         Settings settings;
         test.Step(&settings);
     }
     WorldFileTest broken(m_dir + "/broken.json");
-    EXPECT_NE(broken.TextLines()[0].find("Line 1, Column"), std::string::npos)
-        << "the parser's report is on the same line: " << broken.TextLines()[0];
+    EXPECT_EQ(broken.TextLines()[0].rfind("Failed to parse: Line 1, Column", 0), 0u)
+        << "the parser's report is on the same line, before the path: " << broken.TextLines()[0];
 }
 
 TEST_F(WorldFilesTest, AChangedFileIsReadAgainAtMostEveryCheckPeriodAndTheWorldIsReplaced)
@@ -194,7 +198,7 @@ TEST_F(WorldFilesTest, AVersionThatDoesNotReadKeepsTheRunningWorldAndShowsWhyUnt
     EXPECT_EQ(test.World()->GetBodyList()->GetPosition(), b2Vec2(3.0f, 4.0f))
         << "the world runs on where it was";
     ASSERT_EQ(test.TextLines().size(), 1u);
-    EXPECT_EQ(test.TextLines()[0].rfind("Failed to parse " + path, 0), 0u);
+    EXPECT_EQ(test.TextLines()[0].rfind("Failed to parse: ", 0), 0u);
     StepLater(test);
     EXPECT_EQ(test.TextLines().size(), 1u) << "the error stays while the file stays";
 

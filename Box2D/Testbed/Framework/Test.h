@@ -10,6 +10,7 @@
 #include <box2d/box2d.h>
 
 #include <string>
+#include <vector>
 
 /// Run-time options, read by the running test every frame. Flags are 0 or 1.
 struct Settings
@@ -39,6 +40,21 @@ struct Settings
 };
 
 class Test;
+
+/// One line of the help overlay: the keys or mouse action and what it does.
+struct KeyHelp
+{
+    const char* keys;
+    const char* action;
+};
+
+/// Frame figures of the last second, drawn with the statistics.
+struct FrameRate
+{
+    bool measured = false; ///< false until a whole second has been seen
+    float frameMs = 0.0f;  ///< mean time the shell spent in one frame, ms
+    float fps = 0.0f;      ///< frames drawn in the last second
+};
 
 /// Returns a new test; the caller owns it.
 using TestCreateFcn = Test* (*)();
@@ -157,7 +173,24 @@ public:
     /// Names the world's objects in a serializer that is about to write the world; names none.
     virtual void NameObjects(WorldJsonSerializer& serializer) const;
 
+    /// The keys the test handles itself, for the help overlay; none by default.
+    virtual std::vector<KeyHelp> OwnKeys() const;
+    /// For a test whose world brought its own switches (sleep, warm starting, time of impact,
+    /// sub-stepping): writes them into `settings` and returns true. False by default: the test
+    /// runs with the panel's.
+    virtual bool OwnWorldSwitches(Settings* settings) const;
+    /// The box around every fixture of the world (exact shape boxes, without Box2D's margins);
+    /// false when the world has none.
+    bool WorldBounds(b2AABB* box) const;
+    /// Counts the worlds the test has run: 1 at the start, one more for each AdoptWorld.
+    int WorldGeneration() const { return m_worldGeneration; }
+
     void SetTextY(int32 y) { m_textY = y; }
+    /// Characters of the bitmap font that fit on a text line from x = 5 to the scene's right
+    /// edge; 0 (the default) for lines that are never wrapped.
+    void SetTextColumns(int columns) { m_textColumns = columns; }
+    /// The figures the statistics show on their last line.
+    void SetFrameRate(const FrameRate& rate) { m_frameRate = rate; }
     /// Draws `text` as it stands at window pixel (x, y).
     void DrawTitle(int x, int y, const char* text);
 
@@ -184,6 +217,9 @@ protected:
     int32 m_stepsTaken;       ///< frames whose time step was greater than 0
     b2Profile m_profileMax;   ///< per-field maximum over all frames, ms
     b2Profile m_profileTotal; ///< per-field sum over all frames, ms
+    int m_textColumns = 0;    ///< see SetTextColumns
+    FrameRate m_frameRate;
+    int m_worldGeneration = 1;
 
 private:
     /// Registers the test with m_world, creates the anchor body and clears the per-world state.

@@ -1,8 +1,14 @@
 #include "WorldFileTest.h"
 
+#include "TextLines.h"
+
+#include <json/json.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <set>
 
 namespace
 {
@@ -26,7 +32,43 @@ void AppendFailure(std::string& line, const std::string& text)
     line += text.substr(begin);
 }
 
+/// The members a world object may have; any other top-level key is not part of the format.
+const char* const k_worldKeys[] = {
+    "gravity", "allowSleep", "autoClearForces", "warmStarting", "continuousPhysics", "subStepping",
+    "body",    "joint"};
+
+/// The line for a file that read as a world without bodies or joints and without a message:
+/// names the top-level keys that are not part of the format (a misspelt "bodies"), if any.
+std::string EmptyWorldLine(const std::string& path)
+{
+    std::string unknown;
+    std::ifstream file(path);
+    Json::CharReaderBuilder builder;
+    Json::Value root;
+    std::string errors;
+    if (file && Json::parseFromStream(builder, file, &root, &errors) && root.isObject())
+    {
+        const std::set<std::string> known(std::begin(k_worldKeys), std::end(k_worldKeys));
+        for (const std::string& key : root.getMemberNames())
+        {
+            if (known.count(key) == 0)
+            {
+                unknown += (unknown.empty() ? "\"" : ", \"") + key + "\"";
+            }
+        }
+    }
+    std::string line = "No bodies or joints read";
+    if (!unknown.empty())
+    {
+        line += "; not part of the format: " + unknown + " (a world has \"body\" and \"joint\")";
+    }
+    return line + ": " + path;
+}
+
 } // namespace
+
+const char* const WorldFileTest::k_keyHints =
+    "? help  r reload  Home fit view  [ ] tests  Ctrl+S save  p pause";
 
 FileVersion FileVersion::Of(const std::string& path)
 {
@@ -66,8 +108,10 @@ bool WorldFileTest::Read()
     if (m_version.exists && !m_version.regular)
     {
         // A pipe would block the program and a device would never end.
-        m_error = "Could not open file " + m_path + " for reading: not a regular file";
-        std::cout << m_error << std::endl;
+        m_error = ReasonBeforePath(
+            "Could not open file " + m_path + " for reading: not a regular file", m_path);
+        std::cout << "Could not open file " << m_path << " for reading: not a regular file"
+                  << std::endl;
         return false;
     }
 
@@ -88,12 +132,22 @@ bool WorldFileTest::Read()
             }
         });
     b2World* world = reader->FileToWorld(m_path.c_str());
-    std::cout.flush();
     if (world == nullptr)
     {
-        m_error = failure.empty() ? "Could not read " + m_path : failure;
+        std::cout.flush();
+        m_error = ReasonBeforePath(failure.empty() ? "Could not read " + m_path : failure, m_path);
         return false;
     }
+    if (world->GetBodyCount() == 0 && world->GetJointCount() == 0 && messages.empty())
+    {
+        messages.push_back(EmptyWorldLine(m_path));
+        std::cout << messages.back() << '\n';
+    }
+    std::cout.flush();
+    m_fileSwitches.useSleep = world->GetAllowSleeping() ? 1 : 0;
+    m_fileSwitches.useWarmStarting = world->GetWarmStarting() ? 1 : 0;
+    m_fileSwitches.useTimeOfImpact = world->GetContinuousPhysics() ? 1 : 0;
+    m_fileSwitches.useSubStepping = world->GetSubStepping() ? 1 : 0;
     AdoptWorld(world);
     m_reader = std::move(reader);
     m_messages = std::move(messages);
@@ -117,12 +171,30 @@ void WorldFileTest::Step(Settings* settings)
     {
         ReloadIfChanged();
     }
+    m_debugDraw.DrawScreenText(k_textX, m_textY, "%s", k_keyHints);
+    m_textY += k_textLineStep;
     Test::Step(settings);
-    for (const std::string& line : TextLines())
+    for (const std::string& message : TextLines())
     {
-        m_debugDraw.DrawScreenText(k_textX, m_textY, "%s", line.c_str());
-        m_textY += k_textLineStep;
+        for (const std::string& line : WrapText(message, m_textColumns))
+        {
+            m_debugDraw.DrawScreenText(k_textX, m_textY, "%s", line.c_str());
+            m_textY += k_textLineStep;
+        }
     }
+}
+
+bool WorldFileTest::OwnWorldSwitches(Settings* settings) const
+{
+    if (!m_reader)
+    {
+        return false;
+    }
+    settings->useSleep = m_fileSwitches.useSleep;
+    settings->useWarmStarting = m_fileSwitches.useWarmStarting;
+    settings->useTimeOfImpact = m_fileSwitches.useTimeOfImpact;
+    settings->useSubStepping = m_fileSwitches.useSubStepping;
+    return true;
 }
 
 void WorldFileTest::NameObjects(WorldJsonSerializer& serializer) const
