@@ -38,7 +38,12 @@ std::vector<std::string> WrapText(const std::string& text, int columns)
             }
             next = cut;
         }
-        lines.push_back(text.substr(begin, cut - begin));
+        size_t end = cut;
+        while (end > begin && text[end - 1] == ' ')
+        {
+            --end;
+        }
+        lines.push_back(text.substr(begin, end - begin));
         begin = next;
         while (begin < text.size() && text[begin] == ' ')
         {
