@@ -263,9 +263,13 @@ int DiffCommand(const Arguments& args, Streams& io)
     {
         return *done;
     }
+    if (line.m_operands[0] == k_standardStream && line.m_operands[1] == k_standardStream)
+    {
+        return UsageError(k_command.name, "A and B cannot both be the standard input", io);
+    }
     double tolerance = 0.0;
     std::string error;
-    if (!line.Float("--tolerance", 0.0, true, 0.0, &tolerance, error))
+    if (!line.Float("--tolerance", 0.0, true, HUGE_VAL, 0.0, &tolerance, error))
     {
         return UsageError(k_command.name, error, io);
     }
