@@ -564,14 +564,84 @@ class DiffTest(ToolTest):
         status, out, err = run("diff", self.write("a.json", WORLD), self.write("b.json", changed))
         self.assertEqual((status, err), (1, ""))
         self.assertEqual(out.splitlines(), [
+            "gravity.y: -10 -> -9.5",
             "body[0].fixture[0].density: 1 -> 0",
             "body[0].fixture[0].friction: 0.2 -> 0.3",
             "body[1].position.x: 0.5 -> 0",
-            "body[2].fixture[1]: (none) -> {...}",
-            "gravity.y: -10 -> -9.5",
-            "joint[1].bodyA: 0 -> 1",
+            "body[2].fixture added at 1",
+            "joint[1].bodyA: 0 -> 1 (A's 0 is B's 0)",
             'joint[1].name: "rod" -> ""',
         ])
+
+    def test_entries_pair_by_name_and_a_move_is_one_line(self):
+        def body(name, x):
+            entry = {"type": 2, "position": {"x": x, "y": 0},
+                     "fixture": [{"circle": {"radius": 0.5}}]}
+            if name:
+                entry["name"] = name
+            return entry
+        bodies = [body("", 0), body("wheel", 1), body("", 2), body("lid", 3), body("crate", 4)]
+        a = {"body": bodies, "joint": [{"type": "distance", "bodyA": 4, "bodyB": 1,
+                                        "length": 3, "name": "rod"}]}
+        # crate from 4 to 2: the joint's indices follow it and it is still the same joint.
+        moved = [bodies[0], bodies[1], bodies[4], bodies[2], bodies[3]]
+        b = {"body": moved, "joint": [{"type": "distance", "bodyA": 2, "bodyB": 1,
+                                       "length": 3, "name": "rod"}]}
+        pa, pb = self.write("a.json", a), self.write("b.json", b)
+        self.assertEqual(run("diff", pa, pb), (1, 'body "crate" moved from 4 to 2\n', ""))
+        # Swapped names are two moves; a joint to another body is a change of the joint.
+        swapped = [bodies[0], bodies[3], bodies[2], bodies[1], bodies[4]]
+        b["body"], b["joint"][0]["bodyB"] = swapped, 1
+        b["joint"][0]["bodyA"] = 4
+        self.assertEqual(run("diff", pa, self.write("b.json", b))[1].splitlines(), [
+            'body "wheel" moved from 1 to 3', 'body "lid" moved from 3 to 1',
+            "joint[0].bodyB: 1 -> 1 (A's 1 is B's 3)"])
+        # Entries of one file only, named or not, with their kind and place.
+        b = {"body": [body("", 0), body("wheel", 1), body("lid", 3), body("new", 5),
+                      body("crate", 4)],
+             "joint": []}
+        b["body"][1]["fixture"].append({"name": "rim", "circle": {"radius": 0.1}})
+        self.assertEqual(run("diff", pa, self.write("b.json", b))[1].splitlines(), [
+            "body removed from 2",
+            'body "new" added at 3',
+            'body[1].fixture "rim" added at 1',
+            'joint "rod" removed from 0'])
+
+    def test_a_changed_polygon_vertex_is_named_by_its_index(self):
+        # The reader starts a polygon at its rightmost lowest point: moving vertex 1 right makes
+        # it the start of B's polygon, and the comparison still starts where A's does.
+        def square(x1):
+            return {"body": [{"type": 0, "fixture": [{"polygon": {"vertices": {
+                "x": [1, x1, 0, 0], "y": [0, 1, 1, 0]}}}]}]}
+        a, b = self.write("a.json", square(1)), self.write("b.json", square(2))
+        self.assertEqual(run("diff", a, b), (
+            1, "body[0].fixture[0].polygon.vertices.x[1]: 1 -> 2\n", ""))
+
+    def test_json_output_holds_each_difference(self):
+        changed = json.loads(json.dumps(WORLD))
+        changed["body"][0]["fixture"][0]["friction"] = 0.3
+        changed["body"][0]["position"] = {"x": 1, "y": 0}
+        del changed["joint"][1]
+        status, out, err = run("diff", "--json", self.write("a.json", WORLD),
+                               self.write("b.json", changed))
+        self.assertEqual((status, err), (1, ""))
+        self.assertEqual(json.loads(out), {"equal": False, "differences": [
+            {"change": "changed", "path": "body[0].position.x", "a": 0, "b": 1},
+            {"change": "changed", "path": "body[0].fixture[0].friction", "a": 0.2, "b": 0.3},
+            {"change": "removed", "entry": "joint", "in": None, "name": "rod",
+             "from": 1, "to": None}]})
+        self.assertEqual(json.loads(run("diff", "--json", self.path("a.json"),
+                                        self.path("a.json"))[1]),
+                         {"equal": True, "differences": []})
+
+    def test_results_that_cannot_be_written_exit_2(self):
+        changed = dict(WORLD, gravity={"x": 0, "y": -9})
+        a, b = self.write("a.json", WORLD), self.write("b.json", changed)
+        for args in [[a, b], ["--json", a, b]]:
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                status, _, err = run("diff", *args, stdout=full)
+                self.assertEqual(status, 2)
+                self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output$")
 
     def test_a_one_sided_edge_differs_from_a_two_sided_one_in_its_flags(self):
         edge = {"vertex1": {"x": -5, "y": 0}, "vertex2": {"x": 5, "y": 0}}
