@@ -137,7 +137,7 @@ class UsageTest(ToolTest):
         self.assertRegex(out, r"^worldjson \d+\.\d+\nBox2D 2\.4\.\d+\njsoncpp 1\.9\.\d+\n$")
 
     def test_every_command_has_help_on_stdout(self):
-        for command in ["check", "convert", "info", "run", "diff"]:
+        for command in COMMANDS:
             with self.subTest(command=command):
                 status, out, err = run(command, "--help")
                 self.assertEqual((status, err), (0, ""))
@@ -199,6 +199,49 @@ class UsageTest(ToolTest):
                 self.assertEqual((status, out), (2, ""))
                 self.assertOneErrorLine(err, pattern)
                 self.assertRegex(err, r"^worldjson")
+
+
+SHARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                     "worldjson", "share")
+COMMANDS = ["check", "convert", "info", "run", "diff"]
+
+
+def help_options(command):
+    """The options a command's --help lists."""
+    return set(re.findall(r"^  (-[-a-z]+)", run(command, "--help")[1], re.M))
+
+
+class InstalledDocsTest(ToolTest):
+    """The manual page and the bash completion know every command and option the tool has."""
+
+    def complete(self, *words):
+        script = ('. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _worldjson; '
+                  'printf "%s\\n" "${COMPREPLY[@]}"')
+        result = subprocess.run(["bash", "-c", script, "_",
+                                 os.path.join(SHARE, "worldjson.bash"), "worldjson", *words],
+                                capture_output=True, text=True, cwd=self.dir.name, timeout=60)
+        return set(result.stdout.split())
+
+    def test_every_option_is_in_the_manual_and_the_completion(self):
+        with open(os.path.join(SHARE, "worldjson.1")) as file:
+            page = file.read().replace("\\-", "-")
+        self.assertEqual(self.complete(""), set(COMMANDS) | {"help", "--help", "--version"})
+        for command in COMMANDS:
+            with self.subTest(command=command):
+                self.assertIn(".SS " + command, page)
+                options = help_options(command)
+                self.assertTrue(options)
+                for option in options:
+                    self.assertIn(option, page)
+                self.assertEqual(self.complete(command, "-") - {"-q"}, options - {"-q"})
+
+    def test_completion_offers_world_files_and_no_file_after_a_number_option(self):
+        for name in ["a.json", "b.json", "notes.txt"]:
+            self.write(name, "{}")
+        self.assertEqual(self.complete("check", ""), {"a.json", "b.json"})
+        self.assertEqual(self.complete("run", "a.json", "--steps", ""), set())
+        self.assertEqual(self.complete("run", "a.json", "--trace", "n"), {"notes.txt"})
+        self.assertEqual(self.complete("help", "c"), {"check", "convert"})
 
 
 class CheckTest(ToolTest):
