@@ -357,18 +357,23 @@ TEST_F(WorkbenchTest, AFolderWithoutWorldFilesAndAnEmptyWorldFromMisspeltKeysEac
     EXPECT_EQ(fakegl::TextStrings().back(), Notices()[0]);
     EXPECT_EQ(fakegl::Get().texts.back().y, g_windowHeight - 8);
 
+    // The reader names what it did not use; the lines show with the others.
     const std::string misspelt = Write("misspelt.json", R"({"bodies": [{"type": 2}]})");
     testing::internal::CaptureStdout();
     WorldFileTest test(misspelt);
     out = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(test.TextLines().size(), 1u);
-    const std::string line = test.TextLines()[0];
-    EXPECT_NE(line.find("\"bodies\""), std::string::npos) << line;
-    EXPECT_NE(line.find(misspelt), std::string::npos) << line;
-    EXPECT_NE(out.find(line), std::string::npos);
-    WorldFileTest empty(Write("empty.json", "{}"));
+    ASSERT_FALSE(test.TextLines().empty());
+    bool named = false;
+    for (const std::string& line : test.TextLines())
+    {
+        named = named || line.find("\"bodies\"") != std::string::npos;
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    }
+    EXPECT_TRUE(named) << test.TextLines()[0];
+    // A world without anything, and without a word from the reader, gets one line.
+    WorldFileTest empty(Write("empty.json", "{" WORLD_FLAGS "}"));
     ASSERT_EQ(empty.TextLines().size(), 1u);
-    EXPECT_EQ(empty.TextLines()[0].rfind("No bodies or joints read: ", 0), 0u);
+    EXPECT_EQ(empty.TextLines()[0], "No bodies or joints read: " + m_dir + "/empty.json");
     EXPECT_TRUE(WorldFileTest(Write("box.json", k_boxWorld)).TextLines().empty());
 
     AddWorldFileRow(misspelt);

@@ -29,7 +29,8 @@ def square(x, half):
 def box_world(x):
     """A kinematic 6 m box centred at (x, 20) between two static 2 m markers whose outer edges
     are at -31 and 31 m; the view is fitted to the markers."""
-    return {"allowSleep": True, "warmStarting": True, "continuousPhysics": True, "body": [
+    return {"allowSleep": True, "autoClearForces": True, "warmStarting": True,
+            "continuousPhysics": True, "body": [
         {"type": 0, "fixture": [square(-30, 1), square(30, 1)]},
         {"type": 1, "position": {"x": x, "y": 0}, "fixture": [square(0, 3)]}]}
 

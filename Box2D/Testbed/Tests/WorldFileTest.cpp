@@ -2,13 +2,9 @@
 
 #include "TextLines.h"
 
-#include <json/json.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <set>
 
 namespace
 {
@@ -32,37 +28,11 @@ void AppendFailure(std::string& line, const std::string& text)
     line += text.substr(begin);
 }
 
-/// The members a world object may have; any other top-level key is not part of the format.
-const char* const k_worldKeys[] = {
-    "gravity", "allowSleep", "autoClearForces", "warmStarting", "continuousPhysics", "subStepping",
-    "body",    "joint"};
-
-/// The line for a file that read as a world without bodies or joints and without a message:
-/// names the top-level keys that are not part of the format (a misspelt "bodies"), if any.
+/// The line for a file that read as a world without bodies or joints and without a message
+/// from the reader (which names what it did not use, a misspelt "bodies" among them).
 std::string EmptyWorldLine(const std::string& path)
 {
-    std::string unknown;
-    std::ifstream file(path);
-    Json::CharReaderBuilder builder;
-    Json::Value root;
-    std::string errors;
-    if (file && Json::parseFromStream(builder, file, &root, &errors) && root.isObject())
-    {
-        const std::set<std::string> known(std::begin(k_worldKeys), std::end(k_worldKeys));
-        for (const std::string& key : root.getMemberNames())
-        {
-            if (known.count(key) == 0)
-            {
-                unknown += (unknown.empty() ? "\"" : ", \"") + key + "\"";
-            }
-        }
-    }
-    std::string line = "No bodies or joints read";
-    if (!unknown.empty())
-    {
-        line += "; not part of the format: " + unknown + " (a world has \"body\" and \"joint\")";
-    }
-    return line + ": " + path;
+    return "No bodies or joints read: " + path;
 }
 
 } // namespace
@@ -116,6 +86,7 @@ bool WorldFileTest::Read()
     }
 
     auto reader = std::make_unique<WorldJsonSerializer>(false);
+    reader->m_keepOrder = true; // a save writes the file's polygons as the file has them
     std::vector<std::string> messages;
     std::string failure;
     reader->SetMessageHandler(
