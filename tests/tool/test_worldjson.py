@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -80,14 +81,26 @@ def run(*args, stdin=b"", cwd=None, stdout=None, file_size_limit=None):
     return result.returncode, out, result.stderr.decode()
 
 
-def run_on_terminal(*args, stdin_terminal=False):
+def run_on_terminal(*args, stdin_terminal=False, slow_stdin=None):
     """Runs the program with its standard error (and, if asked, its standard input) on a
-    pseudo-terminal; returns (exit status, stdout text, [(seconds, chunk) of the terminal])."""
+    pseudo-terminal; returns (exit status, stdout text, [(seconds, chunk) of the terminal]).
+    `slow_stdin` is given on a pipe half a second after the start."""
     master, slave = pty.openpty()
     start = time.monotonic()
+    stdin = subprocess.DEVNULL
+    if stdin_terminal:
+        stdin = slave
+    elif slow_stdin is not None:
+        stdin = subprocess.PIPE
     process = subprocess.Popen([PROGRAM, *args], stdout=subprocess.PIPE, stderr=slave,
-                               stdin=slave if stdin_terminal else subprocess.DEVNULL)
+                               stdin=stdin)
     os.close(slave)
+    if slow_stdin is not None:
+        def feed():
+            time.sleep(0.5)
+            process.stdin.write(slow_stdin)
+            process.stdin.close()
+        threading.Thread(target=feed, daemon=True).start()
     chunks = []
     while True:
         ready, _, _ = select.select([master], [], [], 60)
@@ -583,6 +596,20 @@ class RunTest(ToolTest):
         self.assertTrue(text.endswith("\r\x1b[K"), text[-40:])  # erased at the end
         # Not on a pipe.
         self.assertEqual(run("run", moving, "--steps", "300000")[2], "")
+
+    def test_progress_shows_while_a_file_is_read_and_gives_way_to_messages(self):
+        status, out, chunks = run_on_terminal("convert", slow_stdin=json.dumps(FLAWED).encode())
+        self.assertEqual(status, 0)
+        self.assertIn('"circle"', out)
+        text = "".join(chunk for _, chunk in chunks).replace("\r\n", "\n")
+        self.assertRegex(text, r"^\rworldjson: reading <stdin>, 0\.\d s\x1b\[K")
+        update = r"\rworldjson: reading <stdin>, \d+\.\d s\x1b\[K"
+        self.assertLessEqual(len(re.findall(update, text)), 10 * chunks[-1][0] + 1)
+        # The line is erased before a warning, which keeps a line of its own.
+        warnings = [f"worldjson: <stdin>: {m}\n" for m in FLAWED_MESSAGES]
+        rest = re.sub(update, "", text)
+        self.assertIn("\r\x1b[K" + warnings[0], rest)
+        self.assertEqual(rest.replace("\r\x1b[K", ""), "".join(warnings))
 
 
 class DiffTest(ToolTest):
