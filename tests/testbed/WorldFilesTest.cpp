@@ -21,9 +21,14 @@ namespace
 
 namespace fs = std::filesystem;
 
+/// The world flags of a new Box2D world, which a document that leaves them out reads as off.
+#define WORLD_FLAGS                                                                                \
+    R"("allowSleep": true, "autoClearForces": true, "warmStarting": true, "continuousPhysics": true)"
+
 /// A box falling onto an edge, each of the three kinds of object named once.
-const char* const k_boxWorld = R"({"gravity": {"x": 0, "y": -10}, "body": [
-    {"name": "box", "type": 2, "position": {"x": 0, "y": 5}, "fixture": [{"name": "box fixture",
+const char* const k_boxWorld = R"({"gravity": {"x": 0, "y": -10}, )" WORLD_FLAGS R"(, "body": [
+    {"name": "box", "type": 2, "position": {"x": 0, "y": 5}, "massData-mass": 4,
+     "massData-I": 2.6666667, "fixture": [{"name": "box fixture",
      "density": 1, "polygon": {"vertices": {"x": [-1, 1, 1, -1], "y": [-1, -1, 1, 1]}}}]},
     {"name": "ground", "type": 0, "fixture": [{"edge": {"vertex1": {"x": -10, "y": 0},
      "vertex2": {"x": 10, "y": 0}}}]}],
@@ -32,7 +37,8 @@ const char* const k_boxWorld = R"({"gravity": {"x": 0, "y": -10}, "body": [
 /// Three bodies and `skipped` joints that the reader skips, each with one message.
 std::string WorldWithSkippedJoints(int skipped)
 {
-    std::string text = R"({"body": [{"type": 2}, {"type": 2}, {"type": 0}], "joint": [)";
+    std::string text = R"({)" WORLD_FLAGS R"(, "body": [{"type": 2, "massData-mass": 1},
+        {"type": 2, "massData-mass": 1}, {"type": 0}], "joint": [)";
     for (int i = 0; i < skipped; ++i)
     {
         text += std::string(i ? ", " : "") +

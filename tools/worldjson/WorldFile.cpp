@@ -117,6 +117,10 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
                 break;
             case WorldJsonMessage::e_note:
                 break;
+            case WorldJsonMessage::e_dropped:
+            case WorldJsonMessage::e_unused:
+            case WorldJsonMessage::e_warning:
+                return; // what the format's reader passes over without a word, as before
             }
             if (onMessage)
             {
