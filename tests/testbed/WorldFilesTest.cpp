@@ -247,6 +247,45 @@ TEST_F(WorldFilesTest, ASavedWorldReadsBackWithItsNamesWithoutTheTestsAnchorOrDr
     }
 }
 
+TEST_F(WorldFilesTest, AWorldFileSavedAgainIsTheSameTextInTheFormatsStyle)
+{
+    // The example worlds were written by the library: opened and saved, each comes back byte
+    // for byte (in its own float mode), its order and polygons' first vertices kept.
+    int same = 0;
+    for (const char* name : {"bridge", "car", "gears", "joints", "stacks"})
+    {
+        const std::string path = std::string("example-worlds/") + name + ".json";
+        std::ifstream file(path);
+        std::stringstream original;
+        original << file.rdbuf();
+        ASSERT_FALSE(original.str().empty()) << path;
+        WorldFileTest test(path);
+        for (const bool numeric : {false, true})
+        {
+            const std::string saved = m_dir + "/" + name + (numeric ? "-numeric" : "-hex");
+            ASSERT_TRUE(test.SaveWorld(saved, numeric, nullptr));
+            std::ifstream written(saved);
+            std::stringstream text;
+            text << written.rdbuf();
+            EXPECT_NE(text.str().find("//dynamic"), std::string::npos) << "the format's text";
+            same += text.str() == original.str() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(same, 5);
+}
+
+TEST_F(WorldFilesTest, WhatTheReaderPassesOverIsShownUnderTheTitle)
+{
+    std::string text = k_boxWorld;
+    text.replace(text.find("\"density\""), std::strlen("\"density\""), "\"densty\"");
+    text.replace(text.find("\"bodyA\": 1"), std::strlen("\"bodyA\": 1"), "\"bodyA\": 2");
+    WorldFileTest test(Write("typos.json", text));
+    EXPECT_EQ(test.TextLines(),
+              (std::vector<std::string>{
+                  "body 0 fixture 0: member \"densty\" is not part of the format",
+                  "joint 0: bodyA 2 is not a body index (2 bodies), joint skipped"}));
+}
+
 TEST_F(WorldFilesTest, PathsListFolderFilesInNameOrderAfterTheRegistryAndTheFirstOneStarts)
 {
     Write("b.json", k_boxWorld);
