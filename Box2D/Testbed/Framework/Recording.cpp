@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <initializer_list>
@@ -58,7 +58,12 @@ std::vector<uint32_t> SaveRandomState()
 void RestoreRandomState(const std::vector<uint32_t>& words)
 {
     OwnRandomState();
-    std::memcpy(s_randomState, words.data(), sizeof s_randomState);
+    // setstate first writes the position of the state in use into that state's first word, so
+    // the words come in through a second buffer.
+    static int32_t s_incoming[k_randomWords];
+    std::memcpy(s_incoming, words.data(), sizeof s_incoming);
+    setstate(reinterpret_cast<char*>(s_incoming));
+    std::memcpy(s_randomState, s_incoming, sizeof s_randomState);
     setstate(reinterpret_cast<char*>(s_randomState));
 }
 
@@ -349,6 +354,17 @@ void ApplyLive(const LiveVariable& variable, const std::string& value)
     }
 }
 
+/// The replay is over: the program's own input comes back.
+void StopReplaying()
+{
+    s_replay.active = false;
+    if (s_replay.liveModifiers != nullptr)
+    {
+        g_inputModifiers = s_replay.liveModifiers;
+        s_replay.liveModifiers = nullptr;
+    }
+}
+
 void ReplayMessage(const std::string& text)
 {
     std::cout << s_replay.path << ": " << text << std::endl;
@@ -359,7 +375,7 @@ void ReplayMismatch(const std::string& text)
 {
     ReplayMessage(text);
     s_replay.failed = true;
-    s_replay.active = false;
+    StopReplaying();
     ShowStatus("Replay: " + text);
 }
 
@@ -417,7 +433,7 @@ void FinishReplay()
     }
     if (s_replay.rerecording)
     {
-        s_replay.active = false;
+        StopReplaying();
         CloseRecording();
         return;
     }
@@ -430,7 +446,7 @@ void FinishReplay()
     {
         return;
     }
-    s_replay.active = false;
+    StopReplaying();
     const std::string text = std::to_string(s_replay.frame) + " frames replayed, " +
                              std::to_string(s_replay.checked) + " digests match";
     ReplayMessage(text);
@@ -777,8 +793,8 @@ WorldDigest DigestWorld(const b2World* world)
     {
         const b2Transform& xf = body->GetTransform();
         const b2Vec2 v = body->GetLinearVelocity();
-        const float values[] = {xf.p.x, xf.p.y, xf.q.s, xf.q.c, v.x, v.y,
-                                body->GetAngularVelocity()};
+        const float values[] = {
+            xf.p.x, xf.p.y, xf.q.s, xf.q.c, v.x, v.y, body->GetAngularVelocity()};
         unsigned char bytes[sizeof values];
         std::memcpy(bytes, values, sizeof values);
         uint32_t hash = k_fnv32Offset;
@@ -1412,11 +1428,7 @@ bool ReplayFailed()
 
 void EndReplay()
 {
-    if (s_replay.liveModifiers != nullptr)
-    {
-        g_inputModifiers = s_replay.liveModifiers;
-    }
-    s_replay.active = false;
+    StopReplaying();
 }
 
 std::string ReplaySavedPath()

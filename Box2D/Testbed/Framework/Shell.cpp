@@ -295,8 +295,8 @@ std::string SavePath(const char* testName, std::time_t time, const char* extensi
     std::string stem = testName;
     const std::string worldExtension = ".json";
     if (stem.size() > worldExtension.size() &&
-        stem.compare(stem.size() - worldExtension.size(), worldExtension.size(),
-                     worldExtension) == 0)
+        stem.compare(stem.size() - worldExtension.size(), worldExtension.size(), worldExtension) ==
+            0)
     {
         stem.resize(stem.size() - worldExtension.size());
     }
@@ -348,7 +348,8 @@ void SaveRunningWorld()
             JournalEvent("saved " + path);
             AddWorldFileRow(path);
         }
-        SetStatusLine(path.empty() ? "Replayed a save that failed" : "Replayed the save of " + path);
+        SetStatusLine(path.empty() ? "Replayed a save that failed"
+                                   : "Replayed the save of " + path);
         return;
     }
     const std::string path = SavePath(g_currentEntry->name, std::time(nullptr));
@@ -386,8 +387,7 @@ void ToggleRecording()
     }
     const std::string path = SavePath(g_currentEntry->name, std::time(nullptr), ".run");
     std::string error;
-    SetStatusLine(StartRecording(path, error) ? "Recording to " + path
-                                              : "Not recording: " + error);
+    SetStatusLine(StartRecording(path, error) ? "Recording to " + path : "Not recording: " + error);
     std::cout << s_statusLine << std::endl;
 }
 
@@ -576,9 +576,8 @@ void QuitFromPanel()
 } // namespace
 
 const PanelAction g_panelActions[] = {
-    {"Pause", TogglePause},          {"Single Step", RequestSingleStep},
-    {"Restart", RestartTest},        {"Quit", QuitFromPanel},
-    {"Save World", SaveRunningWorld}, {nullptr, nullptr},
+    {"Pause", TogglePause},  {"Single Step", RequestSingleStep}, {"Restart", RestartTest},
+    {"Quit", QuitFromPanel}, {"Save World", SaveRunningWorld},   {nullptr, nullptr},
 };
 
 bool RunPanelAction(const std::string& name)

@@ -120,8 +120,7 @@ bool WorldFileTest::Read(bool reload)
                 messages.push_back(message.text);
             }
         });
-    b2World* world =
-        replaying ? reader->StringToWorld(text) : reader->FileToWorld(m_path.c_str());
+    b2World* world = replaying ? reader->StringToWorld(text) : reader->FileToWorld(m_path.c_str());
     std::cout.flush();
     if (world == nullptr)
     {

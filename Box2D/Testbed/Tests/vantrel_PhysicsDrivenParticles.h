@@ -55,8 +55,7 @@ public:
     }
     size_t count(const b2Contact* contact) const
     {
-        return std::find(m_contacts.begin(), m_contacts.end(), contact) != m_contacts.end() ? 1
-                                                                                          : 0;
+        return std::find(m_contacts.begin(), m_contacts.end(), contact) != m_contacts.end() ? 1 : 0;
     }
     size_t size() const { return m_contacts.size(); }
     bool empty() const { return m_contacts.empty(); }
