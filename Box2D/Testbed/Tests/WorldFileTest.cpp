@@ -105,6 +105,7 @@ bool WorldFileTest::Read(bool reload)
     }
 
     auto reader = std::make_unique<WorldJsonSerializer>(false);
+    reader->m_keepOrder = true; // a save writes the file's polygons as the file has them
     std::vector<std::string> messages;
     std::string failure;
     reader->SetMessageHandler(
