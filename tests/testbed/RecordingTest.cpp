@@ -279,7 +279,7 @@ std::string ReplayInChild(const std::string& path, int layout)
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = std::string(k_childReplay) + "='" + path + "' " + k_childHeap +
                                 "=" + std::to_string(layout) + " '" + self +
-                                "' --gtest_filter=RecordingChild.* 2>/dev/null";
+                                "' --gtest_filter=RecordingChild.* --gtest_also_run_disabled_tests 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
     {
@@ -309,12 +309,12 @@ std::string ChildValue(const std::string& lines, const std::string& name)
     return lines.substr(begin, lines.find('\n', begin) - begin);
 }
 
-TEST(RecordingChild, Replay)
+TEST(RecordingChild, DISABLED_Replay)
 {
     const char* path = std::getenv(k_childReplay);
     if (path == nullptr)
     {
-        GTEST_SKIP() << "runs only as a child process of the tests below";
+        return; // runs only as a child process of the tests below
     }
     ShiftHeap(std::atoi(std::getenv(k_childHeap)));
     std::string error;
