@@ -2,6 +2,7 @@
 
 #include "Box2DCompat.h"
 #include "FrameRateMeter.h"
+#include "Recording.h"
 #include "TextLines.h"
 
 #include <GL/freeglut.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <set>
@@ -42,6 +44,7 @@ double (*g_shellClock)() = []
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 };
+int (*g_inputModifiers)() = glutGetModifiers;
 bool g_panning = false;
 b2Vec2 g_panLastWorld(0.0f, 0.0f);
 
@@ -172,6 +175,7 @@ Viewport CurrentViewport()
 /// Destroys the running test, then creates the test of row g_testIndex.
 void ReplaceTest()
 {
+    JournalTestReplaced();
     delete g_test;
     g_test = nullptr;
     const int registryRows = RegistryRows();
@@ -309,6 +313,18 @@ void SelectNextTest()
 void QuitByKey()
 {
     Quit(0);
+}
+
+/// A line "NAME ARG..." of the run's input events.
+std::string InputEvent(const char* name, std::initializer_list<int> args)
+{
+    std::string line = name;
+    for (const int arg : args)
+    {
+        line += ' ';
+        line += std::to_string(arg);
+    }
+    return line;
 }
 
 struct ShellKey
@@ -584,14 +600,15 @@ const std::string& SaveFolder()
     return s_saveFolder;
 }
 
-std::string SavePath(const char* testName, std::time_t time)
+std::string SavePath(const char* testName, std::time_t time, const char* extension)
 {
     std::string stem = testName;
-    const std::string extension = ".json";
-    if (stem.size() > extension.size() &&
-        stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0)
+    const std::string worldExtension = ".json";
+    if (stem.size() > worldExtension.size() &&
+        stem.compare(stem.size() - worldExtension.size(), worldExtension.size(), worldExtension) ==
+            0)
     {
-        stem.resize(stem.size() - extension.size());
+        stem.resize(stem.size() - worldExtension.size());
     }
     stem = WithoutTimestamp(stem);
     std::string slug;
@@ -631,6 +648,21 @@ std::string SavePath(const char* testName, std::time_t time)
 
 void SaveRunningWorld()
 {
+    if (ReplayActive())
+    {
+        // The same changes to the world as the recorded save; the file it wrote is not written
+        // again, but its row joins the list.
+        const std::string path = ReplaySavedPath();
+        g_test->SaveWorld(std::string(), g_readableFloats, nullptr);
+        if (!path.empty())
+        {
+            JournalEvent("saved " + path);
+            AddWorldFileRow(path);
+        }
+        SetStatusLine(path.empty() ? "Replayed a save that failed"
+                                   : "Replayed the save of " + path);
+        return;
+    }
     const int registryRows = RegistryRows();
     const char* name = g_testIndex < registryRows
                            ? g_currentEntry->name
@@ -655,6 +687,7 @@ void SaveRunningWorld()
                           });
     if (saved)
     {
+        JournalEvent("saved " + path);
         AddWorldFileRow(path);
         SetStatusLine("Saved " + path);
         std::cout << s_statusLine << std::endl;
@@ -664,6 +697,29 @@ void SaveRunningWorld()
         SetStatusLine("Not saved: " + ReasonBeforePath(failure, path));
         std::cout << s_statusLine << std::endl;
     }
+}
+
+void ToggleRecording()
+{
+    if (IsRecording())
+    {
+        StopRecording();
+        return;
+    }
+    const std::string path = SavePath(g_currentEntry->name, std::time(nullptr), ".run");
+    std::string error;
+    SetStatusLine(StartRecording(path, error) ? "Recording to " + path : "Not recording: " + error);
+    std::cout << s_statusLine << std::endl;
+}
+
+void ShowStatus(const std::string& text)
+{
+    SetStatusLine(text);
+}
+
+const std::string& WorldFilePath(int row)
+{
+    return s_worldFiles[size_t(row - RegistryRows())].path;
 }
 
 const std::string& StatusLine()
@@ -690,7 +746,10 @@ void ApplyWindowSize(int width, int height)
     g_windowWidth = width;
     g_windowHeight = height;
     const Viewport area = ViewportArea(width, height);
-    glViewport(area.x, area.y, area.width, area.height);
+    if (g_drawingEnabled)
+    {
+        glViewport(area.x, area.y, area.width, area.height);
+    }
     if (area.width <= 0 || area.height <= 0)
     {
         return;
@@ -706,6 +765,10 @@ void ApplyWindowSize(int width, int height)
         FitRunningWorld();
     }
 
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     const ViewBounds bounds = ProjectionBounds(g_settings.viewCenter, g_viewZoom, area);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -727,6 +790,7 @@ b2Vec2 ScreenToWorld(int x, int y)
 
 void HandleKey(unsigned char key)
 {
+    JournalEvent(InputEvent("key", {key, g_inputModifiers()}));
     for (const ShellKey& shellKey : k_shellKeys)
     {
         if (shellKey.key == key)
@@ -743,6 +807,7 @@ void HandleKey(unsigned char key)
 
 void HandleKeyUp(unsigned char key)
 {
+    JournalEvent(InputEvent("keyup", {key, g_inputModifiers()}));
     if (g_test != nullptr)
     {
         g_test->KeyReleased(key);
@@ -751,6 +816,7 @@ void HandleKeyUp(unsigned char key)
 
 void HandleSpecialKey(int key)
 {
+    JournalEvent(InputEvent("special", {key, g_inputModifiers()}));
     if (key == GLUT_KEY_HOME)
     {
         ResetCamera();
@@ -769,9 +835,10 @@ void HandleSpecialKey(int key)
 
 void HandleMouseButton(int button, int state, int x, int y)
 {
+    JournalEvent(InputEvent("button", {button, state, x, y, g_inputModifiers()}));
     if (button == GLUT_LEFT_BUTTON)
     {
-        const int modifiers = glutGetModifiers();
+        const int modifiers = g_inputModifiers();
         const b2Vec2 p = ScreenToWorld(x, y);
         if (state == GLUT_DOWN)
         {
@@ -805,6 +872,7 @@ void HandleMouseButton(int button, int state, int x, int y)
 
 void HandleMouseMotion(int x, int y)
 {
+    JournalEvent(InputEvent("motion", {x, y}));
     const b2Vec2 p = ScreenToWorld(x, y);
     g_test->MouseMove(p);
     if (g_panning)
@@ -815,10 +883,46 @@ void HandleMouseMotion(int x, int y)
     }
 }
 
-void HandleMouseWheel(int direction)
+void HandleMouseWheel(int direction, int x, int y)
 {
+    JournalEvent(InputEvent("wheel", {direction, x, y, g_inputModifiers()}));
     g_viewZoom = WheelZoom(g_viewZoom, direction);
     ApplyProjection();
+}
+
+void HandleWindowResize(int width, int height)
+{
+    JournalEvent(InputEvent("resize", {width, height}));
+    ApplyWindowSize(width, height);
+}
+
+namespace
+{
+
+void QuitFromPanel()
+{
+    Quit(0);
+}
+
+} // namespace
+
+const PanelAction g_panelActions[] = {
+    {"Pause", TogglePause},  {"Single Step", RequestSingleStep}, {"Restart", RestartTest},
+    {"Quit", QuitFromPanel}, {"Save World", SaveRunningWorld},   {nullptr, nullptr},
+};
+
+bool RunPanelAction(const std::string& name)
+{
+    for (const PanelAction* action = g_panelActions; action->name != nullptr; ++action)
+    {
+        if (name == action->name)
+        {
+            JournalPanelAction(name);
+            action->run();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TogglePause()
@@ -845,6 +949,7 @@ void RestartTest()
 
 void Quit(int code)
 {
+    JournalQuit(code);
     glutLeaveMainLoop();
     std::exit(code);
 }
@@ -903,28 +1008,28 @@ void DrawHelp(int columns)
     }
 }
 
+int SceneTextColumns()
+{
+    return TextColumns(k_titleX, g_viewportWidth, g_windowWidth);
+}
+
 } // namespace
 
-void RunFrame(void (*drawPanel)())
+void BeginFrameWork()
 {
-    const double start = s_frameClock.GetMilliseconds() / 1000.0;
-    if (!s_watchedFolders.empty() && g_shellClock() >= s_nextFolderCheck)
+    JournalFrameBegin();
+    // A replay lists the rows of its recording only.
+    if (!s_watchedFolders.empty() && !ReplayActive() && g_shellClock() >= s_nextFolderCheck)
     {
         s_nextFolderCheck = g_shellClock() + k_folderCheckSeconds;
         AddNewFolderFiles();
     }
+}
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    // The scene and its text stay inside the viewport: text would otherwise run on under the
-    // panel.
-    glScissor(g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight);
-    glEnable(GL_SCISSOR_TEST);
-
-    const int columns = TextColumns(k_titleX, g_viewportWidth, g_windowWidth);
+void StepFrame()
+{
     g_test->SetTextY(k_textTopY);
-    g_test->SetTextColumns(columns);
+    g_test->SetTextColumns(SceneTextColumns());
     g_test->SetFrameRate(s_frameRate.Rate());
     const b2Vec2 oldCenter = g_settings.viewCenter;
     const bool fitted = CameraAtFit();
@@ -939,6 +1044,44 @@ void RunFrame(void (*drawPanel)())
     {
         ApplyProjection();
     }
+}
+
+void RunPanelPhase(void (*drawPanel)())
+{
+    JournalPanelBegin();
+    if (drawPanel != nullptr)
+    {
+        drawPanel();
+    }
+    JournalPanelEnd();
+}
+
+void FinishFrame()
+{
+    if (g_testSelection != g_testIndex)
+    {
+        g_testIndex = g_testSelection;
+        s_notices.clear();
+        StartTest();
+        ResetCamera();
+    }
+    JournalFrameEnd();
+}
+
+void RunFrame(void (*drawPanel)())
+{
+    const double start = s_frameClock.GetMilliseconds() / 1000.0;
+    BeginFrameWork();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // The scene and its text stay inside the viewport: text would otherwise run on under the
+    // panel.
+    glScissor(g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight);
+    glEnable(GL_SCISSOR_TEST);
+
+    StepFrame();
+    const int columns = SceneTextColumns();
     if (s_helpShown)
     {
         DrawHelp(columns);
@@ -955,18 +1098,16 @@ void RunFrame(void (*drawPanel)())
         DrawBottomLines(bottom, columns);
     }
     glDisable(GL_SCISSOR_TEST);
-    if (drawPanel != nullptr)
-    {
-        drawPanel();
-    }
+    RunPanelPhase(drawPanel);
     glutSwapBuffers();
-
-    if (g_testSelection != g_testIndex)
-    {
-        g_testIndex = g_testSelection;
-        s_notices.clear();
-        StartTest();
-        ResetCamera();
-    }
+    FinishFrame();
     s_frameRate.Frame(start, s_frameClock.GetMilliseconds() / 1000.0 - start);
+}
+
+void RunHeadlessFrame()
+{
+    BeginFrameWork();
+    StepFrame();
+    RunPanelPhase(nullptr);
+    FinishFrame();
 }

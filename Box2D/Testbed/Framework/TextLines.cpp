@@ -60,7 +60,10 @@ std::vector<std::string> WrapText(const std::string& text, int columns)
 std::string ReasonBeforePath(const std::string& text, const std::string& path)
 {
     const size_t at = path.empty() ? std::string::npos : text.find(path);
-    if (at == std::string::npos)
+    const std::string end = ": " + path;
+    const bool already =
+        text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    if (at == std::string::npos || (already && at == text.size() - path.size()))
     {
         return text;
     }
