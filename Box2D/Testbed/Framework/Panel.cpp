@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "Inspector.h"
 #include "PanelDrawing.h"
 #include "Shell.h"
 
@@ -532,6 +533,7 @@ void PanelDraw()
         DrawDrawGroup();
         DrawButtons();
         DrawSaveGroup();
+        DrawSelectedSection();
         ImGui::PopItemWidth();
     }
     ImGui::End();

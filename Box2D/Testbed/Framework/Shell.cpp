@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include "Box2DCompat.h"
+#include "Inspector.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
@@ -43,8 +44,9 @@ namespace
 {
 
 constexpr unsigned char k_escapeKey = 27;
-/// What the keyboard callback gets for Ctrl+S.
+/// What the keyboard callback gets for Ctrl+S and for Ctrl+Z (also with Shift).
 constexpr unsigned char k_ctrlSKey = 19;
+constexpr unsigned char k_ctrlZKey = 26;
 /// Pixels from the window's bottom edge to the status line's baseline.
 constexpr int k_statusBottomMargin = 8;
 
@@ -100,6 +102,7 @@ Viewport CurrentViewport()
 /// Destroys the running test, then creates the test of row g_testIndex.
 void ReplaceTest()
 {
+    g_inspector.Reset();
     delete g_test;
     g_test = nullptr;
     const int registryRows = RegistryRows();
@@ -151,6 +154,25 @@ void SelectNextTest()
     g_testSelection = g_testSelection + 1 < g_testCount ? g_testSelection + 1 : 0;
 }
 
+/// Ctrl+Z undoes the last edit, Ctrl+Shift+Z redoes it.
+void UndoOrRedoByKey()
+{
+    const bool redo = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    redo ? g_inspector.Redo(g_test) : g_inspector.Undo(g_test);
+    if (!g_inspector.Problem().empty())
+    {
+        SetStatusLine(g_inspector.Problem()); // the text did not read back cleanly
+    }
+}
+
+/// World metres per window pixel at the current camera.
+float MetresPerPixel()
+{
+    const Viewport viewport = CurrentViewport();
+    const ViewBounds bounds = ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport);
+    return (bounds.upper.y - bounds.lower.y) / float(b2Max(viewport.height, 1));
+}
+
 void QuitByKey()
 {
     Quit(0);
@@ -166,6 +188,7 @@ const ShellKey k_shellKeys[] = {
     {k_escapeKey, QuitByKey},  {'z', ZoomOutByKey},     {'x', ZoomInByKey},
     {'r', RestartTest},        {' ', LaunchRandomBomb}, {'p', TogglePause},
     {'[', SelectPreviousTest}, {']', SelectNextTest},   {k_ctrlSKey, SaveRunningWorld},
+    {k_ctrlZKey, UndoOrRedoByKey},
 };
 
 struct PanKey
@@ -444,7 +467,13 @@ void HandleMouseButton(int button, int state, int x, int y)
         const b2Vec2 p = ScreenToWorld(x, y);
         if (state == GLUT_DOWN)
         {
-            if (modifiers == GLUT_ACTIVE_SHIFT)
+            if ((modifiers & GLUT_ACTIVE_CTRL) != 0)
+            {
+                // Selects (or clears the selection) and starts a move; picks nothing.
+                g_inspector.SelectAt(g_test, p, k_pickTolerancePixels * MetresPerPixel());
+                g_inspector.BeginMove(p);
+            }
+            else if (modifiers == GLUT_ACTIVE_SHIFT)
             {
                 g_test->MouseDownShift(p);
             }
@@ -455,6 +484,7 @@ void HandleMouseButton(int button, int state, int x, int y)
         }
         else if (state == GLUT_UP)
         {
+            g_inspector.EndMove();
             g_test->MouseUp(p);
         }
     }
@@ -475,6 +505,7 @@ void HandleMouseButton(int button, int state, int x, int y)
 void HandleMouseMotion(int x, int y)
 {
     const b2Vec2 p = ScreenToWorld(x, y);
+    g_inspector.MoveTo(g_test, p);
     g_test->MouseMove(p);
     if (g_panning)
     {
@@ -486,6 +517,11 @@ void HandleMouseMotion(int x, int y)
 
 void HandleMouseWheel(int direction)
 {
+    if ((glutGetModifiers() & GLUT_ACTIVE_CTRL) != 0 &&
+        g_inspector.Rotate(g_test, direction > 0 ? 1 : -1))
+    {
+        return;
+    }
     g_viewZoom = WheelZoom(g_viewZoom, direction);
     ApplyProjection();
 }
@@ -530,6 +566,11 @@ void RunFrame(void (*drawPanel)())
     if (g_settings.viewCenter.x != oldCenter.x || g_settings.viewCenter.y != oldCenter.y)
     {
         ApplyProjection();
+    }
+    g_inspector.Follow(g_test);
+    if (const b2Body* selected = g_inspector.Selected())
+    {
+        g_test->DrawOutline(selected, k_selectionColor);
     }
     g_test->DrawTitle(k_titleX, k_titleY, g_currentEntry->name);
     const std::string& status = StatusLine();
