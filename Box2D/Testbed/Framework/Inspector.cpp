@@ -862,10 +862,11 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
     reader->SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
-            std::cout << message.text << '\n';
-            if (message.kind != WorldJsonMessage::e_note && problem.empty())
+            // The notes about the world's settings were said when it was first read.
+            if (message.kind != WorldJsonMessage::e_note)
             {
-                problem = message.text;
+                std::cout << message.text << '\n';
+                problem = problem.empty() ? message.text : problem;
             }
         });
     b2World* world = reader->StringToWorld(snapshot.text);

@@ -104,7 +104,12 @@ public:
     /// The bodies under p in the order SelectAt cycles through them.
     static std::vector<b2Body*> BodiesAt(Test* test, const b2Vec2& p, float tolerance);
     b2Body* Selected() const { return m_selected; }
-    void Select(b2Body* body) { m_selected = body; }
+    /// Selects `body` of the test's world (null: nothing).
+    void Select(Test* test, b2Body* body)
+    {
+        Follow(test);
+        m_selected = body;
+    }
 
     /// Ctrl + drag: the selected body's origin follows p, keeping the offset of the press
     /// (BeginMove) between them. One drag is one undo step.
