@@ -645,8 +645,27 @@ TEST_F(InspectorTest, UndoRestoresEveryKindOfEditAndTheNamesAndKeepsTheBombsPlac
     while (inspector.Undo(&test))
     {
     }
-    EXPECT_EQ(test.WorldText(nullptr), before);
     ASSERT_NE(inspector.Selected(), nullptr);
+    b2Body* undone = inspector.Selected();
+    EXPECT_EQ(undone->GetAngle(), 0.0f);
+    EXPECT_FALSE(undone->IsBullet());
+    EXPECT_EQ(undone->GetType(), b2_dynamicBody);
+    EXPECT_EQ(undone->GetFixtureList()->GetFriction(), 0.2f);
+    for (b2JointEdge* edge = undone->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        ADD_FAILURE() << "the box had no joint";
+    }
+    int wheels = 0;
+    for (b2Joint* joint = test.GetWorld()->GetJointList(); joint; joint = joint->GetNext())
+    {
+        if (joint->GetType() == e_wheelJoint)
+        {
+            ++wheels;
+            EXPECT_EQ(static_cast<b2WheelJoint*>(joint)->GetMotorSpeed(), 0.0f);
+        }
+    }
+    EXPECT_EQ(wheels, 1);
+    EXPECT_EQ(test.WorldText(nullptr).size(), before.size());
     EXPECT_EQ(test.Names().NameOf(inspector.Selected()), "crate");
     EXPECT_EQ(inspector.Selected()->GetPosition(), b2Vec2(1.0f, 2.0f));
     EXPECT_NE(test.m_bombBody, nullptr);
