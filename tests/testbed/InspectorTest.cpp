@@ -1,8 +1,8 @@
 // The inspector without a window: selection, moving and turning, every editable field reaching
 // Box2D and the saved text, clamping to the reader's limits, undo and redo.
 
-#include "Box2DCompat.h"
 #include "Inspector.h"
+#include "Box2DCompat.h"
 #include "ParticlesProbe.h"
 #include "ShellFixture.h"
 #include "TestProbe.h"
@@ -128,7 +128,7 @@ TEST_F(InspectorTest, CtrlClickSelectsABodyOfEveryTypeAndEmptySpaceClears)
         b2Vec2 point;
         b2Body* selected;
     } cases[] = {
-        {{-5.2f, 0.3f}, fixed},   {{0.9f, -0.9f}, moving}, {{5.0f, 0.0f}, free},
+        {{-5.2f, 0.3f}, fixed},   {{0.9f, -0.9f}, moving},  {{5.0f, 0.0f}, free},
         {{3.0f, -5.05f}, ground}, {{3.0f, -4.0f}, nullptr}, {{30.0f, 30.0f}, nullptr},
     };
     for (const auto& c : cases)
@@ -227,17 +227,24 @@ template <typename Object> struct FieldCase
 TEST_F(InspectorTest, EveryBodyFieldReachesBox2DAndTheSavedText)
 {
     const FieldCase<b2Body> cases[] = {
-        {"Position", {3.0f, -4.0f}, [](b2Body* b) { return b->GetPosition() == b2Vec2(3.0f, -4.0f); }},
+        {"Position",
+         {3.0f, -4.0f},
+         [](b2Body* b) { return b->GetPosition() == b2Vec2(3.0f, -4.0f); }},
         {"Angle (rad)", {0.75f, 0}, [](b2Body* b) { return b->GetAngle() == 0.75f; }},
-        {"Linear velocity", {2.0f, 5.0f},
+        {"Linear velocity",
+         {2.0f, 5.0f},
          [](b2Body* b) { return b->GetLinearVelocity() == b2Vec2(2.0f, 5.0f); }},
-        {"Angular velocity", {-1.5f, 0}, [](b2Body* b) { return b->GetAngularVelocity() == -1.5f; }},
+        {"Angular velocity",
+         {-1.5f, 0},
+         [](b2Body* b) { return b->GetAngularVelocity() == -1.5f; }},
         {"Awake", {0, 0}, [](b2Body* b) { return !b->IsAwake(); }},
         {"Fixed rotation", {1, 0}, [](b2Body* b) { return b->IsFixedRotation(); }},
         {"Bullet", {1, 0}, [](b2Body* b) { return b->IsBullet(); }},
         {"Gravity scale", {-0.5f, 0}, [](b2Body* b) { return b->GetGravityScale() == -0.5f; }},
         {"Linear damping", {0.25f, 0}, [](b2Body* b) { return b->GetLinearDamping() == 0.25f; }},
-        {"Angular damping", {0.125f, 0}, [](b2Body* b) { return b->GetAngularDamping() == 0.125f; }},
+        {"Angular damping",
+         {0.125f, 0},
+         [](b2Body* b) { return b->GetAngularDamping() == 0.125f; }},
     };
     EXPECT_EQ(BodyFields().size(), std::size(cases));
     for (const auto& c : cases)
@@ -256,14 +263,18 @@ TEST_F(InspectorTest, EveryBodyFieldReachesBox2DAndTheSavedText)
 TEST_F(InspectorTest, EveryFixtureFieldReachesBox2DAndTheSavedText)
 {
     const FieldCase<b2Fixture> cases[] = {
-        {"Density", {4.0f, 0},
+        {"Density",
+         {4.0f, 0},
          [](b2Fixture* f) { return f->GetDensity() == 4.0f && f->GetBody()->GetMass() == 4.0f; }},
         {"Friction", {0.75f, 0}, [](b2Fixture* f) { return f->GetFriction() == 0.75f; }},
         {"Restitution", {0.5f, 0}, [](b2Fixture* f) { return f->GetRestitution() == 0.5f; }},
         {"Sensor", {1, 0}, [](b2Fixture* f) { return f->IsSensor(); }},
-        {"Category bits", {0x0104, 0},
+        {"Category bits",
+         {0x0104, 0},
          [](b2Fixture* f) { return f->GetFilterData().categoryBits == 0x0104; }},
-        {"Mask bits", {0xF00F, 0}, [](b2Fixture* f) { return f->GetFilterData().maskBits == 0xF00F; }},
+        {"Mask bits",
+         {0xF00F, 0},
+         [](b2Fixture* f) { return f->GetFilterData().maskBits == 0xF00F; }},
     };
     EXPECT_EQ(FixtureFields().size(), std::size(cases));
     for (const auto& c : cases)
@@ -344,47 +355,64 @@ TEST_F(InspectorTest, EveryJointFieldReachesBox2DAndTheSavedText)
         b2Joint* joint;
         FieldCase<b2Joint> edit;
     } cases[] = {
-        {scene.revolute, {"Motor", {1, 0}, [=](b2Joint* j) { return revolute(j)->IsMotorEnabled(); }}},
         {scene.revolute,
-         {"Motor speed", {2.5f, 0}, [=](b2Joint* j) { return revolute(j)->GetMotorSpeed() == 2.5f; }}},
+         {"Motor", {1, 0}, [=](b2Joint* j) { return revolute(j)->IsMotorEnabled(); }}},
         {scene.revolute,
-         {"Max motor torque", {40.0f, 0},
+         {"Motor speed",
+          {2.5f, 0},
+          [=](b2Joint* j) { return revolute(j)->GetMotorSpeed() == 2.5f; }}},
+        {scene.revolute,
+         {"Max motor torque",
+          {40.0f, 0},
           [=](b2Joint* j) { return revolute(j)->GetMaxMotorTorque() == 40.0f; }}},
-        {scene.revolute, {"Limit", {1, 0}, [=](b2Joint* j) { return revolute(j)->IsLimitEnabled(); }}},
         {scene.revolute,
-         {"Lower angle", {-0.5f, 0}, [=](b2Joint* j) { return revolute(j)->GetLowerLimit() == -0.5f; }}},
+         {"Limit", {1, 0}, [=](b2Joint* j) { return revolute(j)->IsLimitEnabled(); }}},
         {scene.revolute,
-         {"Upper angle", {0.5f, 0}, [=](b2Joint* j) { return revolute(j)->GetUpperLimit() == 0.5f; }}},
+         {"Lower angle",
+          {-0.5f, 0},
+          [=](b2Joint* j) { return revolute(j)->GetLowerLimit() == -0.5f; }}},
+        {scene.revolute,
+         {"Upper angle",
+          {0.5f, 0},
+          [=](b2Joint* j) { return revolute(j)->GetUpperLimit() == 0.5f; }}},
         {scene.prismatic,
          {"Motor", {1, 0}, [=](b2Joint* j) { return prismatic(j)->IsMotorEnabled(); }}},
         {scene.prismatic,
-         {"Motor speed", {-3.0f, 0},
+         {"Motor speed",
+          {-3.0f, 0},
           [=](b2Joint* j) { return prismatic(j)->GetMotorSpeed() == -3.0f; }}},
         {scene.prismatic,
-         {"Max motor force", {70.0f, 0},
+         {"Max motor force",
+          {70.0f, 0},
           [=](b2Joint* j) { return prismatic(j)->GetMaxMotorForce() == 70.0f; }}},
         {scene.prismatic,
          {"Limit", {1, 0}, [=](b2Joint* j) { return prismatic(j)->IsLimitEnabled(); }}},
         {scene.prismatic,
-         {"Lower translation", {-2.0f, 0},
+         {"Lower translation",
+          {-2.0f, 0},
           [=](b2Joint* j) { return prismatic(j)->GetLowerLimit() == -2.0f; }}},
         {scene.prismatic,
-         {"Upper translation", {1.5f, 0},
+         {"Upper translation",
+          {1.5f, 0},
           [=](b2Joint* j) { return prismatic(j)->GetUpperLimit() == 1.5f; }}},
         {scene.wheel, {"Motor", {1, 0}, [=](b2Joint* j) { return wheel(j)->IsMotorEnabled(); }}},
         {scene.wheel,
          {"Motor speed", {9.0f, 0}, [=](b2Joint* j) { return wheel(j)->GetMotorSpeed() == 9.0f; }}},
         {scene.wheel,
-         {"Max motor torque", {11.0f, 0},
+         {"Max motor torque",
+          {11.0f, 0},
           [=](b2Joint* j) { return wheel(j)->GetMaxMotorTorque() == 11.0f; }}},
         {scene.wheel,
-         {"Spring frequency (Hz)", {6.0f, 0},
+         {"Spring frequency (Hz)",
+          {6.0f, 0},
           [=](b2Joint* j) { return near(compat::GetWheelSpring(wheel(j)).frequencyHz, 6.0f); }}},
         {scene.wheel,
-         {"Spring damping ratio", {0.25f, 0},
+         {"Spring damping ratio",
+          {0.25f, 0},
           [=](b2Joint* j) { return near(compat::GetWheelSpring(wheel(j)).dampingRatio, 0.25f); }}},
         {scene.rigid,
-         {"Length", {7.0f, 0},
+         {"Length",
+          {7.0f, 0},
           [=](b2Joint* j)
           {
               return distance(j)->GetLength() == 7.0f && distance(j)->GetMinLength() == 7.0f &&
@@ -393,23 +421,30 @@ TEST_F(InspectorTest, EveryJointFieldReachesBox2DAndTheSavedText)
         {scene.soft,
          {"Length", {5.0f, 0}, [=](b2Joint* j) { return distance(j)->GetLength() == 5.0f; }}},
         {scene.soft,
-         {"Spring frequency (Hz)", {3.0f, 0},
+         {"Spring frequency (Hz)",
+          {3.0f, 0},
           [=](b2Joint* j)
           { return near(compat::GetDistanceSpring(distance(j)).frequencyHz, 3.0f); }}},
         {scene.soft,
-         {"Spring damping ratio", {0.9f, 0},
+         {"Spring damping ratio",
+          {0.9f, 0},
           [=](b2Joint* j)
           { return near(compat::GetDistanceSpring(distance(j)).dampingRatio, 0.9f); }}},
         {scene.rope,
-         {"Max length", {25.0f, 0}, [=](b2Joint* j) { return distance(j)->GetMaxLength() == 25.0f; }}},
+         {"Max length",
+          {25.0f, 0},
+          [=](b2Joint* j) { return distance(j)->GetMaxLength() == 25.0f; }}},
         {scene.friction,
-         {"Max force", {12.0f, 0},
+         {"Max force",
+          {12.0f, 0},
           [](b2Joint* j) { return static_cast<b2FrictionJoint*>(j)->GetMaxForce() == 12.0f; }}},
         {scene.friction,
-         {"Max torque", {13.0f, 0},
+         {"Max torque",
+          {13.0f, 0},
           [](b2Joint* j) { return static_cast<b2FrictionJoint*>(j)->GetMaxTorque() == 13.0f; }}},
         {scene.gear,
-         {"Ratio", {-4.0f, 0},
+         {"Ratio",
+          {-4.0f, 0},
           [](b2Joint* j) { return static_cast<b2GearJoint*>(j)->GetRatio() == -4.0f; }}},
     };
     size_t fields = 0;
@@ -428,7 +463,8 @@ TEST_F(InspectorTest, EveryJointFieldReachesBox2DAndTheSavedText)
         const Reread saved(test.WorldText(nullptr));
         ASSERT_TRUE(saved.world);
         EXPECT_TRUE(saved.messages.empty()) << what << ": " << saved.messages.front();
-        EXPECT_TRUE(c.edit.holds(saved.Joint(JointPlaceOf(test, c.joint)))) << what << " in the text";
+        EXPECT_TRUE(c.edit.holds(saved.Joint(JointPlaceOf(test, c.joint))))
+            << what << " in the text";
     }
 }
 
@@ -516,9 +552,9 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
         float typed;
         float set;
     } fixtureCases[] = {
-        {"Density", 1e12f, k_maxMass},    {"Density", -2.0f, 0.0f},
-        {"Friction", 1e9f, k_maxFactor},   {"Friction", -1.0f, 0.0f},
-        {"Restitution", -1.0f, 0.0f},      {"Category bits", 70000.0f, 65535.0f},
+        {"Density", 1e12f, k_maxMass},   {"Density", -2.0f, 0.0f},
+        {"Friction", 1e9f, k_maxFactor}, {"Friction", -1.0f, 0.0f},
+        {"Restitution", -1.0f, 0.0f},    {"Category bits", 70000.0f, 65535.0f},
         {"Mask bits", -3.0f, 0.0f},
     };
     for (const auto& c : fixtureCases)
@@ -751,7 +787,7 @@ TEST_F(InspectorTest, ParticlesTestKeepsWorkingAcrossUndoAndRedo)
         ParticlesFrame(particles, settings);
     }
     EXPECT_GT(particles.m_carBody->GetPosition().x, carX + 1.0f); // still drives
-    EXPECT_GT(particles.m_particles.size(), poolAtEdit);           // and throws particles
+    EXPECT_GT(particles.m_particles.size(), poolAtEdit);          // and throws particles
     for (const auto& particle : particles.m_particles)
     {
         EXPECT_TRUE(inWorld(particle->body));
@@ -871,7 +907,9 @@ TEST_F(InspectorShellTest, ATestSwitchARestartOrAReloadClearsTheHistory)
     g_inspector.Select(g_test, read);
     g_inspector.Set(g_test, read, BodyFields()[0], b2Vec2(2.0f, 2.0f));
     ASSERT_EQ(g_inspector.UndoDepth(), 1);
-    { std::ofstream(path, std::ios::app) << "\n"; } // another size: a new version
+    {
+        std::ofstream(path, std::ios::app) << "\n";
+    } // another size: a new version
     ASSERT_TRUE(file->ReloadIfChanged());
     g_inspector.Follow(g_test);
     EXPECT_EQ(g_inspector.UndoDepth(), 0);

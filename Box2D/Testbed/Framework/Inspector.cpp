@@ -210,63 +210,52 @@ template <typename J> J* As(b2Joint* joint)
     return static_cast<J*>(joint);
 }
 
-const std::vector<JointField> k_revoluteFields = {
-    {"Motor", FieldKind::e_flag, 0.0f, 1.0f,
-     [](b2Joint* j) { return Flag(As<b2RevoluteJoint>(j)->IsMotorEnabled()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2RevoluteJoint>(j)->EnableMotor(On(v)); }},
-    {"Motor speed", FieldKind::e_number, -k_maxSpeed, k_maxSpeed,
-     [](b2Joint* j) { return Number(As<b2RevoluteJoint>(j)->GetMotorSpeed()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2RevoluteJoint>(j)->SetMotorSpeed(v.x); }},
-    {"Max motor torque", FieldKind::e_number, 0.0f, k_maxForce,
-     [](b2Joint* j) { return Number(As<b2RevoluteJoint>(j)->GetMaxMotorTorque()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2RevoluteJoint>(j)->SetMaxMotorTorque(v.x); }},
-    {"Limit", FieldKind::e_flag, 0.0f, 1.0f,
-     [](b2Joint* j) { return Flag(As<b2RevoluteJoint>(j)->IsLimitEnabled()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2RevoluteJoint>(j)->EnableLimit(On(v)); }},
-    {"Lower angle", FieldKind::e_number, -k_maxAngle, k_maxAngle,
-     [](b2Joint* j) { return Number(As<b2RevoluteJoint>(j)->GetLowerLimit()); },
-     [](b2Joint* j, const b2Vec2& v)
-     {
-         auto* r = As<b2RevoluteJoint>(j);
-         r->SetLimits(b2Min(v.x, r->GetUpperLimit()), r->GetUpperLimit());
-     }},
-    {"Upper angle", FieldKind::e_number, -k_maxAngle, k_maxAngle,
-     [](b2Joint* j) { return Number(As<b2RevoluteJoint>(j)->GetUpperLimit()); },
-     [](b2Joint* j, const b2Vec2& v)
-     {
-         auto* r = As<b2RevoluteJoint>(j);
-         r->SetLimits(r->GetLowerLimit(), b2Max(v.x, r->GetLowerLimit()));
-     }},
-};
+/// The motor and limit of a revolute or prismatic joint (J), whose limits are within
+/// `limit` in size and whose motor's maximum is read and set by getMax and setMax.
+template <typename J, float (J::*getMax)() const, void (J::*setMax)(float)>
+std::vector<JointField> MotorAndLimitFields(const char* maxLabel, float maxLimit,
+                                            const char* lowerLabel, const char* upperLabel,
+                                            float limit)
+{
+    return {
+        {"Motor", FieldKind::e_flag, 0.0f, 1.0f,
+         [](b2Joint* j) { return Flag(As<J>(j)->IsMotorEnabled()); },
+         [](b2Joint* j, const b2Vec2& v) { As<J>(j)->EnableMotor(On(v)); }},
+        {"Motor speed", FieldKind::e_number, -k_maxSpeed, k_maxSpeed,
+         [](b2Joint* j) { return Number(As<J>(j)->GetMotorSpeed()); },
+         [](b2Joint* j, const b2Vec2& v) { As<J>(j)->SetMotorSpeed(v.x); }},
+        {maxLabel, FieldKind::e_number, 0.0f, maxLimit,
+         [](b2Joint* j) { return Number((As<J>(j)->*getMax)()); },
+         [](b2Joint* j, const b2Vec2& v) { (As<J>(j)->*setMax)(v.x); }},
+        {"Limit", FieldKind::e_flag, 0.0f, 1.0f,
+         [](b2Joint* j) { return Flag(As<J>(j)->IsLimitEnabled()); },
+         [](b2Joint* j, const b2Vec2& v) { As<J>(j)->EnableLimit(On(v)); }},
+        // The limits stay in order: each is kept on its side of the other.
+        {lowerLabel, FieldKind::e_number, -limit, limit,
+         [](b2Joint* j) { return Number(As<J>(j)->GetLowerLimit()); },
+         [](b2Joint* j, const b2Vec2& v)
+         {
+             J* joint = As<J>(j);
+             joint->SetLimits(b2Min(v.x, joint->GetUpperLimit()), joint->GetUpperLimit());
+         }},
+        {upperLabel, FieldKind::e_number, -limit, limit,
+         [](b2Joint* j) { return Number(As<J>(j)->GetUpperLimit()); },
+         [](b2Joint* j, const b2Vec2& v)
+         {
+             J* joint = As<J>(j);
+             joint->SetLimits(joint->GetLowerLimit(), b2Max(v.x, joint->GetLowerLimit()));
+         }},
+    };
+}
 
-const std::vector<JointField> k_prismaticFields = {
-    {"Motor", FieldKind::e_flag, 0.0f, 1.0f,
-     [](b2Joint* j) { return Flag(As<b2PrismaticJoint>(j)->IsMotorEnabled()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2PrismaticJoint>(j)->EnableMotor(On(v)); }},
-    {"Motor speed", FieldKind::e_number, -k_maxSpeed, k_maxSpeed,
-     [](b2Joint* j) { return Number(As<b2PrismaticJoint>(j)->GetMotorSpeed()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2PrismaticJoint>(j)->SetMotorSpeed(v.x); }},
-    {"Max motor force", FieldKind::e_number, 0.0f, k_maxForce,
-     [](b2Joint* j) { return Number(As<b2PrismaticJoint>(j)->GetMaxMotorForce()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2PrismaticJoint>(j)->SetMaxMotorForce(v.x); }},
-    {"Limit", FieldKind::e_flag, 0.0f, 1.0f,
-     [](b2Joint* j) { return Flag(As<b2PrismaticJoint>(j)->IsLimitEnabled()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2PrismaticJoint>(j)->EnableLimit(On(v)); }},
-    {"Lower translation", FieldKind::e_number, -k_maxLength, k_maxLength,
-     [](b2Joint* j) { return Number(As<b2PrismaticJoint>(j)->GetLowerLimit()); },
-     [](b2Joint* j, const b2Vec2& v)
-     {
-         auto* p = As<b2PrismaticJoint>(j);
-         p->SetLimits(b2Min(v.x, p->GetUpperLimit()), p->GetUpperLimit());
-     }},
-    {"Upper translation", FieldKind::e_number, -k_maxLength, k_maxLength,
-     [](b2Joint* j) { return Number(As<b2PrismaticJoint>(j)->GetUpperLimit()); },
-     [](b2Joint* j, const b2Vec2& v)
-     {
-         auto* p = As<b2PrismaticJoint>(j);
-         p->SetLimits(p->GetLowerLimit(), b2Max(v.x, p->GetLowerLimit()));
-     }},
-};
+const std::vector<JointField> k_revoluteFields =
+    MotorAndLimitFields<b2RevoluteJoint, &b2RevoluteJoint::GetMaxMotorTorque,
+                        &b2RevoluteJoint::SetMaxMotorTorque>(
+        "Max motor torque", k_maxForce, "Lower angle", "Upper angle", k_maxAngle);
+const std::vector<JointField> k_prismaticFields =
+    MotorAndLimitFields<b2PrismaticJoint, &b2PrismaticJoint::GetMaxMotorForce,
+                        &b2PrismaticJoint::SetMaxMotorForce>(
+        "Max motor force", k_maxForce, "Lower translation", "Upper translation", k_maxLength);
 
 const std::vector<JointField> k_wheelFields = {
     {"Motor", FieldKind::e_flag, 0.0f, 1.0f,
@@ -373,8 +362,7 @@ const std::vector<JointField> k_frictionFields = {
 
 const std::vector<JointField> k_noFields;
 
-template <typename Object>
-b2Vec2 ClampValue(const Field<Object>& field, b2Vec2 value)
+template <typename Object> b2Vec2 ClampValue(const Field<Object>& field, b2Vec2 value)
 {
     value.x = Clamp(value.x, field.low, field.high);
     value.y = field.kind == FieldKind::e_vector ? Clamp(value.y, field.low, field.high) : 0.0f;
@@ -448,8 +436,8 @@ const std::vector<JointField>& JointFields(const b2Joint* joint)
     case e_frictionJoint:
         return k_frictionFields;
     case e_distanceJoint:
-        switch (compat::GetDistanceKind(const_cast<b2DistanceJoint*>(
-            static_cast<const b2DistanceJoint*>(joint))))
+        switch (compat::GetDistanceKind(
+            const_cast<b2DistanceJoint*>(static_cast<const b2DistanceJoint*>(joint))))
         {
         case compat::DistanceKind::e_rigid:
             return k_rigidDistanceFields;
@@ -647,8 +635,8 @@ void Inspector::SelectAt(Test* test, const b2Vec2& p, float tolerance)
         return;
     }
     const auto current = std::find(bodies.begin(), bodies.end(), m_selected);
-    m_selected = current == bodies.end() || current + 1 == bodies.end() ? bodies.front()
-                                                                          : *(current + 1);
+    m_selected =
+        current == bodies.end() || current + 1 == bodies.end() ? bodies.front() : *(current + 1);
 }
 
 void Inspector::BeginMove(const b2Vec2& p)
@@ -702,34 +690,33 @@ bool Inspector::Rotate(Test* test, int notches)
     return true;
 }
 
-b2Vec2 Inspector::Set(Test* test, b2Body* body, const BodyField& field, b2Vec2 value)
+template <typename Object>
+b2Vec2 Inspector::SetField(Test* test, Object* object, const Field<Object>& field, b2Vec2 value)
 {
     Follow(test);
-    if (m_editObject != body || m_editKey != &k_moveKey)
+    // A move by Ctrl + drag sets the position field as one edit.
+    if (m_editObject != object || m_editKey != &k_moveKey)
     {
-        BeginEdit(test, body, &field);
+        BeginEdit(test, object, &field);
     }
     value = ClampValue(field, value);
-    field.set(body, value);
+    field.set(object, value);
     return value;
+}
+
+b2Vec2 Inspector::Set(Test* test, b2Body* body, const BodyField& field, b2Vec2 value)
+{
+    return SetField(test, body, field, value);
 }
 
 b2Vec2 Inspector::Set(Test* test, b2Fixture* fixture, const FixtureField& field, b2Vec2 value)
 {
-    Follow(test);
-    BeginEdit(test, fixture, &field);
-    value = ClampValue(field, value);
-    field.set(fixture, value);
-    return value;
+    return SetField(test, fixture, field, value);
 }
 
 b2Vec2 Inspector::Set(Test* test, b2Joint* joint, const JointField& field, b2Vec2 value)
 {
-    Follow(test);
-    BeginEdit(test, joint, &field);
-    value = ClampValue(field, value);
-    field.set(joint, value);
-    return value;
+    return SetField(test, joint, field, value);
 }
 
 bool Inspector::SetType(Test* test, b2Body* body, b2BodyType type)
@@ -748,43 +735,32 @@ bool Inspector::SetType(Test* test, b2Body* body, b2BodyType type)
 
 void Inspector::SetName(Test* test, b2Body* body, const std::string& name)
 {
-    Follow(test);
-    BeginEdit(test, body, &k_nameKey);
-    if (name.empty())
-    {
-        test->Names().m_bodyNames.erase(body);
-    }
-    else
-    {
-        test->Names().AssignName(body, name.c_str());
-    }
+    Rename(test, body, test->Names().m_bodyNames, name);
 }
 
 void Inspector::SetName(Test* test, b2Fixture* fixture, const std::string& name)
 {
-    Follow(test);
-    BeginEdit(test, fixture, &k_nameKey);
-    if (name.empty())
-    {
-        test->Names().m_fixtureNames.erase(fixture);
-    }
-    else
-    {
-        test->Names().AssignName(fixture, name.c_str());
-    }
+    Rename(test, fixture, test->Names().m_fixtureNames, name);
 }
 
 void Inspector::SetName(Test* test, b2Joint* joint, const std::string& name)
 {
+    Rename(test, joint, test->Names().m_jointNames, name);
+}
+
+template <typename Object>
+void Inspector::Rename(Test* test, Object* object, std::map<Object*, std::string>& names,
+                       const std::string& name)
+{
     Follow(test);
-    BeginEdit(test, joint, &k_nameKey);
+    BeginEdit(test, object, &k_nameKey);
     if (name.empty())
     {
-        test->Names().m_jointNames.erase(joint);
+        names.erase(object);
     }
     else
     {
-        test->Names().AssignName(joint, name.c_str());
+        test->Names().AssignName(object, name.c_str());
     }
 }
 
@@ -812,8 +788,8 @@ void Inspector::Push(std::deque<WorldSnapshot>& stack, WorldSnapshot snapshot)
 WorldSnapshot Inspector::Snapshot(Test* test)
 {
     WorldSnapshot snapshot;
-    snapshot.text = test->WorldText([](const WorldJsonMessage& message)
-                                    { std::cout << message.text << '\n'; });
+    snapshot.text =
+        test->WorldText([](const WorldJsonMessage& message) { std::cout << message.text << '\n'; });
     // In the order the text has them: bodies as listed (the anchor left out), each body's
     // fixtures as listed, the joints as listed with gear joints last.
     b2World* world = test->GetWorld();
@@ -953,36 +929,29 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
 
 bool Inspector::Undo(Test* test)
 {
-    Follow(test);
-    EndEdit();
-    if (m_undo.empty())
-    {
-        return false;
-    }
-    WorldSnapshot current = Snapshot(test);
-    if (!Restore(test, m_undo.back()))
-    {
-        return false;
-    }
-    m_undo.pop_back();
-    Push(m_redo, std::move(current));
-    return true;
+    return StepThrough(test, m_undo, m_redo);
 }
 
 bool Inspector::Redo(Test* test)
 {
+    return StepThrough(test, m_redo, m_undo);
+}
+
+bool Inspector::StepThrough(Test* test, std::deque<WorldSnapshot>& from,
+                            std::deque<WorldSnapshot>& to)
+{
     Follow(test);
     EndEdit();
-    if (m_redo.empty())
+    if (from.empty())
     {
         return false;
     }
     WorldSnapshot current = Snapshot(test);
-    if (!Restore(test, m_redo.back()))
+    if (!Restore(test, from.back()))
     {
         return false;
     }
-    m_redo.pop_back();
-    Push(m_undo, std::move(current));
+    from.pop_back();
+    Push(to, std::move(current));
     return true;
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,13 @@ private:
     /// Puts the world of `snapshot` in place of the test's; false when it did not read.
     bool Restore(Test* test, const WorldSnapshot& snapshot);
     void Push(std::deque<WorldSnapshot>& stack, WorldSnapshot snapshot);
+    /// Undo (from the undo stack to the redo stack) or redo (the other way).
+    bool StepThrough(Test* test, std::deque<WorldSnapshot>& from, std::deque<WorldSnapshot>& to);
+    template <typename Object>
+    b2Vec2 SetField(Test* test, Object* object, const Field<Object>& field, b2Vec2 value);
+    template <typename Object>
+    void Rename(Test* test, Object* object, std::map<Object*, std::string>& names,
+                const std::string& name);
 
     Test* m_test = nullptr;
     unsigned m_generation = 0;

@@ -28,8 +28,8 @@ template <typename Object> bool FieldWidget(const Field<Object>& field, b2Vec2& 
         return ImGui::DragFloat(field.label, &value.x, k_dragSpeed, field.low, field.high, "%.6g",
                                 ImGuiSliderFlags_AlwaysClamp);
     case FieldKind::e_vector:
-        return ImGui::DragFloat2(field.label, &value.x, k_dragSpeed, field.low, field.high,
-                                 "%.6g", ImGuiSliderFlags_AlwaysClamp);
+        return ImGui::DragFloat2(field.label, &value.x, k_dragSpeed, field.low, field.high, "%.6g",
+                                 ImGuiSliderFlags_AlwaysClamp);
     case FieldKind::e_flag:
     {
         bool on = value.x != 0.0f;
@@ -40,9 +40,9 @@ template <typename Object> bool FieldWidget(const Field<Object>& field, b2Vec2& 
     case FieldKind::e_bits:
     {
         ImU16 bits = ImU16(value.x);
-        const bool changed = ImGui::InputScalar(field.label, ImGuiDataType_U16, &bits, nullptr,
-                                                nullptr, "%04X",
-                                                ImGuiInputTextFlags_CharsHexadecimal);
+        const bool changed =
+            ImGui::InputScalar(field.label, ImGuiDataType_U16, &bits, nullptr, nullptr, "%04X",
+                               ImGuiInputTextFlags_CharsHexadecimal);
         value.x = float(bits);
         return changed;
     }
@@ -50,8 +50,7 @@ template <typename Object> bool FieldWidget(const Field<Object>& field, b2Vec2& 
     return false;
 }
 
-template <typename Object, typename Fields>
-void DrawFields(Object* object, const Fields& fields)
+template <typename Object, typename Fields> void DrawFields(Object* object, const Fields& fields)
 {
     for (const auto& field : fields)
     {
