@@ -185,9 +185,15 @@ struct ShellKey
 };
 
 const ShellKey k_shellKeys[] = {
-    {k_escapeKey, QuitByKey},  {'z', ZoomOutByKey},     {'x', ZoomInByKey},
-    {'r', RestartTest},        {' ', LaunchRandomBomb}, {'p', TogglePause},
-    {'[', SelectPreviousTest}, {']', SelectNextTest},   {k_ctrlSKey, SaveRunningWorld},
+    {k_escapeKey, QuitByKey},
+    {'z', ZoomOutByKey},
+    {'x', ZoomInByKey},
+    {'r', RestartTest},
+    {' ', LaunchRandomBomb},
+    {'p', TogglePause},
+    {'[', SelectPreviousTest},
+    {']', SelectNextTest},
+    {k_ctrlSKey, SaveRunningWorld},
     {k_ctrlZKey, UndoOrRedoByKey},
 };
 

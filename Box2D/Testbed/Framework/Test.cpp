@@ -478,7 +478,8 @@ bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler
 bool Test::SaveWorld(const std::string& path, bool numericFloats,
                      const WorldJsonMessageHandler& handler)
 {
-    return WriteWorld(numericFloats, handler, [&](WorldJsonSerializer& writer)
+    return WriteWorld(numericFloats, handler,
+                      [&](WorldJsonSerializer& writer)
                       { writer.WorldToFile(m_world, path.c_str()); });
 }
 
