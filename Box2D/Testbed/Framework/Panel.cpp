@@ -615,6 +615,14 @@ void PanelPassiveMotion(int x, int y)
 
 bool PanelMouseWheel(int wheel, int direction, int x, int y)
 {
+    // GLUT reports no release of a modifier key, and the backend reads the modifiers only with
+    // keys and buttons: after a Ctrl + click in the scene ImGui would still see Ctrl held, and
+    // Ctrl + wheel does not scroll.
+    ImGuiIO& io = ImGui::GetIO();
+    const int modifiers = glutGetModifiers();
+    io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
+    io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
+    io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
     Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
     return IsOverPanel(x);
 }
