@@ -27,7 +27,8 @@ struct Reread
         reader.SetMessageHandler(
             [&](const WorldJsonMessage& m)
             {
-                if (m.kind != WorldJsonMessage::e_note)
+                // Notes and warnings change nothing the reader builds.
+                if (m.kind != WorldJsonMessage::e_note && m.kind != WorldJsonMessage::e_warning)
                 {
                     messages.push_back(m.text);
                 }
@@ -42,37 +43,32 @@ struct Reread
     std::unique_ptr<b2World> world;
 };
 
-/// The place a body's text takes among the bodies written (the anchor left out).
+/// The place a body's text takes among the bodies written: oldest first, the anchor left out.
 int PlaceOf(Test& test, const b2Body* body)
 {
     int place = 0;
-    for (b2Body* b = test.GetWorld()->GetBodyList(); b != body; b = b->GetNext())
+    for (const b2Body* b = body->GetNext(); b != nullptr; b = b->GetNext())
     {
         place += b == test.AnchorBody() ? 0 : 1;
     }
     return place;
 }
 
-/// The place of a joint in the text: joints as listed, gear joints last.
+/// The place of a joint in the text: oldest first, gear joints after the others.
 int JointPlaceOf(Test& test, const b2Joint* joint)
 {
+    const bool gear = joint->GetType() == e_gearJoint;
     int place = 0;
-    for (const bool gears : {false, true})
+    for (b2Joint* j = test.World()->GetJointList(); j != nullptr; j = j->GetNext())
     {
-        for (b2Joint* j = test.GetWorld()->GetJointList(); j != nullptr; j = j->GetNext())
-        {
-            if ((j->GetType() == e_gearJoint) != gears)
-            {
-                continue;
-            }
-            if (j == joint)
-            {
-                return place;
-            }
-            ++place;
-        }
+        // A gear comes after every other joint.
+        place += gear && j->GetType() != e_gearJoint ? 1 : 0;
     }
-    return -1;
+    for (const b2Joint* j = joint->GetNext(); j != nullptr; j = j->GetNext())
+    {
+        place += (j->GetType() == e_gearJoint) == gear ? 1 : 0;
+    }
+    return place;
 }
 
 template <typename Fields> const auto& FieldNamed(const Fields& fields, const std::string& label)
@@ -118,7 +114,7 @@ TEST_F(InspectorTest, CtrlClickSelectsABodyOfEveryTypeAndEmptySpaceClears)
     b2Body* moving = test.AddBox({0.0f, 0.0f}, 1.0f, b2_kinematicBody);
     b2Body* free = test.AddBox({5.0f, 0.0f}, 1.0f, b2_dynamicBody);
     b2BodyDef groundDef;
-    b2Body* ground = test.GetWorld()->CreateBody(&groundDef);
+    b2Body* ground = test.World()->CreateBody(&groundDef);
     b2EdgeShape edge;
     compat::SetEdge(edge, b2Vec2(-20.0f, -5.0f), b2Vec2(20.0f, -5.0f));
     ground->CreateFixture(&edge, 0.0f);
@@ -189,7 +185,7 @@ TEST_F(InspectorTest, CtrlDragMovesTheBodyByThePointersMotionAsOneUndoStep)
         EXPECT_EQ(body->GetLinearVelocity(), velocity);
         EXPECT_EQ(body->IsAwake(), type != b2_staticBody);
         EXPECT_EQ(inspector.UndoDepth(), depth + 1);
-        test.GetWorld()->DestroyBody(body);
+        test.World()->DestroyBody(body);
         inspector.Reset();
     }
 }
@@ -256,7 +252,7 @@ TEST_F(InspectorTest, EveryBodyFieldReachesBox2DAndTheSavedText)
         ASSERT_TRUE(saved.world) << c.label;
         EXPECT_TRUE(saved.messages.empty()) << c.label << ": " << saved.messages.front();
         EXPECT_TRUE(c.holds(saved.Body(PlaceOf(test, body)))) << c.label << " in the text";
-        test.GetWorld()->DestroyBody(body);
+        test.World()->DestroyBody(body);
     }
 }
 
@@ -288,7 +284,7 @@ TEST_F(InspectorTest, EveryFixtureFieldReachesBox2DAndTheSavedText)
         EXPECT_TRUE(saved.messages.empty()) << c.label;
         EXPECT_TRUE(c.holds(saved.Body(PlaceOf(test, body))->GetFixtureList()))
             << c.label << " in the text";
-        test.GetWorld()->DestroyBody(body);
+        test.World()->DestroyBody(body);
     }
 }
 
@@ -297,7 +293,7 @@ struct JointScene
 {
     explicit JointScene(TestProbe& test)
     {
-        b2World* world = test.GetWorld();
+        b2World* world = test.World();
         ground = test.AddBox({0.0f, -10.0f}, 1.0f, b2_staticBody);
         const auto box = [&](float x) { return test.AddBox({x, 0.0f}, 0.5f); };
 
@@ -543,7 +539,7 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
         EXPECT_EQ(SetBody(body, c.label, c.typed), c.set) << c.label;
         const Reread saved(test.WorldText(nullptr));
         EXPECT_TRUE(saved.world && saved.messages.empty()) << c.label;
-        test.GetWorld()->DestroyBody(body);
+        test.World()->DestroyBody(body);
     }
 
     const struct
@@ -564,8 +560,9 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
                                          FieldNamed(FixtureFields(), c.label), b2Vec2(c.typed, 0));
         EXPECT_EQ(set.x, c.set) << c.label;
         const Reread saved(test.WorldText(nullptr));
-        EXPECT_TRUE(saved.world && saved.messages.empty()) << c.label;
-        test.GetWorld()->DestroyBody(body);
+        EXPECT_TRUE(saved.world && saved.messages.empty())
+            << c.label << ": " << (saved.messages.empty() ? "" : saved.messages.front());
+        test.World()->DestroyBody(body);
     }
 
     JointScene scene(test);
@@ -692,7 +689,7 @@ TEST_F(InspectorTest, UndoRestoresEveryKindOfEditAndTheNamesAndKeepsTheBombsPlac
         ADD_FAILURE() << "the box had no joint";
     }
     int wheels = 0;
-    for (b2Joint* joint = test.GetWorld()->GetJointList(); joint; joint = joint->GetNext())
+    for (b2Joint* joint = test.World()->GetJointList(); joint; joint = joint->GetNext())
     {
         if (joint->GetType() == e_wheelJoint)
         {
@@ -701,7 +698,7 @@ TEST_F(InspectorTest, UndoRestoresEveryKindOfEditAndTheNamesAndKeepsTheBombsPlac
         }
     }
     EXPECT_EQ(wheels, 1);
-    EXPECT_EQ(test.WorldText(nullptr).size(), before.size());
+    EXPECT_EQ(test.WorldText(nullptr), before); // the same text: values, names and order
     EXPECT_EQ(test.Names().NameOf(inspector.Selected()), "crate");
     EXPECT_EQ(inspector.Selected()->GetPosition(), b2Vec2(1.0f, 2.0f));
     EXPECT_NE(test.m_bombBody, nullptr);
@@ -715,15 +712,15 @@ TEST_F(InspectorTest, UndoWithoutAnEditDoesNothingAndBodiesMadeAfterTheEditGo)
     EXPECT_FALSE(inspector.Redo(&test));
     b2Body* body = test.AddBox({0.0f, 0.0f}, 0.5f);
     SetBody(body, "Gravity scale", b2Vec2(2.0f, 0));
-    const int bodies = test.GetWorld()->GetBodyCount();
+    const int bodies = test.World()->GetBodyCount();
     test.LaunchBomb(b2Vec2(0.0f, 30.0f), b2Vec2(0.0f, 0.0f));
     ASSERT_TRUE(inspector.Undo(&test));
-    EXPECT_EQ(test.GetWorld()->GetBodyCount(), bodies);
+    EXPECT_EQ(test.World()->GetBodyCount(), bodies);
     EXPECT_EQ(test.m_bombBody, nullptr);
     // The redo's world has the bomb again, as a body of the world: the test had no bomb when
     // the redo's snapshot was taken, so it does not hold it as its bomb.
     ASSERT_TRUE(inspector.Redo(&test));
-    EXPECT_EQ(test.GetWorld()->GetBodyCount(), bodies + 1);
+    EXPECT_EQ(test.World()->GetBodyCount(), bodies + 1);
 }
 
 // The particles test keeps pointers to its car, wheels, ground and particles: after an undo
@@ -751,7 +748,7 @@ TEST_F(InspectorTest, ParticlesTestKeepsWorkingAcrossUndoAndRedo)
 
     const auto inWorld = [&](const b2Body* body)
     {
-        for (b2Body* b = particles.GetWorld()->GetBodyList(); b != nullptr; b = b->GetNext())
+        for (b2Body* b = particles.World()->GetBodyList(); b != nullptr; b = b->GetNext())
         {
             if (b == body)
             {

@@ -21,8 +21,8 @@ const char k_rotateKey = 0;
 const char k_typeKey = 0;
 const char k_nameKey = 0;
 
-/// Whether the reader builds each body's fixtures in the document's order (its list then runs
-/// the other way than the list that was written).
+/// The reader builds each body's fixtures in the document's order, so the body lists them the
+/// other way.
 constexpr bool k_readerReversesFixtures = true;
 
 float Clamp(float value, float low, float high)
@@ -401,12 +401,14 @@ float DistanceTo(const b2Fixture* fixture, const b2Vec2& p)
     return best;
 }
 
-void StampIfNew(b2BodyUserData& data, uintptr_t& next)
+/// The object's stamp, given now (the next one) when it has none.
+template <typename UserData> uintptr_t StampOf(UserData& data, uintptr_t& next)
 {
     if (data.pointer == 0)
     {
         data.pointer = next++;
     }
+    return data.pointer;
 }
 
 } // namespace
@@ -578,7 +580,7 @@ void Inspector::Follow(Test* test)
         return;
     }
     // The test may have destroyed it (a bomb replaced by the next).
-    for (b2Body* body = test->GetWorld()->GetBodyList(); body != nullptr; body = body->GetNext())
+    for (b2Body* body = test->World()->GetBodyList(); body != nullptr; body = body->GetNext())
     {
         if (body == m_selected)
         {
@@ -593,7 +595,7 @@ std::vector<b2Body*> Inspector::BodiesAt(Test* test, const b2Vec2& p, float tole
 {
     std::vector<b2Body*> inside;
     std::vector<b2Body*> near;
-    for (b2Body* body = test->GetWorld()->GetBodyList(); body != nullptr; body = body->GetNext())
+    for (b2Body* body = test->World()->GetBodyList(); body != nullptr; body = body->GetNext())
     {
         if (body == test->AnchorBody())
         {
@@ -790,43 +792,41 @@ WorldSnapshot Inspector::Snapshot(Test* test)
     WorldSnapshot snapshot;
     snapshot.text =
         test->WorldText([](const WorldJsonMessage& message) { std::cout << message.text << '\n'; });
-    // In the order the text has them: bodies as listed (the anchor left out), each body's
-    // fixtures as listed, the joints as listed with gear joints last.
-    b2World* world = test->GetWorld();
+    // In the order the text has them (the writer keeps the world's order): bodies oldest first
+    // (the anchor left out), each body's fixtures oldest first, the joints oldest first with
+    // gear joints after the others. Box2D lists each newest first.
+    b2World* world = test->World();
+    std::vector<b2Body*> bodies;
     for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
-        if (body == test->AnchorBody())
+        if (body != test->AnchorBody())
         {
-            continue;
+            bodies.push_back(body);
         }
-        StampIfNew(body->GetUserData(), m_nextStamp);
-        snapshot.bodies.push_back(body->GetUserData().pointer);
+    }
+    std::reverse(bodies.begin(), bodies.end());
+    for (b2Body* body : bodies)
+    {
+        snapshot.bodies.push_back(StampOf(body->GetUserData(), m_nextStamp));
         std::vector<uintptr_t>& fixtures = snapshot.fixtures.emplace_back();
         for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
              fixture = fixture->GetNext())
         {
-            b2FixtureUserData& data = fixture->GetUserData();
-            if (data.pointer == 0)
-            {
-                data.pointer = m_nextStamp++;
-            }
-            fixtures.push_back(data.pointer);
+            fixtures.push_back(StampOf(fixture->GetUserData(), m_nextStamp));
         }
+        std::reverse(fixtures.begin(), fixtures.end());
     }
     for (const bool gears : {false, true})
     {
+        std::vector<uintptr_t> joints;
         for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
         {
             if ((joint->GetType() == e_gearJoint) == gears)
             {
-                b2JointUserData& data = joint->GetUserData();
-                if (data.pointer == 0)
-                {
-                    data.pointer = m_nextStamp++;
-                }
-                snapshot.joints.push_back(data.pointer);
+                joints.push_back(StampOf(joint->GetUserData(), m_nextStamp));
             }
         }
+        snapshot.joints.insert(snapshot.joints.end(), joints.rbegin(), joints.rend());
     }
     return snapshot;
 }
@@ -834,14 +834,19 @@ WorldSnapshot Inspector::Snapshot(Test* test)
 bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
 {
     auto reader = std::make_unique<WorldJsonSerializer>(false);
+    reader->m_keepOrder = true; // the polygons keep their first vertex, as written
     std::string problem;
     reader->SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
-            // The notes about the world's settings were said when it was first read.
-            if (message.kind != WorldJsonMessage::e_note)
+            // The notes and warnings about the world were said when it was first read.
+            if (message.kind != WorldJsonMessage::e_note &&
+                message.kind != WorldJsonMessage::e_warning)
             {
-                std::cout << message.text << '\n';
+                if (WorldJsonMessage::PrintedByDefault(message.kind))
+                {
+                    std::cout << message.text << '\n';
+                }
                 problem = problem.empty() ? message.text : problem;
             }
         });
@@ -902,7 +907,7 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
 
     // Where each object of the running world goes.
     WorldRemap remap;
-    for (b2Body* body = test->GetWorld()->GetBodyList(); body != nullptr; body = body->GetNext())
+    for (b2Body* body = test->World()->GetBodyList(); body != nullptr; body = body->GetNext())
     {
         const auto found = bodies.find(body->GetUserData().pointer);
         remap.bodies[body] = found == bodies.end() ? nullptr : found->second;
@@ -913,8 +918,7 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
             remap.fixtures[fixture] = it == fixtures.end() ? nullptr : it->second;
         }
     }
-    for (b2Joint* joint = test->GetWorld()->GetJointList(); joint != nullptr;
-         joint = joint->GetNext())
+    for (b2Joint* joint = test->World()->GetJointList(); joint != nullptr; joint = joint->GetNext())
     {
         const auto it = joints.find(joint->GetUserData().pointer);
         remap.joints[joint] = it == joints.end() ? nullptr : it->second;

@@ -87,7 +87,7 @@ std::string BodyLabel(b2Body* body)
         return '"' + it->second + '"';
     }
     int place = 0;
-    for (b2Body* b = g_test->GetWorld()->GetBodyList(); b != nullptr && b != body; b = b->GetNext())
+    for (b2Body* b = g_test->World()->GetBodyList(); b != nullptr && b != body; b = b->GetNext())
     {
         place += b == g_test->AnchorBody() ? 0 : 1;
     }

@@ -459,6 +459,7 @@ bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler
     m_world->DestroyBody(m_anchorBody);
     bool failed = false;
     WorldJsonSerializer writer(numericFloats);
+    writer.m_keepOrder = true; // a world read from a file is saved in the file's order
     writer.SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
@@ -480,7 +481,17 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
 {
     return WriteWorld(numericFloats, handler,
                       [&](WorldJsonSerializer& writer)
-                      { writer.WorldToFile(m_world, path.c_str()); });
+                      {
+                          if (path.empty())
+                          {
+                              // A replayed save: the same changes, nothing written.
+                              writer.WorldToString(m_world);
+                          }
+                          else
+                          {
+                              writer.WorldToFile(m_world, path.c_str());
+                          }
+                      });
 }
 
 std::string Test::WorldText(const WorldJsonMessageHandler& handler)
