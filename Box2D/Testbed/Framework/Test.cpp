@@ -382,7 +382,14 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
             }
         });
     NameObjects(writer);
-    writer.WorldToFile(m_world, path.c_str());
+    if (path.empty())
+    {
+        writer.WorldToString(m_world); // a replayed save: the same changes, nothing written
+    }
+    else
+    {
+        writer.WorldToFile(m_world, path.c_str());
+    }
     b2BodyDef anchorDef;
     m_anchorBody = m_world->CreateBody(&anchorDef);
     return !failed;
