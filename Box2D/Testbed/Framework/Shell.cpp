@@ -2,6 +2,7 @@
 
 #include "Box2DCompat.h"
 #include "FrameRateMeter.h"
+#include "Inspector.h"
 #include "Recording.h"
 #include "TextLines.h"
 
@@ -52,8 +53,9 @@ namespace
 {
 
 constexpr unsigned char k_escapeKey = 27;
-/// What the keyboard callback gets for Ctrl+S.
+/// What the keyboard callback gets for Ctrl+S and for Ctrl+Z (also with Shift).
 constexpr unsigned char k_ctrlSKey = 19;
+constexpr unsigned char k_ctrlZKey = 26;
 /// Pixels from the window's bottom edge to the status line's baseline.
 constexpr int k_statusBottomMargin = 8;
 /// Seconds between two looks for new files in the folders given on the command line.
@@ -107,7 +109,7 @@ bool s_fitted = false;
 FittedView s_fit{b2Vec2(0.0f, 0.0f), 1.0f};
 int s_fitWidth = 0;
 int s_fitHeight = 0;
-int s_fitGeneration = 0; ///< the running test's world generation when it was fitted
+unsigned s_fitGeneration = 0; ///< the running test's world generation when it was fitted
 
 /// The world switches of the registry's tests, kept while a world file's own are in force.
 bool s_fileSwitchesInForce = false;
@@ -176,6 +178,7 @@ Viewport CurrentViewport()
 void ReplaceTest()
 {
     JournalTestReplaced();
+    g_inspector.Reset();
     delete g_test;
     g_test = nullptr;
     const int registryRows = RegistryRows();
@@ -310,6 +313,25 @@ void SelectNextTest()
     g_testSelection = g_testSelection + 1 < g_testCount ? g_testSelection + 1 : 0;
 }
 
+/// Ctrl+Z undoes the last edit, Ctrl+Shift+Z redoes it.
+void UndoOrRedoByKey()
+{
+    const bool redo = (g_inputModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    redo ? g_inspector.Redo(g_test) : g_inspector.Undo(g_test);
+    if (!g_inspector.Problem().empty())
+    {
+        SetStatusLine(g_inspector.Problem()); // the text did not read back cleanly
+    }
+}
+
+/// World metres per window pixel at the current camera.
+float MetresPerPixel()
+{
+    const Viewport viewport = CurrentViewport();
+    const ViewBounds bounds = ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport);
+    return (bounds.upper.y - bounds.lower.y) / float(b2Max(viewport.height, 1));
+}
+
 void QuitByKey()
 {
     Quit(0);
@@ -334,10 +356,18 @@ struct ShellKey
 };
 
 const ShellKey k_shellKeys[] = {
-    {k_escapeKey, QuitByKey},  {'z', ZoomOutByKey},     {'x', ZoomInByKey},
-    {'r', RestartTest},        {' ', LaunchRandomBomb}, {'p', TogglePause},
-    {'[', SelectPreviousTest}, {']', SelectNextTest},   {k_ctrlSKey, SaveRunningWorld},
-    {'?', ToggleHelp},         {'h', ToggleHelp},
+    {k_escapeKey, QuitByKey},
+    {'z', ZoomOutByKey},
+    {'x', ZoomInByKey},
+    {'r', RestartTest},
+    {' ', LaunchRandomBomb},
+    {'p', TogglePause},
+    {'[', SelectPreviousTest},
+    {']', SelectNextTest},
+    {k_ctrlSKey, SaveRunningWorld},
+    {k_ctrlZKey, UndoOrRedoByKey},
+    {'?', ToggleHelp},
+    {'h', ToggleHelp},
 };
 
 /// The help overlay's lines for the shell's keys and the mouse, before the test's own.
@@ -348,6 +378,10 @@ const KeyHelp k_shellHelp[] = {
     {"space", "drop a bomb from above the scene"},
     {"left drag", "drag a dynamic body"},
     {"shift + left drag", "aim a bomb; it flies on release"},
+    {"Ctrl + click", "select the body under the pointer (empty space: none)"},
+    {"Ctrl + left drag", "move the selected body"},
+    {"Ctrl + wheel", "turn the selected body by 5 degrees"},
+    {"Ctrl+Z / Ctrl+Shift+Z", "undo / redo the last edit"},
     {"right drag", "pan the view"},
     {"arrow keys, F1", "pan the view"},
     {"z / x, wheel", "zoom out / in"},
@@ -842,7 +876,13 @@ void HandleMouseButton(int button, int state, int x, int y)
         const b2Vec2 p = ScreenToWorld(x, y);
         if (state == GLUT_DOWN)
         {
-            if (modifiers == GLUT_ACTIVE_SHIFT)
+            if ((modifiers & GLUT_ACTIVE_CTRL) != 0)
+            {
+                // Selects (or clears the selection) and starts a move; picks nothing.
+                g_inspector.SelectAt(g_test, p, k_pickTolerancePixels * MetresPerPixel());
+                g_inspector.BeginMove(p);
+            }
+            else if (modifiers == GLUT_ACTIVE_SHIFT)
             {
                 g_test->MouseDownShift(p);
             }
@@ -853,6 +893,7 @@ void HandleMouseButton(int button, int state, int x, int y)
         }
         else if (state == GLUT_UP)
         {
+            g_inspector.EndMove();
             g_test->MouseUp(p);
         }
     }
@@ -874,6 +915,7 @@ void HandleMouseMotion(int x, int y)
 {
     JournalEvent(InputEvent("motion", {x, y}));
     const b2Vec2 p = ScreenToWorld(x, y);
+    g_inspector.MoveTo(g_test, p);
     g_test->MouseMove(p);
     if (g_panning)
     {
@@ -886,6 +928,11 @@ void HandleMouseMotion(int x, int y)
 void HandleMouseWheel(int direction, int x, int y)
 {
     JournalEvent(InputEvent("wheel", {direction, x, y, g_inputModifiers()}));
+    if ((g_inputModifiers() & GLUT_ACTIVE_CTRL) != 0 &&
+        g_inspector.Rotate(g_test, direction > 0 ? 1 : -1))
+    {
+        return;
+    }
     g_viewZoom = WheelZoom(g_viewZoom, direction);
     ApplyProjection();
 }
@@ -1044,6 +1091,7 @@ void StepFrame()
     {
         ApplyProjection();
     }
+    g_inspector.Follow(g_test); // the test may have dropped the selected body
 }
 
 void RunPanelPhase(void (*drawPanel)())
@@ -1081,6 +1129,10 @@ void RunFrame(void (*drawPanel)())
     glEnable(GL_SCISSOR_TEST);
 
     StepFrame();
+    if (const b2Body* selected = g_inspector.Selected())
+    {
+        g_test->DrawOutline(selected, k_selectionColor);
+    }
     const int columns = SceneTextColumns();
     if (s_helpShown)
     {

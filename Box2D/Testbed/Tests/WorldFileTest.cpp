@@ -157,8 +157,9 @@ bool WorldFileTest::Read(bool reload)
     m_fileSwitches.useWarmStarting = world->GetWarmStarting() ? 1 : 0;
     m_fileSwitches.useTimeOfImpact = world->GetContinuousPhysics() ? 1 : 0;
     m_fileSwitches.useSubStepping = world->GetSubStepping() ? 1 : 0;
+    m_fileRead = true;
     AdoptWorld(world);
-    m_reader = std::move(reader);
+    m_names = std::move(reader); // the reader holds the names the file gave the world's objects
     m_messages = std::move(messages);
     m_error.clear();
     return true;
@@ -203,7 +204,7 @@ void WorldFileTest::Step(Settings* settings)
 
 bool WorldFileTest::OwnWorldSwitches(Settings* settings) const
 {
-    if (!m_reader)
+    if (!m_fileRead)
     {
         return false;
     }
@@ -212,37 +213,6 @@ bool WorldFileTest::OwnWorldSwitches(Settings* settings) const
     settings->useTimeOfImpact = m_fileSwitches.useTimeOfImpact;
     settings->useSubStepping = m_fileSwitches.useSubStepping;
     return true;
-}
-
-void WorldFileTest::NameObjects(WorldJsonSerializer& serializer) const
-{
-    if (!m_reader)
-    {
-        return;
-    }
-    // Only the objects still in the world: the registry keeps entries by address.
-    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
-    {
-        if (m_reader->m_bodyNames.count(body) != 0)
-        {
-            serializer.AssignName(body, m_reader->m_bodyNames.at(body).c_str());
-        }
-        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-             fixture = fixture->GetNext())
-        {
-            if (m_reader->m_fixtureNames.count(fixture) != 0)
-            {
-                serializer.AssignName(fixture, m_reader->m_fixtureNames.at(fixture).c_str());
-            }
-        }
-    }
-    for (b2Joint* joint = m_world->GetJointList(); joint != nullptr; joint = joint->GetNext())
-    {
-        if (m_reader->m_jointNames.count(joint) != 0)
-        {
-            serializer.AssignName(joint, m_reader->m_jointNames.at(joint).c_str());
-        }
-    }
 }
 
 std::vector<std::string> WorldFileTest::TextLines() const
