@@ -246,7 +246,7 @@ TEST(RoundTripHex, EveryFloatComesBackBitForBit)
     WorldJsonSerializer serializer(false);
     const std::string text = R"({"gravity": {"x": "80000001", "y": "C11CCCCD"},
         "body": [{"type": 2, "gravityScale": "3DCCCCCD", "fixture": [
-        {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "47C34FFF"}}]}]})";
+        {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "44FFFFFF"}}]}]})";
     const Read read = ReadText(serializer, text);
     ASSERT_NE(read.world, nullptr);
     const Json::Value written =
@@ -256,7 +256,7 @@ TEST(RoundTripHex, EveryFloatComesBackBitForBit)
     const Json::Value& fixture = written["body"][0]["fixture"][0];
     EXPECT_EQ(fixture["friction"], "3DCCCCCD");
     EXPECT_EQ(fixture["restitution"], "00000001");
-    EXPECT_EQ(fixture["circle"]["radius"], "47C34FFF");
+    EXPECT_EQ(fixture["circle"]["radius"], "44FFFFFF");
 }
 
 } // namespace

@@ -421,7 +421,8 @@ template <typename Map> b2Vec2 CyclePoint(b2Vec2 start, Map map)
 /// The "massData-I" to write for `body`: its inertia about the origin, or where that does not
 /// read back (Box2D keeps the inertia about the centre of mass, and adding and taking away
 /// mass times the squared centre rounds) the nearest value that gives a body which writes that
-/// same value again, and that leaves an inertia above 0 about the centre.
+/// same value again, and that leaves an inertia above 0 about the centre; 0 for a body that has
+/// none about its centre.
 float StableInertia(const b2Body* body)
 {
     const float inertia = body->GetInertia();
@@ -431,6 +432,12 @@ float StableInertia(const b2Body* body)
     }
     const b2Vec2 center = body->GetLocalCenter();
     const float shift = body->GetMass() * b2Dot(center, center);
+    if (!(inertia - shift > 0.0f))
+    {
+        // No rotational inertia about the centre (Box2D keeps none): 0 reads back to none, where
+        // any value near mass times the squared centre would read back to a little.
+        return 0.0f;
+    }
     const auto readsBack = [shift](float written)
     {
         const float aboutCenter = written - shift;
@@ -459,18 +466,62 @@ template <typename Joint> void LocalAnchors(const b2Joint* joint, b2Vec2 anchors
     anchors[1] = kind->GetLocalAnchorB();
 }
 
+/// "body 3 \"crate\"": the body's place in the world's list and its name, if it has one.
+std::string BodyTitle(const WorldJsonSerializer& writer, b2Body* body, int place)
+{
+    const std::string* name = NameIn(writer.m_bodyNames, body);
+    return "body " + std::to_string(place) +
+           (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string());
+}
+
 void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
 {
-    // Every body and joint has its index before any joint refers to one.
+    // Every body and joint has its index before any joint refers to one. A body whose state
+    // is not finite or outside the reader's limits (a world whose physics blew up) is left out,
+    // and so is every joint that needs it, so that the text always reads back.
     writer.m_bodyIndex.clear();
     writer.m_jointIndex.clear();
     int bodyCount = 0;
-    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    int place = 0;
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext(), ++place)
     {
-        writer.m_bodyIndex[body] = bodyCount++;
+        const BodyState state = StateOf(body);
+        if (state == BodyState::e_within)
+        {
+            writer.m_bodyIndex[body] = bodyCount++;
+            continue;
+        }
+        writer.Say(WorldJsonMessage::e_skipped,
+                   BodyTitle(writer, body, place) + " " + LeftText(state) + ", not written");
     }
     int jointCount = 0;
-    ForEachJoint(world, [&](b2Joint* joint) { writer.m_jointIndex[joint] = jointCount++; });
+    place = 0;
+    ForEachJoint(world,
+                 [&](b2Joint* joint)
+                 {
+                     const bool kept =
+                         joint->GetType() == e_gearJoint
+                             ? writer.m_jointIndex.count(
+                                   static_cast<b2GearJoint*>(joint)->GetJoint1()) > 0 &&
+                                   writer.m_jointIndex.count(
+                                       static_cast<b2GearJoint*>(joint)->GetJoint2()) > 0
+                             : writer.m_bodyIndex.count(joint->GetBodyA()) > 0 &&
+                                   writer.m_bodyIndex.count(joint->GetBodyB()) > 0;
+                     if (kept)
+                     {
+                         writer.m_jointIndex[joint] = jointCount++;
+                     }
+                     else
+                     {
+                         const std::string* name = NameIn(writer.m_jointNames, joint);
+                         writer.Say(WorldJsonMessage::e_skipped,
+                                    "joint " + std::to_string(place) +
+                                        (name != nullptr && !name->empty() ? " \"" + *name + "\""
+                                                                           : std::string()) +
+                                        " joins a body left out, not written");
+                     }
+                     ++place;
+                 });
 
     out.Vector("gravity", world->GetGravity());
     out.Bool("allowSleep", world->GetAllowSleeping());
@@ -807,14 +858,18 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
 // The tree sink
 
 /// Calls `visit(element)` for every body, fixture or joint of an array member, in order.
-template <typename Visit> void ForEachElement(const Member& member, Visit visit)
+template <typename Visit>
+void ForEachElement(const WorldJsonSerializer& writer, const Member& member, Visit visit)
 {
     switch (member.kind)
     {
     case Member::e_bodies:
         for (b2Body* body = member.world->GetBodyList(); body != nullptr; body = body->GetNext())
         {
-            visit(body);
+            if (writer.m_bodyIndex.count(body) > 0)
+            {
+                visit(body);
+            }
         }
         break;
     case Member::e_fixtures:
@@ -825,7 +880,14 @@ template <typename Visit> void ForEachElement(const Member& member, Visit visit)
         }
         break;
     case Member::e_joints:
-        ForEachJoint(member.world, visit);
+        ForEachJoint(member.world,
+                     [&](b2Joint* joint)
+                     {
+                         if (writer.m_jointIndex.count(joint) > 0)
+                         {
+                             visit(joint);
+                         }
+                     });
         break;
     default:
         break;
@@ -891,7 +953,8 @@ void FillTree(WorldJsonSerializer& writer, const Members& members, Json::Value& 
         {
             Json::Value& array = value[member.key];
             Json::ArrayIndex i = 0;
-            ForEachElement(member, [&](auto* element) { array[i++] = TreeOf(writer, element); });
+            ForEachElement(writer, member,
+                           [&](auto* element) { array[i++] = TreeOf(writer, element); });
             break;
         }
         }
@@ -1270,7 +1333,7 @@ private:
             ObjectArray(
                 [&](auto element)
                 {
-                    ForEachElement(member,
+                    ForEachElement(m_writer, member,
                                    [&](auto* subject)
                                    {
                                        Members members(m_writer.m_numericFloats);
@@ -1564,6 +1627,65 @@ bool worldjson::WriteWorldText(WorldJsonSerializer& serializer, b2World* world, 
         text.reserve(k_textPieceBytes + k_textPieceBytes / 4);
     }
     return StyledText(serializer, style, text, write, context).Document(world);
+}
+
+BodyState StateOf(const b2Body* body)
+{
+    const b2Vec2 position = body->GetPosition();
+    const b2Vec2 velocity = body->GetLinearVelocity();
+    const float angle = body->GetAngle();
+    const float spin = body->GetAngularVelocity();
+    const float values[] = {position.x, position.y, angle, velocity.x, velocity.y, spin};
+    for (const float value : values)
+    {
+        if (!std::isfinite(value))
+        {
+            return BodyState::e_notFinite;
+        }
+    }
+    const bool within = std::fabs(position.x) <= k_maxLength &&
+                        std::fabs(position.y) <= k_maxLength && std::fabs(angle) <= k_maxAngle &&
+                        std::fabs(velocity.x) <= k_maxSpeed &&
+                        std::fabs(velocity.y) <= k_maxSpeed && std::fabs(spin) <= k_maxSpeed;
+    return within ? BodyState::e_within : BodyState::e_outside;
+}
+
+const char* LeftText(BodyState state)
+{
+    switch (state)
+    {
+    case BodyState::e_notFinite:
+        return "left the finite range";
+    case BodyState::e_outside:
+        return "left the limits";
+    case BodyState::e_within:
+        break;
+    }
+    return "";
+}
+
+void TakeOutOfSimulation(b2Body* body)
+{
+    b2World* world = body->GetWorld();
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr;)
+    {
+        b2Joint* next = joint->GetNext();
+        if (joint->GetType() == e_gearJoint)
+        {
+            b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
+            b2Joint* parts[] = {gear->GetJoint1(), gear->GetJoint2()};
+            for (b2Joint* part : parts)
+            {
+                if (part->GetBodyA() == body || part->GetBodyB() == body)
+                {
+                    world->DestroyJoint(joint);
+                    break;
+                }
+            }
+        }
+        joint = next;
+    }
+    body->SetEnabled(false);
 }
 
 std::string HexFromFloat(float value)
