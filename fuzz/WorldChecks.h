@@ -22,6 +22,7 @@
 #ifndef WORLD_CHECKS_H
 #define WORLD_CHECKS_H
 
+#include "Box2DCompat.h"
 #include "WorldJsonSerializer.h"
 
 #include <json/json.h>
@@ -148,7 +149,7 @@ inline std::string RewriteProblem(const WorldJsonSerializer& names, b2World* wor
     std::string text = first;
     for (int read = 0; read < 2; ++read)
     {
-        std::unique_ptr<b2World> again(serializer.StringToWorld(text));
+        std::unique_ptr<b2World, compat::WorldDeleter> again(serializer.StringToWorld(text));
         if (again == nullptr)
         {
             return "a written document does not read\n" + text;
@@ -207,7 +208,7 @@ inline std::string SteppedRewriteProblem(const WorldJsonSerializer& names, b2Wor
                     skipped += message.text + "\n";
                 }
             });
-        std::unique_ptr<b2World> again(reader.StringToWorld(text));
+        std::unique_ptr<b2World, compat::WorldDeleter> again(reader.StringToWorld(text));
         if (again == nullptr || !skipped.empty())
         {
             return "a stepped world's text does not read back whole\n" + skipped + text;
@@ -262,7 +263,7 @@ inline std::string CheckInput(const uint8_t* data, size_t size)
 {
     WorldJsonSerializer serializer(false);
     serializer.SetMessageHandler([](const WorldJsonMessage&) {});
-    std::unique_ptr<b2World> world(
+    std::unique_ptr<b2World, compat::WorldDeleter> world(
         serializer.StringToWorld(std::string(reinterpret_cast<const char*>(data), size)));
     if (world == nullptr)
     {

@@ -136,14 +136,14 @@ void Test::AttachWorld()
 
 void Test::AdoptWorld(b2World* world)
 {
-    delete m_world;
+    compat::DeleteWorld(m_world);
     m_world = world;
     AttachWorld();
 }
 
 Test::~Test()
 {
-    delete m_world;
+    compat::DeleteWorld(m_world);
     m_world = nullptr;
 }
 

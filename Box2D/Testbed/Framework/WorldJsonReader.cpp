@@ -1295,7 +1295,8 @@ b2Joint* ReadPrismatic(const JointContext& c)
     if (joint != nullptr)
     {
         // The joint keeps its axis normalised; the writer writes the one read here again.
-        RememberAxis(static_cast<b2PrismaticJoint*>(joint)->GetLocalAxisA(), def.localAxisA);
+        RememberAxis(c.world, static_cast<b2PrismaticJoint*>(joint)->GetLocalAxisA(),
+                     def.localAxisA);
     }
     return joint;
 }
@@ -1342,10 +1343,8 @@ b2Joint* ReadPulley(const JointContext& c)
     // or where it has forgotten them, ones it recovers, which must lie within the limits too.
     if (joint != nullptr)
     {
-        RememberAnchor(AnchorKind::e_local, def.bodyA->GetTransform(), joint->GetAnchorA(),
-                       def.localAnchorA);
-        RememberAnchor(AnchorKind::e_local, def.bodyB->GetTransform(), joint->GetAnchorB(),
-                       def.localAnchorB);
+        RememberAnchor(def.bodyA, AnchorKind::e_local, joint->GetAnchorA(), def.localAnchorA);
+        RememberAnchor(def.bodyB, AnchorKind::e_local, joint->GetAnchorB(), def.localAnchorB);
     }
     return joint != nullptr
                ? KeepIf(c, joint,
@@ -1376,7 +1375,7 @@ b2Joint* ReadMouse(const JointContext& c)
     joint->SetTarget(target);
     // Its anchor is kept in body B's coordinates: the writer writes the world point read here
     // again, or one it recovers, which must lie within the limits too.
-    RememberAnchor(AnchorKind::e_world, def.bodyB->GetTransform(), joint->GetAnchorB(), def.target);
+    RememberAnchor(def.bodyB, AnchorKind::e_world, joint->GetAnchorB(), def.target);
     return KeepIf(c, joint,
                   {Coordinates("anchorB", StableWorldPoint(def.bodyB, joint->GetAnchorB()))});
 }
@@ -1500,9 +1499,9 @@ b2Joint* ReadRope(const JointContext& c)
     return c.Create(def, {AnchorA(def), AnchorB(def), Length("maxLength", maxLength)});
 }
 
-/// 1/m + |r|^2/I of `body` for the farther of two world points, r from its centre of mass
-/// (0 for a body that is not dynamic).
-double InverseMassAt(const b2Body* body, b2Vec2 pointA, b2Vec2 pointB)
+/// 1/m + |r|^2/I of `body`, r from its centre of mass to the local point `anchor` (0 for a body
+/// that is not dynamic). It does not change as the body moves.
+double InverseMassAt(const b2Body* body, b2Vec2 anchor)
 {
     if (body->GetType() != b2_dynamicBody)
     {
@@ -1512,31 +1511,60 @@ double InverseMassAt(const b2Body* body, b2Vec2 pointA, b2Vec2 pointB)
     const b2Vec2 c = body->GetLocalCenter();
     const double aboutCenter =
         double(body->GetInertia()) - mass * (double(c.x) * c.x + double(c.y) * c.y);
-    const b2Vec2 center = body->GetWorldCenter();
-    const b2Vec2 rA = pointA - center;
-    const b2Vec2 rB = pointB - center;
-    const double r2 = std::max(double(rA.x) * rA.x + double(rA.y) * rA.y,
-                               double(rB.x) * rB.x + double(rB.y) * rB.y);
+    const double rx = double(anchor.x) - c.x;
+    const double ry = double(anchor.y) - c.y;
     const bool turns = !body->IsFixedRotation() && aboutCenter > 0.0;
-    return (mass > 0.0 ? 1.0 / mass : 0.0) + (turns ? r2 / aboutCenter : 0.0);
+    return (mass > 0.0 ? 1.0 / mass : 0.0) + (turns ? (rx * rx + ry * ry) / aboutCenter : 0.0);
 }
 
-/// Empty when the largest entry of `joint`'s mass matrix, bounded by the sum over its bodies of
-/// InverseMassAt its anchors, is at most k_maxInverseMass; else why not. Gear joints couple
-/// joints checked before them, with a ratio of bounded size.
+template <typename Joint> double InverseMassOf(b2Joint* joint)
+{
+    Joint* kind = static_cast<Joint*>(joint);
+    return InverseMassAt(joint->GetBodyA(), kind->GetLocalAnchorA()) +
+           InverseMassAt(joint->GetBodyB(), kind->GetLocalAnchorB());
+}
+
+/// Empty when the sum over `joint`'s bodies of InverseMassAt its anchors, which bounds the
+/// entries of the joint's mass matrix but for the share of the bodies' separation along a
+/// prismatic or wheel axis, is at most k_maxInverseMass; else why not. Gear joints couple joints
+/// checked before them, with a ratio of bounded size.
 std::string InverseMassProblem(b2Joint* joint)
 {
-    if (joint->GetType() == e_gearJoint)
+    double inverseMass = 0.0;
+    switch (joint->GetType())
     {
-        return std::string();
+    case e_revoluteJoint:
+        inverseMass = InverseMassOf<b2RevoluteJoint>(joint);
+        break;
+    case e_prismaticJoint:
+        inverseMass = InverseMassOf<b2PrismaticJoint>(joint);
+        break;
+    case e_distanceJoint:
+        inverseMass = InverseMassOf<b2DistanceJoint>(joint);
+        break;
+    case e_pulleyJoint:
+        inverseMass =
+            InverseMassAt(joint->GetBodyA(),
+                          joint->GetBodyA()->GetLocalPoint(joint->GetAnchorA())) +
+            InverseMassAt(joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()));
+        break;
+    case e_mouseJoint:
+        // A mouse joint pulls body B alone.
+        inverseMass =
+            InverseMassAt(joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()));
+        break;
+    case e_wheelJoint:
+        inverseMass = InverseMassOf<b2WheelJoint>(joint);
+        break;
+    case e_weldJoint:
+        inverseMass = InverseMassOf<b2WeldJoint>(joint);
+        break;
+    case e_frictionJoint:
+        inverseMass = InverseMassOf<b2FrictionJoint>(joint);
+        break;
+    default:
+        break;
     }
-    const b2Vec2 anchorA = joint->GetAnchorA();
-    const b2Vec2 anchorB = joint->GetAnchorB();
-    // A mouse joint pulls body B alone.
-    const double inverseMass =
-        (joint->GetType() == e_mouseJoint ? 0.0
-                                          : InverseMassAt(joint->GetBodyA(), anchorA, anchorB)) +
-        InverseMassAt(joint->GetBodyB(), anchorA, anchorB);
     if (inverseMass <= double(k_maxInverseMass))
     {
         return std::string();
@@ -1825,6 +1853,8 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bo
         gravity.SetZero();
     }
     std::unique_ptr<b2World> world(new b2World(gravity));
+    // Whatever is remembered of this address was a world deleted since.
+    compat::ForgetWorld(world.get());
 
     const struct
     {

@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 
 namespace
 {
@@ -783,7 +782,8 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
     case e_prismaticJoint:
     {
         b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-        out.Vector("localAxisA", AxisNormalisedTo(prismatic->GetLocalAxisA()));
+        out.Vector("localAxisA",
+                   AxisNormalisedTo(joint->GetBodyA()->GetWorld(), prismatic->GetLocalAxisA()));
         out.Float("refAngle", prismatic->GetReferenceAngle());
         AddLimitAndMotor(prismatic, out);
         out.Float("maxMotorForce", prismatic->GetMaxMotorForce());
@@ -1510,82 +1510,45 @@ private:
 namespace
 {
 
-/// The anchors RememberAnchor was told of, keyed by kind, transform and world anchor bits.
-class RememberedAnchors
+/// The memory key of an anchor of `kind` that a joint keeps as `anchor` on a body at `xf`
+/// (axes go under a kind of their own, with the identity transform).
+compat::MemoryKey AnchorKey(uint32_t kind, const b2Transform& xf, b2Vec2 anchor)
 {
-public:
-    void Remember(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2 read)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_anchors.size() >= k_capacity)
-        {
-            m_anchors.clear();
-        }
-        m_anchors[Key(kind, xf, anchor)] = read;
-    }
+    const float values[] = {xf.p.x, xf.p.y, xf.q.s, xf.q.c, anchor.x, anchor.y};
+    compat::MemoryKey key{};
+    key[0] = kind;
+    std::memcpy(&key[1], values, sizeof values);
+    return key;
+}
 
-    bool Find(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2* read) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_anchors.find(Key(kind, xf, anchor));
-        if (it == m_anchors.end())
-        {
-            return false;
-        }
-        *read = it->second;
-        return true;
-    }
+constexpr uint32_t k_axisKind = 2;
 
-    /// Axes go under a kind of their own, with the identity transform.
-    void RememberAxis(b2Vec2 axis, b2Vec2 read) { Remember(k_axis, Identity(), axis, read); }
-    bool FindAxis(b2Vec2 axis, b2Vec2* read) const { return Find(k_axis, Identity(), axis, read); }
-
-private:
-    static constexpr AnchorKind k_axis = AnchorKind(2);
-    static b2Transform Identity()
-    {
-        b2Transform xf;
-        xf.SetIdentity();
-        return xf;
-    }
-
-    using KeyType = std::array<uint32_t, 7>;
-    static KeyType Key(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor)
-    {
-        const float values[] = {xf.p.x, xf.p.y, xf.q.s, xf.q.c, anchor.x, anchor.y};
-        KeyType key;
-        key[0] = uint32_t(kind);
-        std::memcpy(&key[1], values, sizeof values);
-        return key;
-    }
-
-    static constexpr size_t k_capacity = 1 << 16;
-    mutable std::mutex m_mutex;
-    std::map<KeyType, b2Vec2> m_anchors;
-};
-
-RememberedAnchors& Remembered()
+compat::MemoryKey AxisKey(b2Vec2 axis)
 {
-    static RememberedAnchors s_anchors;
-    return s_anchors;
+    b2Transform identity;
+    identity.SetIdentity();
+    return AnchorKey(k_axisKind, identity, axis);
 }
 
 } // namespace
 
-void RememberAnchor(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2 read)
+void RememberAnchor(const b2Body* body, AnchorKind kind, b2Vec2 anchor, b2Vec2 read)
 {
-    Remembered().Remember(kind, xf, anchor, read);
+    compat::Remember(body->GetWorld(), AnchorKey(uint32_t(kind), body->GetTransform(), anchor),
+                     read);
 }
 
-void RememberAxis(b2Vec2 axis, b2Vec2 read)
+void RememberAxis(const b2World* world, b2Vec2 axis, b2Vec2 read)
 {
-    Remembered().RememberAxis(axis, read);
+    compat::Remember(world, AxisKey(axis), read);
 }
 
 b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
 {
     b2Vec2 read;
-    if (Remembered().Find(AnchorKind::e_local, body->GetTransform(), anchor, &read))
+    if (compat::Recall(body->GetWorld(),
+                       AnchorKey(uint32_t(AnchorKind::e_local), body->GetTransform(), anchor),
+                       &read))
     {
         return read;
     }
@@ -1596,7 +1559,9 @@ b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
 b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
 {
     b2Vec2 read;
-    if (Remembered().Find(AnchorKind::e_world, body->GetTransform(), anchor, &read))
+    if (compat::Recall(body->GetWorld(),
+                       AnchorKey(uint32_t(AnchorKind::e_world), body->GetTransform(), anchor),
+                       &read))
     {
         return read;
     }
@@ -1604,10 +1569,10 @@ b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
                       { return body->GetWorldPoint(body->GetLocalPoint(world)); });
 }
 
-b2Vec2 AxisNormalisedTo(b2Vec2 axis)
+b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
 {
     b2Vec2 read;
-    if (Remembered().FindAxis(axis, &read))
+    if (compat::Recall(world, AxisKey(axis), &read))
     {
         return read;
     }
