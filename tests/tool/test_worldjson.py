@@ -7,11 +7,16 @@ import csv
 import io
 import json
 import os
+import pty
 import re
+import resource
+import select
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 PROGRAM = None
@@ -61,13 +66,44 @@ def hex_float(value):
     return struct.unpack(">f", bytes.fromhex(value))[0] if isinstance(value, str) else value
 
 
-def run(*args, stdin=b"", cwd=None, stdout=None):
-    """Runs the program; returns (exit status, stdout text, stderr text)."""
+def run(*args, stdin=b"", cwd=None, stdout=None, file_size_limit=None):
+    """Runs the program; returns (exit status, stdout text, stderr text). With
+    `file_size_limit`, a write beyond that many bytes of any file fails as on a full disk."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
     result = subprocess.run([PROGRAM, *args], input=stdin, cwd=cwd, timeout=60,
                             stdout=stdout if stdout is not None else subprocess.PIPE,
-                            stderr=subprocess.PIPE)
+                            stderr=subprocess.PIPE,
+                            preexec_fn=limit if file_size_limit is not None else None)
     out = result.stdout.decode() if result.stdout is not None else ""
     return result.returncode, out, result.stderr.decode()
+
+
+def run_on_terminal(*args, stdin_terminal=False):
+    """Runs the program with its standard error (and, if asked, its standard input) on a
+    pseudo-terminal; returns (exit status, stdout text, [(seconds, chunk) of the terminal])."""
+    master, slave = pty.openpty()
+    start = time.monotonic()
+    process = subprocess.Popen([PROGRAM, *args], stdout=subprocess.PIPE, stderr=slave,
+                               stdin=slave if stdin_terminal else subprocess.DEVNULL)
+    os.close(slave)
+    chunks = []
+    while True:
+        ready, _, _ = select.select([master], [], [], 60)
+        if not ready:
+            process.kill()
+            break
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the program closed its end
+            break
+        if not chunk:
+            break
+        chunks.append((time.monotonic() - start, chunk.decode()))
+    os.close(master)
+    out = process.stdout.read().decode()
+    return process.wait(timeout=60), out, chunks
 
 
 class ToolTest(unittest.TestCase):
@@ -101,7 +137,7 @@ class UsageTest(ToolTest):
         self.assertRegex(out, r"^worldjson \d+\.\d+\nBox2D 2\.4\.\d+\njsoncpp 1\.9\.\d+\n$")
 
     def test_every_command_has_help_on_stdout(self):
-        for command in ["check", "convert", "info", "run", "diff"]:
+        for command in COMMANDS:
             with self.subTest(command=command):
                 status, out, err = run(command, "--help")
                 self.assertEqual((status, err), (0, ""))
@@ -109,6 +145,11 @@ class UsageTest(ToolTest):
         status, out, _ = run("--help")
         self.assertEqual(status, 0)
         self.assertIn("diff A B", out)
+        # "help" without a command is --help; with one, the command's --help.
+        self.assertEqual(run("help"), (0, out, ""))
+        for command in ["check", "run"]:
+            with self.subTest(help=command):
+                self.assertEqual(run("help", command), run(command, "--help"))
 
     def test_no_arguments_print_the_usage_to_stderr(self):
         status, out, err = run()
@@ -129,13 +170,27 @@ class UsageTest(ToolTest):
             (["run", world], r"--steps is required"),
             (["run", world, "--steps", "0"], r"--steps wants an integer from 1"),
             (["run", world, "--steps", "1x"], r"not '1x'"),
-            (["run", world, "--steps", "1", "--hz", "0"], r"--hz wants a finite number above 0"),
+            # --hz and the iteration counts have the ranges of the testbed's panel.
+            (["run", world, "--steps", "1", "--hz", "4.9"],
+             r"--hz wants a finite number from 5 to 200, not '4.9'"),
+            (["run", world, "--steps", "1", "--hz", "200.5"], r"--hz wants .* from 5 to 200"),
             (["run", world, "--steps", "1", "--hz", "inf"], r"--hz wants a finite number"),
             (["run", world, "--steps", "1", "--velocity-iterations", "0"],
-             r"--velocity-iterations wants an integer from 1"),
+             r"--velocity-iterations wants an integer from 1 to 500"),
+            (["run", world, "--steps", "1", "--velocity-iterations", "501"],
+             r"--velocity-iterations wants an integer from 1 to 500"),
+            (["run", world, "--steps", "1", "--position-iterations", "-1"],
+             r"--position-iterations wants an integer from 0 to 100"),
+            (["run", world, "--steps", "1", "--position-iterations", "101"],
+             r"--position-iterations wants an integer from 0 to 100"),
             (["run", world, "--steps", "1", "--every", "2"], r"--every needs --trace"),
             (["run", world, "--steps", "1", "--out", "-", "--trace", "-"], r"cannot both"),
             (["diff", world], r"missing file operand"),
+            (["diff", "-", "-"], r"cannot both be the standard input"),
+            (["--version", "x"], r"--version takes no arguments, not 'x'"),
+            (["--help", "check"], r"--help takes no arguments"),
+            (["help", "frob"], r"unknown command 'frob'"),
+            (["help", "check", "run"], r"unexpected operand 'run'"),
             (["diff", world, world, "--tolerance", "-0.5"], r"--tolerance wants a finite number"),
         ]
         for args, pattern in cases:
@@ -144,6 +199,49 @@ class UsageTest(ToolTest):
                 self.assertEqual((status, out), (2, ""))
                 self.assertOneErrorLine(err, pattern)
                 self.assertRegex(err, r"^worldjson")
+
+
+SHARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                     "worldjson", "share")
+COMMANDS = ["check", "convert", "info", "run", "diff"]
+
+
+def help_options(command):
+    """The options a command's --help lists."""
+    return set(re.findall(r"^  (-[-a-z]+)", run(command, "--help")[1], re.M))
+
+
+class InstalledDocsTest(ToolTest):
+    """The manual page and the bash completion know every command and option the tool has."""
+
+    def complete(self, *words):
+        script = ('. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _worldjson; '
+                  'printf "%s\\n" "${COMPREPLY[@]}"')
+        result = subprocess.run(["bash", "-c", script, "_",
+                                 os.path.join(SHARE, "worldjson.bash"), "worldjson", *words],
+                                capture_output=True, text=True, cwd=self.dir.name, timeout=60)
+        return set(result.stdout.split())
+
+    def test_every_option_is_in_the_manual_and_the_completion(self):
+        with open(os.path.join(SHARE, "worldjson.1")) as file:
+            page = file.read().replace("\\-", "-")
+        self.assertEqual(self.complete(""), set(COMMANDS) | {"help", "--help", "--version"})
+        for command in COMMANDS:
+            with self.subTest(command=command):
+                self.assertIn(".SS " + command, page)
+                options = help_options(command)
+                self.assertTrue(options)
+                for option in options:
+                    self.assertIn(option, page)
+                self.assertEqual(self.complete(command, "-") - {"-q"}, options - {"-q"})
+
+    def test_completion_offers_world_files_and_no_file_after_a_number_option(self):
+        for name in ["a.json", "b.json", "notes.txt"]:
+            self.write(name, "{}")
+        self.assertEqual(self.complete("check", ""), {"a.json", "b.json"})
+        self.assertEqual(self.complete("run", "a.json", "--steps", ""), set())
+        self.assertEqual(self.complete("run", "a.json", "--trace", "n"), {"notes.txt"})
+        self.assertEqual(self.complete("help", "c"), {"check", "convert"})
 
 
 class CheckTest(ToolTest):
@@ -184,10 +282,35 @@ class CheckTest(ToolTest):
         lines = out.splitlines()
         self.assertEqual(lines[:2], [missing + ": not read", broken + ": not read"])
         self.assertTrue(lines[-1].startswith(world + ": 3 bodies"), out)
+        # The system's reason; a parse error at its place, as editors and compilers put it.
         self.assertEqual(err.splitlines(), [
-            f"worldjson: {missing}: Could not open file {missing} for reading",
-            f"worldjson: {broken}: Failed to parse {broken}: * Line 2, Column 1 "
-            "Missing '}' or object member name"])
+            f"worldjson: Could not open file {missing} for reading: No such file or directory",
+            f"{broken}:2:1: Missing '}}' or object member name"])
+
+    def test_each_parse_error_is_one_line_at_its_place(self):
+        cases = [
+            ("{\n  \"body\": [1 2]\n}", "2:14: Missing ',' or ']' in array declaration"),
+            ('{"a": tru}', "1:7: Syntax error: value, object or array expected."),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                path = self.write("p.json", text)
+                status, out, err = run("info", path)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err, f"{path}:{expected}\n")
+        status, _, err = run("info", "-", stdin=b"[")
+        self.assertEqual((status, err.split(":")[0]), (1, "<stdin>"))
+
+    def test_quiet_prints_nothing_and_keeps_the_exit_status(self):
+        world = self.write("w.json", WORLD)
+        flawed = self.write("flawed.json", FLAWED)
+        missing = self.path("nothing.json")
+        for args, status in [([world], 0), ([world, flawed], 1), (["-q", flawed], 1)]:
+            with self.subTest(args=args):
+                self.assertEqual(run("check", "--quiet", *args), (status, "", ""))
+        status, out, err = run("check", "--quiet", world, missing)
+        self.assertEqual((status, out), (1, ""))
+        self.assertOneErrorLine(err, "No such file or directory$")
 
     def test_standard_input_is_named_stdin(self):
         status, out, _ = run("check", "-", stdin=json.dumps(FLAWED).encode())
@@ -217,6 +340,12 @@ class ConvertTest(ToolTest):
         self.assertIn('"y" : "C1200000"', hex_text)  # gravity -10 as its bit pattern
         self.assertEqual(run("convert", "--hex", world, "-")[1], hex_text)
         self.assertEqual(run("convert", "-", "-", stdin=open(world, "rb").read())[1], hex_text)
+        # Without IN, the standard input unless it is a terminal.
+        self.assertEqual(run("convert", stdin=open(world, "rb").read()), (0, hex_text, ""))
+        status, out, chunks = run_on_terminal("convert", stdin_terminal=True)
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("missing file operand (the standard input is a terminal)",
+                      "".join(text for _, text in chunks))
         self.assertEqual(run("convert", world, self.path("out.json")), (0, "", ""))
         self.assertEqual(self.read("out.json"), hex_text)
 
@@ -236,7 +365,8 @@ class ConvertTest(ToolTest):
             with self.subTest(source=source):
                 status, stdout, err = run("convert", source, out)
                 self.assertEqual((status, stdout), (1, ""))
-                self.assertOneErrorLine(err, r"^worldjson: " + re.escape(source) + ": ")
+                self.assertOneErrorLine(err, "^(worldjson: Could not open file |)" +
+                                        re.escape(source) + "[ :]")
                 self.assertEqual(self.read("out.json"), "precious")
                 self.assertEqual(os.stat(out).st_mtime_ns, before.st_mtime_ns)
 
@@ -245,7 +375,8 @@ class ConvertTest(ToolTest):
         target = os.path.join(self.dir.name, "no-such-dir", "out.json")
         status, out, err = run("convert", world, target)
         self.assertEqual((status, out), (1, ""))
-        self.assertOneErrorLine(err, r"^worldjson: Could not open file .* for writing$")
+        self.assertOneErrorLine(
+            err, r"^worldjson: Could not open file .* for writing: No such file or directory$")
         # A full standard output, for the world itself and for any command's results.
         for args in [["convert", world, "-"], ["info", world], ["check", world]]:
             with self.subTest(args=args), open("/dev/full", "wb") as full:
@@ -332,7 +463,8 @@ class InfoTest(ToolTest):
     def test_an_unreadable_file_exits_1(self):
         status, out, err = run("info", self.path("nothing.json"))
         self.assertEqual((status, out), (1, ""))
-        self.assertOneErrorLine(err, r"Could not open file .*nothing\.json for reading$")
+        self.assertOneErrorLine(err, r"^worldjson: Could not open file .*nothing\.json for "
+                                     r"reading: No such file or directory$")
 
 
 #: A kinematic body moving at 1 m/s along x and a named static one: their positions after each
@@ -357,7 +489,7 @@ class RunTest(ToolTest):
                               "bodies: 3, [0-3] awake\n"
                               "contacts: \\d+, \\d+ touching\n$")
 
-    def test_trace_holds_every_kth_step_from_the_start(self):
+    def test_trace_holds_every_kth_step_from_the_start_and_the_last_step(self):
         status, out, _ = run("run", self.write("m.json", MOVING), "--steps", "7", "--every", "3",
                              "--trace", self.path("trace.csv"))
         self.assertEqual(status, 0)
@@ -365,8 +497,13 @@ class RunTest(ToolTest):
         rows = list(csv.reader(io.StringIO(self.read("trace.csv"))))
         self.assertEqual(rows[0], ["step", "body", "name", "x", "y", "angle"])
         self.assertEqual([row[:3] for row in rows[1:]],
-                         [[step, body, name] for step in ["0", "3", "6"]
+                         [[step, body, name] for step in ["0", "3", "6", "7"]
                           for body, name in [("0", "mover, first"), ("1", "post")]])
+        # A last step that is a multiple of K comes once.
+        run("run", self.path("m.json"), "--steps", "6", "--every", "3",
+            "--trace", self.path("six.csv"))
+        self.assertEqual([row[0] for row in csv.reader(io.StringIO(self.read("six.csv")))][1::2],
+                         ["0", "3", "6"])
         for row in rows[1:]:
             step = int(row[0])
             expected = (step / 60, 0, step / 120) if row[1] == "0" else (3, 4, 0)
@@ -386,15 +523,32 @@ class RunTest(ToolTest):
         self.assertEqual(run("run", moving, "--steps", "1", "--out", self.path("o.json"))[0], 0)
         self.assertEqual(run("info", self.path("o.json"))[0], 0)
 
-    def test_bodies_that_are_no_longer_finite_are_counted(self):
-        # One step of 1e37 s under a gravity of 10^4 gives a speed beyond the floats.
-        falling = {"autoClearForces": True, "gravity": {"x": 0, "y": -10000},
-                   "body": [{"type": 2, "awake": True, "fixture": [{"circle": {"radius": 1}}]}]}
-        path = self.write("f.json", falling)
-        status, out, _ = run("run", path, "--steps", "3", "--hz", "1e-37")
-        self.assertEqual(status, 0)
-        self.assertIn("\nbodies: 1, 1 awake, 1 not finite\n", out)
-        self.assertIn("\nbodies: 1, 1 awake\n", run("run", path, "--steps", "3")[1])
+    def test_a_body_that_leaves_the_finite_range_ends_the_run_with_exit_1(self):
+        # A gear couples a revolute joint of a body without rotational inertia with a prismatic
+        # joint held at translation 0: the joints fight and the world turns to NaN.
+        blowing = {"autoClearForces": True, "gravity": {"x": 0, "y": -10},
+                   "body": [{"type": 0}, {"type": 2}, {"type": 2, "name": "crate"},
+                            {"type": 2, "awake": True, "massData-I": 0.16666669}],
+                   "joint": [{"type": "revolute", "bodyA": 0, "bodyB": 1},
+                             {"type": "prismatic", "bodyA": 3, "bodyB": 2, "enableLimit": True,
+                              "anchorA": {"x": 8, "y": 2}, "localAxisA": {"x": 1, "y": 0}},
+                             {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 1,
+                              "ratio": 2.5}]}
+        trace = os.path.join(self.dir.name, "t.csv")
+        status, out, err = run("run", self.write("b.json", blowing), "--steps", "1000",
+                               "--trace", trace, "--every", "1000")
+        self.assertEqual(status, 1)
+        self.assertOneErrorLine(err, r'^worldjson: body 2 "crate" left the finite range at '
+                                     r'step (\d+)$')
+        step = int(re.search(r"at step (\d+)", err).group(1))
+        self.assertLess(step, 1000)
+        # The report and the trace end at that step.
+        self.assertTrue(out.startswith("%d steps at 60 Hz" % step), out)
+        with open(trace) as rows:
+            self.assertEqual(list(csv.reader(rows))[-1][0], str(step))
+        # The same world without the gear runs to the end.
+        del blowing["joint"][2]
+        self.assertEqual(run("run", self.write("c.json", blowing), "--steps", "1000")[0], 0)
 
     def test_unwritable_trace_and_out_exit_1(self):
         moving = self.write("m.json", MOVING)
@@ -403,7 +557,47 @@ class RunTest(ToolTest):
             with self.subTest(option=option):
                 status, _, err = run("run", moving, "--steps", "2", option, nowhere)
                 self.assertEqual(status, 1)
-                self.assertOneErrorLine(err, r"^worldjson: Could not open file .* for writing$")
+                self.assertOneErrorLine(err, r"^worldjson: Could not open file .* for writing: "
+                                             r"No such file or directory$")
+
+    def test_a_full_disk_leaves_trace_and_out_as_they_were(self):
+        # Files may grow to 256 bytes: the trace of 200 steps and the world do not fit.
+        moving = self.write("m.json", MOVING)
+        for option in ["--trace", "--out"]:
+            with self.subTest(option=option):
+                target = self.write("kept", "precious")
+                status, _, err = run("run", moving, "--steps", "200", option, target,
+                                     file_size_limit=256)
+                self.assertEqual(status, 1)
+                self.assertOneErrorLine(err, r"^worldjson: Could not write file .*kept")
+                self.assertEqual(self.read("kept"), "precious")
+                self.assertEqual(sorted(os.listdir(self.dir.name)), ["kept", "m.json"])
+        # A new file is not left half-written either.
+        status, _, _ = run("run", moving, "--steps", "200", "--trace", self.path("new.csv"),
+                           file_size_limit=256)
+        self.assertEqual(status, 1)
+        self.assertFalse(os.path.exists(self.path("new.csv")))
+        # Within the limit, a replaced trace keeps its permissions.
+        os.chmod(self.path("kept"), 0o640)
+        self.assertEqual(run("run", moving, "--steps", "2", "--trace", self.path("kept"))[0], 0)
+        self.assertEqual(os.stat(self.path("kept")).st_mode & 0o777, 0o640)
+        self.assertTrue(self.read("kept").startswith("step,body"))
+
+    def test_progress_shows_on_a_terminal_at_most_ten_times_a_second(self):
+        moving = self.write("m.json", MOVING)
+        status, out, chunks = run_on_terminal("run", moving, "--steps", "3000000")
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith("3000000 steps at 60 Hz"), out)
+        text = "".join(chunk for _, chunk in chunks)
+        updates = re.findall(r"\rworldjson: step (\d+) of 3000000 \((\d+)%\)\x1b\[K", text)
+        self.assertGreater(len(updates), 1, text[:200])
+        steps = [int(step) for step, _ in updates]
+        self.assertEqual(steps, sorted(steps))
+        elapsed = chunks[-1][0]
+        self.assertLessEqual(len(updates), 10 * elapsed + 1)
+        self.assertTrue(text.endswith("\r\x1b[K"), text[-40:])  # erased at the end
+        # Not on a pipe.
+        self.assertEqual(run("run", moving, "--steps", "300000")[2], "")
 
 
 class DiffTest(ToolTest):
@@ -428,14 +622,84 @@ class DiffTest(ToolTest):
         status, out, err = run("diff", self.write("a.json", WORLD), self.write("b.json", changed))
         self.assertEqual((status, err), (1, ""))
         self.assertEqual(out.splitlines(), [
+            "gravity.y: -10 -> -9.5",
             "body[0].fixture[0].density: 1 -> 0",
             "body[0].fixture[0].friction: 0.2 -> 0.3",
             "body[1].position.x: 0.5 -> 0",
-            "body[2].fixture[1]: (none) -> {...}",
-            "gravity.y: -10 -> -9.5",
-            "joint[1].bodyA: 0 -> 1",
+            "body[2].fixture added at 1",
+            "joint[1].bodyA: 0 -> 1 (A's 0 is B's 0)",
             'joint[1].name: "rod" -> ""',
         ])
+
+    def test_entries_pair_by_name_and_a_move_is_one_line(self):
+        def body(name, x):
+            entry = {"type": 2, "position": {"x": x, "y": 0},
+                     "fixture": [{"circle": {"radius": 0.5}}]}
+            if name:
+                entry["name"] = name
+            return entry
+        bodies = [body("", 0), body("wheel", 1), body("", 2), body("lid", 3), body("crate", 4)]
+        a = {"body": bodies, "joint": [{"type": "distance", "bodyA": 4, "bodyB": 1,
+                                        "length": 3, "name": "rod"}]}
+        # crate from 4 to 2: the joint's indices follow it and it is still the same joint.
+        moved = [bodies[0], bodies[1], bodies[4], bodies[2], bodies[3]]
+        b = {"body": moved, "joint": [{"type": "distance", "bodyA": 2, "bodyB": 1,
+                                       "length": 3, "name": "rod"}]}
+        pa, pb = self.write("a.json", a), self.write("b.json", b)
+        self.assertEqual(run("diff", pa, pb), (1, 'body "crate" moved from 4 to 2\n', ""))
+        # Swapped names are two moves; a joint to another body is a change of the joint.
+        swapped = [bodies[0], bodies[3], bodies[2], bodies[1], bodies[4]]
+        b["body"], b["joint"][0]["bodyB"] = swapped, 1
+        b["joint"][0]["bodyA"] = 4
+        self.assertEqual(run("diff", pa, self.write("b.json", b))[1].splitlines(), [
+            'body "wheel" moved from 1 to 3', 'body "lid" moved from 3 to 1',
+            "joint[0].bodyB: 1 -> 1 (A's 1 is B's 3)"])
+        # Entries of one file only, named or not, with their kind and place.
+        b = {"body": [body("", 0), body("wheel", 1), body("lid", 3), body("new", 5),
+                      body("crate", 4)],
+             "joint": []}
+        b["body"][1]["fixture"].append({"name": "rim", "circle": {"radius": 0.1}})
+        self.assertEqual(run("diff", pa, self.write("b.json", b))[1].splitlines(), [
+            "body removed from 2",
+            'body "new" added at 3',
+            'body[1].fixture "rim" added at 1',
+            'joint "rod" removed from 0'])
+
+    def test_a_changed_polygon_vertex_is_named_by_its_index(self):
+        # The reader starts a polygon at its rightmost lowest point: moving vertex 1 right makes
+        # it the start of B's polygon, and the comparison still starts where A's does.
+        def square(x1):
+            return {"body": [{"type": 0, "fixture": [{"polygon": {"vertices": {
+                "x": [1, x1, 0, 0], "y": [0, 1, 1, 0]}}}]}]}
+        a, b = self.write("a.json", square(1)), self.write("b.json", square(2))
+        self.assertEqual(run("diff", a, b), (
+            1, "body[0].fixture[0].polygon.vertices.x[1]: 1 -> 2\n", ""))
+
+    def test_json_output_holds_each_difference(self):
+        changed = json.loads(json.dumps(WORLD))
+        changed["body"][0]["fixture"][0]["friction"] = 0.3
+        changed["body"][0]["position"] = {"x": 1, "y": 0}
+        del changed["joint"][1]
+        status, out, err = run("diff", "--json", self.write("a.json", WORLD),
+                               self.write("b.json", changed))
+        self.assertEqual((status, err), (1, ""))
+        self.assertEqual(json.loads(out), {"equal": False, "differences": [
+            {"change": "changed", "path": "body[0].position.x", "a": 0, "b": 1},
+            {"change": "changed", "path": "body[0].fixture[0].friction", "a": 0.2, "b": 0.3},
+            {"change": "removed", "entry": "joint", "in": None, "name": "rod",
+             "from": 1, "to": None}]})
+        self.assertEqual(json.loads(run("diff", "--json", self.path("a.json"),
+                                        self.path("a.json"))[1]),
+                         {"equal": True, "differences": []})
+
+    def test_results_that_cannot_be_written_exit_2(self):
+        changed = dict(WORLD, gravity={"x": 0, "y": -9})
+        a, b = self.write("a.json", WORLD), self.write("b.json", changed)
+        for args in [[a, b], ["--json", a, b]]:
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                status, _, err = run("diff", *args, stdout=full)
+                self.assertEqual(status, 2)
+                self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output$")
 
     def test_a_one_sided_edge_differs_from_a_two_sided_one_in_its_flags(self):
         edge = {"vertex1": {"x": -5, "y": 0}, "vertex2": {"x": 5, "y": 0}}
@@ -465,7 +729,8 @@ class DiffTest(ToolTest):
         world = self.write("w.json", WORLD)
         status, out, err = run("diff", world, self.path("nothing.json"))
         self.assertEqual((status, out), (2, ""))
-        self.assertOneErrorLine(err, r"Could not open file .*nothing\.json for reading$")
+        self.assertOneErrorLine(err, r"^worldjson: Could not open file .*nothing\.json for "
+                                     r"reading: No such file or directory$")
         status, out, _ = run("diff", "-", world, stdin=open(world, "rb").read())
         self.assertEqual((status, out), (0, ""))
 

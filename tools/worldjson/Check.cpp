@@ -14,7 +14,7 @@ namespace tool
 namespace
 {
 
-const char k_help[] = R"help(Usage: worldjson check [--steps N] FILE...
+const char k_help[] = R"help(Usage: worldjson check [--steps N] [--quiet] FILE...
 
 Reads each world file ("-" is the standard input), prints every message of the reader
 prefixed with the file's name, then one summary line per file:
@@ -24,6 +24,8 @@ A file that cannot be read gets "FILE: not read" and its reason on the standard 
 Options:
   --steps N  also steps each world N times at 60 Hz (8 velocity and 3 position
              iterations) and adds the steps and the bodies awake to the summary
+  --quiet    prints nothing on the standard output: the exit status says it all
+             (files that cannot be read are still named on the standard error)
   --help     shows this help
 
 Exit status:
@@ -34,22 +36,36 @@ Exit status:
   2  a bad command line
 )help";
 
-const CommandDef k_command = {"check", k_help, {{"--steps", true}}, 1, SIZE_MAX};
+const CommandDef k_command = {
+    "check", k_help, {{"--steps", true}, {"--quiet", false}, {"-q", false}}, 1, SIZE_MAX};
 
-/// Checks one file; true when it read cleanly.
-bool CheckFile(const std::string& path, int steps, Streams& io)
+/// Checks one file; true when it read cleanly. Prints nothing on `out` when `quiet`.
+bool CheckFile(const std::string& path, int steps, bool quiet, Streams& io)
 {
     const std::string label = InputLabel(path);
     const WorldJsonMessageHandler show = [&](const WorldJsonMessage& message)
-    { io.out << label << ": " << message.text << '\n'; };
+    {
+        if (!quiet)
+        {
+            io.out << label << ": " << message.text << '\n';
+        }
+    };
     WorldFile file(path, false, io, show);
     if (!file.IsRead())
     {
-        io.err << "worldjson: " << label << ": " << file.Failure() << '\n';
-        io.out << label << ": not read\n";
+        ReportFailure(file, label, io);
+        if (!quiet)
+        {
+            io.out << label << ": not read\n";
+        }
         return false;
     }
     b2World& world = *file.m_world;
+    const bool clean = file.m_skipped == 0 && file.m_missing == 0;
+    if (quiet)
+    {
+        return clean;
+    }
     io.out << label << ": " << Counted(world.GetBodyCount(), "body", "bodies") << ", "
            << Counted(CountFixtures(world), "fixture", "fixtures") << ", "
            << Counted(world.GetJointCount(), "joint", "joints") << " read; "
@@ -66,7 +82,7 @@ bool CheckFile(const std::string& path, int steps, Streams& io)
                << " Hz, " << Counted(CountAwakeBodies(world), "body", "bodies") << " awake";
     }
     io.out << '\n';
-    return file.m_skipped == 0 && file.m_missing == 0;
+    return clean;
 }
 
 } // namespace
@@ -87,7 +103,7 @@ int CheckCommand(const Arguments& args, Streams& io)
     int exitCode = e_success;
     for (const std::string& path : line.m_operands)
     {
-        if (!CheckFile(path, int(steps), io))
+        if (!CheckFile(path, int(steps), line.Has("--quiet") || line.Has("-q"), io))
         {
             exitCode = e_problem;
         }

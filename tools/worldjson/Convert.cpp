@@ -11,10 +11,11 @@ namespace tool
 namespace
 {
 
-const char k_help[] = R"help(Usage: worldjson convert [--hex | --numeric] IN [OUT]
+const char k_help[] = R"help(Usage: worldjson convert [--hex | --numeric] [IN [OUT]]
 
 Reads the world file IN and writes the world to OUT (the standard output when OUT is
-left out); "-" is the standard input or output. The output is the library's styled file
+left out); "-" is the standard input or output. Without IN, the standard input is read
+unless it is a terminal. The output is the library's styled file
 text. OUT is written only once IN has been read, and replaced atomically: a failed write
 leaves an existing OUT as it was. Entries the reader skips and members it reads as
 missing are reported on the standard error (worldjson check lists them all).
@@ -32,7 +33,7 @@ Exit status: 0 when the world was written, 1 when IN could not be read or OUT co
 not be written, 2 for a bad command line.
 )help";
 
-const CommandDef k_command = {"convert", k_help, {{"--hex", false}, {"--numeric", false}}, 1, 2};
+const CommandDef k_command = {"convert", k_help, {{"--hex", false}, {"--numeric", false}}, 0, 2};
 
 } // namespace
 
@@ -47,17 +48,20 @@ int ConvertCommand(const Arguments& args, Streams& io)
     {
         return UsageError(k_command.name, "--hex and --numeric exclude each other", io);
     }
-    const std::string& in = line.m_operands[0];
+    if (line.m_operands.empty() && io.inIsTerminal)
+    {
+        return UsageError(k_command.name, "missing file operand (the standard input is a terminal)",
+                          io);
+    }
+    const std::string in = line.m_operands.empty() ? k_standardStream : line.m_operands[0];
     const std::string out = line.m_operands.size() > 1 ? line.m_operands[1] : k_standardStream;
     const std::unique_ptr<WorldFile> file = ReadQuietly(in, line.Has("--numeric"), io);
     if (!file->IsRead())
     {
         return e_problem;
     }
-    std::string error;
-    if (!WriteWorld(*file, out, io, error))
+    if (!WriteWorld(*file, out, io))
     {
-        io.err << "worldjson: " << error << '\n';
         return e_problem;
     }
     return e_success;

@@ -1,6 +1,8 @@
 // worldjson run: steps a world headless, timing each step, with an optional trace and result.
 
 #include "Options.h"
+#include "OutputFile.h"
+#include "Progress.h"
 #include "Simulation.h"
 #include "WorldFile.h"
 
@@ -8,7 +10,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 
 namespace tool
@@ -26,20 +27,29 @@ are awake) and the contacts (and how many touch) after the last step.
 
 Options:
   --steps N                  steps to run, 1 to 100000000 (required)
-  --hz F                     steps per simulated second, above 0 (default 60)
-  --velocity-iterations N    solver velocity iterations, at least 1 (default 8)
-  --position-iterations N    solver position iterations, at least 0 (default 3)
+  --hz F                     steps per simulated second, 5 to 200 (default 60)
+  --velocity-iterations N    solver velocity iterations, 1 to 500 (default 8)
+  --position-iterations N    solver position iterations, 0 to 100 (default 3)
   --out OUT                  writes the world after the last step to OUT as convert
                              does (hex floats, Box2D's order)
   --trace CSV                writes the bodies' positions and angles to CSV, with the
                              header "step,body,name,x,y,angle": step 0 is the world as
-                             read, then every K-th step; body is the body's place in FILE
+                             read, then every K-th step and the last step; body is the
+                             body's place in FILE
   --every K                  the trace's step interval, at least 1 (default 1)
   --help                     shows this help
 "-" for OUT or CSV is the standard output; the report then goes to the standard error.
+OUT and CSV are written beside their names and renamed over them once complete, so a
+failed run or a full disk leaves them as they were. The ranges of --hz and the
+iteration counts are those of the testbed's panel.
+
+A body whose position, angle or velocities stop being finite ends the run at that step:
+"worldjson: body I "NAME" left the finite range at step S" names the first (I its
+place in FILE), and the report, trace and OUT cover the steps run.
 
 Exit status: 0 when the run finished and its files were written, 1 when FILE could not
-be read or OUT or CSV not written, 2 for a bad command line.
+be read, a body left the finite range or OUT or CSV was not written, 2 for a bad
+command line.
 )help";
 
 const CommandDef k_command = {"run",
@@ -55,6 +65,11 @@ const CommandDef k_command = {"run",
                               1};
 
 constexpr long long k_maxSteps = 100000000;
+// The limits of the testbed's panel.
+constexpr double k_minHz = 5.0;
+constexpr double k_maxHz = 200.0;
+constexpr long long k_maxVelocityIterations = 500;
+constexpr long long k_maxPositionIterations = 100;
 
 struct RunOptions
 {
@@ -76,9 +91,9 @@ bool ReadOptions(const CommandLine& line, RunOptions& options, std::string& erro
     long long velocity = 0;
     long long position = 0;
     if (!line.Int("--steps", 1, k_maxSteps, 0, &options.steps, error) ||
-        !line.Float("--hz", 0.0, false, 60.0, &options.settings.hz, error) ||
-        !line.Int("--velocity-iterations", 1, INT_MAX, 8, &velocity, error) ||
-        !line.Int("--position-iterations", 0, INT_MAX, 3, &position, error) ||
+        !line.Float("--hz", k_minHz, true, k_maxHz, 60.0, &options.settings.hz, error) ||
+        !line.Int("--velocity-iterations", 1, k_maxVelocityIterations, 8, &velocity, error) ||
+        !line.Int("--position-iterations", 0, k_maxPositionIterations, 3, &position, error) ||
         !line.Int("--every", 1, LLONG_MAX, 1, &options.every, error))
     {
         return false;
@@ -116,6 +131,23 @@ std::string CsvField(const std::string& text)
     return quoted + "\"";
 }
 
+/// "body 3 \"crate\" left the finite range at step 812" for the first body read from the file
+/// that is not finite after `step`, or empty.
+std::string LeftFiniteRange(long long step, WorldFile& file)
+{
+    const std::vector<b2Body*>& bodies = file.m_serializer.m_readBodies;
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        if (bodies[i] != nullptr && StateOf(bodies[i]) == BodyState::e_notFinite)
+        {
+            const std::string name = file.m_serializer.NameOf(bodies[i]);
+            return "body " + std::to_string(i) + (name.empty() ? "" : " \"" + name + "\"") + " " +
+                   LeftText(BodyState::e_notFinite) + " at step " + std::to_string(step);
+        }
+    }
+    return std::string();
+}
+
 void TraceStep(long long step, WorldFile& file, std::ostream& trace)
 {
     const std::vector<b2Body*>& bodies = file.m_serializer.m_readBodies;
@@ -151,9 +183,9 @@ void Report(const RunOptions& options, std::vector<float>& times, const b2World&
     }
     const double maximum = *std::max_element(times.begin(), times.end());
     const StepSettings& s = options.settings;
-    report << Counted(options.steps, "step", "steps") << " at " << FormatNumber(s.hz) << " Hz ("
-           << s.velocityIterations << " velocity, " << s.positionIterations
-           << " position iterations)\n"
+    report << Counted(static_cast<long long>(times.size()), "step", "steps") << " at "
+           << FormatNumber(s.hz) << " Hz (" << s.velocityIterations << " velocity, "
+           << s.positionIterations << " position iterations)\n"
            << "time per step: median " << Milliseconds(median) << ", maximum "
            << Milliseconds(maximum) << '\n'
            << "bodies: " << world.GetBodyCount() << ", " << CountAwakeBodies(world) << " awake";
@@ -187,7 +219,7 @@ int RunCommand(const Arguments& args, Streams& io)
         return e_problem;
     }
 
-    std::ofstream traceFile;
+    OutputFile traceFile;
     std::ostream* trace = nullptr;
     if (options.trace != nullptr)
     {
@@ -197,13 +229,12 @@ int RunCommand(const Arguments& args, Streams& io)
         }
         else
         {
-            traceFile.open(*options.trace);
-            if (!traceFile.is_open())
+            if (!traceFile.Open(*options.trace, error))
             {
-                io.err << "worldjson: Could not open file " << *options.trace << " for writing\n";
+                io.err << "worldjson: " << error << '\n';
                 return e_problem;
             }
-            trace = &traceFile;
+            trace = &traceFile.Stream();
         }
         *trace << "step,body,name,x,y,angle\n";
         TraceStep(0, *file, *trace);
@@ -212,28 +243,54 @@ int RunCommand(const Arguments& args, Streams& io)
     b2World& world = *file->m_world;
     std::vector<float> times;
     times.reserve(size_t(options.steps));
-    for (long long step = 1; step <= options.steps; ++step)
+    std::string blowUp;
     {
-        const auto start = std::chrono::steady_clock::now();
-        StepOnce(world, options.settings);
-        times.push_back(
-            std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
-        if (trace != nullptr && step % options.every == 0)
+        Progress progress(io);
+        for (long long step = 1; step <= options.steps; ++step)
         {
-            TraceStep(step, *file, *trace);
+            const auto start = Progress::Clock::now();
+            StepOnce(world, options.settings);
+            const auto end = Progress::Clock::now();
+            times.push_back(std::chrono::duration<float>(end - start).count());
+            blowUp = LeftFiniteRange(step, *file);
+            // The last step is traced whatever K is: the trace ends where the run does.
+            if (trace != nullptr &&
+                (step % options.every == 0 || step == options.steps || !blowUp.empty()))
+            {
+                TraceStep(step, *file, *trace);
+            }
+            if (!blowUp.empty())
+            {
+                break;
+            }
+            progress.Update(end,
+                            [&]
+                            {
+                                return "worldjson: step " + std::to_string(step) + " of " +
+                                       std::to_string(options.steps) + " (" +
+                                       std::to_string(step * 100 / options.steps) + "%)";
+                            });
         }
     }
 
     int exitCode = e_success;
-    if (trace != nullptr && !trace->flush())
+    if (!blowUp.empty())
     {
-        io.err << "worldjson: Could not write the trace to "
-               << (trace == &io.out ? "the standard output" : *options.trace) << '\n';
+        io.err << "worldjson: " << blowUp << '\n';
         exitCode = e_problem;
     }
-    if (options.out != nullptr && !WriteWorld(*file, *options.out, io, error))
+    if (trace == &io.out && !trace->flush())
+    {
+        io.err << "worldjson: Could not write the trace to the standard output\n";
+        exitCode = e_problem;
+    }
+    if (trace != nullptr && trace != &io.out && !traceFile.Commit(error))
     {
         io.err << "worldjson: " << error << '\n';
+        exitCode = e_problem;
+    }
+    if (options.out != nullptr && !WriteWorld(*file, *options.out, io))
+    {
         exitCode = e_problem;
     }
     const bool dataOnStdout = (options.out != nullptr && *options.out == k_standardStream) ||

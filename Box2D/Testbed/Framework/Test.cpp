@@ -371,6 +371,7 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
     m_world->DestroyBody(m_anchorBody);
     bool failed = false;
     WorldJsonSerializer writer(numericFloats);
+    writer.m_keepOrder = true; // a world read from a file is saved in the file's order
     writer.SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {

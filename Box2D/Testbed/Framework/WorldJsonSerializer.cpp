@@ -325,19 +325,62 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
     return int(found.size());
 }
 
+/// Calls `visit(entry)` for every entry of a Box2D list from `head` on: in the list's order
+/// (newest first), or with `oldestFirst` from its last entry back to `head`.
+template <typename Entry, typename Visit>
+void ForEachInList(Entry* head, bool oldestFirst, Visit visit)
+{
+    if (!oldestFirst)
+    {
+        for (Entry* entry = head; entry != nullptr; entry = entry->GetNext())
+        {
+            visit(entry);
+        }
+        return;
+    }
+    // The lists link forwards only: held in a few words on the stack (a body's fixtures), or
+    // in a vector (a world's bodies and joints).
+    constexpr size_t k_held = 16;
+    Entry* held[k_held];
+    std::vector<Entry*> more;
+    size_t count = 0;
+    for (Entry* entry = head; entry != nullptr; entry = entry->GetNext(), ++count)
+    {
+        if (count < k_held)
+        {
+            held[count] = entry;
+        }
+        else
+        {
+            if (count == k_held)
+            {
+                more.assign(held, held + k_held);
+            }
+            more.push_back(entry);
+        }
+    }
+    Entry* const* entries = count <= k_held ? held : more.data();
+    for (size_t i = count; i > 0; --i)
+    {
+        visit(entries[i - 1]);
+    }
+}
+
 /// Calls `visit(joint)` for every joint of the world in the document's order: every joint that
-/// is not a gear joint, then every gear joint, each in the order of the world's list.
-template <typename Visit> void ForEachJoint(b2World* world, Visit visit)
+/// is not a gear joint, then every gear joint, each in the order of the world's list (or from
+/// its oldest entry, with `oldestFirst`).
+template <typename Visit> void ForEachJoint(b2World* world, bool oldestFirst, Visit visit)
 {
     for (const bool gears : {false, true})
     {
-        for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
-        {
-            if ((joint->GetType() == e_gearJoint) == gears)
-            {
-                visit(joint);
-            }
-        }
+        ForEachInList(world->GetJointList(), oldestFirst,
+                      [&](b2Joint* joint)
+                      {
+                          if ((joint->GetType() == e_gearJoint) == gears)
+                          {
+                              visit(joint);
+                          }
+                      });
     }
 }
 
@@ -482,20 +525,25 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
     writer.m_jointIndex.clear();
     int bodyCount = 0;
     int place = 0;
-    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext(), ++place)
-    {
-        const BodyState state = StateOf(body);
-        if (state == BodyState::e_within)
-        {
-            writer.m_bodyIndex[body] = bodyCount++;
-            continue;
-        }
-        writer.Say(WorldJsonMessage::e_skipped,
-                   BodyTitle(writer, body, place) + " " + LeftText(state) + ", not written");
-    }
+    ForEachInList(world->GetBodyList(), writer.m_keepOrder,
+                  [&](b2Body* body)
+                  {
+                      const BodyState state = StateOf(body);
+                      if (state == BodyState::e_within)
+                      {
+                          writer.m_bodyIndex[body] = bodyCount++;
+                      }
+                      else
+                      {
+                          writer.Say(WorldJsonMessage::e_skipped, BodyTitle(writer, body, place) +
+                                                                      " " + LeftText(state) +
+                                                                      ", not written");
+                      }
+                      ++place;
+                  });
     int jointCount = 0;
     place = 0;
-    ForEachJoint(world,
+    ForEachJoint(world, writer.m_keepOrder,
                  [&](b2Joint* joint)
                  {
                      const bool kept =
@@ -544,7 +592,7 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
     const int type = body->GetType();
     const bool commented =
         type >= 0 && type < int(sizeof k_bodyTypeComments / sizeof k_bodyTypeComments[0]);
-    out.Int("type", type, commented ? k_bodyTypeComments[type] : nullptr);
+    out.Int("type", type, commented && !writer.m_plainJson ? k_bodyTypeComments[type] : nullptr);
     out.Vector("position", body->GetPosition());
     out.Float("angle", body->GetAngle());
     out.Vector("linearVelocity", body->GetLinearVelocity());
@@ -857,30 +905,28 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
 // ---------------------------------------------------------------------------------------------
 // The tree sink
 
-/// Calls `visit(element)` for every body, fixture or joint of an array member, in order.
+/// Calls `visit(element)` for every body, fixture or joint of an array member that the writer
+/// writes, in the order it writes them.
 template <typename Visit>
 void ForEachElement(const WorldJsonSerializer& writer, const Member& member, Visit visit)
 {
     switch (member.kind)
     {
     case Member::e_bodies:
-        for (b2Body* body = member.world->GetBodyList(); body != nullptr; body = body->GetNext())
-        {
-            if (writer.m_bodyIndex.count(body) > 0)
-            {
-                visit(body);
-            }
-        }
+        ForEachInList(member.world->GetBodyList(), writer.m_keepOrder,
+                      [&](b2Body* body)
+                      {
+                          if (writer.m_bodyIndex.count(body) > 0)
+                          {
+                              visit(body);
+                          }
+                      });
         break;
     case Member::e_fixtures:
-        for (b2Fixture* fixture = member.body->GetFixtureList(); fixture != nullptr;
-             fixture = fixture->GetNext())
-        {
-            visit(fixture);
-        }
+        ForEachInList(member.body->GetFixtureList(), writer.m_keepOrder, visit);
         break;
     case Member::e_joints:
-        ForEachJoint(member.world,
+        ForEachJoint(member.world, writer.m_keepOrder,
                      [&](b2Joint* joint)
                      {
                          if (writer.m_jointIndex.count(joint) > 0)
@@ -1681,7 +1727,7 @@ void WorldJsonSerializer::Say(WorldJsonMessage::Kind kind, const std::string& te
     {
         m_messageHandler(WorldJsonMessage{kind, text});
     }
-    else
+    else if (WorldJsonMessage::PrintedByDefault(kind))
     {
         std::cout << text << '\n';
     }

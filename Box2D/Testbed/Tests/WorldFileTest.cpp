@@ -72,6 +72,7 @@ bool WorldFileTest::Read()
     }
 
     auto reader = std::make_unique<WorldJsonSerializer>(false);
+    reader->m_keepOrder = true; // a save writes the file's polygons as the file has them
     std::vector<std::string> messages;
     std::string failure;
     reader->SetMessageHandler(
