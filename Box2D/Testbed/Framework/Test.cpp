@@ -127,6 +127,8 @@ void Test::AttachWorld()
     m_world->SetDebugDraw(&m_debugDraw);
 
     m_stepsTaken = 0;
+    m_takenOutLine.clear();
+    m_takenOutSince = 0;
     b2BodyDef anchorDef;
     m_anchorBody = m_world->CreateBody(&anchorDef);
 
@@ -218,11 +220,23 @@ void Test::Step(Settings* settings)
 
     m_contactPointCount = 0;
     m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
-    m_world->DebugDraw();
-
     if (timeStep > 0.0f)
     {
         ++m_stepsTaken;
+    }
+    TakeOutBodiesThatLeftTheLimits();
+    m_world->DebugDraw();
+
+    if (!m_takenOutLine.empty())
+    {
+        if (m_takenOutSince > 0)
+        {
+            DrawTextLine("%s (%d more since)", m_takenOutLine.c_str(), m_takenOutSince);
+        }
+        else
+        {
+            DrawTextLine("%s", m_takenOutLine.c_str());
+        }
     }
 
     if (settings->showStatistics)
@@ -235,6 +249,47 @@ void Test::Step(Settings* settings)
     {
         DrawContactPoints(*settings);
     }
+}
+
+void Test::TakeOutBodiesThatLeftTheLimits()
+{
+    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (!body->IsEnabled() || body->GetType() == b2_staticBody)
+        {
+            continue;
+        }
+        const BodyState state = StateOf(body);
+        if (state == BodyState::e_within)
+        {
+            continue;
+        }
+        if (m_mouseJoint != nullptr && m_mouseJoint->GetBodyB() == body)
+        {
+            m_world->DestroyJoint(m_mouseJoint);
+            m_mouseJoint = nullptr;
+        }
+        TakeOutOfSimulation(body, [this](b2Joint* gear) { JointDestroyed(gear); });
+        if (m_takenOutLine.empty())
+        {
+            m_takenOutLine = BodyTitle(body) + " " + LeftText(state) + " at step " +
+                             std::to_string(m_stepsTaken) + ": taken out";
+        }
+        else
+        {
+            ++m_takenOutSince;
+        }
+    }
+}
+
+std::string Test::BodyTitle(b2Body* body) const
+{
+    int place = 0;
+    for (b2Body* later = body->GetNext(); later != nullptr; later = later->GetNext())
+    {
+        ++place;
+    }
+    return "body " + std::to_string(place);
 }
 
 void Test::KeyPressed(unsigned char) {}

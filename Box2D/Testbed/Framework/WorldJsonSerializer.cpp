@@ -1675,7 +1675,7 @@ const char* LeftText(BodyState state)
     return "";
 }
 
-void TakeOutOfSimulation(b2Body* body)
+void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& goodbye)
 {
     b2World* world = body->GetWorld();
     for (b2Joint* joint = world->GetJointList(); joint != nullptr;)
@@ -1689,6 +1689,10 @@ void TakeOutOfSimulation(b2Body* body)
             {
                 if (part->GetBodyA() == body || part->GetBodyB() == body)
                 {
+                    if (goodbye)
+                    {
+                        goodbye(joint);
+                    }
                     world->DestroyJoint(joint);
                     break;
                 }

@@ -101,8 +101,8 @@ const char* LeftText(BodyState state);
 
 /// Takes `body` out of the simulation once its state left the limits: disables it and destroys
 /// the gear joints that couple it (a gear reads all four of its bodies, which a disabled body
-/// is not among). The rest of the world steps on.
-void TakeOutOfSimulation(b2Body* body);
+/// is not among), each after `goodbye(gear)` if given. The rest of the world steps on.
+void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& goodbye = nullptr);
 
 /// FileToWorld reads at most this many bytes from a file that is not a regular one (a pipe, a
 /// device such as /dev/zero); a directory it does not read at all.

@@ -1,5 +1,7 @@
 #include "WorldFileTest.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <iostream>
@@ -124,6 +126,25 @@ void WorldFileTest::Step(Settings* settings)
         m_debugDraw.DrawScreenText(k_textX, m_textY, "%s", line.c_str());
         m_textY += k_textLineStep;
     }
+}
+
+std::string WorldFileTest::BodyTitle(b2Body* body) const
+{
+    if (!m_reader)
+    {
+        return Test::BodyTitle(body);
+    }
+    const std::vector<b2Body*>& read = m_reader->m_readBodies;
+    const auto place = std::find(read.begin(), read.end(), body);
+    if (place == read.end())
+    {
+        return Test::BodyTitle(body);
+    }
+    const auto name = m_reader->m_bodyNames.find(body);
+    return "body " + std::to_string(place - read.begin()) +
+           (name != m_reader->m_bodyNames.end() && !name->second.empty()
+                ? " \"" + name->second + "\""
+                : std::string());
 }
 
 void WorldFileTest::NameObjects(WorldJsonSerializer& serializer) const

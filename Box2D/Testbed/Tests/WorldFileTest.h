@@ -54,6 +54,8 @@ public:
     void Step(Settings* settings) override;
     /// The names the file gave the world's objects.
     void NameObjects(WorldJsonSerializer& serializer) const override;
+    /// "body 3 \"crate\"": the body's place in the file and its name there.
+    std::string BodyTitle(b2Body* body) const override;
 
     /// The lines drawn below the base step's: the reader's messages of the running world, then
     /// the error line of a later version that did not read.
