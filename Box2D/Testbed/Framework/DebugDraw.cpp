@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+bool g_drawingEnabled = true;
+
 namespace
 {
 
@@ -61,17 +63,29 @@ void DrawBitmapText(const char* text)
 
 void DebugDraw::DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     glColor3f(color.r, color.g, color.b);
     EmitVertices(GL_LINE_LOOP, vertices, vertexCount);
 }
 
 void DebugDraw::DrawSolidPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     FillAndOutline(vertices, vertexCount, color);
 }
 
 void DebugDraw::DrawCircle(const b2Vec2& center, float radius, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     b2Vec2 vertices[k_circleSegments];
     CircleVertices(center, radius, vertices);
     glColor3f(color.r, color.g, color.b);
@@ -81,6 +95,10 @@ void DebugDraw::DrawCircle(const b2Vec2& center, float radius, const b2Color& co
 void DebugDraw::DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2& axis,
                                 const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     b2Vec2 vertices[k_circleSegments];
     CircleVertices(center, radius, vertices);
     FillAndOutline(vertices, k_circleSegments, color);
@@ -90,6 +108,10 @@ void DebugDraw::DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2
 
 void DebugDraw::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     glColor3f(color.r, color.g, color.b);
     const b2Vec2 segment[] = {p1, p2};
     EmitVertices(GL_LINES, segment, 2);
@@ -97,6 +119,10 @@ void DebugDraw::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& c
 
 void DebugDraw::DrawTransform(const b2Transform& xf)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     const b2Vec2 xAxis = xf.p + k_transformAxisScale * xf.q.GetXAxis();
     const b2Vec2 yAxis = xf.p + k_transformAxisScale * xf.q.GetYAxis();
     glBegin(GL_LINES);
@@ -111,6 +137,10 @@ void DebugDraw::DrawTransform(const b2Transform& xf)
 
 void DebugDraw::DrawPoint(const b2Vec2& p, float size, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     glPointSize(size);
     glColor3f(color.r, color.g, color.b);
     EmitVertices(GL_POINTS, &p, 1);
@@ -127,6 +157,10 @@ void DebugDraw::DrawScreenText(int x, int y, const char* format, ...)
 
 void DebugDraw::DrawScreenTextV(int x, int y, const char* format, va_list args)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     char buffer[k_textBufferSize];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
 
@@ -157,6 +191,10 @@ void DebugDraw::DrawScreenTextV(int x, int y, const char* format, va_list args)
 
 void DebugDraw::DrawWorldText(const b2Vec2& p, const char* format, ...)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     char buffer[k_textBufferSize];
     va_list args;
     va_start(args, format);
@@ -170,6 +208,10 @@ void DebugDraw::DrawWorldText(const b2Vec2& p, const char* format, ...)
 
 void DebugDraw::DrawAABB(b2AABB* aabb, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     const b2Vec2 corners[] = {aabb->lowerBound, b2Vec2(aabb->upperBound.x, aabb->lowerBound.y),
                               aabb->upperBound, b2Vec2(aabb->lowerBound.x, aabb->upperBound.y)};
     DrawPolygon(corners, 4, color);

@@ -17,6 +17,11 @@ constexpr float k_fillAlpha = 0.5f;
 /// Size in bytes of the buffer text is formatted into; longer text is cut at its end.
 constexpr int k_textBufferSize = 256;
 
+/// Whether drawing reaches OpenGL. False while frames run without a window or GL (a headless
+/// replay): then every DebugDraw call, the tests' own drawing and the shell's projection do
+/// nothing, and only the simulation runs.
+extern bool g_drawingEnabled;
+
 /// Box2D's debug-draw interface on the current OpenGL window. Everything is drawn in world
 /// coordinates under the projection in force, except screen text, which sets up its own pixel
 /// projection over the whole window. Holds no state besides the inherited flag word.

@@ -10,6 +10,11 @@
 /// Whether the camera follows the car; shared by all test objects, so it survives restarts.
 static bool s_followCar = true;
 
+bool* vantrel_PhysicsDrivenParticles::FollowCarSwitch()
+{
+    return &s_followCar;
+}
+
 static const b2Color k_carColor(1.0f, 0.0f, 0.0f);
 static const b2Color k_wheelColor(0.5f, 0.5f, 0.5f);
 static const b2Color k_highFrictionGroundColor(0.9f, 0.9f, 0.9f);
@@ -165,7 +170,7 @@ void vantrel_PhysicsDrivenParticles::ScanRoles()
     }
 }
 
-std::set<b2Contact*>* vantrel_PhysicsDrivenParticles::ContactSetFor(const b2Contact* contact)
+ContactSet* vantrel_PhysicsDrivenParticles::ContactSetFor(const b2Contact* contact)
 {
     const b2Fixture* a = contact->GetFixtureA();
     const b2Fixture* b = contact->GetFixtureB();
@@ -199,7 +204,7 @@ std::set<b2Contact*>* vantrel_PhysicsDrivenParticles::ContactSetFor(const b2Cont
 
 void vantrel_PhysicsDrivenParticles::BeginContact(b2Contact* contact)
 {
-    if (std::set<b2Contact*>* contacts = ContactSetFor(contact))
+    if (ContactSet* contacts = ContactSetFor(contact))
     {
         contacts->insert(contact);
     }
@@ -207,7 +212,7 @@ void vantrel_PhysicsDrivenParticles::BeginContact(b2Contact* contact)
 
 void vantrel_PhysicsDrivenParticles::EndContact(b2Contact* contact)
 {
-    if (std::set<b2Contact*>* contacts = ContactSetFor(contact))
+    if (ContactSet* contacts = ContactSetFor(contact))
     {
         contacts->erase(contact);
     }
@@ -333,7 +338,7 @@ void vantrel_PhysicsDrivenParticles::UpdateParticles()
     SpawnFromContacts(m_heavyLowFrictionContacts, e_fallingParticle);
 }
 
-void vantrel_PhysicsDrivenParticles::SpawnFromContacts(const std::set<b2Contact*>& contacts,
+void vantrel_PhysicsDrivenParticles::SpawnFromContacts(const ContactSet& contacts,
                                                        ParticleKind kind)
 {
     // Spawning creates and moves bodies but ends no contact before the next world step, so the
@@ -358,6 +363,73 @@ void vantrel_PhysicsDrivenParticles::SpawnFromContacts(const std::set<b2Contact*
         {
             SpawnParticle(kind, point, velocityA, velocityB, strength);
         }
+    }
+}
+
+void vantrel_PhysicsDrivenParticles::WorldReplaced(const WorldRemap& remap)
+{
+    m_carBody = remap.Body(m_carBody);
+    m_carFixture = remap.Fixture(m_carFixture);
+    m_frontWheelJoint = static_cast<b2WheelJoint*>(remap.Joint(m_frontWheelJoint));
+    m_rearWheelJoint = static_cast<b2WheelJoint*>(remap.Joint(m_rearWheelJoint));
+    if (m_frontWheelJoint == nullptr || m_rearWheelJoint == nullptr)
+    {
+        m_frontWheelJoint = nullptr;
+        m_rearWheelJoint = nullptr;
+    }
+    const auto remapFixtures = [&](std::vector<b2Fixture*>& fixtures)
+    {
+        std::vector<b2Fixture*> kept;
+        for (b2Fixture* fixture : fixtures)
+        {
+            if (b2Fixture* moved = remap.Fixture(fixture))
+            {
+                kept.push_back(moved);
+            }
+        }
+        fixtures.swap(kept);
+    };
+    remapFixtures(m_wheelFixtures);
+    remapFixtures(m_groundFixtures);
+    for (ContactSet* contacts : {&m_carHighFrictionContacts, &m_heavyHighFrictionContacts,
+                                 &m_carLowFrictionContacts, &m_heavyLowFrictionContacts})
+    {
+        *contacts = ContactSet();
+    }
+
+    m_ownFixtures.clear();
+    m_ownFixtures.insert(m_groundFixtures.begin(), m_groundFixtures.end());
+    m_ownFixtures.insert(m_wheelFixtures.begin(), m_wheelFixtures.end());
+    if (m_carFixture != nullptr)
+    {
+        m_ownFixtures.insert(m_carFixture);
+    }
+    const size_t poolSize = m_particles.size();
+    std::vector<std::unique_ptr<Particle>> kept;
+    for (std::unique_ptr<Particle>& particle : m_particles)
+    {
+        Particle* const record = particle.get();
+        record->body = remap.Body(record->body);
+        if (record->body == nullptr)
+        {
+            for (std::set<Particle*>* kind :
+                 {&m_floatingParticles, &m_bouncingParticles, &m_fallingParticles})
+            {
+                kind->erase(record);
+            }
+            continue;
+        }
+        for (b2Fixture* fixture = record->body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            m_ownFixtures.insert(fixture);
+        }
+        kept.push_back(std::move(particle));
+    }
+    m_particles.swap(kept);
+    if (m_particles.size() != poolSize)
+    {
+        m_nextParticle = static_cast<int32>(m_particles.size()); // the pool grows again
     }
 }
 
@@ -483,6 +555,10 @@ void vantrel_PhysicsDrivenParticles::DrawOtherFixtures(const Settings& settings)
 
 void vantrel_PhysicsDrivenParticles::DrawParticles() const
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     // Blending uses the source-alpha function the solid fixtures were just drawn with.
     glEnable(GL_BLEND);
     glPointSize(k_particlePointSize);
