@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -80,14 +81,26 @@ def run(*args, stdin=b"", cwd=None, stdout=None, file_size_limit=None):
     return result.returncode, out, result.stderr.decode()
 
 
-def run_on_terminal(*args, stdin_terminal=False):
+def run_on_terminal(*args, stdin_terminal=False, slow_stdin=None):
     """Runs the program with its standard error (and, if asked, its standard input) on a
-    pseudo-terminal; returns (exit status, stdout text, [(seconds, chunk) of the terminal])."""
+    pseudo-terminal; returns (exit status, stdout text, [(seconds, chunk) of the terminal]).
+    `slow_stdin` is given on a pipe half a second after the start."""
     master, slave = pty.openpty()
     start = time.monotonic()
+    stdin = subprocess.DEVNULL
+    if stdin_terminal:
+        stdin = slave
+    elif slow_stdin is not None:
+        stdin = subprocess.PIPE
     process = subprocess.Popen([PROGRAM, *args], stdout=subprocess.PIPE, stderr=slave,
-                               stdin=slave if stdin_terminal else subprocess.DEVNULL)
+                               stdin=stdin)
     os.close(slave)
+    if slow_stdin is not None:
+        def feed():
+            time.sleep(0.5)
+            process.stdin.write(slow_stdin)
+            process.stdin.close()
+        threading.Thread(target=feed, daemon=True).start()
     chunks = []
     while True:
         ready, _, _ = select.select([master], [], [], 60)
@@ -184,6 +197,8 @@ class UsageTest(ToolTest):
             (["run", world, "--steps", "1", "--position-iterations", "101"],
              r"--position-iterations wants an integer from 0 to 100"),
             (["run", world, "--steps", "1", "--every", "2"], r"--every needs --trace"),
+            (["run", world, "--steps", "1", "--plain"], r"--plain needs --out"),
+            (["check", "--quiet", "--json", world], r"exclude each other"),
             (["run", world, "--steps", "1", "--out", "-", "--trace", "-"], r"cannot both"),
             (["diff", world], r"missing file operand"),
             (["diff", "-", "-"], r"cannot both be the standard input"),
@@ -232,7 +247,7 @@ class InstalledDocsTest(ToolTest):
                 options = help_options(command)
                 self.assertTrue(options)
                 for option in options:
-                    self.assertIn(option, page)
+                    self.assertTrue(option in page, option)
                 self.assertEqual(self.complete(command, "-") - {"-q"}, options - {"-q"})
 
     def test_completion_offers_world_files_and_no_file_after_a_number_option(self):
@@ -244,34 +259,114 @@ class InstalledDocsTest(ToolTest):
         self.assertEqual(self.complete("help", "c"), {"check", "convert"})
 
 
+def summary(bodies, fixtures, joints=0, skipped=0, missing=0, unused=0, warnings=0):
+    """check's summary line after the file's name."""
+    def counted(n, one, many):
+        return f"{n} {one if n == 1 else many}"
+    return (f"{counted(bodies, 'body', 'bodies')}, {counted(fixtures, 'fixture', 'fixtures')}, "
+            f"{counted(joints, 'joint', 'joints')} read; "
+            f"{counted(skipped, 'entry', 'entries')} skipped, "
+            f"{counted(missing, 'member', 'members')} read as missing, "
+            f"{counted(unused, 'member', 'members')} not used; "
+            f"{counted(warnings, 'warning', 'warnings')}")
+
+
+#: The traps of WORLD: a flag left out, and the triangle without mass data.
+WORLD_WARNINGS = [
+    "warning: world: \"continuousPhysics\" is missing and read as off, unlike Box2D's defaults",
+    "warning: body 1: dynamic body without mass data gets mass 1 and no rotation"]
+
+
 class CheckTest(ToolTest):
     def test_a_clean_file_prints_its_messages_and_summary_and_exits_0(self):
         world = self.write("level1.json", WORLD)
         status, out, err = run("check", world)
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out.splitlines(), [world + ": " + note for note in NOTES] + [
-            world + ": 3 bodies, 3 fixtures, 2 joints read; "
-                    "0 entries skipped, 0 members read as missing"])
+        self.assertEqual(out.splitlines(), [world + ": " + m for m in NOTES + WORLD_WARNINGS] + [
+            world + ": " + summary(3, 3, 2, warnings=2)])
+        # Warnings are problems only with --strict.
+        self.assertEqual(run("check", "--strict", world)[0], 1)
+        # A file the library wrote falls into none.
+        status, out, _ = run("check", "--strict", "-", stdin=run("convert", world)[1].encode())
+        self.assertEqual((status, out.splitlines()[-1]), (0, "<stdin>: " + summary(3, 3, 2)))
+        self.assertNotIn(": warning: ", out)
 
     def test_skipped_entries_and_missing_members_exit_1(self):
         flawed = self.write("flawed.json", FLAWED)
         status, out, err = run("check", flawed)
         self.assertEqual((status, err), (1, ""))
-        self.assertEqual(out.splitlines(), [flawed + ": " + m for m in FLAWED_MESSAGES] + [
-            flawed + ": 1 body, 1 fixture, 0 joints read; "
-                     "1 entry skipped, 1 member read as missing"])
-        # Either kind alone is enough.
-        only_missing = {"autoClearForces": True,
-                        "body": [{"type": 2, "angle": [1],
-                                  "fixture": [{"circle": {"radius": 1}}]}]}
-        only_skipped = {"autoClearForces": True, "body": [{"type": 5}]}
-        for name, document, summary in [
-                ("missing.json", only_missing, "0 entries skipped, 1 member read as missing"),
-                ("skipped.json", only_skipped, "1 entry skipped, 0 members read as missing")]:
+        lines = [line for line in out.splitlines() if ": warning: " not in line]
+        self.assertEqual(lines, [flawed + ": " + m for m in FLAWED_MESSAGES] + [
+            flawed + ": " + summary(1, 1, 0, skipped=1, missing=1, warnings=2)])
+        # Any one of them is enough, whatever the reader made of it (it is silent on the
+        # standard output without a handler, as the format's reader has always been).
+        base = {"allowSleep": True, "autoClearForces": True, "warmStarting": True,
+                "continuousPhysics": True}
+        def ball(**members):
+            return dict({"type": 0, "fixture": [{"circle": {"radius": 1}}]}, **members)
+        two = [ball(), ball(position={"x": 3, "y": 0})]
+        def joint(**members):
+            return dict({"type": "distance", "bodyA": 0, "bodyB": 1, "length": 3}, **members)
+        cases = [
+            ("missing", {"body": [ball(angle=[1])]}, dict(missing=1),
+             'body 0: "angle" is'),
+            ("skipped", {"body": [{"type": 5}]}, dict(skipped=1), "body 0: "),
+            ("body out of range", {"body": two, "joint": [joint(bodyB=2)]}, dict(skipped=1),
+             "joint 0: bodyB 2 is not a body index (2 bodies), joint skipped"),
+            ("body -1", {"body": two, "joint": [joint(bodyA=-1)]}, dict(skipped=1),
+             "joint 0: bodyA -1 is not a body index"),
+            ("body 0.5", {"body": two, "joint": [joint(bodyB=1.5)]}, dict(unused=1, joints=1),
+             'joint 0: "bodyB" 1.5 is not an integer, read as 1'),
+            ("unknown joint", {"body": two, "joint": [joint(type="hinge")]}, dict(skipped=1),
+             'joint 0: "type" "hinge" is not a joint type of the format, joint skipped'),
+            ("no shape", {"body": [ball(fixture=[{"friction": 1}])]}, dict(skipped=1),
+             "body 0 fixture 0: no shape"),
+            ("misspelt", {"body": [ball(fixture=[{"fricton": 1, "circle": {"radius": 1}}])]},
+             dict(unused=1), 'body 0 fixture 0: member "fricton" is not part of the format'),
+            ("top level", {"bodies": []}, dict(unused=1),
+             'world: member "bodies" is not part of the format'),
+        ]
+        for name, document, counts, message in cases:
             with self.subTest(name=name):
-                status, out, _ = run("check", self.write(name, document))
+                path = self.write("case.json", dict(base, **document))
+                status, out, _ = run("check", path)
                 self.assertEqual(status, 1, out)
-                self.assertTrue(out.splitlines()[-1].endswith(summary), out)
+                self.assertIn(path + ": " + message, out)
+                lines = out.splitlines()
+                self.assertTrue(lines[-1].endswith(
+                    summary(len(document.get("body", [])) - (name == "skipped"),
+                            sum(len(b.get("fixture", [])) for b in document.get("body", []))
+                            - (name == "no shape"),
+                            **counts)), out)
+        # Text after the document's end.
+        status, out, _ = run("check", "-", stdin=json.dumps(base).encode() + b" {}")
+        self.assertEqual(status, 1)
+        self.assertTrue(out.splitlines()[-1].endswith(summary(0, 0, 0, unused=1)), out)
+
+    def test_json_report_has_every_message_and_count(self):
+        world = self.write("w.json", WORLD)
+        flawed = self.write("flawed.json", FLAWED)
+        missing = self.path("nothing.json")
+        status, out, err = run("check", "--json", "--steps", "1", world, flawed, missing)
+        self.assertEqual(status, 1)
+        self.assertOneErrorLine(err, "No such file or directory$")
+        report = json.loads(out)
+        self.assertFalse(report["clean"])
+        first, second, third = report["files"]
+        self.assertEqual({k: first[k] for k in ["file", "read", "failure", "bodies", "fixtures",
+                                                "joints", "skipped", "missing", "unused",
+                                                "warnings", "clean", "steps"]},
+                         {"file": world, "read": True, "failure": None, "bodies": 3,
+                          "fixtures": 3, "joints": 2, "skipped": 0, "missing": 0, "unused": 0,
+                          "warnings": 2, "clean": True, "steps": 1})
+        self.assertEqual([m["kind"] for m in first["messages"]],
+                         ["note", "note", "warning", "warning"])
+        self.assertEqual([m["text"] for m in second["messages"]
+                          if m["kind"] in ("skipped", "missing")], FLAWED_MESSAGES)
+        self.assertEqual((second["clean"], second["skipped"], second["missing"]), (False, 1, 1))
+        self.assertEqual((third["read"], len(third["failure"])), (False, 1))
+        self.assertIn("No such file or directory", third["failure"][0])
+        self.assertEqual(json.loads(run("check", "--json", world)[1])["clean"], True)
 
     def test_every_file_is_checked_and_an_unreadable_one_exits_1(self):
         world = self.write("w.json", WORLD)
@@ -315,7 +410,7 @@ class CheckTest(ToolTest):
     def test_standard_input_is_named_stdin(self):
         status, out, _ = run("check", "-", stdin=json.dumps(FLAWED).encode())
         self.assertEqual(status, 1)
-        self.assertEqual(out.splitlines()[0], "<stdin>: " + FLAWED_MESSAGES[0])
+        self.assertEqual(out.splitlines()[1], "<stdin>: " + FLAWED_MESSAGES[0])
         self.assertTrue(out.splitlines()[-1].startswith("<stdin>: 1 body, 1 fixture"))
 
     def test_steps_run_the_world_and_join_the_summary(self):
@@ -326,9 +421,8 @@ class CheckTest(ToolTest):
             with self.subTest(steps=steps):
                 status, out, _ = run("check", "--steps", steps, resting)
                 self.assertEqual(status, 0)
-                self.assertEqual(out.splitlines()[-1], resting +
-                                 ": 1 body, 1 fixture, 0 joints read; 0 entries skipped, "
-                                 f"0 members read as missing; {steps} step"
+                self.assertEqual(out.splitlines()[-1], resting + ": " +
+                                 summary(1, 1, 0, warnings=2) + f"; {steps} step"
                                  f"{'s' if steps != '1' else ''} at 60 Hz, {awake} awake")
 
 
@@ -384,23 +478,64 @@ class ConvertTest(ToolTest):
                 self.assertEqual(status, 1)
                 self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output$")
 
-    def test_entries_are_reversed_and_a_skipped_one_leaves_no_gap(self):
-        # Box2D lists what the reader made in reverse, and the writer writes that list: the
-        # skipped body leaves no gap (a reader would stop there) and the joint follows its
-        # bodies.
+    def test_entries_keep_their_order_and_a_skipped_one_leaves_no_gap(self):
+        # Bodies, fixtures and joints in IN's order (gear joints after the others); the
+        # skipped body leaves no gap (a reader would stop there) and the joints follow it.
+        ball = {"circle": {"radius": 1}}
         gapped = {"autoClearForces": True, "body": [
-            {"type": 2, "name": "a", "fixture": [{"circle": {"radius": 1}}]},
+            {"type": 2, "name": "a", "fixture": [dict(ball, name="a0"), dict(ball, name="a1"),
+                                                 dict(ball, name="a2")]},
             {"type": 7},
-            {"type": 2, "name": "b", "position": {"x": 3, "y": 0},
-             "fixture": [{"circle": {"radius": 1}}]}],
-            "joint": [{"type": "distance", "bodyA": 0, "bodyB": 2, "length": 3}]}
-        status, out, err = run("convert", "--numeric", self.write("gapped.json", gapped))
+            {"type": 2, "name": "b", "position": {"x": 3, "y": 0}, "fixture": [ball]},
+            {"type": 2, "name": "c", "position": {"x": 6, "y": 0}, "fixture": [ball]}],
+            "joint": [{"type": "revolute", "bodyA": 0, "bodyB": 2, "name": "r1"},
+                      {"type": "gear", "bodyA": 2, "bodyB": 3, "joint1": 0, "joint2": 1,
+                       "ratio": 1, "name": "g"},
+                      {"type": "revolute", "bodyA": 2, "bodyB": 3, "name": "r2"}]}
+        status, out, err = run("convert", "--numeric", "--plain",
+                               self.write("gapped.json", gapped))
         self.assertEqual(status, 0)
         self.assertEqual(len(err.splitlines()), 1, err)
-        converted = json.loads(re.sub(r"//\w+", "", out))
-        self.assertEqual([body.get("name") for body in converted["body"]], ["b", "a"])
-        self.assertEqual((converted["joint"][0]["bodyA"], converted["joint"][0]["bodyB"]), (1, 0))
+        converted = json.loads(out)
+        self.assertEqual([body.get("name") for body in converted["body"]], ["a", "b", "c"])
+        self.assertEqual([f.get("name") for f in converted["body"][0]["fixture"]],
+                         ["a0", "a1", "a2"])
+        self.assertEqual([(j["name"], j["bodyA"], j["bodyB"]) for j in converted["joint"]],
+                         [("r1", 0, 1), ("r2", 1, 2), ("g", 1, 2)])
+        self.assertEqual((converted["joint"][2]["joint1"], converted["joint"][2]["joint2"]),
+                         (0, 1))
         self.assertEqual(run("check", "-", stdin=out.encode())[0], 0)
+
+    def test_a_file_the_library_wrote_converts_to_the_same_text_and_world(self):
+        # The example worlds (every joint and shape kind, both float modes) and WORLD.
+        examples = os.path.join(os.path.dirname(PROGRAM), "example-worlds")
+        worlds = [os.path.join(examples, name) for name in sorted(os.listdir(examples))
+                  if name.endswith(".json")] if os.path.isdir(examples) else []
+        self.assertTrue(worlds, "the build writes example-worlds beside the tool")
+        worlds.append(self.write("w.json", WORLD))
+        for world in worlds:
+            for mode in ["--hex", "--numeric"]:
+                for plain in [[], ["--plain"]]:
+                    with self.subTest(world=os.path.basename(world), mode=mode, plain=plain):
+                        status, once, _ = run("convert", mode, *plain, world)
+                        self.assertEqual(status, 0)
+                        self.assertEqual(run("convert", mode, *plain, stdin=once.encode()),
+                                         (0, once, ""))
+                        self.assertEqual(run("diff", world, "-", stdin=once.encode()),
+                                         (0, "", ""))
+                        if plain:
+                            json.loads(once)  # a strict parser reads it
+
+    def test_plain_output_is_the_text_without_its_comments(self):
+        world = self.write("w.json", WORLD)
+        status, text, _ = run("convert", world)
+        status, plain, _ = run("convert", "--plain", world)
+        self.assertEqual(status, 0)
+        self.assertIn('"type" : 2 //dynamic', text)
+        self.assertEqual(plain, re.sub(r" //(static|kinematic|dynamic)$", "", text, flags=re.M))
+        self.assertNotIn("//", plain)
+        self.assertEqual(run("convert", "--plain", world, self.path("p.json")), (0, "", ""))
+        self.assertEqual(self.read("p.json"), plain)
 
     def test_skipped_entries_are_warned_about_on_stderr(self):
         status, out, err = run("convert", self.write("flawed.json", FLAWED))
@@ -516,12 +651,15 @@ class RunTest(ToolTest):
         self.assertEqual(status, 0)
         self.assertTrue(err.startswith("60 steps at 60 Hz"), err)
         after = json.loads(re.sub(r"//\w+", "", out))
-        mover = after["body"][1]  # Box2D's order: the reverse of the file's
+        mover = after["body"][0]  # FILE's order
         self.assertEqual(mover["name"], "mover, first")
         self.assertAlmostEqual(hex_float(mover["position"]["x"]), 1.0, places=4)
         self.assertAlmostEqual(hex_float(mover["angle"]), 0.5, places=4)
         self.assertEqual(run("run", moving, "--steps", "1", "--out", self.path("o.json"))[0], 0)
         self.assertEqual(run("info", self.path("o.json"))[0], 0)
+        # Plain JSON, for any JSON tool.
+        status, out, _ = run("run", moving, "--steps", "60", "--out", "-", "--plain")
+        self.assertEqual((status, json.loads(out)), (0, after))
 
     def test_bodies_that_are_no_longer_finite_are_counted(self):
         # A denormal mass: its inverse is infinite at the first step.
@@ -584,16 +722,30 @@ class RunTest(ToolTest):
         # Not on a pipe.
         self.assertEqual(run("run", moving, "--steps", "300000")[2], "")
 
+    def test_progress_shows_while_a_file_is_read_and_gives_way_to_messages(self):
+        status, out, chunks = run_on_terminal("convert", slow_stdin=json.dumps(FLAWED).encode())
+        self.assertEqual(status, 0)
+        self.assertIn('"circle"', out)
+        text = "".join(chunk for _, chunk in chunks).replace("\r\n", "\n")
+        self.assertRegex(text, r"^\rworldjson: reading <stdin>, 0\.\d s\x1b\[K")
+        update = r"\rworldjson: reading <stdin>, \d+\.\d s\x1b\[K"
+        self.assertLessEqual(len(re.findall(update, text)), 10 * chunks[-1][0] + 1)
+        # The line is erased before a warning, which keeps a line of its own.
+        warnings = [f"worldjson: <stdin>: {m}\n" for m in FLAWED_MESSAGES]
+        rest = re.sub(update, "", text)
+        self.assertIn("\r\x1b[K" + warnings[0], rest)
+        self.assertEqual(rest.replace("\r\x1b[K", ""), "".join(warnings))
+
 
 class DiffTest(ToolTest):
     def test_equal_worlds_in_other_float_modes_and_layouts_exit_0(self):
-        # convert writes in Box2D's order, the reverse of the file's; twice restores it.
         world = self.write("w.json", WORLD)
         self.assertEqual(run("convert", world, self.path("hex.json"))[0], 0)
-        self.assertEqual(run("convert", "--numeric", self.path("hex.json"),
-                             self.path("twice.json"))[0], 0)
-        self.assertEqual(run("diff", world, self.path("twice.json")), (0, "", ""))
-        self.assertEqual(run("diff", world, self.path("hex.json"))[0], 1)
+        self.assertEqual(run("convert", "--numeric", "--plain", self.path("hex.json"),
+                             self.path("numeric.json"))[0], 0)
+        self.assertEqual(run("diff", world, self.path("hex.json")), (0, "", ""))
+        self.assertEqual(run("diff", self.path("hex.json"), self.path("numeric.json")),
+                         (0, "", ""))
 
     def test_each_difference_has_its_path_and_both_values(self):
         changed = json.loads(json.dumps(WORLD))

@@ -11,29 +11,32 @@ namespace tool
 namespace
 {
 
-const char k_help[] = R"help(Usage: worldjson convert [--hex | --numeric] [IN [OUT]]
+const char k_help[] = R"help(Usage: worldjson convert [--hex | --numeric] [--plain] [IN [OUT]]
 
 Reads the world file IN and writes the world to OUT (the standard output when OUT is
 left out); "-" is the standard input or output. Without IN, the standard input is read
-unless it is a terminal. The output is the library's styled file
-text. OUT is written only once IN has been read, and replaced atomically: a failed write
-leaves an existing OUT as it was. Entries the reader skips and members it reads as
-missing are reported on the standard error (worldjson check lists them all).
+unless it is a terminal. The output is the library's styled file text. OUT is written
+only once IN has been read, and replaced atomically: a failed write leaves an existing
+OUT as it was. What the reader skips, passes over or does not use is reported on the
+standard error (worldjson check lists everything it says).
 
-Like every world the library writes, the bodies, each body's fixtures and the joints
-come out in Box2D's order, which is the reverse of their order in IN (the joints' indices
-follow): converting twice gives the original order back.
+The bodies, each body's fixtures and the joints keep their order in IN (gear joints
+come after the other joints), so a file the library wrote converts to the same text in
+its own float mode, and a version-control diff of a converted file shows what changed.
 
 Options:
   --hex      floats as exact 8-digit hexadecimal strings (the default)
   --numeric  floats as JSON numbers
+  --plain    plain JSON, which any JSON parser reads: no comment after each body's
+             "type" (the format's text has "type" : 2 //dynamic)
   --help     shows this help
 
 Exit status: 0 when the world was written, 1 when IN could not be read or OUT could
 not be written, 2 for a bad command line.
 )help";
 
-const CommandDef k_command = {"convert", k_help, {{"--hex", false}, {"--numeric", false}}, 0, 2};
+const CommandDef k_command = {
+    "convert", k_help, {{"--hex", false}, {"--numeric", false}, {"--plain", false}}, 0, 2};
 
 } // namespace
 
@@ -60,7 +63,7 @@ int ConvertCommand(const Arguments& args, Streams& io)
     {
         return e_problem;
     }
-    if (!WriteWorld(*file, out, io))
+    if (!WriteWorld(*file, out, line.Has("--plain"), io))
     {
         return e_problem;
     }

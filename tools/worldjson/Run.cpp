@@ -19,7 +19,8 @@ namespace
 {
 
 const char k_help[] = R"help(Usage: worldjson run FILE --steps N [--hz 60] [--velocity-iterations 8]
-                    [--position-iterations 3] [--out OUT] [--trace CSV] [--every K]
+                    [--position-iterations 3] [--out OUT [--plain]] [--trace CSV]
+                    [--every K]
 
 Reads the world file FILE ("-" is the standard input) and steps it N times by 1/hz
 seconds. Prints the median and maximum wall time per step, then the bodies (and how many
@@ -31,7 +32,8 @@ Options:
   --velocity-iterations N    solver velocity iterations, 1 to 500 (default 8)
   --position-iterations N    solver position iterations, 0 to 100 (default 3)
   --out OUT                  writes the world after the last step to OUT as convert
-                             does (hex floats, Box2D's order)
+                             does (hex floats, FILE's order)
+  --plain                    writes OUT as plain JSON (see worldjson convert --help)
   --trace CSV                writes the bodies' positions and angles to CSV, with the
                              header "step,body,name,x,y,angle": step 0 is the world as
                              read, then every K-th step and the last step; body is the
@@ -55,7 +57,8 @@ const CommandDef k_command = {"run",
                                {"--position-iterations", true},
                                {"--out", true},
                                {"--trace", true},
-                               {"--every", true}},
+                               {"--every", true},
+                               {"--plain", false}},
                               1,
                               1};
 
@@ -73,6 +76,7 @@ struct RunOptions
     long long every = 1;
     const std::string* out = nullptr;
     const std::string* trace = nullptr;
+    bool plain = false;
 };
 
 /// The options of `line`, or the usage error that they make.
@@ -97,6 +101,12 @@ bool ReadOptions(const CommandLine& line, RunOptions& options, std::string& erro
     options.settings.positionIterations = int(position);
     options.out = line.Value("--out");
     options.trace = line.Value("--trace");
+    options.plain = line.Has("--plain");
+    if (options.plain && options.out == nullptr)
+    {
+        error = "--plain needs --out";
+        return false;
+    }
     if (line.Has("--every") && options.trace == nullptr)
     {
         error = "--every needs --trace";
@@ -255,7 +265,7 @@ int RunCommand(const Arguments& args, Streams& io)
         io.err << "worldjson: " << error << '\n';
         exitCode = e_problem;
     }
-    if (options.out != nullptr && !WriteWorld(*file, *options.out, io))
+    if (options.out != nullptr && !WriteWorld(*file, *options.out, options.plain, io))
     {
         exitCode = e_problem;
     }

@@ -91,6 +91,8 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
                      const WorldJsonMessageHandler& onMessage)
     : m_serializer(numericFloats)
 {
+    // What the tool writes keeps the order of what it read, and a polygon its first vertex.
+    m_serializer.m_keepOrder = true;
     // A large file takes seconds to read: a terminal sees that it is being read.
     Progress progress(io);
     const std::string label = InputLabel(path);
@@ -118,9 +120,14 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
             case WorldJsonMessage::e_note:
                 break;
             case WorldJsonMessage::e_dropped:
+                ++m_dropped;
+                break;
             case WorldJsonMessage::e_unused:
+                ++m_unused;
+                break;
             case WorldJsonMessage::e_warning:
-                return; // what the format's reader passes over without a word, as before
+                ++m_warnings;
+                break;
             }
             if (onMessage)
             {
@@ -260,7 +267,7 @@ std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloa
     const std::string label = InputLabel(path);
     const WorldJsonMessageHandler warn = [&](const WorldJsonMessage& message)
     {
-        if (message.kind != WorldJsonMessage::e_note)
+        if (message.kind != WorldJsonMessage::e_note && message.kind != WorldJsonMessage::e_warning)
         {
             io.err << "worldjson: " << label << ": " << message.text << '\n';
         }
@@ -273,8 +280,9 @@ std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloa
     return file;
 }
 
-bool WriteWorld(WorldFile& file, const std::string& path, Streams& io)
+bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& io)
 {
+    file.m_serializer.m_plainJson = plain;
     if (path != k_standardStream)
     {
         file.ClearFailures();
@@ -314,7 +322,11 @@ Json::Value DocumentInFileOrder(WorldFile& file)
     for (Json::Value& body : bodies)
     {
         // Box2D puts each new fixture at the head of its body's list, so the writer lists them
-        // in the reverse of the order they were read.
+        // in the reverse of the order they were read unless it keeps that order.
+        if (serializer.m_keepOrder)
+        {
+            break;
+        }
         if (Json::Value* fixtures =
                 body.isObject() && body.isMember("fixture") ? &body["fixture"] : nullptr)
         {

@@ -48,6 +48,9 @@ public:
     std::unique_ptr<b2World> m_world; ///< null when the file could not be read
     int m_skipped = 0;                ///< entries the reader skipped
     int m_missing = 0;                ///< members the reader read as missing
+    int m_dropped = 0;  ///< entries the reader passed over (as the format's reader always has)
+    int m_unused = 0;   ///< members and text the reader did not use
+    int m_warnings = 0; ///< traps of the format the document falls into
     /// Keeps one failure message of the library.
     void KeepFailure(const std::string& text);
 
@@ -58,16 +61,17 @@ public:
 /// Shows the failure of `file` on `io.err` (FailureLines).
 void ReportFailure(const WorldFile& file, const std::string& label, Streams& io);
 
-/// Reads `path` for a command that reports only problems: skipped entries and missing members
-/// go to `io.err` as warnings ("worldjson: FILE: ..."), notes nowhere.
+/// Reads `path` for a command that reports only problems: skipped and dropped entries, missing
+/// and unused members go to `io.err` as warnings ("worldjson: FILE: ..."), notes and the
+/// format's traps nowhere (check shows them).
 std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloats, Streams& io);
 
 /// Writes the world of `file` to `path` ("-": `io.out`) in the float mode of its serializer,
-/// with the library's file text (WorldToFile, which replaces a file atomically). Like every
-/// world the library writes, its bodies, fixtures and joints are in Box2D's order, which is the
-/// reverse of the order they were read in. False, with the reason on `io.err`, when it was not
-/// written.
-bool WriteWorld(WorldFile& file, const std::string& path, Streams& io);
+/// with the library's file text (WorldToFile, which replaces a file atomically), its bodies,
+/// fixtures and joints in the order they were read (gear joints after the others), or as
+/// plain JSON without the comment after each body's "type" when `plain`. False, with the
+/// reason on `io.err`, when it was not written.
+bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& io);
 
 /// The writer's document of the world of `file`, with its bodies, each body's fixtures and its
 /// joints in the order the reader took them from the file, and "bodyA", "bodyB", "joint1" and

@@ -524,13 +524,14 @@ public:
         }
     }
 
-    /// A member of the format that the reader does not use here, because `reason`: said when
-    /// the member is there and not null.
-    void Unused(const char* key, const std::string& reason) const
+    /// A member of the format that the reader does not use here, because of what `reason()`
+    /// says: said when the member is there and not null (the usual case makes no text).
+    template <typename Reason> void Unused(const char* key, Reason reason) const
     {
         if (Find(key) != nullptr)
         {
-            Report(WorldJsonMessage::e_unused, "member " + Quoted(key) + " is not used, " + reason);
+            Report(WorldJsonMessage::e_unused,
+                   "member " + Quoted(key) + " is not used, " + std::string(reason()));
         }
     }
 
@@ -999,7 +1000,7 @@ void UnusedUnlessFlag(const Entry& shape, bool flag, const char* key, const char
 {
     if (!flag)
     {
-        shape.Unused(key, shape.Quoted(flagKey) + " is not true");
+        shape.Unused(key, [&] { return shape.Quoted(flagKey) + " is not true"; });
     }
 }
 
@@ -1181,11 +1182,11 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     b2Fixture* created = body->CreateFixture(&def);
     created->SetDensity(density);
     NameCreated(serializer.m_fixtureNames, created, fixture.String("name"));
-    const std::string readFrom = std::string("the shape is read from \"") + reader->key + '"';
     // The keys before it were looked for: none of them holds an object.
     for (const auto* other = reader + 1; other != std::end(k_shapeReaders); ++other)
     {
-        fixture.Unused(other->key, readFrom);
+        fixture.Unused(other->key, [reader]
+                       { return std::string("the shape is read from \"") + reader->key + '"'; });
     }
     fixture.ReportUnused();
     shape.ReportUnused();
@@ -1480,7 +1481,7 @@ b2Joint* ReadPrismatic(const JointContext& c)
     def.localAxisA = axisA ? c.joint.Vector("localAxisA") : c.joint.Vector("localAxis1");
     if (axisA)
     {
-        c.joint.Unused("localAxis1", "\"localAxisA\" is given");
+        c.joint.Unused("localAxis1", [] { return "\"localAxisA\" is given"; });
     }
     def.referenceAngle = c.joint.Float("refAngle");
     def.enableLimit = c.joint.Bool("enableLimit");

@@ -15,10 +15,10 @@ _worldjson()
 
     local command=${COMP_WORDS[1]} options=""
     case $command in
-    check) options="--steps --quiet -q --help" ;;
-    convert) options="--hex --numeric --help" ;;
+    check) options="--steps --strict --quiet -q --json --help" ;;
+    convert) options="--hex --numeric --plain --help" ;;
     info) options="--json --help" ;;
-    run) options="--steps --hz --velocity-iterations --position-iterations --out --trace --every --help" ;;
+    run) options="--steps --hz --velocity-iterations --position-iterations --out --plain --trace --every --help" ;;
     diff) options="--tolerance --json --help" ;;
     help)
         ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "check convert info run diff" -- "$cur"))
