@@ -111,26 +111,9 @@ void RunScript(int first, int last)
     }
 }
 
-/// The shell as the program starts it, on the particles test, with every random draw as at
-/// the program's start.
-class RecordingTest : public ShellGlobalsTest
+class RecordingTest : public ProgramStartTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellGlobalsTest::SetUp();
-        std::srand(1);
-        ForgetWorldFiles();
-        CreateFirstTest();
-    }
-
-    void TearDown() override
-    {
-        EndReplay();
-        g_drawingEnabled = true;
-        ShellGlobalsTest::TearDown();
-    }
-
     /// Replays `path` in this process; returns the exit status a headless replay would have.
     int Replay(const std::string& path, std::string* output = nullptr)
     {
@@ -277,9 +260,10 @@ void ShiftHeap(int layout)
 std::string ReplayInChild(const std::string& path, int layout)
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = std::string(k_childReplay) + "='" + path + "' " + k_childHeap +
-                                "=" + std::to_string(layout) + " '" + self +
-                                "' --gtest_filter=RecordingChild.* --gtest_also_run_disabled_tests 2>/dev/null";
+    const std::string command =
+        std::string(k_childReplay) + "='" + path + "' " + k_childHeap + "=" +
+        std::to_string(layout) + " '" + self +
+        "' --gtest_filter=RecordingChild.* --gtest_also_run_disabled_tests 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
     {
