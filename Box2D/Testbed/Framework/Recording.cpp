@@ -617,7 +617,7 @@ void TakeHeader()
 {
     Journal& j = s_journal;
     std::string h = std::string(k_recordingMagic) + "\n";
-    h += "# frames: 60 a second of simulated time at the default Hertz; see the README\n";
+    h += "# A recorded run of the testbed: the README describes the format (\"Recorded runs\").\n";
     const int registryRows = RegistryRowCount();
     for (int row = registryRows; row < g_testCount; ++row)
     {
