@@ -111,26 +111,9 @@ void RunScript(int first, int last)
     }
 }
 
-/// The shell as the program starts it, on the particles test, with every random draw as at
-/// the program's start.
-class RecordingTest : public ShellGlobalsTest
+class RecordingTest : public ProgramStartTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellGlobalsTest::SetUp();
-        std::srand(1);
-        ForgetWorldFiles();
-        CreateFirstTest();
-    }
-
-    void TearDown() override
-    {
-        EndReplay();
-        g_drawingEnabled = true;
-        ShellGlobalsTest::TearDown();
-    }
-
     /// Replays `path` in this process; returns the exit status a headless replay would have.
     int Replay(const std::string& path, std::string* output = nullptr)
     {

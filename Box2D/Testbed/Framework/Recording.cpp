@@ -1,5 +1,7 @@
 #include "Recording.h"
 
+#include "Inspector.h"
+
 #include "Shell.h"
 #include "WorldFileTest.h"
 
@@ -323,7 +325,7 @@ bool IsInputKind(const std::string& kind)
 
 bool IsPanelKind(const std::string& kind)
 {
-    return kind == "panel" || kind == "set";
+    return kind == "panel" || kind == "set" || kind == "inspect";
 }
 
 const LiveVariable* FindLive(const std::string& name)
@@ -500,6 +502,10 @@ void Dispatch(const ReplayEvent& event)
     else if (kind == "set")
     {
         ApplyLive(*FindLive(t[1]), t[2]);
+    }
+    else if (kind == "inspect")
+    {
+        ApplyInspectorEvent(g_test, "inspect " + event.rest);
     }
 }
 
@@ -1254,6 +1260,10 @@ bool LoadReplay(const std::string& path, std::string& error)
             {
                 return fail("set: expected \"set NAME VALUE\" with a known NAME");
             }
+        }
+        else if (kind == "inspect")
+        {
+            valid = args > 0; // an edit that names no object changes nothing
         }
         else if (kind == "file" || kind == "reload")
         {
