@@ -6,9 +6,11 @@
 // Box2D sees it, against the limits that WorldJsonSerializer.h lists. A member of the wrong JSON
 // kind is read as missing; an entry that Box2D cannot build or step as written is skipped.
 // Either way one message (see WorldJsonSerializer::SetMessageHandler) says which entry and why,
-// and the rest of the document is still built. Three skips are silent, as the format has them:
-// a joint whose "bodyA" or "bodyB" is no body index of the document, a joint without a known
-// "type" (what the writer makes of kinds outside the format), and a fixture without a shape.
+// and the rest of the document is still built. What the format's reader has always passed
+// over without a word (a joint whose "bodyA" or "bodyB" is no body index of the document, a
+// joint without a known "type", a fixture without a shape, array elements after a null one,
+// members that are not part of the format, text after the document) is said too, in kinds of
+// its own that the standard output does not get; so are the traps of the format (warnings).
 
 #include "WorldJsonSerializer.h"
 
