@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "Inspector.h"
 #include "PanelDrawing.h"
 #include "Recording.h"
 #include "Shell.h"
@@ -538,6 +539,7 @@ void PanelDraw()
         DrawDrawGroup();
         DrawButtons();
         DrawSaveGroup();
+        DrawSelectedSection();
         ImGui::PopItemWidth();
     }
     ImGui::End();
@@ -619,6 +621,14 @@ void PanelPassiveMotion(int x, int y)
 
 bool PanelMouseWheel(int wheel, int direction, int x, int y)
 {
+    // GLUT reports no release of a modifier key, and the backend reads the modifiers only with
+    // keys and buttons: after a Ctrl + click in the scene ImGui would still see Ctrl held, and
+    // Ctrl + wheel does not scroll.
+    ImGuiIO& io = ImGui::GetIO();
+    const int modifiers = glutGetModifiers();
+    io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
+    io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
+    io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
     Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
     return IsOverPanel(x);
 }

@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include "Box2DCompat.h"
+#include "Inspector.h"
 #include "Recording.h"
 
 #include <GL/freeglut.h>
@@ -46,8 +47,9 @@ namespace
 {
 
 constexpr unsigned char k_escapeKey = 27;
-/// What the keyboard callback gets for Ctrl+S.
+/// What the keyboard callback gets for Ctrl+S and for Ctrl+Z (also with Shift).
 constexpr unsigned char k_ctrlSKey = 19;
+constexpr unsigned char k_ctrlZKey = 26;
 /// Pixels from the window's bottom edge to the status line's baseline.
 constexpr int k_statusBottomMargin = 8;
 
@@ -104,6 +106,7 @@ Viewport CurrentViewport()
 void ReplaceTest()
 {
     JournalTestReplaced();
+    g_inspector.Reset();
     delete g_test;
     g_test = nullptr;
     const int registryRows = RegistryRows();
@@ -155,6 +158,25 @@ void SelectNextTest()
     g_testSelection = g_testSelection + 1 < g_testCount ? g_testSelection + 1 : 0;
 }
 
+/// Ctrl+Z undoes the last edit, Ctrl+Shift+Z redoes it.
+void UndoOrRedoByKey()
+{
+    const bool redo = (g_inputModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    redo ? g_inspector.Redo(g_test) : g_inspector.Undo(g_test);
+    if (!g_inspector.Problem().empty())
+    {
+        SetStatusLine(g_inspector.Problem()); // the text did not read back cleanly
+    }
+}
+
+/// World metres per window pixel at the current camera.
+float MetresPerPixel()
+{
+    const Viewport viewport = CurrentViewport();
+    const ViewBounds bounds = ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport);
+    return (bounds.upper.y - bounds.lower.y) / float(b2Max(viewport.height, 1));
+}
+
 void QuitByKey()
 {
     Quit(0);
@@ -179,9 +201,16 @@ struct ShellKey
 };
 
 const ShellKey k_shellKeys[] = {
-    {k_escapeKey, QuitByKey},  {'z', ZoomOutByKey},     {'x', ZoomInByKey},
-    {'r', RestartTest},        {' ', LaunchRandomBomb}, {'p', TogglePause},
-    {'[', SelectPreviousTest}, {']', SelectNextTest},   {k_ctrlSKey, SaveRunningWorld},
+    {k_escapeKey, QuitByKey},
+    {'z', ZoomOutByKey},
+    {'x', ZoomInByKey},
+    {'r', RestartTest},
+    {' ', LaunchRandomBomb},
+    {'p', TogglePause},
+    {'[', SelectPreviousTest},
+    {']', SelectNextTest},
+    {k_ctrlSKey, SaveRunningWorld},
+    {k_ctrlZKey, UndoOrRedoByKey},
 };
 
 struct PanKey
@@ -511,7 +540,13 @@ void HandleMouseButton(int button, int state, int x, int y)
         const b2Vec2 p = ScreenToWorld(x, y);
         if (state == GLUT_DOWN)
         {
-            if (modifiers == GLUT_ACTIVE_SHIFT)
+            if ((modifiers & GLUT_ACTIVE_CTRL) != 0)
+            {
+                // Selects (or clears the selection) and starts a move; picks nothing.
+                g_inspector.SelectAt(g_test, p, k_pickTolerancePixels * MetresPerPixel());
+                g_inspector.BeginMove(p);
+            }
+            else if (modifiers == GLUT_ACTIVE_SHIFT)
             {
                 g_test->MouseDownShift(p);
             }
@@ -522,6 +557,7 @@ void HandleMouseButton(int button, int state, int x, int y)
         }
         else if (state == GLUT_UP)
         {
+            g_inspector.EndMove();
             g_test->MouseUp(p);
         }
     }
@@ -543,6 +579,7 @@ void HandleMouseMotion(int x, int y)
 {
     JournalEvent(InputEvent("motion", {x, y}));
     const b2Vec2 p = ScreenToWorld(x, y);
+    g_inspector.MoveTo(g_test, p);
     g_test->MouseMove(p);
     if (g_panning)
     {
@@ -555,6 +592,11 @@ void HandleMouseMotion(int x, int y)
 void HandleMouseWheel(int direction, int x, int y)
 {
     JournalEvent(InputEvent("wheel", {direction, x, y, g_inputModifiers()}));
+    if ((g_inputModifiers() & GLUT_ACTIVE_CTRL) != 0 &&
+        g_inspector.Rotate(g_test, direction > 0 ? 1 : -1))
+    {
+        return;
+    }
     g_viewZoom = WheelZoom(g_viewZoom, direction);
     ApplyProjection();
 }
@@ -633,6 +675,7 @@ void StepFrame()
     {
         ApplyProjection();
     }
+    g_inspector.Follow(g_test); // the test may have dropped the selected body
 }
 
 void RunPanelPhase(void (*drawPanel)())
@@ -668,6 +711,10 @@ void RunFrame(void (*drawPanel)())
     glEnable(GL_SCISSOR_TEST);
 
     StepFrame();
+    if (const b2Body* selected = g_inspector.Selected())
+    {
+        g_test->DrawOutline(selected, k_selectionColor);
+    }
     g_test->DrawTitle(k_titleX, k_titleY, g_currentEntry->name);
     const std::string& status = StatusLine();
     if (!status.empty())

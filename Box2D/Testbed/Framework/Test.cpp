@@ -105,8 +105,27 @@ bool QueryCallback::ReportFixture(b2Fixture* fixture)
     return true;
 }
 
+b2Body* WorldRemap::Body(const b2Body* old) const
+{
+    const auto it = bodies.find(old);
+    return it == bodies.end() ? nullptr : it->second;
+}
+
+b2Fixture* WorldRemap::Fixture(const b2Fixture* old) const
+{
+    const auto it = fixtures.find(old);
+    return it == fixtures.end() ? nullptr : it->second;
+}
+
+b2Joint* WorldRemap::Joint(const b2Joint* old) const
+{
+    const auto it = joints.find(old);
+    return it == joints.end() ? nullptr : it->second;
+}
+
 Test::Test()
 {
+    m_names = std::make_unique<WorldJsonSerializer>(false);
     m_world = new b2World(k_gravity);
     m_textY = k_textTopY;
     m_destructionListener.m_test = this;
@@ -139,6 +158,75 @@ void Test::AdoptWorld(b2World* world)
     delete m_world;
     m_world = world;
     AttachWorld();
+    ++m_worldGeneration;
+}
+
+void Test::ReplaceWorld(b2World* world, std::unique_ptr<WorldJsonSerializer> names,
+                        const WorldRemap& remap)
+{
+    b2Body* const bomb = remap.Body(m_bombBody);
+    const int32 stepsTaken = m_stepsTaken;
+    const b2Profile profileMax = m_profileMax;
+    const b2Profile profileTotal = m_profileTotal;
+    delete m_world;
+    m_world = world;
+    AttachWorld();
+    m_bombBody = bomb;
+    m_stepsTaken = stepsTaken;
+    m_profileMax = profileMax;
+    m_profileTotal = profileTotal;
+    m_names = std::move(names);
+    WorldReplaced(remap);
+}
+
+void Test::WorldReplaced(const WorldRemap&) {}
+
+void Test::DrawOutline(const b2Body* body, const b2Color& color)
+{
+    const b2Transform& xf = body->GetTransform();
+    for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+         fixture = fixture->GetNext())
+    {
+        const b2Shape* shape = fixture->GetShape();
+        switch (shape->GetType())
+        {
+        case b2Shape::e_circle:
+        {
+            const auto* circle = static_cast<const b2CircleShape*>(shape);
+            m_debugDraw.DrawCircle(b2Mul(xf, circle->m_p), circle->m_radius, color);
+            break;
+        }
+        case b2Shape::e_edge:
+        {
+            const auto* edge = static_cast<const b2EdgeShape*>(shape);
+            m_debugDraw.DrawSegment(b2Mul(xf, edge->m_vertex1), b2Mul(xf, edge->m_vertex2), color);
+            break;
+        }
+        case b2Shape::e_chain:
+        {
+            const auto* chain = static_cast<const b2ChainShape*>(shape);
+            for (int32 i = 0; i + 1 < chain->m_count; ++i)
+            {
+                m_debugDraw.DrawSegment(b2Mul(xf, chain->m_vertices[i]),
+                                        b2Mul(xf, chain->m_vertices[i + 1]), color);
+            }
+            break;
+        }
+        case b2Shape::e_polygon:
+        {
+            const auto* polygon = static_cast<const b2PolygonShape*>(shape);
+            b2Vec2 vertices[b2_maxPolygonVertices];
+            for (int32 i = 0; i < polygon->m_count; ++i)
+            {
+                vertices[i] = b2Mul(xf, polygon->m_vertices[i]);
+            }
+            m_debugDraw.DrawPolygon(vertices, polygon->m_count, color);
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
 Test::~Test()
@@ -359,8 +447,8 @@ void Test::ReleaseBombAim(const b2Vec2& p)
     m_bombAiming = false;
 }
 
-bool Test::SaveWorld(const std::string& path, bool numericFloats,
-                     const WorldJsonMessageHandler& handler)
+template <typename Write>
+bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler, Write write)
 {
     if (m_mouseJoint != nullptr)
     {
@@ -382,20 +470,66 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
             }
         });
     NameObjects(writer);
-    if (path.empty())
-    {
-        writer.WorldToString(m_world); // a replayed save: the same changes, nothing written
-    }
-    else
-    {
-        writer.WorldToFile(m_world, path.c_str());
-    }
+    write(writer);
     b2BodyDef anchorDef;
     m_anchorBody = m_world->CreateBody(&anchorDef);
     return !failed;
 }
 
-void Test::NameObjects(WorldJsonSerializer&) const {}
+bool Test::SaveWorld(const std::string& path, bool numericFloats,
+                     const WorldJsonMessageHandler& handler)
+{
+    return WriteWorld(numericFloats, handler,
+                      [&](WorldJsonSerializer& writer)
+                      {
+                          if (path.empty())
+                          {
+                              // A replayed save: the same changes, nothing written.
+                              writer.WorldToString(m_world);
+                          }
+                          else
+                          {
+                              writer.WorldToFile(m_world, path.c_str());
+                          }
+                      });
+}
+
+std::string Test::WorldText(const WorldJsonMessageHandler& handler)
+{
+    std::string text;
+    WriteWorld(false, handler,
+               [&](WorldJsonSerializer& writer) { text = writer.WorldToString(m_world); });
+    return text;
+}
+
+void Test::NameObjects(WorldJsonSerializer& serializer) const
+{
+    // Only the objects still in the world: the registry keeps entries by address.
+    const WorldJsonSerializer& names = *m_names;
+    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (const auto it = names.m_bodyNames.find(body); it != names.m_bodyNames.end())
+        {
+            serializer.AssignName(body, it->second.c_str());
+        }
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            if (const auto it = names.m_fixtureNames.find(fixture);
+                it != names.m_fixtureNames.end())
+            {
+                serializer.AssignName(fixture, it->second.c_str());
+            }
+        }
+    }
+    for (b2Joint* joint = m_world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        if (const auto it = names.m_jointNames.find(joint); it != names.m_jointNames.end())
+        {
+            serializer.AssignName(joint, it->second.c_str());
+        }
+    }
+}
 
 void Test::DrawTitle(int x, int y, const char* text)
 {

@@ -9,7 +9,9 @@
 
 #include <box2d/box2d.h>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 /// Run-time options, read by the running test every frame. Flags are 0 or 1.
 struct Settings
@@ -122,6 +124,20 @@ public:
     b2Fixture* m_pickedFixture;
 };
 
+/// Where the objects of a world went when another world took its place: for each old object,
+/// the new one that stands for it, or null when the new world has none. Old objects are keys
+/// only; they are never dereferenced.
+struct WorldRemap
+{
+    std::unordered_map<const b2Body*, b2Body*> bodies;
+    std::unordered_map<const b2Fixture*, b2Fixture*> fixtures;
+    std::unordered_map<const b2Joint*, b2Joint*> joints;
+
+    b2Body* Body(const b2Body* old) const;
+    b2Fixture* Fixture(const b2Fixture* old) const;
+    b2Joint* Joint(const b2Joint* old) const;
+};
+
 /// The interface between the shell and a test. A test owns its world and everything in it.
 class Test : public b2ContactListener
 {
@@ -165,11 +181,29 @@ public:
     /// save).
     bool SaveWorld(const std::string& path, bool numericFloats,
                    const WorldJsonMessageHandler& handler);
-    /// Names the world's objects in a serializer that is about to write the world; names none.
+    /// The world's text in exact hex floats, written as SaveWorld writes a file (names
+    /// included, the anchor body and a drag in progress left out).
+    std::string WorldText(const WorldJsonMessageHandler& handler);
+    /// Names the world's objects in a serializer that is about to write the world: the names of
+    /// Names() that belong to objects still in the world.
     virtual void NameObjects(WorldJsonSerializer& serializer) const;
 
     /// The test's world; owned by the test.
     b2World* World() const { return m_world; }
+    /// The test's own fixture-less static body that mouse joints pull from; not the scene's.
+    const b2Body* AnchorBody() const { return m_anchorBody; }
+    /// The name registry of the running world: the names a save writes.
+    WorldJsonSerializer& Names() { return *m_names; }
+    const WorldJsonSerializer& Names() const { return *m_names; }
+    /// Counts the worlds the test adopted (a reload); ReplaceWorld does not count.
+    unsigned WorldGeneration() const { return m_worldGeneration; }
+    /// Puts `world` (owned from now on) in place of the running one, named by `names`, as one
+    /// state of the same scene (an undo): the test's pointers into the old world follow `remap`
+    /// (WorldReplaced), contact points start again, the step counts and profile go on.
+    void ReplaceWorld(b2World* world, std::unique_ptr<WorldJsonSerializer> names,
+                      const WorldRemap& remap);
+    /// Draws the outline of every fixture of `body` in `color` (the selection's highlight).
+    void DrawOutline(const b2Body* body, const b2Color& color);
 
     void SetTextY(int32 y) { m_textY = y; }
     /// Draws `text` as it stands at window pixel (x, y).
@@ -182,6 +216,12 @@ protected:
     /// (bomb, mouse joint, contact points); the new one gets the test's listeners, drawer and a
     /// new anchor body, and the step counts and profile start again.
     void AdoptWorld(b2World* world);
+    /// Called by ReplaceWorld once the new world is attached: a test that keeps pointers into
+    /// its world moves them with `remap`. The bomb is moved already.
+    virtual void WorldReplaced(const WorldRemap& remap);
+
+    /// The names of the running world's objects; never null.
+    std::unique_ptr<WorldJsonSerializer> m_names;
 
     b2Body* m_anchorBody; ///< static, no fixtures; body A of every mouse joint
     ContactPoint m_contactPoints[k_contactPointCapacity];
@@ -202,6 +242,13 @@ protected:
 private:
     /// Registers the test with m_world, creates the anchor body and clears the per-world state.
     void AttachWorld();
+    /// Calls `write` with every body and joint but the anchor body and the mouse joint in the
+    /// world, and a serializer of `numericFloats` that names them and passes its messages to
+    /// `handler`; returns false when it reported a failure.
+    template <typename Write>
+    bool WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler, Write write);
+
+    unsigned m_worldGeneration = 0;
     /// Draws one line at (5, m_textY) and moves m_textY one line down.
     void DrawTextLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void DrawStatistics();

@@ -136,7 +136,7 @@ bool WorldFileTest::Read(bool reload)
         return false;
     }
     AdoptWorld(world);
-    m_reader = std::move(reader);
+    m_names = std::move(reader); // the reader holds the names the file gave the world's objects
     m_messages = std::move(messages);
     m_error.clear();
     return true;
@@ -171,37 +171,6 @@ void WorldFileTest::Step(Settings* settings)
     {
         m_debugDraw.DrawScreenText(k_textX, m_textY, "%s", line.c_str());
         m_textY += k_textLineStep;
-    }
-}
-
-void WorldFileTest::NameObjects(WorldJsonSerializer& serializer) const
-{
-    if (!m_reader)
-    {
-        return;
-    }
-    // Only the objects still in the world: the registry keeps entries by address.
-    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
-    {
-        if (m_reader->m_bodyNames.count(body) != 0)
-        {
-            serializer.AssignName(body, m_reader->m_bodyNames.at(body).c_str());
-        }
-        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-             fixture = fixture->GetNext())
-        {
-            if (m_reader->m_fixtureNames.count(fixture) != 0)
-            {
-                serializer.AssignName(fixture, m_reader->m_fixtureNames.at(fixture).c_str());
-            }
-        }
-    }
-    for (b2Joint* joint = m_world->GetJointList(); joint != nullptr; joint = joint->GetNext())
-    {
-        if (m_reader->m_jointNames.count(joint) != 0)
-        {
-            serializer.AssignName(joint, m_reader->m_jointNames.at(joint).c_str());
-        }
     }
 }
 

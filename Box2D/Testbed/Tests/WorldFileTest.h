@@ -70,8 +70,6 @@ public:
 
     /// Reads a changed file first (when a check is due), then steps, then draws the lines.
     void Step(Settings* settings) override;
-    /// The names the file gave the world's objects.
-    void NameObjects(WorldJsonSerializer& serializer) const override;
 
     /// The lines drawn below the base step's: the reader's messages of the running world, then
     /// the error line of a later version that did not read.
@@ -94,8 +92,6 @@ private:
     void Fail(const std::string& error);
 
     std::string m_path;
-    /// The serializer that read the running world: it holds the world's names.
-    std::unique_ptr<WorldJsonSerializer> m_reader;
     std::vector<std::string> m_messages; ///< the reader's lines about the running world
     std::string m_error;                 ///< why the last version read did not, or empty
     FileVersion m_version;               ///< of the file as it was before the last read

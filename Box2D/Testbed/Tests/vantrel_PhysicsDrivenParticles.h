@@ -151,6 +151,12 @@ public:
     /// The fixtures the test draws itself: the scene's roles and the particles'.
     std::unordered_set<const b2Fixture*> m_ownFixtures;
 
+protected:
+    /// Moves the roles and the particles into the new world by `remap`. Particles whose body
+    /// the new world lacks leave the pool (it grows again from there); the contact sets start
+    /// empty, as the new world's contacts begin at its next step.
+    void WorldReplaced(const WorldRemap& remap) override;
+
 private:
     void ScanRoles();
     /// The set that `contact` belongs in, or null.
