@@ -2,6 +2,7 @@
 
 #include "Box2DCompat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -146,6 +147,8 @@ void Test::AttachWorld()
     m_world->SetDebugDraw(&m_debugDraw);
 
     m_stepsTaken = 0;
+    m_takenOutLine.clear();
+    m_takenOutSince = 0;
     b2BodyDef anchorDef;
     m_anchorBody = m_world->CreateBody(&anchorDef);
 
@@ -155,7 +158,7 @@ void Test::AttachWorld()
 
 void Test::AdoptWorld(b2World* world)
 {
-    delete m_world;
+    compat::DeleteWorld(m_world);
     m_world = world;
     AttachWorld();
     ++m_worldGeneration;
@@ -168,11 +171,15 @@ void Test::ReplaceWorld(b2World* world, std::unique_ptr<WorldJsonSerializer> nam
     const int32 stepsTaken = m_stepsTaken;
     const b2Profile profileMax = m_profileMax;
     const b2Profile profileTotal = m_profileTotal;
-    delete m_world;
+    const std::string takenOutLine = m_takenOutLine;
+    const int32 takenOutSince = m_takenOutSince;
+    compat::DeleteWorld(m_world);
     m_world = world;
     AttachWorld();
     m_bombBody = bomb;
     m_stepsTaken = stepsTaken;
+    m_takenOutLine = takenOutLine;
+    m_takenOutSince = takenOutSince;
     m_profileMax = profileMax;
     m_profileTotal = profileTotal;
     m_names = std::move(names);
@@ -231,7 +238,7 @@ void Test::DrawOutline(const b2Body* body, const b2Color& color)
 
 Test::~Test()
 {
-    delete m_world;
+    compat::DeleteWorld(m_world);
     m_world = nullptr;
 }
 
@@ -306,11 +313,23 @@ void Test::Step(Settings* settings)
 
     m_contactPointCount = 0;
     m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
-    m_world->DebugDraw();
-
     if (timeStep > 0.0f)
     {
         ++m_stepsTaken;
+    }
+    TakeOutBodiesThatLeftTheLimits();
+    m_world->DebugDraw();
+
+    if (!m_takenOutLine.empty())
+    {
+        if (m_takenOutSince > 0)
+        {
+            DrawTextLine("%s (%d more since)", m_takenOutLine.c_str(), m_takenOutSince);
+        }
+        else
+        {
+            DrawTextLine("%s", m_takenOutLine.c_str());
+        }
     }
 
     if (settings->showStatistics)
@@ -323,6 +342,58 @@ void Test::Step(Settings* settings)
     {
         DrawContactPoints(*settings);
     }
+}
+
+void Test::TakeOutBodiesThatLeftTheLimits()
+{
+    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (!body->IsEnabled() || body->GetType() == b2_staticBody)
+        {
+            continue;
+        }
+        const BodyState state = StateOf(body);
+        if (state == BodyState::e_within)
+        {
+            continue;
+        }
+        if (m_mouseJoint != nullptr && m_mouseJoint->GetBodyB() == body)
+        {
+            m_world->DestroyJoint(m_mouseJoint);
+            m_mouseJoint = nullptr;
+        }
+        TakeOutOfSimulation(body, [this](b2Joint* gear) { JointDestroyed(gear); });
+        if (m_takenOutLine.empty())
+        {
+            m_takenOutLine = BodyTitle(body) + " " + LeftText(state) + " at step " +
+                             std::to_string(m_stepsTaken) + ": taken out";
+        }
+        else
+        {
+            ++m_takenOutSince;
+        }
+    }
+}
+
+std::string Test::BodyTitle(b2Body* body) const
+{
+    // Its place in the file it was read from, else in the order the bodies were made.
+    const std::vector<b2Body*>& read = m_names->m_readBodies;
+    const auto found = std::find(read.begin(), read.end(), body);
+    long place = found - read.begin();
+    if (found == read.end())
+    {
+        place = 0;
+        for (b2Body* earlier = body->GetNext(); earlier != nullptr; earlier = earlier->GetNext())
+        {
+            ++place;
+        }
+    }
+    const auto name = m_names->m_bodyNames.find(body);
+    return "body " + std::to_string(place) +
+           (name != m_names->m_bodyNames.end() && !name->second.empty()
+                ? " \"" + name->second + "\""
+                : std::string());
 }
 
 void Test::KeyPressed(unsigned char) {}

@@ -187,6 +187,9 @@ public:
     /// Names the world's objects in a serializer that is about to write the world: the names of
     /// Names() that belong to objects still in the world.
     virtual void NameObjects(WorldJsonSerializer& serializer) const;
+    /// How the line about a body taken out names it: "body 3 \"crate\"", its place in the file
+    /// the world was read from (else in the order the bodies were made) and its name, if any.
+    std::string BodyTitle(b2Body* body) const;
 
     /// The test's world; owned by the test.
     b2World* World() const { return m_world; }
@@ -238,6 +241,10 @@ protected:
     int32 m_stepsTaken;       ///< frames whose time step was greater than 0
     b2Profile m_profileMax;   ///< per-field maximum over all frames, ms
     b2Profile m_profileTotal; ///< per-field sum over all frames, ms
+    /// The line about the first body taken out of the simulation (empty while none was), shown
+    /// on every frame from then on, and how many were taken out since.
+    std::string m_takenOutLine;
+    int32 m_takenOutSince;
 
 private:
     /// Registers the test with m_world, creates the anchor body and clears the per-world state.
@@ -257,6 +264,10 @@ private:
     void DrawProfile(const Settings& settings);
     void DrawMouseOverlays();
     void DrawContactPoints(const Settings& settings);
+    /// Takes out of the simulation every enabled body whose position, angle or velocities left
+    /// the finite range or the limits of the world JSON reader in the last step (its physics
+    /// blew up), so that the rest of the world steps on and the world can still be saved.
+    void TakeOutBodiesThatLeftTheLimits();
 };
 
 #endif
