@@ -394,4 +394,52 @@ TEST(FiniteWorlds, WorldsThatBlowUpThroughTheirJointsAreTakenOutAndStillWriteTex
     }
 }
 
+TEST(FiniteWorlds, TheWriterLeavesOutBodiesOutsideTheLimitsAndTheirJointsWithOneLineEach)
+{
+    // Made through Box2D: states and masses the reader would refuse.
+    World world(new b2World(b2Vec2(0.0f, -10.0f)));
+    world->SetWarmStarting(false);
+    world->SetContinuousPhysics(false);
+    const auto add = [&world](float density, b2Vec2 position)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = position;
+        b2Body* body = world->CreateBody(&def);
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        body->CreateFixture(&box, density);
+        return body;
+    };
+    b2Body* kept = add(1.0f, b2Vec2(0.0f, 0.0f));
+    b2Body* light = add(1e-12f, b2Vec2(2.0f, 0.0f));
+    b2Body* far = add(1.0f, b2Vec2(2.0f * k_maxLength, 0.0f));
+    b2Body* spoilt = add(1.0f, b2Vec2(4.0f, 0.0f));
+    spoilt->SetLinearVelocity(b2Vec2(NAN, 0.0f));
+    b2DistanceJointDef rod;
+    rod.Initialize(kept, spoilt, kept->GetPosition(), spoilt->GetPosition());
+    world->CreateJoint(&rod);
+    rod.Initialize(kept, light, kept->GetPosition(), light->GetPosition());
+    world->CreateJoint(&rod);
+    (void)far;
+
+    WorldJsonSerializer writer(false);
+    writer.m_keepOrder = true;
+    writer.AssignName(spoilt, "crate");
+    std::string messages;
+    writer.SetMessageHandler([&messages](const WorldJsonMessage& message)
+                             { messages += message.text + "\n"; });
+    const std::string text = writer.WorldToString(world.get());
+    EXPECT_EQ(messages, "body 1 has a mass outside the limits, not written\n"
+                        "body 2 left the limits, not written\n"
+                        "body 3 \"crate\" left the finite range, not written\n"
+                        "joint 0 joins a body left out, not written\n"
+                        "joint 1 joins a body left out, not written\n");
+    const Read read = ReadDocument(text);
+    ASSERT_NE(read.world, nullptr);
+    EXPECT_EQ(read.messages, "");
+    EXPECT_EQ(read.world->GetBodyCount(), 1);
+    EXPECT_EQ(read.world->GetJointCount(), 0);
+}
+
 } // namespace
