@@ -50,21 +50,25 @@ template <typename Object> bool FieldWidget(const Field<Object>& field, b2Vec2& 
     return false;
 }
 
-template <typename Object, typename Fields> void DrawFields(Object* object, const Fields& fields)
+/// The widgets of `fields`; a change goes out as the edit event that `event` makes.
+template <typename Object>
+void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
+                std::string (*event)(Test*, Object*, size_t, const b2Vec2&))
 {
-    for (const auto& field : fields)
+    for (size_t i = 0; i < fields.size(); ++i)
     {
-        b2Vec2 value = field.get(object);
-        if (FieldWidget(field, value))
+        b2Vec2 value = fields[i].get(object);
+        if (FieldWidget(fields[i], value))
         {
-            g_inspector.Set(g_test, object, field, value);
+            HandleInspectorEvent(event(g_test, object, i, value));
         }
     }
 }
 
-/// A text field for the object's name in the test's registry.
+/// A text field for the object's name in the test's registry; `event` makes the edit's event.
 template <typename Object>
-void NameField(Object* object, const std::map<Object*, std::string>& names)
+void NameField(Object* object, const std::map<Object*, std::string>& names,
+               std::string (*event)(Test*, Object*, const std::string&))
 {
     char buffer[128] = "";
     const auto it = names.find(object);
@@ -74,7 +78,7 @@ void NameField(Object* object, const std::map<Object*, std::string>& names)
     }
     if (ImGui::InputText("Name", buffer, sizeof(buffer)))
     {
-        g_inspector.SetName(g_test, object, buffer);
+        HandleInspectorEvent(event(g_test, object, buffer));
     }
 }
 
@@ -107,21 +111,21 @@ void DrawSelectedSection()
     ImGui::Text("Selected: %s", BodyLabel(body).c_str());
     ImGui::PushItemWidth(k_fieldWidth);
     ImGui::PushID(body);
-    NameField(body, g_test->Names().m_bodyNames);
+    NameField(body, g_test->Names().m_bodyNames, BodyNameEvent);
 
     int type = int(body->GetType());
     const bool typeFixed = !TypeChangeAllowed(body);
     ImGui::BeginDisabled(typeFixed);
     if (ImGui::Combo("Type", &type, k_typeNames, IM_ARRAYSIZE(k_typeNames)))
     {
-        g_inspector.SetType(g_test, body, b2BodyType(type));
+        HandleInspectorEvent(TypeEditEvent(g_test, body, b2BodyType(type)));
     }
     ImGui::EndDisabled();
     if (typeFixed)
     {
         ImGui::TextDisabled("(a gear's body stays dynamic)");
     }
-    DrawFields(body, BodyFields());
+    DrawFields(body, BodyFields(), BodyEditEvent);
 
     b2MassData mass;
     body->GetMassData(&mass);
@@ -139,8 +143,8 @@ void DrawSelectedSection()
         ImGui::PushID(fixture);
         if (ImGui::TreeNode("fixture", "Fixture %d: %s", index, ShapeSummary(fixture).c_str()))
         {
-            NameField(fixture, g_test->Names().m_fixtureNames);
-            DrawFields(fixture, FixtureFields());
+            NameField(fixture, g_test->Names().m_fixtureNames, FixtureNameEvent);
+            DrawFields(fixture, FixtureFields(), FixtureEditEvent);
             ImGui::TreePop();
         }
         ImGui::PopID();
@@ -152,16 +156,17 @@ void DrawSelectedSection()
         if (ImGui::TreeNode("joint", "Joint: %s to %s", JointKindName(joint),
                             BodyLabel(edge->other).c_str()))
         {
-            NameField(joint, g_test->Names().m_jointNames);
-            DrawFields(joint, JointFields(joint));
+            NameField(joint, g_test->Names().m_jointNames, JointNameEvent);
+            DrawFields(joint, JointFields(joint), JointEditEvent);
             ImGui::TreePop();
         }
         ImGui::PopID();
     }
     ImGui::PopID();
     ImGui::PopItemWidth();
-    if (!ImGui::IsAnyItemActive())
+    if (!ImGui::IsAnyItemActive() && g_inspector.EditOpen())
     {
-        g_inspector.EndEdit(); // a drag or a typed name ends: the next change is a new step
+        // A drag or a typed name has ended: the next change is a new step.
+        HandleInspectorEvent(EndEditEvent());
     }
 }
