@@ -135,6 +135,8 @@ public:
     void SetName(Test* test, b2Body* body, const std::string& name);
     void SetName(Test* test, b2Fixture* fixture, const std::string& name);
     void SetName(Test* test, b2Joint* joint, const std::string& name);
+    /// True while an edit other than a move is open (EndEdit would end it).
+    bool EditOpen() const { return m_editKey != nullptr && !m_moving; }
     /// Ends the edit in progress (not a move, which its release ends): the next edit is a new
     /// undo step.
     void EndEdit()
@@ -189,5 +191,11 @@ extern Inspector g_inspector;
 /// The panel's "Selected" section for g_inspector's selection in g_test (nothing without one):
 /// Dear ImGui widgets in the current window, each edit through g_inspector.
 void DrawSelectedSection();
+
+/// Replays one edit of the "Selected" section that a recorded run holds: the tokens after
+/// the frame number of an "edit ..." or "name ..." line and the text after its first
+/// `nameTokens` tokens (the field's label or the name). Returns false when the edit does not
+/// fit the running world (no selection, no such fixture, joint or field).
+bool ReplaySelectedEdit(const std::vector<std::string>& tokens, const std::string& line);
 
 #endif

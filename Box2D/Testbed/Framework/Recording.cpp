@@ -1,5 +1,6 @@
 #include "Recording.h"
 
+#include "Inspector.h"
 #include "Shell.h"
 #include "WorldFileTest.h"
 
@@ -233,20 +234,6 @@ std::vector<std::string> Tokens(const std::string& line)
     return tokens;
 }
 
-/// The text after the first `count` tokens and the blanks after them.
-std::string RestAfter(const std::string& line, int count)
-{
-    size_t at = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        at = line.find_first_not_of(' ', at);
-        at = at == std::string::npos ? line.size() : line.find(' ', at);
-        at = at == std::string::npos ? line.size() : at;
-    }
-    at = line.find_first_not_of(' ', at);
-    return at == std::string::npos ? std::string() : line.substr(at);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The replay.
 
@@ -323,7 +310,7 @@ bool IsInputKind(const std::string& kind)
 
 bool IsPanelKind(const std::string& kind)
 {
-    return kind == "panel" || kind == "set";
+    return kind == "panel" || kind == "set" || kind == "edit" || kind == "name";
 }
 
 const LiveVariable* FindLive(const std::string& name)
@@ -500,6 +487,15 @@ void Dispatch(const ReplayEvent& event)
     else if (kind == "set")
     {
         ApplyLive(*FindLive(t[1]), t[2]);
+    }
+    else if (kind == "edit" || kind == "name")
+    {
+        if (!ReplaySelectedEdit(t, kind + " " + event.rest))
+        {
+            ReplayMismatch("line " + std::to_string(event.line) + ": the edit does not fit the " +
+                           "world at frame " + std::to_string(event.frame) +
+                           " (no selection, or no such fixture, joint or field)");
+        }
     }
 }
 
@@ -784,6 +780,19 @@ struct InstallReads
 } s_installReads;
 
 } // namespace
+
+std::string RestAfter(const std::string& line, int count)
+{
+    size_t at = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        at = line.find_first_not_of(' ', at);
+        at = at == std::string::npos ? line.size() : line.find(' ', at);
+        at = at == std::string::npos ? line.size() : at;
+    }
+    at = line.find_first_not_of(' ', at);
+    return at == std::string::npos ? std::string() : line.substr(at);
+}
 
 WorldDigest DigestWorld(const b2World* world)
 {
@@ -1253,6 +1262,31 @@ bool LoadReplay(const std::string& path, std::string& error)
             if (variable == nullptr)
             {
                 return fail("set: expected \"set NAME VALUE\" with a known NAME");
+            }
+        }
+        else if (kind == "edit" || kind == "name")
+        {
+            // "edit PLACE X Y LABEL", "edit type N", "edit end", "name PLACE [NAME]"; whether
+            // the object and field exist is seen when the edit is replayed.
+            const bool place =
+                args >= 1 && (t[2] == "body" || t[2] == "fixture" || t[2] == "joint");
+            float number = 0.0f;
+            const size_t at = args >= 1 && t[2] == "body" ? 3 : 4;
+            if (kind == "edit" && args == 1 && t[2] == "end")
+            {
+            }
+            else if (kind == "edit" && args == 2 && t[2] == "type")
+            {
+                valid = t[3] == "0" || t[3] == "1" || t[3] == "2";
+            }
+            else if (!place || (t[2] != "body" && (args < 2 || !ParseInt(t[3], 0, 100000, a))))
+            {
+                valid = false;
+            }
+            else if (kind == "edit")
+            {
+                valid =
+                    t.size() > at + 2 && ParseFloat(t[at], number) && ParseFloat(t[at + 1], number);
             }
         }
         else if (kind == "file" || kind == "reload")
