@@ -4,7 +4,9 @@
 #include "Inspector.h"
 #include "Box2DCompat.h"
 #include "ParticlesProbe.h"
+#include "Recording.h"
 #include "ShellFixture.h"
+#include "TempFolder.h"
 #include "TestProbe.h"
 #include "WorldFileTest.h"
 
@@ -90,6 +92,7 @@ protected:
     void TearDown() override
     {
         inspector.Reset();
+        g_inspector.Reset();
         FakeGlTest::TearDown();
     }
 
@@ -929,6 +932,164 @@ TEST_F(InspectorShellTest, SaveWritesTheEditedWorldWithItsNames)
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->GetAngle(), 1.25f);
     std::remove(path.c_str());
+}
+
+} // namespace
+
+namespace
+{
+
+// ---------------------------------------------------------------------------------------------
+// Panel edits as events (what a recorded run keeps)
+
+TEST_F(InspectorTest, EditEventsCarryEveryKindOfEditExactly)
+{
+    JointScene scene(test);
+    b2Body* body = test.AddBox({1.0f, 2.0f}, 0.5f);
+    const float third = 1.0f / 3.0f; // not a short decimal: the event keeps its bits
+    const std::string events[] = {
+        BodyEditEvent(&test, body, 1, b2Vec2(third, 0.0f)),
+        FixtureEditEvent(&test, body->GetFixtureList(), 1, b2Vec2(third, 0.0f)),
+        JointEditEvent(&test, scene.wheel, 1, b2Vec2(-third, 0.0f)),
+        TypeEditEvent(&test, body, b2_kinematicBody),
+        BodyNameEvent(&test, body, "a crate "),
+        FixtureNameEvent(&test, body->GetFixtureList(), "lid"),
+        JointNameEvent(&test, scene.wheel, ""),
+        EndEditEvent(),
+    };
+    test.Names().AssignName(scene.wheel, "spring");
+    for (const std::string& event : events)
+    {
+        EXPECT_TRUE(ApplyInspectorEvent(&test, event)) << event;
+    }
+    EXPECT_EQ(body->GetAngle(), third);
+    EXPECT_EQ(body->GetFixtureList()->GetFriction(), third);
+    EXPECT_EQ(static_cast<b2WheelJoint*>(scene.wheel)->GetMotorSpeed(), -third);
+    EXPECT_EQ(body->GetType(), b2_kinematicBody);
+    EXPECT_EQ(test.Names().NameOf(body), "a crate ");
+    EXPECT_EQ(test.Names().NameOf(body->GetFixtureList()), "lid");
+    EXPECT_EQ(test.Names().m_jointNames.count(scene.wheel), 0u);
+    EXPECT_FALSE(g_inspector.EditOpen());
+}
+
+TEST_F(InspectorTest, EditEventsThatNameNothingChangeNothing)
+{
+    b2Body* body = test.AddBox({0.0f, 0.0f}, 0.5f);
+    const std::string before = test.WorldText(nullptr);
+    const char* const events[] = {
+        "inspect body 5 0 3F800000 3F800000",  // no such body
+        "inspect body 0 99 3F800000 3F800000", // no such field
+        "inspect body 0 0 3F80 3F800000",      // not 8 digits
+        "inspect body -1 0 3F800000 3F800000", // not a place
+        "inspect fixture 0 3 0 3F800000 00000000",
+        "inspect joint 0 0 3F800000 00000000", // no joints
+        "inspect type 0 3",
+        "inspect name body 9 crate",
+        "inspect name",
+        "inspect colour 0",
+        "inspect",
+        "",
+        "set Hertz 30",
+    };
+    for (const char* event : events)
+    {
+        EXPECT_FALSE(ApplyInspectorEvent(&test, event)) << event;
+    }
+    EXPECT_EQ(test.WorldText(nullptr), before);
+    EXPECT_EQ(test.Names().m_bodyNames.count(body), 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+/// The car selected, its density edited from the panel, turned, the edit undone and redone:
+/// a recorded run of it replays headless to the same worlds.
+void InspectingScript(int frame)
+{
+    switch (frame)
+    {
+    case 10:
+        HandleKey('d');
+        break;
+    case 40:
+        fakegl::Get().modifiers = GLUT_ACTIVE_CTRL;
+        HandleMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 510, 362);
+        HandleMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 510, 362);
+        fakegl::Get().modifiers = 0;
+        break;
+    case 80:
+        fakegl::Get().modifiers = GLUT_ACTIVE_CTRL;
+        HandleMouseWheel(1, 510, 362);
+        fakegl::Get().modifiers = 0;
+        break;
+    case 120:
+    case 150:
+        fakegl::Get().modifiers = GLUT_ACTIVE_CTRL | (frame == 150 ? GLUT_ACTIVE_SHIFT : 0);
+        HandleKey(26);
+        fakegl::Get().modifiers = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+int s_inspectingFrame = 0;
+void InspectingPanel()
+{
+    if (s_inspectingFrame == 60)
+    {
+        auto* particles = static_cast<vantrel_PhysicsDrivenParticles*>(g_test);
+        // The car's density: a heavier car drives otherwise.
+        HandleInspectorEvent(
+            FixtureEditEvent(g_test, particles->m_carFixture, 0, b2Vec2(5.0f, 0.0f)));
+    }
+    if (s_inspectingFrame == 61)
+    {
+        HandleInspectorEvent(EndEditEvent());
+    }
+}
+
+class InspectorRecordingTest : public ProgramStartTest
+{
+protected:
+    void TearDown() override
+    {
+        g_inspector.Reset();
+        ProgramStartTest::TearDown();
+    }
+    TempFolder m_folder{"inspector-recording"};
+};
+
+TEST_F(InspectorRecordingTest, ARecordedRunReplaysItsSelectionEditsTurnsUndoAndRedo)
+{
+    const std::string path = m_folder.Path() + "/inspect.run";
+    std::string error;
+    ASSERT_TRUE(StartRecording(path, error)) << error;
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 240; ++frame)
+    {
+        InspectingScript(frame);
+        s_inspectingFrame = frame;
+        RunFrame(InspectingPanel);
+    }
+    StopRecording();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(g_inspector.Selected(), nullptr);
+
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n60 inspect fixture "), std::string::npos) << text.substr(0, 800);
+    EXPECT_NE(text.find("\n61 inspect end\n"), std::string::npos);
+
+    ASSERT_TRUE(LoadReplay(path, error)) << error;
+    testing::internal::CaptureStdout();
+    const int status = RunHeadlessReplay();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    g_drawingEnabled = true;
+    EXPECT_EQ(status, 0) << printed;
 }
 
 } // namespace

@@ -112,26 +112,9 @@ void RunScript(int first, int last)
     }
 }
 
-/// The shell as the program starts it, on the particles test, with every random draw as at
-/// the program's start.
-class RecordingTest : public ShellGlobalsTest
+class RecordingTest : public ProgramStartTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellGlobalsTest::SetUp();
-        std::srand(1);
-        ForgetWorldFiles();
-        CreateFirstTest();
-    }
-
-    void TearDown() override
-    {
-        EndReplay();
-        g_drawingEnabled = true;
-        ShellGlobalsTest::TearDown();
-    }
-
     /// Replays `path` in this process; returns the exit status a headless replay would have.
     int Replay(const std::string& path, std::string* output = nullptr)
     {
@@ -240,26 +223,6 @@ TEST_F(RecordingTest, WorldFileRunReplaysFromTheTextsItRead)
     std::string output;
     EXPECT_EQ(Replay(path, &output), 0) << output;
     EXPECT_FALSE(std::filesystem::exists(world));
-}
-
-TEST_F(RecordingTest, SelectedSectionEditsReplayOnTheSelectionAndFailWithoutOne)
-{
-    // The car body, selected with Ctrl + click at the centre of the scene, then edited.
-    const std::string path = m_folder.Path() + "/edits.run";
-    WriteFile(path, "testbed-recording 1\ntest 0\n10 button 0 0 510 362 2\n10 button 0 1 510 362 "
-                    "2\n12 edit body 0.25 0 Gravity scale\n12 edit end\n14 name body car\n"
-                    "end 20\n");
-    EXPECT_EQ(Replay(path), 0);
-    ASSERT_NE(g_inspector.Selected(), nullptr);
-    EXPECT_EQ(g_inspector.Selected()->GetGravityScale(), 0.25f);
-    EXPECT_EQ(g_test->Names().m_bodyNames.at(g_inspector.Selected()), "car");
-
-    WriteFile(path, "testbed-recording 1\ntest 0\n12 edit body 0.25 0 Gravity scale\nend 20\n");
-    g_inspector.Reset();
-    std::string output;
-    EXPECT_EQ(Replay(path, &output), 1);
-    EXPECT_NE(output.find("line 3: the edit does not fit the world at frame 12"), std::string::npos)
-        << output;
 }
 
 // ---------------------------------------------------------------------------------------------

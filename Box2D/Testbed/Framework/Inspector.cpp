@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <unordered_map>
 
 Inspector g_inspector;
@@ -958,4 +959,265 @@ bool Inspector::StepThrough(Test* test, std::deque<WorldSnapshot>& from,
     from.pop_back();
     Push(to, std::move(current));
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edits as events
+
+namespace
+{
+
+const char k_eventPrefix[] = "inspect ";
+const std::string k_endEvent = "inspect end";
+
+/// The test's bodies oldest first, the anchor left out.
+std::vector<b2Body*> BodiesOldestFirst(Test* test)
+{
+    std::vector<b2Body*> bodies;
+    for (b2Body* body = test->World()->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (body != test->AnchorBody())
+        {
+            bodies.push_back(body);
+        }
+    }
+    std::reverse(bodies.begin(), bodies.end());
+    return bodies;
+}
+
+template <typename Object> std::vector<Object*> OldestFirst(Object* newest)
+{
+    std::vector<Object*> objects;
+    for (Object* object = newest; object != nullptr; object = object->GetNext())
+    {
+        objects.push_back(object);
+    }
+    std::reverse(objects.begin(), objects.end());
+    return objects;
+}
+
+template <typename Object> long PlaceIn(const std::vector<Object*>& objects, const Object* object)
+{
+    return long(std::find(objects.begin(), objects.end(), object) - objects.begin());
+}
+
+std::string Values(const b2Vec2& value)
+{
+    return HexFromFloat(value.x) + " " + HexFromFloat(value.y);
+}
+
+long BodyPlace(Test* test, const b2Body* body)
+{
+    return PlaceIn(BodiesOldestFirst(test), body);
+}
+
+std::string FixturePlace(Test* test, const b2Fixture* fixture)
+{
+    b2Body* body = const_cast<b2Fixture*>(fixture)->GetBody();
+    return std::to_string(BodyPlace(test, body)) + " " +
+           std::to_string(PlaceIn(OldestFirst(body->GetFixtureList()), fixture));
+}
+
+long JointPlace(Test* test, const b2Joint* joint)
+{
+    return PlaceIn(OldestFirst(test->World()->GetJointList()), joint);
+}
+
+/// Element `place` of `objects`, or null.
+template <typename Object> Object* At(const std::vector<Object*>& objects, long place)
+{
+    return place >= 0 && size_t(place) < objects.size() ? objects[size_t(place)] : nullptr;
+}
+
+/// Reads the next token as a place or index (a non-negative integer); false if it is none.
+bool ReadIndex(std::istringstream& in, long& value)
+{
+    std::string token;
+    if (!(in >> token) || token.empty() || token.size() > 9 ||
+        token.find_first_not_of("0123456789") != std::string::npos)
+    {
+        return false;
+    }
+    value = std::stol(token);
+    return true;
+}
+
+/// Reads two hex floats; false unless both are 8 hexadecimal digits.
+bool ReadValues(std::istringstream& in, b2Vec2& value)
+{
+    std::string x, y;
+    const auto isHex = [](const std::string& t)
+    { return t.size() == 8 && t.find_first_not_of("0123456789ABCDEF") == std::string::npos; };
+    if (!(in >> x >> y) || !isHex(x) || !isHex(y))
+    {
+        return false;
+    }
+    value.Set(FloatFromHex(x), FloatFromHex(y));
+    return true;
+}
+
+/// The rest of the line after one space, or "".
+std::string RestOf(std::istringstream& in)
+{
+    std::string rest;
+    std::getline(in, rest);
+    return rest.empty() ? rest : rest.substr(1);
+}
+
+} // namespace
+
+std::string BodyEditEvent(Test* test, b2Body* body, size_t field, const b2Vec2& value)
+{
+    return k_eventPrefix + std::string("body ") + std::to_string(BodyPlace(test, body)) + " " +
+           std::to_string(field) + " " + Values(value);
+}
+
+std::string FixtureEditEvent(Test* test, b2Fixture* fixture, size_t field, const b2Vec2& value)
+{
+    return k_eventPrefix + std::string("fixture ") + FixturePlace(test, fixture) + " " +
+           std::to_string(field) + " " + Values(value);
+}
+
+std::string JointEditEvent(Test* test, b2Joint* joint, size_t field, const b2Vec2& value)
+{
+    return k_eventPrefix + std::string("joint ") + std::to_string(JointPlace(test, joint)) + " " +
+           std::to_string(field) + " " + Values(value);
+}
+
+std::string TypeEditEvent(Test* test, b2Body* body, b2BodyType type)
+{
+    return k_eventPrefix + std::string("type ") + std::to_string(BodyPlace(test, body)) + " " +
+           std::to_string(int(type));
+}
+
+std::string BodyNameEvent(Test* test, b2Body* body, const std::string& name)
+{
+    return k_eventPrefix + std::string("name body ") + std::to_string(BodyPlace(test, body)) + " " +
+           name;
+}
+
+std::string FixtureNameEvent(Test* test, b2Fixture* fixture, const std::string& name)
+{
+    return k_eventPrefix + std::string("name fixture ") + FixturePlace(test, fixture) + " " + name;
+}
+
+std::string JointNameEvent(Test* test, b2Joint* joint, const std::string& name)
+{
+    return k_eventPrefix + std::string("name joint ") + std::to_string(JointPlace(test, joint)) +
+           " " + name;
+}
+
+const std::string& EndEditEvent()
+{
+    return k_endEvent;
+}
+
+bool ApplyInspectorEvent(Test* test, const std::string& event)
+{
+    std::istringstream in(event);
+    std::string prefix, kind;
+    in >> prefix >> kind;
+    if (prefix + " " != k_eventPrefix)
+    {
+        return false;
+    }
+    if (kind == "end")
+    {
+        g_inspector.EndEdit();
+        return true;
+    }
+    const bool naming = kind == "name";
+    if (naming && !(in >> kind))
+    {
+        return false;
+    }
+    long body = 0;
+    long second = 0;
+    long field = 0;
+    b2Vec2 value(0.0f, 0.0f);
+    if (kind == "body" || kind == "fixture" || kind == "type")
+    {
+        if (!ReadIndex(in, body))
+        {
+            return false;
+        }
+    }
+    if (kind == "fixture" && !ReadIndex(in, second))
+    {
+        return false;
+    }
+    if (kind == "joint" && !ReadIndex(in, second))
+    {
+        return false;
+    }
+    if (naming)
+    {
+        const std::string name = RestOf(in);
+        b2Body* b = At(BodiesOldestFirst(test), body);
+        if (kind == "body" && b != nullptr)
+        {
+            g_inspector.SetName(test, b, name);
+            return true;
+        }
+        b2Fixture* f = b != nullptr ? At(OldestFirst(b->GetFixtureList()), second) : nullptr;
+        if (kind == "fixture" && f != nullptr)
+        {
+            g_inspector.SetName(test, f, name);
+            return true;
+        }
+        b2Joint* j = At(OldestFirst(test->World()->GetJointList()), second);
+        if (kind == "joint" && j != nullptr)
+        {
+            g_inspector.SetName(test, j, name);
+            return true;
+        }
+        return false;
+    }
+    if (kind == "type")
+    {
+        long type = 0;
+        b2Body* b = At(BodiesOldestFirst(test), body);
+        if (!ReadIndex(in, type) || type > 2 || b == nullptr)
+        {
+            return false;
+        }
+        g_inspector.SetType(test, b, b2BodyType(type));
+        return true;
+    }
+    if (!ReadIndex(in, field) || !ReadValues(in, value))
+    {
+        return false;
+    }
+    if (kind == "body")
+    {
+        b2Body* b = At(BodiesOldestFirst(test), body);
+        if (b == nullptr || size_t(field) >= BodyFields().size())
+        {
+            return false;
+        }
+        g_inspector.Set(test, b, BodyFields()[size_t(field)], value);
+        return true;
+    }
+    if (kind == "fixture")
+    {
+        b2Body* b = At(BodiesOldestFirst(test), body);
+        b2Fixture* f = b != nullptr ? At(OldestFirst(b->GetFixtureList()), second) : nullptr;
+        if (f == nullptr || size_t(field) >= FixtureFields().size())
+        {
+            return false;
+        }
+        g_inspector.Set(test, f, FixtureFields()[size_t(field)], value);
+        return true;
+    }
+    if (kind == "joint")
+    {
+        b2Joint* j = At(OldestFirst(test->World()->GetJointList()), second);
+        if (j == nullptr || size_t(field) >= JointFields(j).size())
+        {
+            return false;
+        }
+        g_inspector.Set(test, j, JointFields(j)[size_t(field)], value);
+        return true;
+    }
+    return false;
 }

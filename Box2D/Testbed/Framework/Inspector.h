@@ -135,8 +135,6 @@ public:
     void SetName(Test* test, b2Body* body, const std::string& name);
     void SetName(Test* test, b2Fixture* fixture, const std::string& name);
     void SetName(Test* test, b2Joint* joint, const std::string& name);
-    /// True while an edit other than a move is open (EndEdit would end it).
-    bool EditOpen() const { return m_editKey != nullptr && !m_moving; }
     /// Ends the edit in progress (not a move, which its release ends): the next edit is a new
     /// undo step.
     void EndEdit()
@@ -146,6 +144,9 @@ public:
             m_editKey = nullptr;
         }
     }
+
+    /// True while an edit is open that EndEdit would end.
+    bool EditOpen() const { return m_editKey != nullptr && !m_moving; }
 
     /// Ctrl+Z and Ctrl+Shift+Z. Each returns false when there is nothing to undo or redo.
     bool Undo(Test* test);
@@ -188,14 +189,27 @@ private:
 /// The shell's inspector.
 extern Inspector g_inspector;
 
+// Edits from the panel travel as events, so that a recorded run holds them like every other
+// input: "inspect body B FIELD X Y", "inspect fixture B F FIELD X Y", "inspect joint J FIELD X
+// Y", "inspect type B TYPE", "inspect name body B TEXT" (also "name fixture B F", "name joint
+// J"), "inspect end". B is a body's place among the test's bodies oldest first (the anchor left
+// out), F a fixture's among its body's, J a joint's among the world's, all oldest first; FIELD
+// is the field's place in its table; X and Y are exact hex floats; TEXT runs to the line's end.
+std::string BodyEditEvent(Test* test, b2Body* body, size_t field, const b2Vec2& value);
+std::string FixtureEditEvent(Test* test, b2Fixture* fixture, size_t field, const b2Vec2& value);
+std::string JointEditEvent(Test* test, b2Joint* joint, size_t field, const b2Vec2& value);
+std::string TypeEditEvent(Test* test, b2Body* body, b2BodyType type);
+std::string BodyNameEvent(Test* test, b2Body* body, const std::string& name);
+std::string FixtureNameEvent(Test* test, b2Fixture* fixture, const std::string& name);
+std::string JointNameEvent(Test* test, b2Joint* joint, const std::string& name);
+/// "inspect end": the edit in progress ends (Inspector::EndEdit).
+const std::string& EndEditEvent();
+/// Carries out one such event on g_inspector for `test`. An event that names no object of the
+/// world, or is not one of the above, changes nothing and returns false.
+bool ApplyInspectorEvent(Test* test, const std::string& event);
+
 /// The panel's "Selected" section for g_inspector's selection in g_test (nothing without one):
 /// Dear ImGui widgets in the current window, each edit through g_inspector.
 void DrawSelectedSection();
-
-/// Replays one edit of the "Selected" section that a recorded run holds: the tokens after
-/// the frame number of an "edit ..." or "name ..." line and the text after its first
-/// `nameTokens` tokens (the field's label or the name). Returns false when the edit does not
-/// fit the running world (no selection, no such fixture, joint or field).
-bool ReplaySelectedEdit(const std::vector<std::string>& tokens, const std::string& line);
 
 #endif

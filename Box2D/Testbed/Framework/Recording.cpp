@@ -310,7 +310,7 @@ bool IsInputKind(const std::string& kind)
 
 bool IsPanelKind(const std::string& kind)
 {
-    return kind == "panel" || kind == "set" || kind == "edit" || kind == "name";
+    return kind == "panel" || kind == "set" || kind == "inspect";
 }
 
 const LiveVariable* FindLive(const std::string& name)
@@ -488,14 +488,9 @@ void Dispatch(const ReplayEvent& event)
     {
         ApplyLive(*FindLive(t[1]), t[2]);
     }
-    else if (kind == "edit" || kind == "name")
+    else if (kind == "inspect")
     {
-        if (!ReplaySelectedEdit(t, kind + " " + event.rest))
-        {
-            ReplayMismatch("line " + std::to_string(event.line) + ": the edit does not fit the " +
-                           "world at frame " + std::to_string(event.frame) +
-                           " (no selection, or no such fixture, joint or field)");
-        }
+        HandleInspectorEvent("inspect " + event.rest); // journalled again, as the panel does
     }
 }
 
@@ -1264,30 +1259,9 @@ bool LoadReplay(const std::string& path, std::string& error)
                 return fail("set: expected \"set NAME VALUE\" with a known NAME");
             }
         }
-        else if (kind == "edit" || kind == "name")
+        else if (kind == "inspect")
         {
-            // "edit PLACE X Y LABEL", "edit type N", "edit end", "name PLACE [NAME]"; whether
-            // the object and field exist is seen when the edit is replayed.
-            const bool place =
-                args >= 1 && (t[2] == "body" || t[2] == "fixture" || t[2] == "joint");
-            float number = 0.0f;
-            const size_t at = args >= 1 && t[2] == "body" ? 3 : 4;
-            if (kind == "edit" && args == 1 && t[2] == "end")
-            {
-            }
-            else if (kind == "edit" && args == 2 && t[2] == "type")
-            {
-                valid = t[3] == "0" || t[3] == "1" || t[3] == "2";
-            }
-            else if (!place || (t[2] != "body" && (args < 2 || !ParseInt(t[3], 0, 100000, a))))
-            {
-                valid = false;
-            }
-            else if (kind == "edit")
-            {
-                valid =
-                    t.size() > at + 2 && ParseFloat(t[at], number) && ParseFloat(t[at + 1], number);
-            }
+            valid = args > 0; // an edit that names no object changes nothing
         }
         else if (kind == "file" || kind == "reload")
         {

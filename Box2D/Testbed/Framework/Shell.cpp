@@ -601,6 +601,12 @@ void HandleMouseWheel(int direction, int x, int y)
     ApplyProjection();
 }
 
+void HandleInspectorEvent(const std::string& event)
+{
+    JournalEvent(event);
+    ApplyInspectorEvent(g_test, event);
+}
+
 void HandleWindowResize(int width, int height)
 {
     JournalEvent(InputEvent("resize", {width, height}));

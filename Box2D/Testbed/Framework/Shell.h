@@ -120,6 +120,9 @@ void HandleMouseButton(int button, int state, int x, int y);
 /// Motion with a button held: reaches the test, and pans while the right button is held.
 void HandleMouseMotion(int x, int y);
 /// One wheel notch at window pixel (x, y): direction > 0 zooms in, otherwise out.
+/// An edit from the inspector's panel section (an "inspect ..." event of Inspector.h): journaled
+/// like every input, then carried out.
+void HandleInspectorEvent(const std::string& event);
 void HandleMouseWheel(int direction, int x = 0, int y = 0);
 /// A new size of the main window, pixels: ApplyWindowSize, as an input event of the run.
 void HandleWindowResize(int width, int height);

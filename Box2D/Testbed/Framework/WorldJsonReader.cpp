@@ -6,9 +6,11 @@
 // Box2D sees it, against the limits that WorldJsonSerializer.h lists. A member of the wrong JSON
 // kind is read as missing; an entry that Box2D cannot build or step as written is skipped.
 // Either way one message (see WorldJsonSerializer::SetMessageHandler) says which entry and why,
-// and the rest of the document is still built. Three skips are silent, as the format has them:
-// a joint whose "bodyA" or "bodyB" is no body index of the document, a joint without a known
-// "type" (what the writer makes of kinds outside the format), and a fixture without a shape.
+// and the rest of the document is still built. What the format's reader has always passed
+// over without a word (a joint whose "bodyA" or "bodyB" is no body index of the document, a
+// joint without a known "type", a fixture without a shape, array elements after a null one,
+// members that are not part of the format, text after the document) is said too, in kinds of
+// its own that the standard output does not get; so are the traps of the format (warnings).
 
 #include "WorldJsonSerializer.h"
 
@@ -85,7 +87,8 @@ enum class FloatRead
 {
     e_float, ///< a number, a boolean or a hex string
     e_null,
-    e_wrong, ///< another kind, or a string that is not a hex float
+    e_wrong,    ///< another kind, or a string that is not a hex float
+    e_trailing, ///< a hex string with more after its 8 digits, which is not read
 };
 
 /// Reads one value of the float encoding into `result` (null: 0).
@@ -97,7 +100,11 @@ FloatRead ReadFloat(const Json::Value& value, float* result)
     const char* end = nullptr;
     if (value.getString(&begin, &end))
     {
-        return BitsFromHex(begin, end, result) ? FloatRead::e_float : FloatRead::e_wrong;
+        if (!BitsFromHex(begin, end, result))
+        {
+            return FloatRead::e_wrong;
+        }
+        return end - begin == 8 ? FloatRead::e_float : FloatRead::e_trailing;
     }
     switch (value.type())
     {
@@ -114,11 +121,13 @@ FloatRead ReadFloat(const Json::Value& value, float* result)
     }
 }
 
-/// Converts one value of the float encoding: a number, a boolean, null (0) or a hex string.
-/// False for other kinds and for strings that are not hex floats.
+/// Converts one value of the float encoding: a number, a boolean, null (0) or a hex string of
+/// 8 digits. False for other kinds and other strings (of which those that begin with 8 digits
+/// still give their value).
 bool FloatFrom(const Json::Value& value, float* result)
 {
-    return ReadFloat(value, result) != FloatRead::e_wrong;
+    const FloatRead read = ReadFloat(value, result);
+    return read == FloatRead::e_float || read == FloatRead::e_null;
 }
 
 const char* FloatProblem(const Json::Value& value)
@@ -299,6 +308,9 @@ public:
             return result;
         case FloatRead::e_null:
             return defaultValue;
+        case FloatRead::e_trailing:
+            TextAfterDigits(key);
+            return result;
         case FloatRead::e_wrong:
             break;
         }
@@ -663,18 +675,30 @@ private:
     float Element(const Json::Value& element, const char* key, Json::ArrayIndex index) const
     {
         float result = 0.0f;
-        if (!FloatFrom(element, &result))
+        const FloatRead read = ReadFloat(element, &result);
+        if (read == FloatRead::e_float || read == FloatRead::e_null)
         {
-            const std::string label = std::string(key) + "[" + std::to_string(index) + "]";
-            WrongKind(label.c_str(), FloatProblem(element));
-            return 0.0f;
+            return result;
         }
-        return result;
+        const std::string label = std::string(key) + "[" + std::to_string(index) + "]";
+        if (read == FloatRead::e_trailing)
+        {
+            TextAfterDigits(label.c_str());
+            return result;
+        }
+        WrongKind(label.c_str(), FloatProblem(element));
+        return 0.0f;
     }
 
     void WrongKind(const char* key, const char* problem) const
     {
         Report(WorldJsonMessage::e_missing, Quoted(key) + " " + problem + ", read as missing");
+    }
+
+    void TextAfterDigits(const char* key) const
+    {
+        Report(WorldJsonMessage::e_unused,
+               Quoted(key) + " has text after its 8 hexadecimal digits, not read");
     }
 
     void NotPartOfTheFormat(const std::string& key) const
@@ -1059,6 +1083,15 @@ const b2Shape* ReadEdge(const Entry& shape, Shapes& shapes, std::string& problem
     else
     {
         compat::SetEdge(shapes.edge, v1, v2);
+        if (oneSided)
+        {
+            shape.Unused("oneSided",
+                         [&]
+                         {
+                             return shape.Quoted("hasVertex0") + " and " +
+                                    shape.Quoted("hasVertex3") + " are not both true";
+                         });
+        }
     }
     return &shapes.edge;
 }
@@ -1385,6 +1418,23 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
         ReportUnread(body, "fixture", *fixtures, end);
     }
     WarnOfMassData(body, created, massData);
+    if (def.type != b2_dynamicBody)
+    {
+        // Box2D keeps mass data of dynamic bodies only.
+        const auto notDynamic = [] { return "the body is not dynamic"; };
+        if (massData.mass != 0.0f)
+        {
+            body.Unused("massData-mass", notDynamic);
+        }
+        if (!(massData.center.x == 0.0f && massData.center.y == 0.0f))
+        {
+            body.Unused("massData-center", notDynamic);
+        }
+        if (massData.I != 0.0f)
+        {
+            body.Unused("massData-I", notDynamic);
+        }
+    }
     created->SetMassData(&massData);
     // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
     // velocity, but the document holds the centre's own velocity: put it back. A sleeping body
@@ -1659,6 +1709,24 @@ b2Joint* ReadGear(const JointContext& c)
     // Box2D couples the joints' bodies B, whatever the entry's "bodyA" and "bodyB" say.
     def.bodyA = def.joint1->GetBodyB();
     def.bodyB = def.joint2->GetBodyB();
+    const struct
+    {
+        const char* key;
+        const b2Body* given;
+        const b2Body* used;
+        const char* part;
+    } bodies[] = {{"bodyA", c.bodyA, def.bodyA, "joint1"}, {"bodyB", c.bodyB, def.bodyB, "joint2"}};
+    for (const auto& body : bodies)
+    {
+        if (body.given != body.used)
+        {
+            c.joint.Unused(body.key,
+                           [&] {
+                               return std::string("a gear joint moves body B of ") +
+                                      c.joint.Quoted(body.part);
+                           });
+        }
+    }
     if (def.bodyA == def.bodyB)
     {
         return c.Skip("\"joint1\" and \"joint2\" move the same body");

@@ -15,8 +15,11 @@
 // coordinates, a prismatic axis normalised, inertia about the centre of mass), the writer
 // writes what was read, or a value that reads back to the same joint or body.
 //
-// Messages go to the standard output, one line each, unless a handler takes them. Nothing here
-// depends on GL or GLUT.
+// Messages go to the standard output, one line each, unless a handler takes them (the kinds
+// that the format's reader never said, WorldJsonMessage::PrintedByDefault, reach a handler
+// only). By default the writer lists Box2D's bodies, fixtures and joints newest first, and its
+// text has a comment after each body's "type"; m_keepOrder and m_plainJson change that.
+// Nothing here depends on GL or GLUT.
 
 #ifndef WORLD_JSON_SERIALIZER_H
 #define WORLD_JSON_SERIALIZER_H
