@@ -289,8 +289,9 @@ const std::vector<JointField> k_wheelFields = {
 /// A soft distance joint's spring on the mass 2.3 gave it.
 void SetDistanceSpring(b2DistanceJoint* joint, compat::Spring spring)
 {
-    const compat::StiffnessDamping sd = compat::StiffnessFrom(
-        compat::DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()), spring);
+    const compat::StiffnessDamping sd =
+        compat::StiffnessFrom(compat::DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
+                              spring, joint->GetBodyA()->GetWorld());
     joint->SetStiffness(sd.stiffness);
     joint->SetDamping(sd.damping);
 }

@@ -798,7 +798,7 @@ std::string Broken(std::initializer_list<Limit> limits)
             if (tooSmall)
             {
                 return name + " " + NumberText(value) + " is below " + NumberText(limit.least) +
-                       (limit.low < 0.0f ? " in size" : "");
+                       (value < 0.0f ? " in size" : "");
             }
             if (!std::isfinite(value))
             {
