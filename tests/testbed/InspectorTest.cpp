@@ -582,10 +582,14 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
         {scene.prismatic, "Lower translation", -1e9f, -k_maxLength},
         {scene.prismatic, "Max motor force", 1e30f, k_maxForce},
         {scene.wheel, "Spring frequency (Hz)", 1e9f, k_maxRate},
+        // Set raises these to the reader's least (the saved world reads back whole).
+        {scene.wheel, "Spring frequency (Hz)", 1e-20f, 1e-20f},
         {scene.wheel, "Spring damping ratio", -1.0f, 0.0f},
         {scene.rigid, "Length", 1e9f, k_maxLength},
         {scene.soft, "Spring frequency (Hz)", 0.0f, 1.0e-3f}, // stays soft
         {scene.gear, "Ratio", 1e9f, k_maxFactor},
+        {scene.gear, "Ratio", 1e-20f, 1e-20f},
+        {scene.gear, "Ratio", -1e-20f, -1e-20f},
         {scene.friction, "Max torque", -1.0f, 0.0f},
     };
     for (const auto& c : jointCases)

@@ -273,7 +273,8 @@ const std::vector<JointField> k_wheelFields = {
      [](b2Joint* j, const b2Vec2& v)
      {
          compat::Spring spring = compat::GetWheelSpring(As<b2WheelJoint>(j));
-         spring.frequencyHz = v.x;
+         // Above 0 (a spring), at least the reader's least frequency.
+         spring.frequencyHz = v.x > 0.0f ? b2Max(v.x, k_minFrequency) : v.x;
          compat::SetWheelSpring(As<b2WheelJoint>(j), spring);
      }},
     {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
@@ -296,8 +297,9 @@ void SetDistanceSpring(b2DistanceJoint* joint, compat::Spring spring)
     joint->SetDamping(sd.damping);
 }
 
-/// The lowest frequency that keeps a soft distance joint soft (a stiffness above 0).
-constexpr float k_softDistanceMinFrequency = 1.0e-3f;
+/// The lowest frequency that keeps a soft distance joint soft (a stiffness above 0) and that the
+/// reader reads.
+constexpr float k_softDistanceMinFrequency = k_minFrequency;
 
 const std::vector<JointField> k_rigidDistanceFields = {
     {"Length", FieldKind::e_number, b2_linearSlop, k_maxLength,
@@ -350,7 +352,13 @@ const std::vector<JointField> k_ropeFields = {
 const std::vector<JointField> k_gearFields = {
     {"Ratio", FieldKind::e_number, -k_maxFactor, k_maxFactor,
      [](b2Joint* j) { return Number(As<b2GearJoint>(j)->GetRatio()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2GearJoint>(j)->SetRatio(v.x); }},
+     [](b2Joint* j, const b2Vec2& v)
+     {
+         // 0, or at least the reader's least ratio in size.
+         const float ratio =
+             v.x != 0.0f && std::fabs(v.x) < k_minRatio ? std::copysign(k_minRatio, v.x) : v.x;
+         As<b2GearJoint>(j)->SetRatio(ratio);
+     }},
 };
 
 const std::vector<JointField> k_frictionFields = {
