@@ -941,6 +941,10 @@ void HandleInspectorEvent(const std::string& event)
 {
     JournalEvent(event);
     ApplyInspectorEvent(g_test, event);
+    if (!g_inspector.Problem().empty())
+    {
+        SetStatusLine(g_inspector.Problem()); // an edit taken back
+    }
 }
 
 void HandleWindowResize(int width, int height)

@@ -2339,6 +2339,11 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bo
 
 } // namespace
 
+std::string JointInverseMassProblem(b2Joint* joint)
+{
+    return InverseMassProblem(joint);
+}
+
 b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 {
     return ReadWorld(*this, value, false);
