@@ -479,6 +479,10 @@ TEST(TextLinesTest, TheReasonComesBeforeThePath)
          "Could not read file: is a directory: /p/a.json"},
         {"Failed to parse /p/a.json: Line 1, Column 2: Syntax error", "/p/a.json",
          "Failed to parse: Line 1, Column 2: Syntax error: /p/a.json"},
+        {"Failed to parse /p/a.json: Line 1, Column 1: Syntax error: value expected.", "/p/a.json",
+         "Failed to parse: Line 1, Column 1: Syntax error: value expected: /p/a.json"},
+        {"Could not open file for reading: /p/a.json", "/p/a.json",
+         "Could not open file for reading: /p/a.json"},
         {"Nothing about it", "/p/a.json", "Nothing about it"},
         {"No path at all", "", "No path at all"},
     };
