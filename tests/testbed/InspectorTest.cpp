@@ -584,7 +584,11 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
         {scene.wheel, "Spring frequency (Hz)", 1e9f, k_maxRate},
         {scene.wheel, "Spring damping ratio", -1.0f, 0.0f},
         {scene.rigid, "Length", 1e9f, k_maxLength},
-        {scene.soft, "Spring frequency (Hz)", 0.0f, 1.0e-3f}, // stays soft
+        {scene.soft, "Spring frequency (Hz)", 0.0f, k_minFrequency}, // stays soft
+        {scene.wheel, "Spring frequency (Hz)", 1e-6f, k_minFrequency},
+        {scene.wheel, "Spring frequency (Hz)", 0.0f, 0.0f}, // no spring
+        {scene.gear, "Ratio", 1e-6f, k_minRatio},
+        {scene.gear, "Ratio", -1e-6f, -k_minRatio},
         {scene.gear, "Ratio", 1e9f, k_maxFactor},
         {scene.friction, "Max torque", -1.0f, 0.0f},
     };
@@ -600,6 +604,49 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
     }
     EXPECT_EQ(compat::GetDistanceKind(static_cast<b2DistanceJoint*>(scene.soft)),
               compat::DistanceKind::e_soft);
+}
+
+TEST_F(InspectorTest, ADensityKeepsTheBodysMassAndInertiaAtTheReadersLowest)
+{
+    for (const float density : {1e-30f, 1e-12f, 1e-9f})
+    {
+        b2Body* body = test.AddBox({0.0f, 0.0f}, 0.5f);
+        inspector.Set(&test, body->GetFixtureList(), FieldNamed(FixtureFields(), "Density"),
+                      b2Vec2(density, 0));
+        EXPECT_GE(body->GetMass(), k_minMass) << density;
+        EXPECT_GE(body->GetInertia(), k_minInertia) << density;
+        const Reread saved(test.WorldText(nullptr));
+        EXPECT_TRUE(saved.world && saved.messages.empty())
+            << density << ": " << (saved.messages.empty() ? "" : saved.messages.front());
+        test.World()->DestroyBody(body);
+    }
+}
+
+// A light body on a joint whose anchor lies far from it: the solver's mass matrix would
+// overflow, so the reader would drop the joint. The edit is taken back instead.
+TEST_F(InspectorTest, AnEditThatWouldLeaveAJointUnreadableIsTakenBack)
+{
+    b2Body* ground = test.AddBox({0.0f, -10.0f}, 1.0f, b2_staticBody);
+    b2Body* body = test.AddBox({0.0f, 0.0f}, 0.5f, b2_dynamicBody, 1.0f);
+    b2RevoluteJointDef def;
+    def.Initialize(ground, body, b2Vec2(1000.0f, 0.0f));
+    test.World()->CreateJoint(&def);
+    inspector.Select(&test, body);
+    const int depth = inspector.UndoDepth();
+    inspector.Set(&test, body->GetFixtureList(), FieldNamed(FixtureFields(), "Density"),
+                  b2Vec2(1e-8f, 0));
+    EXPECT_NE(inspector.Problem().find("Not changed: a revolute joint"), std::string::npos)
+        << inspector.Problem();
+    ASSERT_NE(inspector.Selected(), nullptr);
+    EXPECT_EQ(inspector.Selected()->GetFixtureList()->GetDensity(), 1.0f);
+    EXPECT_EQ(inspector.UndoDepth(), depth);
+    const Reread saved(test.WorldText(nullptr));
+    EXPECT_TRUE(saved.world && saved.messages.empty());
+
+    // A static body whose fixtures weigh next to nothing cannot become dynamic.
+    b2Body* feather = test.AddBox({5.0f, 0.0f}, 0.5f, b2_staticBody, 1e-20f);
+    EXPECT_FALSE(inspector.SetType(&test, feather, b2_dynamicBody));
+    EXPECT_FALSE(inspector.Problem().empty());
 }
 
 TEST_F(InspectorTest, LimitsStayInOrder)

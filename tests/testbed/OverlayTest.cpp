@@ -110,13 +110,23 @@ TEST_F(OverlayTest, StatisticsLinesShowTheWorldsCounts)
     test.Step(&settings);
 
     const std::vector<std::string> lines = fakegl::TextStrings();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "bodies/contacts/joints = 3/1/1");
     char expected[128];
     std::snprintf(expected, sizeof expected, "proxies/height/balance/quality = 2/%d/%d/%g",
                   test.m_world->GetTreeHeight(), test.m_world->GetTreeBalance(),
                   static_cast<double>(test.m_world->GetTreeQuality()));
     EXPECT_EQ(lines[1], expected);
+    EXPECT_EQ(lines[2], "frame time/fps = -/- (measuring)") << "before a second was measured";
+
+    FrameRate rate;
+    rate.measured = true;
+    rate.frameMs = 3.456f;
+    rate.fps = 59.0f;
+    test.SetFrameRate(rate);
+    fakegl::Reset();
+    test.Step(&settings);
+    EXPECT_EQ(fakegl::TextStrings().at(2), "frame time/fps = 3.46 ms/59 (last second)");
 }
 
 /// The eight profile fields in the order of their lines.

@@ -121,10 +121,10 @@ TEST(TakeOutWorldFile, AWorldThatBlowsUpThroughItsJointsNamesTheBodyAndSavesTheR
     fakegl::Reset();
     WorldFileTest test(path);
     Settings settings;
-    // One line more than the reader's messages. Under the panel's settings body 3 (pulled by
+    // One line more than the key hints and the reader's messages. Under the panel's settings body 3 (pulled by
     // the gear through the prismatic joint) leaves the limits first; once it is out, the joint
     // and gear that fought with it do not act any more.
-    const size_t readerLines = test.TextLines().size();
+    const size_t readerLines = test.TextLines().size() + 1; // and the key hints
     std::vector<std::string> lines;
     for (int frame = 0; frame < 1000 && lines.size() <= readerLines; ++frame)
     {

@@ -206,6 +206,7 @@ TEST_F(TestStepTest, TextLinesStackDownwardsInTheirFixedOrder)
     const char* prefixes[] = {"****PAUSED****",
                               "bodies/contacts/joints = ",
                               "proxies/height/balance/quality = ",
+                              "frame time/fps = ",
                               "step [ave] (max) = ",
                               "collide [ave] (max) = ",
                               "solve [ave] (max) = ",
@@ -221,7 +222,7 @@ TEST_F(TestStepTest, TextLinesStackDownwardsInTheirFixedOrder)
         EXPECT_EQ(Get().texts[i].x, 5.0);
         EXPECT_EQ(Get().texts[i].y, 30.0 + 15.0 * i);
     }
-    EXPECT_EQ(test.m_textY, 30 + 15 * 11);
+    EXPECT_EQ(test.m_textY, 30 + 15 * 12);
 }
 
 TEST_F(TestStepTest, TitleIsDrawnAsItStandsEvenWithPercentSigns)

@@ -817,6 +817,20 @@ class DiffTest(ToolTest):
             'body[1].fixture "rim" added at 1',
             'joint "rod" removed from 0'])
 
+    def test_a_skipped_entry_shifts_no_pair(self):
+        # The skipped body and joint are in neither world: the file equals its conversion.
+        def ball(x):
+            return {"type": 0, "position": {"x": x, "y": 0},
+                    "fixture": [{"circle": {"radius": 0.5}}]}
+        joint = {"type": "distance", "bodyA": 0, "bodyB": 2, "length": 2}
+        world = self.write("w.json", {"body": [ball(0), {"type": 9}, ball(2), ball(4)],
+                                      "joint": [dict(joint, bodyB=7), joint,
+                                                dict(joint, bodyA=2, bodyB=3)]})
+        status, converted, err = run("convert", world)
+        self.assertEqual((status, len(err.splitlines())), (0, 2), err)
+        status, out, _ = run("diff", world, "-", stdin=converted.encode())
+        self.assertEqual((status, out), (0, ""))
+
     def test_a_changed_polygon_vertex_is_named_by_its_index(self):
         # The reader starts a polygon at its rightmost lowest point: moving vertex 1 right makes
         # it the start of B's polygon, and the comparison still starts where A's does.

@@ -11,8 +11,13 @@ import time
 
 import winlib
 
-#: Pixels per metre under the home camera that a world file starts with (50 m in 720 pixels).
+#: Pixels per metre under the home camera (50 m in 720 pixels). The test world's frame (two
+#: long edges at y = -2.5 and 42.5) makes the view a world file opens with, fitted to it with a
+#: 5% margin, the home camera.
 PIXELS_PER_METRE = 720 / 50
+#: The rows of the scene that the box's extent is measured in: world y from 12 to 28 m, clear
+#: of the frame.
+BAND = (12, 28)
 
 
 def is_static(p):
@@ -28,7 +33,9 @@ def is_highlight(p):
 def extent(shot, predicate):
     """(left, right) world x of the pixels that match, or None."""
     right = shot.width - winlib.PANEL_WIDTH
-    xs = [x for y in range(0, shot.height, 2) for x in range(right)
+    top = int(shot.height / 2 - (BAND[1] - 20) * PIXELS_PER_METRE)
+    bottom = int(shot.height / 2 - (BAND[0] - 20) * PIXELS_PER_METRE)
+    xs = [x for y in range(top, bottom, 2) for x in range(right)
           if predicate(shot.pixel(x, y))]
     if not xs:
         return None
@@ -68,8 +75,11 @@ def panel(shot):
 def main():
     path = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
+        frame = [{"edge": {"vertex1": {"x": -30, "y": y}, "vertex2": {"x": 30, "y": y}}}
+                 for y in (-2.5, 42.5)]
         world = {"body": [{"type": 0, "position": {"x": 0, "y": 20}, "fixture": [
-            {"polygon": {"vertices": {"x": [-3, 3, 3, -3], "y": [-3, -3, 3, 3]}}}]}]}
+            {"polygon": {"vertices": {"x": [-3, 3, 3, -3], "y": [-3, -3, 3, 3]}}}]},
+            {"type": 0, "fixture": frame}]}
         with open(os.path.join(folder, "box.json"), "w") as f:
             json.dump(world, f)
         with winlib.Testbed(path, args=[folder]) as tb:

@@ -94,6 +94,94 @@ b2MassData FixtureMassData(const b2Body* body)
     return sum;
 }
 
+/// `value`, or `least` with its sign where it is not 0 but smaller than that in size.
+float AtLeastInSize(float value, float least)
+{
+    if (value == 0.0f || std::fabs(value) >= least)
+    {
+        return value;
+    }
+    return value < 0.0f ? -least : least;
+}
+
+/// Raises the density of `fixture` until its dynamic body's mass and rotational inertia (about
+/// the centre, where kept) reach the reader's lowest, k_minMass and k_minInertia, if they are
+/// not 0.
+void KeepMassReadable(b2Fixture* fixture)
+{
+    b2Body* body = fixture->GetBody();
+    if (body->GetType() != b2_dynamicBody || fixture->GetDensity() == 0.0f)
+    {
+        return;
+    }
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        float factor = 1.0f;
+        if (body->GetMass() > 0.0f && body->GetMass() < k_minMass)
+        {
+            factor = b2Max(factor, k_minMass / body->GetMass());
+        }
+        if (body->GetInertia() > 0.0f && !body->IsFixedRotation())
+        {
+            b2MassData data;
+            body->GetMassData(&data);
+            const float aboutCenter = data.I - data.mass * b2Dot(data.center, data.center);
+            if (aboutCenter > 0.0f && aboutCenter < k_minInertia)
+            {
+                factor = b2Max(factor, k_minInertia / aboutCenter);
+            }
+        }
+        if (factor == 1.0f)
+        {
+            return;
+        }
+        fixture->SetDensity(b2Min(fixture->GetDensity() * factor * 1.001f, k_maxMass));
+        body->ResetMassData();
+    }
+}
+
+/// Why the reader would not take the body as its masses stand (its mass or inertia below the
+/// lowest, or one of its joints with too light bodies for its anchors), or empty.
+std::string MassProblem(b2Body* body)
+{
+    if (body->GetType() == b2_dynamicBody)
+    {
+        b2MassData data;
+        body->GetMassData(&data);
+        const float aboutCenter = data.I - data.mass * b2Dot(data.center, data.center);
+        if (data.mass > 0.0f && data.mass < k_minMass)
+        {
+            return "the body's mass would be below " + std::to_string(k_minMass) + " kg";
+        }
+        if (!body->IsFixedRotation() && data.I > 0.0f && aboutCenter < k_minInertia)
+        {
+            return "the body's rotational inertia would be below the reader's lowest";
+        }
+    }
+    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        const std::string problem = JointInverseMassProblem(edge->joint);
+        if (!problem.empty())
+        {
+            return std::string("a ") + JointKindName(edge->joint) + " joint: " + problem;
+        }
+    }
+    return std::string();
+}
+
+b2Body* BodyOf(b2Body* body)
+{
+    return body;
+}
+b2Body* BodyOf(b2Fixture* fixture)
+{
+    return fixture->GetBody();
+}
+b2Body* BodyOf(b2Joint*)
+{
+    return nullptr; // no joint field changes a mass
+}
+
 bool Near(float a, float b)
 {
     return std::fabs(a - b) <= 1e-4f * b2Max(1.0f, b2Max(std::fabs(a), std::fabs(b)));
@@ -164,6 +252,7 @@ const std::vector<FixtureField> k_fixtureFields = {
      {
          f->SetDensity(v.x);
          f->GetBody()->ResetMassData();
+         KeepMassReadable(f);
      }},
     {"Friction", FieldKind::e_number, 0.0f, k_maxFactor,
      [](b2Fixture* f) { return Number(f->GetFriction()); },
@@ -273,7 +362,7 @@ const std::vector<JointField> k_wheelFields = {
      [](b2Joint* j, const b2Vec2& v)
      {
          compat::Spring spring = compat::GetWheelSpring(As<b2WheelJoint>(j));
-         spring.frequencyHz = v.x;
+         spring.frequencyHz = AtLeastInSize(v.x, k_minFrequency); // or 0: no spring
          compat::SetWheelSpring(As<b2WheelJoint>(j), spring);
      }},
     {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
@@ -289,14 +378,12 @@ const std::vector<JointField> k_wheelFields = {
 /// A soft distance joint's spring on the mass 2.3 gave it.
 void SetDistanceSpring(b2DistanceJoint* joint, compat::Spring spring)
 {
-    const compat::StiffnessDamping sd = compat::StiffnessFrom(
-        compat::DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()), spring);
+    const compat::StiffnessDamping sd =
+        compat::StiffnessFrom(compat::DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
+                              spring, joint->GetBodyA()->GetWorld());
     joint->SetStiffness(sd.stiffness);
     joint->SetDamping(sd.damping);
 }
-
-/// The lowest frequency that keeps a soft distance joint soft (a stiffness above 0).
-constexpr float k_softDistanceMinFrequency = 1.0e-3f;
 
 const std::vector<JointField> k_rigidDistanceFields = {
     {"Length", FieldKind::e_number, b2_linearSlop, k_maxLength,
@@ -315,7 +402,8 @@ const std::vector<JointField> k_softDistanceFields = {
     {"Length", FieldKind::e_number, b2_linearSlop, k_maxLength,
      [](b2Joint* j) { return Number(As<b2DistanceJoint>(j)->GetLength()); },
      [](b2Joint* j, const b2Vec2& v) { As<b2DistanceJoint>(j)->SetLength(v.x); }},
-    {"Spring frequency (Hz)", FieldKind::e_number, k_softDistanceMinFrequency, k_maxRate,
+    // At least the reader's lowest frequency: a soft joint without a spring reads as a rope.
+    {"Spring frequency (Hz)", FieldKind::e_number, k_minFrequency, k_maxRate,
      [](b2Joint* j)
      { return Number(compat::GetDistanceSpring(As<b2DistanceJoint>(j)).frequencyHz); },
      [](b2Joint* j, const b2Vec2& v)
@@ -349,7 +437,8 @@ const std::vector<JointField> k_ropeFields = {
 const std::vector<JointField> k_gearFields = {
     {"Ratio", FieldKind::e_number, -k_maxFactor, k_maxFactor,
      [](b2Joint* j) { return Number(As<b2GearJoint>(j)->GetRatio()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2GearJoint>(j)->SetRatio(v.x); }},
+     [](b2Joint* j, const b2Vec2& v)
+     { As<b2GearJoint>(j)->SetRatio(AtLeastInSize(v.x, k_minRatio)); }},
 };
 
 const std::vector<JointField> k_frictionFields = {
@@ -697,14 +786,37 @@ template <typename Object>
 b2Vec2 Inspector::SetField(Test* test, Object* object, const Field<Object>& field, b2Vec2 value)
 {
     Follow(test);
+    m_problem.clear();
     // A move by Ctrl + drag sets the position field as one edit.
     if (m_editObject != object || m_editKey != &k_moveKey)
     {
         BeginEdit(test, object, &field);
     }
-    value = ClampValue(field, value);
-    field.set(object, value);
-    return value;
+    field.set(object, ClampValue(field, value));
+    if (b2Body* body = BodyOf(object))
+    {
+        if (RefuseUnreadable(test, body))
+        {
+            return value; // the object is another world's now: no value to read
+        }
+    }
+    return field.get(object);
+}
+
+bool Inspector::RefuseUnreadable(Test* test, b2Body* body)
+{
+    const std::string problem = MassProblem(body);
+    if (problem.empty())
+    {
+        return false;
+    }
+    // Back to the world before the edit, which the edit's snapshot holds.
+    if (!m_undo.empty() && Restore(test, m_undo.back()))
+    {
+        m_undo.pop_back();
+    }
+    m_problem = "Not changed: " + problem;
+    return true;
 }
 
 b2Vec2 Inspector::Set(Test* test, b2Body* body, const BodyField& field, b2Vec2 value)
@@ -730,10 +842,11 @@ bool Inspector::SetType(Test* test, b2Body* body, b2BodyType type)
         return false;
     }
     EndEdit();
+    m_problem.clear();
     BeginEdit(test, body, &k_typeKey);
     EndEdit();
     body->SetType(type);
-    return true;
+    return !RefuseUnreadable(test, body);
 }
 
 void Inspector::SetName(Test* test, b2Body* body, const std::string& name)
@@ -947,6 +1060,7 @@ bool Inspector::StepThrough(Test* test, std::deque<WorldSnapshot>& from,
 {
     Follow(test);
     EndEdit();
+    m_problem.clear();
     if (from.empty())
     {
         return false;

@@ -124,11 +124,15 @@ public:
 
     /// Sets a field (clamped), after a snapshot unless it continues the edit in progress on the
     /// same field of the same object (a drag of a number). The body is woken as the field's
-    /// setter wakes it. Returns the value set.
+    /// setter wakes it. Returns the field's value now. An edit that would leave a body the
+    /// reader would not take (its mass or inertia too small, a joint's bodies too light for its
+    /// anchors) is taken back: the world returns to the edit's snapshot (the object is then
+    /// another world's, so `object` must not be used again) and Problem() says why.
     b2Vec2 Set(Test* test, b2Body* body, const BodyField& field, b2Vec2 value);
     b2Vec2 Set(Test* test, b2Fixture* fixture, const FixtureField& field, b2Vec2 value);
     b2Vec2 Set(Test* test, b2Joint* joint, const JointField& field, b2Vec2 value);
-    /// Changes the body's type, unless TypeChangeAllowed says no. Returns whether it did.
+    /// Changes the body's type, unless TypeChangeAllowed says no or the body would not read back
+    /// (as Set). Returns whether it did.
     bool SetType(Test* test, b2Body* body, b2BodyType type);
     /// Names an object in the test's name registry (what a save writes); an empty name removes
     /// the name.
@@ -154,7 +158,8 @@ public:
     int UndoDepth() const { return int(m_undo.size()); }
     int RedoDepth() const { return int(m_redo.size()); }
 
-    /// What the last undo or redo said when the text did not read back, else empty.
+    /// Why the last edit was taken back, or what the last undo or redo said when its text did
+    /// not read back cleanly; else empty.
     const std::string& Problem() const { return m_problem; }
 
 private:
@@ -162,6 +167,8 @@ private:
     /// open already.
     void BeginEdit(Test* test, const void* object, const void* field);
     WorldSnapshot Snapshot(Test* test);
+    /// Takes the edit in progress back when `body` would not read back; true if it did.
+    bool RefuseUnreadable(Test* test, b2Body* body);
     /// Puts the world of `snapshot` in place of the test's; false when it did not read.
     bool Restore(Test* test, const WorldSnapshot& snapshot);
     void Push(std::deque<WorldSnapshot>& stack, WorldSnapshot snapshot);

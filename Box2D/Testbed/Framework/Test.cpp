@@ -602,6 +602,45 @@ void Test::NameObjects(WorldJsonSerializer& serializer) const
     }
 }
 
+std::vector<KeyHelp> Test::OwnKeys() const
+{
+    return {};
+}
+
+bool Test::OwnWorldSwitches(Settings*) const
+{
+    return false;
+}
+
+bool Test::WorldBounds(b2AABB* box) const
+{
+    bool any = false;
+    for (const b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        const b2Transform& transform = body->GetTransform();
+        for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            const b2Shape* shape = fixture->GetShape();
+            for (int32 child = 0; child < shape->GetChildCount(); ++child)
+            {
+                b2AABB shapeBox;
+                shape->ComputeAABB(&shapeBox, transform, child);
+                if (any)
+                {
+                    box->Combine(shapeBox);
+                }
+                else
+                {
+                    *box = shapeBox;
+                    any = true;
+                }
+            }
+        }
+    }
+    return any;
+}
+
 void Test::DrawTitle(int x, int y, const char* text)
 {
     m_debugDraw.DrawScreenText(x, y, "%s", text);
@@ -623,6 +662,16 @@ void Test::DrawStatistics()
     DrawTextLine("proxies/height/balance/quality = %d/%d/%d/%g", m_world->GetProxyCount(),
                  m_world->GetTreeHeight(), m_world->GetTreeBalance(),
                  static_cast<double>(m_world->GetTreeQuality()));
+    if (m_frameRate.measured)
+    {
+        DrawTextLine("frame time/fps = %.2f ms/%.0f (last second)",
+                     static_cast<double>(m_frameRate.frameMs),
+                     static_cast<double>(m_frameRate.fps));
+    }
+    else
+    {
+        DrawTextLine("frame time/fps = -/- (measuring)");
+    }
 }
 
 void Test::DrawProfile(const Settings& settings)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 /// Run-time options, read by the running test every frame. Flags are 0 or 1.
 struct Settings
@@ -41,6 +42,21 @@ struct Settings
 };
 
 class Test;
+
+/// One line of the help overlay: the keys or mouse action and what it does.
+struct KeyHelp
+{
+    const char* keys;
+    const char* action;
+};
+
+/// Frame figures of the last second, drawn with the statistics.
+struct FrameRate
+{
+    bool measured = false; ///< false until a whole second has been seen
+    float frameMs = 0.0f;  ///< mean time the shell spent in one frame, ms
+    float fps = 0.0f;      ///< frames drawn in the last second
+};
 
 /// Returns a new test; the caller owns it.
 using TestCreateFcn = Test* (*)();
@@ -193,6 +209,15 @@ public:
 
     /// The test's world; owned by the test.
     b2World* World() const { return m_world; }
+    /// The keys the test handles itself, for the help overlay; none by default.
+    virtual std::vector<KeyHelp> OwnKeys() const;
+    /// For a test whose world brought its own switches (sleep, warm starting, time of impact,
+    /// sub-stepping): writes them into `settings` and returns true. False by default: the test
+    /// runs with the panel's.
+    virtual bool OwnWorldSwitches(Settings* settings) const;
+    /// The box around every fixture of the world (exact shape boxes, without Box2D's margins);
+    /// false when the world has none.
+    bool WorldBounds(b2AABB* box) const;
     /// The test's own fixture-less static body that mouse joints pull from; not the scene's.
     const b2Body* AnchorBody() const { return m_anchorBody; }
     /// The name registry of the running world: the names a save writes.
@@ -209,6 +234,11 @@ public:
     void DrawOutline(const b2Body* body, const b2Color& color);
 
     void SetTextY(int32 y) { m_textY = y; }
+    /// Characters of the bitmap font that fit on a text line from x = 5 to the scene's right
+    /// edge; 0 (the default) for lines that are never wrapped.
+    void SetTextColumns(int columns) { m_textColumns = columns; }
+    /// The figures the statistics show on their last line.
+    void SetFrameRate(const FrameRate& rate) { m_frameRate = rate; }
     /// Draws `text` as it stands at window pixel (x, y).
     void DrawTitle(int x, int y, const char* text);
 
@@ -241,6 +271,8 @@ protected:
     int32 m_stepsTaken;       ///< frames whose time step was greater than 0
     b2Profile m_profileMax;   ///< per-field maximum over all frames, ms
     b2Profile m_profileTotal; ///< per-field sum over all frames, ms
+    int m_textColumns = 0;    ///< see SetTextColumns
+    FrameRate m_frameRate;
     /// The line about the first body taken out of the simulation (empty while none was), shown
     /// on every frame from then on, and how many were taken out since.
     std::string m_takenOutLine;

@@ -798,7 +798,7 @@ std::string Broken(std::initializer_list<Limit> limits)
             if (tooSmall)
             {
                 return name + " " + NumberText(value) + " is below " + NumberText(limit.least) +
-                       (limit.low < 0.0f ? " in size" : "");
+                       (value < 0.0f ? " in size" : "");
             }
             if (!std::isfinite(value))
             {
@@ -2338,6 +2338,11 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bo
 }
 
 } // namespace
+
+std::string JointInverseMassProblem(b2Joint* joint)
+{
+    return InverseMassProblem(joint);
+}
 
 b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 {

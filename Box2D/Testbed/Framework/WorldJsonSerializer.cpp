@@ -483,7 +483,8 @@ float StableInertia(const b2Body* body)
     const auto readsBack = [shift](float written)
     {
         const float aboutCenter = written - shift;
-        return aboutCenter > 0.0f && aboutCenter + shift == written && written <= k_maxInertia;
+        return aboutCenter >= k_minInertia && aboutCenter + shift == written &&
+               written <= k_maxInertia;
     };
     constexpr int k_reach = 64;
     for (int distance = 0; distance <= k_reach; ++distance)
@@ -508,6 +509,31 @@ template <typename Joint> void LocalAnchors(const b2Joint* joint, b2Vec2 anchors
     anchors[1] = kind->GetLocalAnchorB();
 }
 
+/// Empty when the reader takes the mass data written for `body` (a dynamic body's mass and
+/// inertia about its centre within the limits), else why not: a body given its mass through
+/// Box2D (a density, SetMassData) may have less than the reader's lower bounds.
+const char* MassProblem(const b2Body* body)
+{
+    if (body->GetType() != b2_dynamicBody)
+    {
+        return "";
+    }
+    const float mass = body->GetMass();
+    if (mass != 0.0f && !(mass >= k_minMass && mass <= k_maxMass))
+    {
+        return "has a mass outside the limits";
+    }
+    const float inertia = StableInertia(body);
+    const b2Vec2 center = body->GetLocalCenter();
+    const float aboutCenter = inertia - mass * b2Dot(center, center);
+    if (inertia > k_maxInertia ||
+        (!body->IsFixedRotation() && inertia > 0.0f && aboutCenter < k_minInertia))
+    {
+        return "has a rotational inertia outside the limits";
+    }
+    return "";
+}
+
 /// "body 3 \"crate\"": the body's place in the world's list and its name, if it has one.
 std::string BodyTitle(const WorldJsonSerializer& writer, b2Body* body, int place)
 {
@@ -529,14 +555,16 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
                   [&](b2Body* body)
                   {
                       const BodyState state = StateOf(body);
-                      if (state == BodyState::e_within)
+                      const char* problem =
+                          state == BodyState::e_within ? MassProblem(body) : LeftText(state);
+                      if (*problem == '\0')
                       {
                           writer.m_bodyIndex[body] = bodyCount++;
                       }
                       else
                       {
                           writer.Say(WorldJsonMessage::e_skipped, BodyTitle(writer, body, place) +
-                                                                      " " + LeftText(state) +
+                                                                      " " + problem +
                                                                       ", not written");
                       }
                       ++place;

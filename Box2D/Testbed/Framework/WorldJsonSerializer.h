@@ -111,6 +111,11 @@ void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& good
 /// device such as /dev/zero); a directory it does not read at all.
 constexpr size_t k_maxStreamBytes = size_t(64) << 20;
 
+/// Empty when the reader would keep `joint` as far as the masses of its bodies go (the
+/// k_maxInverseMass rule above); else the reason, as the reader says it. For programs that
+/// change a world's masses and must keep it readable.
+std::string JointInverseMassProblem(b2Joint* joint);
+
 /// The 8 uppercase hexadecimal digits of the float's IEEE 754 bit pattern ("%08X").
 std::string HexFromFloat(float value);
 /// Decodes the first 8 characters of a HexFromFloat string into the float they spell.

@@ -218,6 +218,14 @@ void vantrel_PhysicsDrivenParticles::EndContact(b2Contact* contact)
     }
 }
 
+std::vector<KeyHelp> vantrel_PhysicsDrivenParticles::OwnKeys() const
+{
+    return {{"a / d", "drive left / right"},
+            {"s", "brake both wheels"},
+            {"4", "toggle four-wheel drive"},
+            {"f", "toggle the camera following the car"}};
+}
+
 void vantrel_PhysicsDrivenParticles::KeyPressed(unsigned char key)
 {
     switch (key)

@@ -109,6 +109,8 @@ public:
     void KeyPressed(unsigned char key) override;
     /// Lower-case a, d, s clear the drive bits.
     void KeyReleased(unsigned char key) override;
+    /// a / d, s, 4 and f.
+    std::vector<KeyHelp> OwnKeys() const override;
 
     /// Puts the next pool slot's particle on the ground below point.x and gives it `kind`.
     /// velocityA and velocityB (m/s) are the two bodies' velocities at the contact point;
