@@ -366,6 +366,7 @@ const MalformedCase k_malformed[] = {
     {"testbed-recording 1\ntest 7\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nwindow 0 720\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\ncamera 0 nan 1\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\ncamera 3e38 0 1\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nrandom 1 2 3\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nset hertz 500\nend 1\n", 2, "out of range"},
     {"testbed-recording 1\nset gravity 1\nend 1\n", 2, "unknown variable"},

@@ -237,6 +237,10 @@ std::vector<std::string> Tokens(const std::string& line)
 // ---------------------------------------------------------------------------------------------
 // The replay.
 
+/// The camera of a recording stays within this many metres of the origin, where the view's
+/// projection and the pointer's world points stay finite at every zoom.
+constexpr float k_maxViewCoordinate = 1.0e7f;
+
 struct ReplayQuit
 {
 };
@@ -830,7 +834,8 @@ void JournalTestReplaced()
     {
         return; // a recording goes on through restarts and switches
     }
-    j.body.clear();
+    // The memory goes back too: a long run's journal is not kept for the next.
+    std::string().swap(j.body);
     j.header.clear();
     j.overflow = false;
     j.headerPending = true;
@@ -1105,11 +1110,15 @@ bool LoadReplay(const std::string& path, std::string& error)
             }
             else if (key == "camera" && t.size() == 4 && ParseFloat(t[1], replay.camera.x) &&
                      ParseFloat(t[2], replay.camera.y) && ParseFloat(t[3], replay.zoom) &&
-                     replay.zoom >= k_wheelZoomMin && replay.zoom <= k_wheelZoomMax)
+                     replay.zoom >= k_wheelZoomMin && replay.zoom <= k_wheelZoomMax &&
+                     std::fabs(replay.camera.x) <= k_maxViewCoordinate &&
+                     std::fabs(replay.camera.y) <= k_maxViewCoordinate)
             {
             }
             else if (key == "pan" && t.size() == 4 && ParseInt(t[1], 0, 1, a) &&
-                     ParseFloat(t[2], replay.panLast.x) && ParseFloat(t[3], replay.panLast.y))
+                     ParseFloat(t[2], replay.panLast.x) && ParseFloat(t[3], replay.panLast.y) &&
+                     std::fabs(replay.panLast.x) <= k_maxViewCoordinate &&
+                     std::fabs(replay.panLast.y) <= k_maxViewCoordinate)
             {
                 replay.panning = a == 1;
             }
