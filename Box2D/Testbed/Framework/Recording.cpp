@@ -309,7 +309,7 @@ int ReplayModifiers()
 bool IsInputKind(const std::string& kind)
 {
     return kind == "key" || kind == "keyup" || kind == "special" || kind == "button" ||
-           kind == "motion" || kind == "wheel" || kind == "resize";
+           kind == "motion" || kind == "wheel" || kind == "resize" || kind == "row";
 }
 
 bool IsPanelKind(const std::string& kind)
@@ -483,6 +483,11 @@ void Dispatch(const ReplayEvent& event)
     else if (kind == "resize")
     {
         HandleWindowResize(arg(1), arg(2));
+    }
+    else if (kind == "row")
+    {
+        JournalEvent("row " + event.rest);
+        AddWorldFileRow(event.rest);
     }
     else if (kind == "panel")
     {
@@ -1029,6 +1034,7 @@ bool LoadReplay(const std::string& path, std::string& error)
     int lastFrame = 0;
     bool panelSeen = false; ///< a panel event of lastFrame came already
     ReplayRead* openRead = nullptr;
+    int addedRows = 0; ///< rows that join the list during the run, at most
 
     for (const std::string& raw : lines)
     {
@@ -1247,6 +1253,11 @@ bool LoadReplay(const std::string& path, std::string& error)
         {
             valid = ints({{0, 16384}, {0, 16384}});
         }
+        else if (kind == "row")
+        {
+            valid = args > 0; // a file that joined the list from a watched folder
+            ++addedRows;
+        }
         else if (kind == "panel")
         {
             const std::string name = RestAfter(line, 2);
@@ -1289,6 +1300,7 @@ bool LoadReplay(const std::string& path, std::string& error)
             {
                 return fail("saved: no path");
             }
+            ++addedRows;
             replay.saves.push_back(RestAfter(line, 2));
             continue;
         }
@@ -1341,7 +1353,7 @@ bool LoadReplay(const std::string& path, std::string& error)
         return fail("no end line (the recording was cut short)");
     }
     // Values of the variables, in the header and in events.
-    const int rowCount = registryRows + int(replay.rows.size());
+    const int rowCount = registryRows + int(replay.rows.size()) + addedRows;
     const auto validValue = [&](const LiveVariable& variable, const std::string& value)
     {
         long long number = 0;
