@@ -514,6 +514,61 @@ WorldDefinition GenerateWorld(int bodyCount, uint32_t seed)
     return world;
 }
 
+WorldDefinition GenerateScene(int bodyCount, SceneKind kind, uint32_t seed)
+{
+    // Shapes reach at most 0.8 m + 0.3 m from their body's origin.
+    constexpr float k_cell = 2.4f;
+    constexpr float k_groundHalfHeight = 1.0f;
+    Random random(seed);
+    WorldDefinition world;
+    const int columns = int(std::ceil(std::sqrt(2.0 * double(bodyCount))));
+    const float left = -0.5f * k_cell * float(columns - 1);
+    if (kind == SceneKind::e_drifting)
+    {
+        world.gravity.SetZero();
+    }
+    else
+    {
+        BodyDefinition ground;
+        ground.def.position.Set(0.0f, -k_groundHalfHeight);
+        FixtureDefinition slab;
+        slab.shape.kind = ShapeKind::e_polygon;
+        const float halfWidth = -left + k_cell;
+        slab.shape.points = {
+            b2Vec2(-halfWidth, -k_groundHalfHeight), b2Vec2(halfWidth, -k_groundHalfHeight),
+            b2Vec2(halfWidth, k_groundHalfHeight), b2Vec2(-halfWidth, k_groundHalfHeight)};
+        slab.def.friction = 0.6f;
+        ground.fixtures.push_back(slab);
+        world.bodies.push_back(ground);
+    }
+    for (int i = 0; i < bodyCount; ++i)
+    {
+        BodyDefinition body;
+        b2BodyDef& def = body.def;
+        def.type = b2_dynamicBody;
+        def.position.Set(left + k_cell * float(i % columns),
+                         0.5f * k_cell + k_cell * float(i / columns));
+        def.angle = random.Range(-k_pi, k_pi);
+        if (kind == SceneKind::e_drifting)
+        {
+            def.linearVelocity = random.Vector(1.0f);
+            def.angularVelocity = random.Range(-1.0f, 1.0f);
+            def.allowSleep = false;
+        }
+        else
+        {
+            def.awake = false;
+        }
+        FixtureDefinition fixture;
+        fixture.shape = random.Chance(0.6f) ? Polygon(random) : Circle(random);
+        fixture.def.density = random.Range(0.5f, 3.0f);
+        fixture.def.friction = random.Range(0.2f, 1.0f);
+        body.fixtures.push_back(fixture);
+        world.bodies.push_back(body);
+    }
+    return world;
+}
+
 b2World* BuildWorld(const WorldDefinition& definition, WorldJsonSerializer* names)
 {
     b2World* world = new b2World(definition.gravity);

@@ -526,7 +526,10 @@ void RunFrame(void (*drawPanel)())
     g_test->SetTextY(k_textTopY);
     const b2Vec2 oldCenter = g_settings.viewCenter;
     g_settings.hertz = g_panelHertz;
+    // The step's drawing goes to GL in a few arrays, drawn before the projection can change.
+    g_test->Drawer().BeginBatch();
     g_test->Step(&g_settings);
+    g_test->Drawer().EndBatch();
     if (g_settings.viewCenter.x != oldCenter.x || g_settings.viewCenter.y != oldCenter.y)
     {
         ApplyProjection();

@@ -158,6 +158,8 @@ public:
     virtual void NameObjects(WorldJsonSerializer& serializer) const;
 
     void SetTextY(int32 y) { m_textY = y; }
+    /// The test's drawer, which the shell batches over a frame's step.
+    DebugDraw& Drawer() { return m_debugDraw; }
     /// Draws `text` as it stands at window pixel (x, y).
     void DrawTitle(int x, int y, const char* text);
 

@@ -481,8 +481,10 @@ void vantrel_PhysicsDrivenParticles::DrawOtherFixtures(const Settings& settings)
     }
 }
 
-void vantrel_PhysicsDrivenParticles::DrawParticles() const
+void vantrel_PhysicsDrivenParticles::DrawParticles()
 {
+    m_debugDraw.Flush(); // the fixtures' batch goes first
+
     // Blending uses the source-alpha function the solid fixtures were just drawn with.
     glEnable(GL_BLEND);
     glPointSize(k_particlePointSize);
