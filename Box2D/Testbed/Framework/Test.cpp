@@ -69,6 +69,15 @@ Settings::Settings()
 {
 }
 
+float StepShare(float stepMs, float frameMs)
+{
+    if (!(frameMs > 0.0f) || !(stepMs > 0.0f))
+    {
+        return 0.0f;
+    }
+    return b2Min(100.0f, 100.0f * stepMs / frameMs);
+}
+
 float RandomInRange(float lo, float hi)
 {
     const float r = static_cast<float>(std::rand() & k_randomLimit) / k_randomLimit;
@@ -113,6 +122,8 @@ Test::Test()
     m_bombAiming = false;
     m_bombAimStart.SetZero();
     m_mouseWorldPos.SetZero();
+    m_frameMs = 0.0f;
+    m_stepped = false;
     AttachWorld();
 }
 
@@ -187,6 +198,13 @@ void Test::PostSolve(b2Contact*, const b2ContactImpulse*) {}
 
 void Test::Step(Settings* settings)
 {
+    if (m_stepped)
+    {
+        m_frameMs = m_frameTimer.GetMilliseconds();
+    }
+    m_frameTimer.Reset();
+    m_stepped = true;
+
     float timeStep = settings->hertz > 0.0f ? 1.0f / settings->hertz : 0.0f;
     if (!std::isfinite(timeStep))
     {
@@ -410,6 +428,10 @@ void Test::DrawStatistics()
     DrawTextLine("proxies/height/balance/quality = %d/%d/%d/%g", m_world->GetProxyCount(),
                  m_world->GetTreeHeight(), m_world->GetTreeBalance(),
                  static_cast<double>(m_world->GetTreeQuality()));
+    // A frame that a slow step holds up shows why: the step's share of the frame before.
+    const float stepMs = m_world->GetProfile().step;
+    DrawTextLine("step = %.2f ms, %.0f%% of the frame (%.2f ms)", static_cast<double>(stepMs),
+                 static_cast<double>(StepShare(stepMs, m_frameMs)), static_cast<double>(m_frameMs));
 }
 
 void Test::DrawProfile(const Settings& settings)

@@ -74,6 +74,10 @@ constexpr float k_impulseDrawScale = 0.1f;
 /// Slingshot bomb velocity per metre of aim (1/s).
 constexpr float k_bombLaunchScale = 30.0f;
 
+/// The share of a frame of `frameMs` that a step of `stepMs` took, percent (0 to 100); 0 for a
+/// frame of no length.
+float StepShare(float stepMs, float frameMs);
+
 /// A uniform value in [lo, hi] from rand(), which is never seeded: every run repeats.
 float RandomInRange(float lo, float hi);
 
@@ -186,6 +190,11 @@ protected:
     int32 m_stepsTaken;       ///< frames whose time step was greater than 0
     b2Profile m_profileMax;   ///< per-field maximum over all frames, ms
     b2Profile m_profileTotal; ///< per-field sum over all frames, ms
+    /// Box2D's clock (the one its profile uses) from the start of the last Step; the time from
+    /// one Step to the next is the frame the statistics compare the step with.
+    b2Timer m_frameTimer;
+    float m_frameMs; ///< the last whole frame, ms; 0 before the second Step
+    bool m_stepped;  ///< Step has run at least once
 
 private:
     /// Registers the test with m_world, creates the anchor body and clears the per-world state.
