@@ -92,7 +92,7 @@ struct ClassificationCase
     Shape mover;
     float moverMass; ///< kg; above 3 the mover is the car
     /// The set expected to hold the contact, null for none.
-    std::set<b2Contact*> vantrel_PhysicsDrivenParticles::*expected;
+    ContactSet vantrel_PhysicsDrivenParticles::*expected;
 };
 
 using P = vantrel_PhysicsDrivenParticles;

@@ -18,7 +18,6 @@ class ParticlesProbe : public vantrel_PhysicsDrivenParticles
 public:
     using vantrel_PhysicsDrivenParticles::vantrel_PhysicsDrivenParticles;
 
-    b2World* World() const { return m_world; }
     int32 TextY() const { return m_textY; }
 };
 
@@ -114,8 +113,10 @@ struct ContactSets
 
 inline ContactSets SetsOf(const vantrel_PhysicsDrivenParticles& test)
 {
-    return {test.m_carHighFrictionContacts, test.m_heavyHighFrictionContacts,
-            test.m_carLowFrictionContacts, test.m_heavyLowFrictionContacts};
+    const auto held = [](const ContactSet& contacts)
+    { return std::set<b2Contact*>(contacts.begin(), contacts.end()); };
+    return {held(test.m_carHighFrictionContacts), held(test.m_heavyHighFrictionContacts),
+            held(test.m_carLowFrictionContacts), held(test.m_heavyLowFrictionContacts)};
 }
 
 /// Sorts every touching contact of the world afresh, straight from the definitions: the car

@@ -21,9 +21,14 @@ namespace
 
 namespace fs = std::filesystem;
 
+/// The world flags of a new Box2D world, which a document that leaves them out reads as off.
+#define WORLD_FLAGS                                                                                \
+    R"("allowSleep": true, "autoClearForces": true, "warmStarting": true, "continuousPhysics": true)"
+
 /// A box falling onto an edge, each of the three kinds of object named once.
-const char* const k_boxWorld = R"({"gravity": {"x": 0, "y": -10}, "body": [
-    {"name": "box", "type": 2, "position": {"x": 0, "y": 5}, "fixture": [{"name": "box fixture",
+const char* const k_boxWorld = R"({"gravity": {"x": 0, "y": -10}, )" WORLD_FLAGS R"(, "body": [
+    {"name": "box", "type": 2, "position": {"x": 0, "y": 5}, "massData-mass": 4,
+     "massData-I": 2.6666667, "fixture": [{"name": "box fixture",
      "density": 1, "polygon": {"vertices": {"x": [-1, 1, 1, -1], "y": [-1, -1, 1, 1]}}}]},
     {"name": "ground", "type": 0, "fixture": [{"edge": {"vertex1": {"x": -10, "y": 0},
      "vertex2": {"x": 10, "y": 0}}}]}],
@@ -32,7 +37,8 @@ const char* const k_boxWorld = R"({"gravity": {"x": 0, "y": -10}, "body": [
 /// Three bodies and `skipped` joints that the reader skips, each with one message.
 std::string WorldWithSkippedJoints(int skipped)
 {
-    std::string text = R"({"body": [{"type": 2}, {"type": 2}, {"type": 0}], "joint": [)";
+    std::string text = R"({)" WORLD_FLAGS R"(, "body": [{"type": 2, "massData-mass": 1},
+        {"type": 2, "massData-mass": 1}, {"type": 0}], "joint": [)";
     for (int i = 0; i < skipped; ++i)
     {
         text += std::string(i ? ", " : "") +
@@ -239,6 +245,45 @@ TEST_F(WorldFilesTest, ASavedWorldReadsBackWithItsNamesWithoutTheTestsAnchorOrDr
         EXPECT_NE(reader.FindFixture("box fixture"), nullptr);
         EXPECT_NE(reader.FindJoint("tether"), nullptr);
     }
+}
+
+TEST_F(WorldFilesTest, AWorldFileSavedAgainIsTheSameTextInTheFormatsStyle)
+{
+    // The example worlds were written by the library: opened and saved, each comes back byte
+    // for byte (in its own float mode), its order and polygons' first vertices kept.
+    int same = 0;
+    for (const char* name : {"bridge", "car", "gears", "joints", "stacks"})
+    {
+        const std::string path = std::string("example-worlds/") + name + ".json";
+        std::ifstream file(path);
+        std::stringstream original;
+        original << file.rdbuf();
+        ASSERT_FALSE(original.str().empty()) << path;
+        WorldFileTest test(path);
+        for (const bool numeric : {false, true})
+        {
+            const std::string saved = m_dir + "/" + name + (numeric ? "-numeric" : "-hex");
+            ASSERT_TRUE(test.SaveWorld(saved, numeric, nullptr));
+            std::ifstream written(saved);
+            std::stringstream text;
+            text << written.rdbuf();
+            EXPECT_NE(text.str().find("//dynamic"), std::string::npos) << "the format's text";
+            same += text.str() == original.str() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(same, 5);
+}
+
+TEST_F(WorldFilesTest, WhatTheReaderPassesOverIsShownUnderTheTitle)
+{
+    std::string text = k_boxWorld;
+    text.replace(text.find("\"density\""), std::strlen("\"density\""), "\"densty\"");
+    text.replace(text.find("\"bodyA\": 1"), std::strlen("\"bodyA\": 1"), "\"bodyA\": 2");
+    WorldFileTest test(Write("typos.json", text));
+    EXPECT_EQ(test.TextLines(),
+              (std::vector<std::string>{
+                  "body 0 fixture 0: member \"densty\" is not part of the format",
+                  "joint 0: bodyA 2 is not a body index (2 bodies), joint skipped"}));
 }
 
 TEST_F(WorldFilesTest, PathsListFolderFilesInNameOrderAfterTheRegistryAndTheFirstOneStarts)

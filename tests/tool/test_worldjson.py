@@ -7,11 +7,17 @@ import csv
 import io
 import json
 import os
+import pty
 import re
+import resource
+import select
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 PROGRAM = None
@@ -61,13 +67,56 @@ def hex_float(value):
     return struct.unpack(">f", bytes.fromhex(value))[0] if isinstance(value, str) else value
 
 
-def run(*args, stdin=b"", cwd=None, stdout=None):
-    """Runs the program; returns (exit status, stdout text, stderr text)."""
+def run(*args, stdin=b"", cwd=None, stdout=None, file_size_limit=None):
+    """Runs the program; returns (exit status, stdout text, stderr text). With
+    `file_size_limit`, a write beyond that many bytes of any file fails as on a full disk."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
     result = subprocess.run([PROGRAM, *args], input=stdin, cwd=cwd, timeout=60,
                             stdout=stdout if stdout is not None else subprocess.PIPE,
-                            stderr=subprocess.PIPE)
+                            stderr=subprocess.PIPE,
+                            preexec_fn=limit if file_size_limit is not None else None)
     out = result.stdout.decode() if result.stdout is not None else ""
     return result.returncode, out, result.stderr.decode()
+
+
+def run_on_terminal(*args, stdin_terminal=False, slow_stdin=None):
+    """Runs the program with its standard error (and, if asked, its standard input) on a
+    pseudo-terminal; returns (exit status, stdout text, [(seconds, chunk) of the terminal]).
+    `slow_stdin` is given on a pipe half a second after the start."""
+    master, slave = pty.openpty()
+    start = time.monotonic()
+    stdin = subprocess.DEVNULL
+    if stdin_terminal:
+        stdin = slave
+    elif slow_stdin is not None:
+        stdin = subprocess.PIPE
+    process = subprocess.Popen([PROGRAM, *args], stdout=subprocess.PIPE, stderr=slave,
+                               stdin=stdin)
+    os.close(slave)
+    if slow_stdin is not None:
+        def feed():
+            time.sleep(0.5)
+            process.stdin.write(slow_stdin)
+            process.stdin.close()
+        threading.Thread(target=feed, daemon=True).start()
+    chunks = []
+    while True:
+        ready, _, _ = select.select([master], [], [], 60)
+        if not ready:
+            process.kill()
+            break
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the program closed its end
+            break
+        if not chunk:
+            break
+        chunks.append((time.monotonic() - start, chunk.decode()))
+    os.close(master)
+    out = process.stdout.read().decode()
+    return process.wait(timeout=60), out, chunks
 
 
 class ToolTest(unittest.TestCase):
@@ -101,7 +150,7 @@ class UsageTest(ToolTest):
         self.assertRegex(out, r"^worldjson \d+\.\d+\nBox2D 2\.4\.\d+\njsoncpp 1\.9\.\d+\n$")
 
     def test_every_command_has_help_on_stdout(self):
-        for command in ["check", "convert", "info", "run", "diff"]:
+        for command in COMMANDS:
             with self.subTest(command=command):
                 status, out, err = run(command, "--help")
                 self.assertEqual((status, err), (0, ""))
@@ -109,6 +158,11 @@ class UsageTest(ToolTest):
         status, out, _ = run("--help")
         self.assertEqual(status, 0)
         self.assertIn("diff A B", out)
+        # "help" without a command is --help; with one, the command's --help.
+        self.assertEqual(run("help"), (0, out, ""))
+        for command in ["check", "run"]:
+            with self.subTest(help=command):
+                self.assertEqual(run("help", command), run(command, "--help"))
 
     def test_no_arguments_print_the_usage_to_stderr(self):
         status, out, err = run()
@@ -129,13 +183,29 @@ class UsageTest(ToolTest):
             (["run", world], r"--steps is required"),
             (["run", world, "--steps", "0"], r"--steps wants an integer from 1"),
             (["run", world, "--steps", "1x"], r"not '1x'"),
-            (["run", world, "--steps", "1", "--hz", "0"], r"--hz wants a finite number above 0"),
+            # --hz and the iteration counts have the ranges of the testbed's panel.
+            (["run", world, "--steps", "1", "--hz", "4.9"],
+             r"--hz wants a finite number from 5 to 200, not '4.9'"),
+            (["run", world, "--steps", "1", "--hz", "200.5"], r"--hz wants .* from 5 to 200"),
             (["run", world, "--steps", "1", "--hz", "inf"], r"--hz wants a finite number"),
             (["run", world, "--steps", "1", "--velocity-iterations", "0"],
-             r"--velocity-iterations wants an integer from 1"),
+             r"--velocity-iterations wants an integer from 1 to 500"),
+            (["run", world, "--steps", "1", "--velocity-iterations", "501"],
+             r"--velocity-iterations wants an integer from 1 to 500"),
+            (["run", world, "--steps", "1", "--position-iterations", "-1"],
+             r"--position-iterations wants an integer from 0 to 100"),
+            (["run", world, "--steps", "1", "--position-iterations", "101"],
+             r"--position-iterations wants an integer from 0 to 100"),
             (["run", world, "--steps", "1", "--every", "2"], r"--every needs --trace"),
+            (["run", world, "--steps", "1", "--plain"], r"--plain needs --out"),
+            (["check", "--quiet", "--json", world], r"exclude each other"),
             (["run", world, "--steps", "1", "--out", "-", "--trace", "-"], r"cannot both"),
             (["diff", world], r"missing file operand"),
+            (["diff", "-", "-"], r"cannot both be the standard input"),
+            (["--version", "x"], r"--version takes no arguments, not 'x'"),
+            (["--help", "check"], r"--help takes no arguments"),
+            (["help", "frob"], r"unknown command 'frob'"),
+            (["help", "check", "run"], r"unexpected operand 'run'"),
             (["diff", world, world, "--tolerance", "-0.5"], r"--tolerance wants a finite number"),
         ]
         for args, pattern in cases:
@@ -146,34 +216,157 @@ class UsageTest(ToolTest):
                 self.assertRegex(err, r"^worldjson")
 
 
+SHARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                     "worldjson", "share")
+COMMANDS = ["check", "convert", "info", "run", "diff"]
+
+
+def help_options(command):
+    """The options a command's --help lists."""
+    return set(re.findall(r"^  (-[-a-z]+)", run(command, "--help")[1], re.M))
+
+
+class InstalledDocsTest(ToolTest):
+    """The manual page and the bash completion know every command and option the tool has."""
+
+    def complete(self, *words):
+        script = ('. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _worldjson; '
+                  'printf "%s\\n" "${COMPREPLY[@]}"')
+        result = subprocess.run(["bash", "-c", script, "_",
+                                 os.path.join(SHARE, "worldjson.bash"), "worldjson", *words],
+                                capture_output=True, text=True, cwd=self.dir.name, timeout=60)
+        return set(result.stdout.split())
+
+    def test_every_option_is_in_the_manual_and_the_completion(self):
+        with open(os.path.join(SHARE, "worldjson.1")) as file:
+            page = file.read().replace("\\-", "-")
+        self.assertEqual(self.complete(""), set(COMMANDS) | {"help", "--help", "--version"})
+        for command in COMMANDS:
+            with self.subTest(command=command):
+                self.assertIn(".SS " + command, page)
+                options = help_options(command)
+                self.assertTrue(options)
+                for option in options:
+                    self.assertTrue(option in page, option)
+                self.assertEqual(self.complete(command, "-") - {"-q"}, options - {"-q"})
+
+    def test_completion_offers_world_files_and_no_file_after_a_number_option(self):
+        for name in ["a.json", "b.json", "notes.txt"]:
+            self.write(name, "{}")
+        self.assertEqual(self.complete("check", ""), {"a.json", "b.json"})
+        self.assertEqual(self.complete("run", "a.json", "--steps", ""), set())
+        self.assertEqual(self.complete("run", "a.json", "--trace", "n"), {"notes.txt"})
+        self.assertEqual(self.complete("help", "c"), {"check", "convert"})
+
+
+def summary(bodies, fixtures, joints=0, skipped=0, missing=0, unused=0, warnings=0):
+    """check's summary line after the file's name."""
+    def counted(n, one, many):
+        return f"{n} {one if n == 1 else many}"
+    return (f"{counted(bodies, 'body', 'bodies')}, {counted(fixtures, 'fixture', 'fixtures')}, "
+            f"{counted(joints, 'joint', 'joints')} read; "
+            f"{counted(skipped, 'entry', 'entries')} skipped, "
+            f"{counted(missing, 'member', 'members')} read as missing, "
+            f"{counted(unused, 'member', 'members')} not used; "
+            f"{counted(warnings, 'warning', 'warnings')}")
+
+
+#: The traps of WORLD: a flag left out, and the triangle without mass data.
+WORLD_WARNINGS = [
+    "warning: world: \"continuousPhysics\" is missing and read as off, unlike Box2D's defaults",
+    "warning: body 1: dynamic body without mass data gets mass 1 and no rotation"]
+
+
 class CheckTest(ToolTest):
     def test_a_clean_file_prints_its_messages_and_summary_and_exits_0(self):
         world = self.write("level1.json", WORLD)
         status, out, err = run("check", world)
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out.splitlines(), [world + ": " + note for note in NOTES] + [
-            world + ": 3 bodies, 3 fixtures, 2 joints read; "
-                    "0 entries skipped, 0 members read as missing"])
+        self.assertEqual(out.splitlines(), [world + ": " + m for m in NOTES + WORLD_WARNINGS] + [
+            world + ": " + summary(3, 3, 2, warnings=2)])
+        # Warnings are problems only with --strict.
+        self.assertEqual(run("check", "--strict", world)[0], 1)
+        # A file the library wrote falls into none.
+        status, out, _ = run("check", "--strict", "-", stdin=run("convert", world)[1].encode())
+        self.assertEqual((status, out.splitlines()[-1]), (0, "<stdin>: " + summary(3, 3, 2)))
+        self.assertNotIn(": warning: ", out)
 
     def test_skipped_entries_and_missing_members_exit_1(self):
         flawed = self.write("flawed.json", FLAWED)
         status, out, err = run("check", flawed)
         self.assertEqual((status, err), (1, ""))
-        self.assertEqual(out.splitlines(), [flawed + ": " + m for m in FLAWED_MESSAGES] + [
-            flawed + ": 1 body, 1 fixture, 0 joints read; "
-                     "1 entry skipped, 1 member read as missing"])
-        # Either kind alone is enough.
-        only_missing = {"autoClearForces": True,
-                        "body": [{"type": 2, "angle": [1],
-                                  "fixture": [{"circle": {"radius": 1}}]}]}
-        only_skipped = {"autoClearForces": True, "body": [{"type": 5}]}
-        for name, document, summary in [
-                ("missing.json", only_missing, "0 entries skipped, 1 member read as missing"),
-                ("skipped.json", only_skipped, "1 entry skipped, 0 members read as missing")]:
+        lines = [line for line in out.splitlines() if ": warning: " not in line]
+        self.assertEqual(lines, [flawed + ": " + m for m in FLAWED_MESSAGES] + [
+            flawed + ": " + summary(1, 1, 0, skipped=1, missing=1, warnings=2)])
+        # Any one of them is enough, whatever the reader made of it (it is silent on the
+        # standard output without a handler, as the format's reader has always been).
+        base = {"allowSleep": True, "autoClearForces": True, "warmStarting": True,
+                "continuousPhysics": True}
+        def ball(**members):
+            return dict({"type": 0, "fixture": [{"circle": {"radius": 1}}]}, **members)
+        two = [ball(), ball(position={"x": 3, "y": 0})]
+        def joint(**members):
+            return dict({"type": "distance", "bodyA": 0, "bodyB": 1, "length": 3}, **members)
+        cases = [
+            ("missing", {"body": [ball(angle=[1])]}, dict(missing=1),
+             'body 0: "angle" is'),
+            ("skipped", {"body": [{"type": 5}]}, dict(skipped=1), "body 0: "),
+            ("body out of range", {"body": two, "joint": [joint(bodyB=2)]}, dict(skipped=1),
+             "joint 0: bodyB 2 is not a body index (2 bodies), joint skipped"),
+            ("body -1", {"body": two, "joint": [joint(bodyA=-1)]}, dict(skipped=1),
+             "joint 0: bodyA -1 is not a body index"),
+            ("body 0.5", {"body": two, "joint": [joint(bodyB=1.5)]}, dict(unused=1, joints=1),
+             'joint 0: "bodyB" 1.5 is not an integer, read as 1'),
+            ("unknown joint", {"body": two, "joint": [joint(type="hinge")]}, dict(skipped=1),
+             'joint 0: "type" "hinge" is not a joint type of the format, joint skipped'),
+            ("no shape", {"body": [ball(fixture=[{"friction": 1}])]}, dict(skipped=1),
+             "body 0 fixture 0: no shape"),
+            ("misspelt", {"body": [ball(fixture=[{"fricton": 1, "circle": {"radius": 1}}])]},
+             dict(unused=1), 'body 0 fixture 0: member "fricton" is not part of the format'),
+            ("top level", {"bodies": []}, dict(unused=1),
+             'world: member "bodies" is not part of the format'),
+        ]
+        for name, document, counts, message in cases:
             with self.subTest(name=name):
-                status, out, _ = run("check", self.write(name, document))
+                path = self.write("case.json", dict(base, **document))
+                status, out, _ = run("check", path)
                 self.assertEqual(status, 1, out)
-                self.assertTrue(out.splitlines()[-1].endswith(summary), out)
+                self.assertIn(path + ": " + message, out)
+                lines = out.splitlines()
+                self.assertTrue(lines[-1].endswith(
+                    summary(len(document.get("body", [])) - (name == "skipped"),
+                            sum(len(b.get("fixture", [])) for b in document.get("body", []))
+                            - (name == "no shape"),
+                            **counts)), out)
+        # Text after the document's end.
+        status, out, _ = run("check", "-", stdin=json.dumps(base).encode() + b" {}")
+        self.assertEqual(status, 1)
+        self.assertTrue(out.splitlines()[-1].endswith(summary(0, 0, 0, unused=1)), out)
+
+    def test_json_report_has_every_message_and_count(self):
+        world = self.write("w.json", WORLD)
+        flawed = self.write("flawed.json", FLAWED)
+        missing = self.path("nothing.json")
+        status, out, err = run("check", "--json", "--steps", "1", world, flawed, missing)
+        self.assertEqual(status, 1)
+        self.assertOneErrorLine(err, "No such file or directory$")
+        report = json.loads(out)
+        self.assertFalse(report["clean"])
+        first, second, third = report["files"]
+        self.assertEqual({k: first[k] for k in ["file", "read", "failure", "bodies", "fixtures",
+                                                "joints", "skipped", "missing", "unused",
+                                                "warnings", "clean", "steps"]},
+                         {"file": world, "read": True, "failure": None, "bodies": 3,
+                          "fixtures": 3, "joints": 2, "skipped": 0, "missing": 0, "unused": 0,
+                          "warnings": 2, "clean": True, "steps": 1})
+        self.assertEqual([m["kind"] for m in first["messages"]],
+                         ["note", "note", "warning", "warning"])
+        self.assertEqual([m["text"] for m in second["messages"]
+                          if m["kind"] in ("skipped", "missing")], FLAWED_MESSAGES)
+        self.assertEqual((second["clean"], second["skipped"], second["missing"]), (False, 1, 1))
+        self.assertEqual((third["read"], len(third["failure"])), (False, 1))
+        self.assertIn("No such file or directory", third["failure"][0])
+        self.assertEqual(json.loads(run("check", "--json", world)[1])["clean"], True)
 
     def test_every_file_is_checked_and_an_unreadable_one_exits_1(self):
         world = self.write("w.json", WORLD)
@@ -184,15 +377,40 @@ class CheckTest(ToolTest):
         lines = out.splitlines()
         self.assertEqual(lines[:2], [missing + ": not read", broken + ": not read"])
         self.assertTrue(lines[-1].startswith(world + ": 3 bodies"), out)
+        # The system's reason; a parse error at its place, as editors and compilers put it.
         self.assertEqual(err.splitlines(), [
-            f"worldjson: {missing}: Could not open file {missing} for reading",
-            f"worldjson: {broken}: Failed to parse {broken}: * Line 2, Column 1 "
-            "Missing '}' or object member name"])
+            f"worldjson: Could not open file {missing} for reading: No such file or directory",
+            f"{broken}:2:1: Missing '}}' or object member name"])
+
+    def test_each_parse_error_is_one_line_at_its_place(self):
+        cases = [
+            ("{\n  \"body\": [1 2]\n}", "2:14: Missing ',' or ']' in array declaration"),
+            ('{"a": tru}', "1:7: Syntax error: value, object or array expected."),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                path = self.write("p.json", text)
+                status, out, err = run("info", path)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err, f"{path}:{expected}\n")
+        status, _, err = run("info", "-", stdin=b"[")
+        self.assertEqual((status, err.split(":")[0]), (1, "<stdin>"))
+
+    def test_quiet_prints_nothing_and_keeps_the_exit_status(self):
+        world = self.write("w.json", WORLD)
+        flawed = self.write("flawed.json", FLAWED)
+        missing = self.path("nothing.json")
+        for args, status in [([world], 0), ([world, flawed], 1), (["-q", flawed], 1)]:
+            with self.subTest(args=args):
+                self.assertEqual(run("check", "--quiet", *args), (status, "", ""))
+        status, out, err = run("check", "--quiet", world, missing)
+        self.assertEqual((status, out), (1, ""))
+        self.assertOneErrorLine(err, "No such file or directory$")
 
     def test_standard_input_is_named_stdin(self):
         status, out, _ = run("check", "-", stdin=json.dumps(FLAWED).encode())
         self.assertEqual(status, 1)
-        self.assertEqual(out.splitlines()[0], "<stdin>: " + FLAWED_MESSAGES[0])
+        self.assertEqual(out.splitlines()[1], "<stdin>: " + FLAWED_MESSAGES[0])
         self.assertTrue(out.splitlines()[-1].startswith("<stdin>: 1 body, 1 fixture"))
 
     def test_steps_run_the_world_and_join_the_summary(self):
@@ -203,9 +421,8 @@ class CheckTest(ToolTest):
             with self.subTest(steps=steps):
                 status, out, _ = run("check", "--steps", steps, resting)
                 self.assertEqual(status, 0)
-                self.assertEqual(out.splitlines()[-1], resting +
-                                 ": 1 body, 1 fixture, 0 joints read; 0 entries skipped, "
-                                 f"0 members read as missing; {steps} step"
+                self.assertEqual(out.splitlines()[-1], resting + ": " +
+                                 summary(1, 1, 0, warnings=2) + f"; {steps} step"
                                  f"{'s' if steps != '1' else ''} at 60 Hz, {awake} awake")
 
 
@@ -217,6 +434,12 @@ class ConvertTest(ToolTest):
         self.assertIn('"y" : "C1200000"', hex_text)  # gravity -10 as its bit pattern
         self.assertEqual(run("convert", "--hex", world, "-")[1], hex_text)
         self.assertEqual(run("convert", "-", "-", stdin=open(world, "rb").read())[1], hex_text)
+        # Without IN, the standard input unless it is a terminal.
+        self.assertEqual(run("convert", stdin=open(world, "rb").read()), (0, hex_text, ""))
+        status, out, chunks = run_on_terminal("convert", stdin_terminal=True)
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("missing file operand (the standard input is a terminal)",
+                      "".join(text for _, text in chunks))
         self.assertEqual(run("convert", world, self.path("out.json")), (0, "", ""))
         self.assertEqual(self.read("out.json"), hex_text)
 
@@ -236,7 +459,8 @@ class ConvertTest(ToolTest):
             with self.subTest(source=source):
                 status, stdout, err = run("convert", source, out)
                 self.assertEqual((status, stdout), (1, ""))
-                self.assertOneErrorLine(err, r"^worldjson: " + re.escape(source) + ": ")
+                self.assertOneErrorLine(err, "^(worldjson: Could not open file |)" +
+                                        re.escape(source) + "[ :]")
                 self.assertEqual(self.read("out.json"), "precious")
                 self.assertEqual(os.stat(out).st_mtime_ns, before.st_mtime_ns)
 
@@ -245,7 +469,8 @@ class ConvertTest(ToolTest):
         target = os.path.join(self.dir.name, "no-such-dir", "out.json")
         status, out, err = run("convert", world, target)
         self.assertEqual((status, out), (1, ""))
-        self.assertOneErrorLine(err, r"^worldjson: Could not open file .* for writing$")
+        self.assertOneErrorLine(
+            err, r"^worldjson: Could not open file .* for writing: No such file or directory$")
         # A full standard output, for the world itself and for any command's results.
         for args in [["convert", world, "-"], ["info", world], ["check", world]]:
             with self.subTest(args=args), open("/dev/full", "wb") as full:
@@ -253,23 +478,64 @@ class ConvertTest(ToolTest):
                 self.assertEqual(status, 1)
                 self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output$")
 
-    def test_entries_are_reversed_and_a_skipped_one_leaves_no_gap(self):
-        # Box2D lists what the reader made in reverse, and the writer writes that list: the
-        # skipped body leaves no gap (a reader would stop there) and the joint follows its
-        # bodies.
+    def test_entries_keep_their_order_and_a_skipped_one_leaves_no_gap(self):
+        # Bodies, fixtures and joints in IN's order (gear joints after the others); the
+        # skipped body leaves no gap (a reader would stop there) and the joints follow it.
+        ball = {"circle": {"radius": 1}}
         gapped = {"autoClearForces": True, "body": [
-            {"type": 2, "name": "a", "fixture": [{"circle": {"radius": 1}}]},
+            {"type": 2, "name": "a", "fixture": [dict(ball, name="a0"), dict(ball, name="a1"),
+                                                 dict(ball, name="a2")]},
             {"type": 7},
-            {"type": 2, "name": "b", "position": {"x": 3, "y": 0},
-             "fixture": [{"circle": {"radius": 1}}]}],
-            "joint": [{"type": "distance", "bodyA": 0, "bodyB": 2, "length": 3}]}
-        status, out, err = run("convert", "--numeric", self.write("gapped.json", gapped))
+            {"type": 2, "name": "b", "position": {"x": 3, "y": 0}, "fixture": [ball]},
+            {"type": 2, "name": "c", "position": {"x": 6, "y": 0}, "fixture": [ball]}],
+            "joint": [{"type": "revolute", "bodyA": 0, "bodyB": 2, "name": "r1"},
+                      {"type": "gear", "bodyA": 2, "bodyB": 3, "joint1": 0, "joint2": 1,
+                       "ratio": 1, "name": "g"},
+                      {"type": "revolute", "bodyA": 2, "bodyB": 3, "name": "r2"}]}
+        status, out, err = run("convert", "--numeric", "--plain",
+                               self.write("gapped.json", gapped))
         self.assertEqual(status, 0)
         self.assertEqual(len(err.splitlines()), 1, err)
-        converted = json.loads(re.sub(r"//\w+", "", out))
-        self.assertEqual([body.get("name") for body in converted["body"]], ["b", "a"])
-        self.assertEqual((converted["joint"][0]["bodyA"], converted["joint"][0]["bodyB"]), (1, 0))
+        converted = json.loads(out)
+        self.assertEqual([body.get("name") for body in converted["body"]], ["a", "b", "c"])
+        self.assertEqual([f.get("name") for f in converted["body"][0]["fixture"]],
+                         ["a0", "a1", "a2"])
+        self.assertEqual([(j["name"], j["bodyA"], j["bodyB"]) for j in converted["joint"]],
+                         [("r1", 0, 1), ("r2", 1, 2), ("g", 1, 2)])
+        self.assertEqual((converted["joint"][2]["joint1"], converted["joint"][2]["joint2"]),
+                         (0, 1))
         self.assertEqual(run("check", "-", stdin=out.encode())[0], 0)
+
+    def test_a_file_the_library_wrote_converts_to_the_same_text_and_world(self):
+        # The example worlds (every joint and shape kind, both float modes) and WORLD.
+        examples = os.path.join(os.path.dirname(PROGRAM), "example-worlds")
+        worlds = [os.path.join(examples, name) for name in sorted(os.listdir(examples))
+                  if name.endswith(".json")] if os.path.isdir(examples) else []
+        self.assertTrue(worlds, "the build writes example-worlds beside the tool")
+        worlds.append(self.write("w.json", WORLD))
+        for world in worlds:
+            for mode in ["--hex", "--numeric"]:
+                for plain in [[], ["--plain"]]:
+                    with self.subTest(world=os.path.basename(world), mode=mode, plain=plain):
+                        status, once, _ = run("convert", mode, *plain, world)
+                        self.assertEqual(status, 0)
+                        self.assertEqual(run("convert", mode, *plain, stdin=once.encode()),
+                                         (0, once, ""))
+                        self.assertEqual(run("diff", world, "-", stdin=once.encode()),
+                                         (0, "", ""))
+                        if plain:
+                            json.loads(once)  # a strict parser reads it
+
+    def test_plain_output_is_the_text_without_its_comments(self):
+        world = self.write("w.json", WORLD)
+        status, text, _ = run("convert", world)
+        status, plain, _ = run("convert", "--plain", world)
+        self.assertEqual(status, 0)
+        self.assertIn('"type" : 2 //dynamic', text)
+        self.assertEqual(plain, re.sub(r" //(static|kinematic|dynamic)$", "", text, flags=re.M))
+        self.assertNotIn("//", plain)
+        self.assertEqual(run("convert", "--plain", world, self.path("p.json")), (0, "", ""))
+        self.assertEqual(self.read("p.json"), plain)
 
     def test_skipped_entries_are_warned_about_on_stderr(self):
         status, out, err = run("convert", self.write("flawed.json", FLAWED))
@@ -332,7 +598,8 @@ class InfoTest(ToolTest):
     def test_an_unreadable_file_exits_1(self):
         status, out, err = run("info", self.path("nothing.json"))
         self.assertEqual((status, out), (1, ""))
-        self.assertOneErrorLine(err, r"Could not open file .*nothing\.json for reading$")
+        self.assertOneErrorLine(err, r"^worldjson: Could not open file .*nothing\.json for "
+                                     r"reading: No such file or directory$")
 
 
 #: A kinematic body moving at 1 m/s along x and a named static one: their positions after each
@@ -357,7 +624,7 @@ class RunTest(ToolTest):
                               "bodies: 3, [0-3] awake\n"
                               "contacts: \\d+, \\d+ touching\n$")
 
-    def test_trace_holds_every_kth_step_from_the_start(self):
+    def test_trace_holds_every_kth_step_from_the_start_and_the_last_step(self):
         status, out, _ = run("run", self.write("m.json", MOVING), "--steps", "7", "--every", "3",
                              "--trace", self.path("trace.csv"))
         self.assertEqual(status, 0)
@@ -365,8 +632,13 @@ class RunTest(ToolTest):
         rows = list(csv.reader(io.StringIO(self.read("trace.csv"))))
         self.assertEqual(rows[0], ["step", "body", "name", "x", "y", "angle"])
         self.assertEqual([row[:3] for row in rows[1:]],
-                         [[step, body, name] for step in ["0", "3", "6"]
+                         [[step, body, name] for step in ["0", "3", "6", "7"]
                           for body, name in [("0", "mover, first"), ("1", "post")]])
+        # A last step that is a multiple of K comes once.
+        run("run", self.path("m.json"), "--steps", "6", "--every", "3",
+            "--trace", self.path("six.csv"))
+        self.assertEqual([row[0] for row in csv.reader(io.StringIO(self.read("six.csv")))][1::2],
+                         ["0", "3", "6"])
         for row in rows[1:]:
             step = int(row[0])
             expected = (step / 60, 0, step / 120) if row[1] == "0" else (3, 4, 0)
@@ -379,22 +651,27 @@ class RunTest(ToolTest):
         self.assertEqual(status, 0)
         self.assertTrue(err.startswith("60 steps at 60 Hz"), err)
         after = json.loads(re.sub(r"//\w+", "", out))
-        mover = after["body"][1]  # Box2D's order: the reverse of the file's
+        mover = after["body"][0]  # FILE's order
         self.assertEqual(mover["name"], "mover, first")
         self.assertAlmostEqual(hex_float(mover["position"]["x"]), 1.0, places=4)
         self.assertAlmostEqual(hex_float(mover["angle"]), 0.5, places=4)
         self.assertEqual(run("run", moving, "--steps", "1", "--out", self.path("o.json"))[0], 0)
         self.assertEqual(run("info", self.path("o.json"))[0], 0)
+        # Plain JSON, for any JSON tool.
+        status, out, _ = run("run", moving, "--steps", "60", "--out", "-", "--plain")
+        self.assertEqual((status, json.loads(out)), (0, after))
 
     def test_bodies_that_are_no_longer_finite_are_counted(self):
-        # One step of 1e37 s under a gravity of 10^4 gives a speed beyond the floats.
-        falling = {"autoClearForces": True, "gravity": {"x": 0, "y": -10000},
-                   "body": [{"type": 2, "awake": True, "fixture": [{"circle": {"radius": 1}}]}]}
-        path = self.write("f.json", falling)
-        status, out, _ = run("run", path, "--steps", "3", "--hz", "1e-37")
+        # A denormal mass: its inverse is infinite at the first step.
+        def falling(mass):
+            return {"autoClearForces": True, "gravity": {"x": 0, "y": -10},
+                    "body": [{"type": 2, "awake": True, "massData-mass": mass,
+                              "massData-I": 1, "fixture": [{"circle": {"radius": 1}}]}]}
+        status, out, _ = run("run", self.write("f.json", falling(1e-40)), "--steps", "3")
         self.assertEqual(status, 0)
         self.assertIn("\nbodies: 1, 1 awake, 1 not finite\n", out)
-        self.assertIn("\nbodies: 1, 1 awake\n", run("run", path, "--steps", "3")[1])
+        self.assertIn("\nbodies: 1, 1 awake\n",
+                      run("run", self.write("g.json", falling(1)), "--steps", "3")[1])
 
     def test_unwritable_trace_and_out_exit_1(self):
         moving = self.write("m.json", MOVING)
@@ -403,18 +680,72 @@ class RunTest(ToolTest):
             with self.subTest(option=option):
                 status, _, err = run("run", moving, "--steps", "2", option, nowhere)
                 self.assertEqual(status, 1)
-                self.assertOneErrorLine(err, r"^worldjson: Could not open file .* for writing$")
+                self.assertOneErrorLine(err, r"^worldjson: Could not open file .* for writing: "
+                                             r"No such file or directory$")
+
+    def test_a_full_disk_leaves_trace_and_out_as_they_were(self):
+        # Files may grow to 256 bytes: the trace of 200 steps and the world do not fit.
+        moving = self.write("m.json", MOVING)
+        for option in ["--trace", "--out"]:
+            with self.subTest(option=option):
+                target = self.write("kept", "precious")
+                status, _, err = run("run", moving, "--steps", "200", option, target,
+                                     file_size_limit=256)
+                self.assertEqual(status, 1)
+                self.assertOneErrorLine(err, r"^worldjson: Could not write file .*kept")
+                self.assertEqual(self.read("kept"), "precious")
+                self.assertEqual(sorted(os.listdir(self.dir.name)), ["kept", "m.json"])
+        # A new file is not left half-written either.
+        status, _, _ = run("run", moving, "--steps", "200", "--trace", self.path("new.csv"),
+                           file_size_limit=256)
+        self.assertEqual(status, 1)
+        self.assertFalse(os.path.exists(self.path("new.csv")))
+        # Within the limit, a replaced trace keeps its permissions.
+        os.chmod(self.path("kept"), 0o640)
+        self.assertEqual(run("run", moving, "--steps", "2", "--trace", self.path("kept"))[0], 0)
+        self.assertEqual(os.stat(self.path("kept")).st_mode & 0o777, 0o640)
+        self.assertTrue(self.read("kept").startswith("step,body"))
+
+    def test_progress_shows_on_a_terminal_at_most_ten_times_a_second(self):
+        moving = self.write("m.json", MOVING)
+        status, out, chunks = run_on_terminal("run", moving, "--steps", "3000000")
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith("3000000 steps at 60 Hz"), out)
+        text = "".join(chunk for _, chunk in chunks)
+        updates = re.findall(r"\rworldjson: step (\d+) of 3000000 \((\d+)%\)\x1b\[K", text)
+        self.assertGreater(len(updates), 1, text[:200])
+        steps = [int(step) for step, _ in updates]
+        self.assertEqual(steps, sorted(steps))
+        elapsed = chunks[-1][0]
+        self.assertLessEqual(len(updates), 10 * elapsed + 1)
+        self.assertTrue(text.endswith("\r\x1b[K"), text[-40:])  # erased at the end
+        # Not on a pipe.
+        self.assertEqual(run("run", moving, "--steps", "300000")[2], "")
+
+    def test_progress_shows_while_a_file_is_read_and_gives_way_to_messages(self):
+        status, out, chunks = run_on_terminal("convert", slow_stdin=json.dumps(FLAWED).encode())
+        self.assertEqual(status, 0)
+        self.assertIn('"circle"', out)
+        text = "".join(chunk for _, chunk in chunks).replace("\r\n", "\n")
+        self.assertRegex(text, r"^\rworldjson: reading <stdin>, 0\.\d s\x1b\[K")
+        update = r"\rworldjson: reading <stdin>, \d+\.\d s\x1b\[K"
+        self.assertLessEqual(len(re.findall(update, text)), 10 * chunks[-1][0] + 1)
+        # The line is erased before a warning, which keeps a line of its own.
+        warnings = [f"worldjson: <stdin>: {m}\n" for m in FLAWED_MESSAGES]
+        rest = re.sub(update, "", text)
+        self.assertIn("\r\x1b[K" + warnings[0], rest)
+        self.assertEqual(rest.replace("\r\x1b[K", ""), "".join(warnings))
 
 
 class DiffTest(ToolTest):
     def test_equal_worlds_in_other_float_modes_and_layouts_exit_0(self):
-        # convert writes in Box2D's order, the reverse of the file's; twice restores it.
         world = self.write("w.json", WORLD)
         self.assertEqual(run("convert", world, self.path("hex.json"))[0], 0)
-        self.assertEqual(run("convert", "--numeric", self.path("hex.json"),
-                             self.path("twice.json"))[0], 0)
-        self.assertEqual(run("diff", world, self.path("twice.json")), (0, "", ""))
-        self.assertEqual(run("diff", world, self.path("hex.json"))[0], 1)
+        self.assertEqual(run("convert", "--numeric", "--plain", self.path("hex.json"),
+                             self.path("numeric.json"))[0], 0)
+        self.assertEqual(run("diff", world, self.path("hex.json")), (0, "", ""))
+        self.assertEqual(run("diff", self.path("hex.json"), self.path("numeric.json")),
+                         (0, "", ""))
 
     def test_each_difference_has_its_path_and_both_values(self):
         changed = json.loads(json.dumps(WORLD))
@@ -428,14 +759,84 @@ class DiffTest(ToolTest):
         status, out, err = run("diff", self.write("a.json", WORLD), self.write("b.json", changed))
         self.assertEqual((status, err), (1, ""))
         self.assertEqual(out.splitlines(), [
+            "gravity.y: -10 -> -9.5",
             "body[0].fixture[0].density: 1 -> 0",
             "body[0].fixture[0].friction: 0.2 -> 0.3",
             "body[1].position.x: 0.5 -> 0",
-            "body[2].fixture[1]: (none) -> {...}",
-            "gravity.y: -10 -> -9.5",
-            "joint[1].bodyA: 0 -> 1",
+            "body[2].fixture added at 1",
+            "joint[1].bodyA: 0 -> 1 (A's 0 is B's 0)",
             'joint[1].name: "rod" -> ""',
         ])
+
+    def test_entries_pair_by_name_and_a_move_is_one_line(self):
+        def body(name, x):
+            entry = {"type": 2, "position": {"x": x, "y": 0},
+                     "fixture": [{"circle": {"radius": 0.5}}]}
+            if name:
+                entry["name"] = name
+            return entry
+        bodies = [body("", 0), body("wheel", 1), body("", 2), body("lid", 3), body("crate", 4)]
+        a = {"body": bodies, "joint": [{"type": "distance", "bodyA": 4, "bodyB": 1,
+                                        "length": 3, "name": "rod"}]}
+        # crate from 4 to 2: the joint's indices follow it and it is still the same joint.
+        moved = [bodies[0], bodies[1], bodies[4], bodies[2], bodies[3]]
+        b = {"body": moved, "joint": [{"type": "distance", "bodyA": 2, "bodyB": 1,
+                                       "length": 3, "name": "rod"}]}
+        pa, pb = self.write("a.json", a), self.write("b.json", b)
+        self.assertEqual(run("diff", pa, pb), (1, 'body "crate" moved from 4 to 2\n', ""))
+        # Swapped names are two moves; a joint to another body is a change of the joint.
+        swapped = [bodies[0], bodies[3], bodies[2], bodies[1], bodies[4]]
+        b["body"], b["joint"][0]["bodyB"] = swapped, 1
+        b["joint"][0]["bodyA"] = 4
+        self.assertEqual(run("diff", pa, self.write("b.json", b))[1].splitlines(), [
+            'body "wheel" moved from 1 to 3', 'body "lid" moved from 3 to 1',
+            "joint[0].bodyB: 1 -> 1 (A's 1 is B's 3)"])
+        # Entries of one file only, named or not, with their kind and place.
+        b = {"body": [body("", 0), body("wheel", 1), body("lid", 3), body("new", 5),
+                      body("crate", 4)],
+             "joint": []}
+        b["body"][1]["fixture"].append({"name": "rim", "circle": {"radius": 0.1}})
+        self.assertEqual(run("diff", pa, self.write("b.json", b))[1].splitlines(), [
+            "body removed from 2",
+            'body "new" added at 3',
+            'body[1].fixture "rim" added at 1',
+            'joint "rod" removed from 0'])
+
+    def test_a_changed_polygon_vertex_is_named_by_its_index(self):
+        # The reader starts a polygon at its rightmost lowest point: moving vertex 1 right makes
+        # it the start of B's polygon, and the comparison still starts where A's does.
+        def square(x1):
+            return {"body": [{"type": 0, "fixture": [{"polygon": {"vertices": {
+                "x": [1, x1, 0, 0], "y": [0, 1, 1, 0]}}}]}]}
+        a, b = self.write("a.json", square(1)), self.write("b.json", square(2))
+        self.assertEqual(run("diff", a, b), (
+            1, "body[0].fixture[0].polygon.vertices.x[1]: 1 -> 2\n", ""))
+
+    def test_json_output_holds_each_difference(self):
+        changed = json.loads(json.dumps(WORLD))
+        changed["body"][0]["fixture"][0]["friction"] = 0.3
+        changed["body"][0]["position"] = {"x": 1, "y": 0}
+        del changed["joint"][1]
+        status, out, err = run("diff", "--json", self.write("a.json", WORLD),
+                               self.write("b.json", changed))
+        self.assertEqual((status, err), (1, ""))
+        self.assertEqual(json.loads(out), {"equal": False, "differences": [
+            {"change": "changed", "path": "body[0].position.x", "a": 0, "b": 1},
+            {"change": "changed", "path": "body[0].fixture[0].friction", "a": 0.2, "b": 0.3},
+            {"change": "removed", "entry": "joint", "in": None, "name": "rod",
+             "from": 1, "to": None}]})
+        self.assertEqual(json.loads(run("diff", "--json", self.path("a.json"),
+                                        self.path("a.json"))[1]),
+                         {"equal": True, "differences": []})
+
+    def test_results_that_cannot_be_written_exit_2(self):
+        changed = dict(WORLD, gravity={"x": 0, "y": -9})
+        a, b = self.write("a.json", WORLD), self.write("b.json", changed)
+        for args in [[a, b], ["--json", a, b]]:
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                status, _, err = run("diff", *args, stdout=full)
+                self.assertEqual(status, 2)
+                self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output$")
 
     def test_a_one_sided_edge_differs_from_a_two_sided_one_in_its_flags(self):
         edge = {"vertex1": {"x": -5, "y": 0}, "vertex2": {"x": 5, "y": 0}}
@@ -465,7 +866,8 @@ class DiffTest(ToolTest):
         world = self.write("w.json", WORLD)
         status, out, err = run("diff", world, self.path("nothing.json"))
         self.assertEqual((status, out), (2, ""))
-        self.assertOneErrorLine(err, r"Could not open file .*nothing\.json for reading$")
+        self.assertOneErrorLine(err, r"^worldjson: Could not open file .*nothing\.json for "
+                                     r"reading: No such file or directory$")
         status, out, _ = run("diff", "-", world, stdin=open(world, "rb").read())
         self.assertEqual((status, out), (0, ""))
 

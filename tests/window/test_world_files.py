@@ -21,8 +21,11 @@ LIST_FIRST_ROW = 8
 
 
 def box_world(x):
-    """A static 6 m box centred at (x, 20): the centre of the view when x is 0."""
-    return {"body": [{"type": 0, "position": {"x": x, "y": 20}, "fixture": [
+    """A static 6 m box centred at (x, 20): the centre of the view when x is 0, in a world with
+    the flags of a new Box2D world (a file that leaves them out is warned about on screen)."""
+    return {"allowSleep": True, "autoClearForces": True, "warmStarting": True,
+            "continuousPhysics": True,
+            "body": [{"type": 0, "position": {"x": x, "y": 20}, "fixture": [
         {"polygon": {"vertices": {"x": [-3, 3, 3, -3], "y": [-3, -3, 3, 3]}}}]}]}
 
 

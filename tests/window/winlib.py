@@ -355,7 +355,8 @@ FRAME_COLOR = (28, 46, 72)
 BUTTON_COLOR = (34, 68, 108)
 CHECK_BOXES = ("Sleep", "Warm Starting", "Time of Impact", "Sub-Stepping", "Shapes", "Joints",
                "AABBs", "Contact Points", "Contact Normals", "Contact Impulses",
-               "Friction Impulses", "Center of Masses", "Statistics", "Profile", "Readable floats")
+               "Friction Impulses", "Center of Masses", "Statistics", "Profile", "Readable floats",
+               "Record")
 SPINNERS = ("Vel Iters", "Pos Iters", "Hertz")
 BUTTONS = ("Pause", "Single Step", "Restart", "Quit", "Save World")
 

@@ -34,11 +34,13 @@ TEST(MessageHandler, ReceivesEachMessageWithItsKindInOrder)
 {
     const Heard heard =
         ReadHearing(R"({"autoClearForces": true, "warmStarting": true, "gravity": "up",
-        "body": [{"type": 7}, {"type": 2, "fixture": [{"polygon": {}}]}]})");
+        "body": [{"type": 7}, {"type": 2, "massData-mass": 1, "fixture": [{"polygon": {}}]}]})");
     const std::vector<std::pair<WorldJsonMessage::Kind, std::string>> expected = {
         {WorldJsonMessage::e_missing, "world: \"gravity\" is not a vector, read as missing"},
         {WorldJsonMessage::e_note, "Note: world is set to use warm starting."},
         {WorldJsonMessage::e_note, "Recreated behaviour may differ from original."},
+        {WorldJsonMessage::e_warning, "world: \"allowSleep\" and \"continuousPhysics\" are "
+                                      "missing and read as off, unlike Box2D's defaults"},
         {WorldJsonMessage::e_skipped, "body 0: \"type\" 7 is not 0, 1 or 2, body skipped"},
     };
     ASSERT_GE(heard.messages.size(), expected.size() + 1);

@@ -114,11 +114,17 @@ TEST(ReaderArrays, VertexListsBuiltInMemoryWithGapsReadTheMissingElementsAsZero)
     {
         const char* name;
         Json::Value document;
+        std::vector<std::string> messages;
     } cases[] = {
-        {"gap in x", PolygonDocument({{0, -1.0f}, {2, 1.0f}, {3, -1.0f}},
-                                     {{0, 0.0f}, {1, -1.0f}, {2, 1.0f}, {3, 1.0f}})},
-        {"gap in y", PolygonDocument({{0, -1.0f}, {1, 0.0f}, {2, 1.0f}, {3, -1.0f}},
-                                     {{1, -1.0f}, {2, 1.0f}, {3, 1.0f}, {4, 7.0f}})},
+        {"gap in x",
+         PolygonDocument({{0, -1.0f}, {2, 1.0f}, {3, -1.0f}},
+                         {{0, 0.0f}, {1, -1.0f}, {2, 1.0f}, {3, 1.0f}}),
+         {}},
+        {"gap in y",
+         PolygonDocument({{0, -1.0f}, {1, 0.0f}, {2, 1.0f}, {3, -1.0f}},
+                         {{1, -1.0f}, {2, 1.0f}, {3, 1.0f}, {4, 7.0f}}),
+         {"body 0 fixture 0: \"polygon.vertices.y\" has 1 element more than "
+          "\"polygon.vertices.x\", not read"}},
     };
     b2PolygonShape expected;
     const b2Vec2 points[] = {b2Vec2(-1.0f, 0.0f), b2Vec2(0.0f, -1.0f), b2Vec2(1.0f, 1.0f),
@@ -127,13 +133,13 @@ TEST(ReaderArrays, VertexListsBuiltInMemoryWithGapsReadTheMissingElementsAsZero)
     for (const auto& c : cases)
     {
         WorldJsonSerializer serializer(false);
-        std::vector<WorldJsonMessage> messages;
+        std::vector<std::string> messages;
         serializer.SetMessageHandler(
             [&](const WorldJsonMessage& m)
             {
-                if (m.kind != WorldJsonMessage::e_note)
+                if (m.kind != WorldJsonMessage::e_note && m.kind != WorldJsonMessage::e_warning)
                 {
-                    messages.push_back(m);
+                    messages.push_back(m.text);
                 }
             });
         const std::unique_ptr<b2World> world(serializer.ValueToWorld(c.document));
@@ -146,7 +152,7 @@ TEST(ReaderArrays, VertexListsBuiltInMemoryWithGapsReadTheMissingElementsAsZero)
             EXPECT_EQ(read[i].x, expected.m_vertices[i].x) << c.name << " " << i;
             EXPECT_EQ(read[i].y, expected.m_vertices[i].y) << c.name << " " << i;
         }
-        EXPECT_TRUE(messages.empty()) << c.name;
+        EXPECT_EQ(messages, c.messages) << c.name;
     }
 }
 
@@ -157,7 +163,7 @@ TEST(ReaderArrays, WrongElementsAreNamedInPointOrder)
     serializer.SetMessageHandler(
         [&](const WorldJsonMessage& m)
         {
-            if (m.kind != WorldJsonMessage::e_note)
+            if (m.kind != WorldJsonMessage::e_note && m.kind != WorldJsonMessage::e_warning)
             {
                 messages.push_back(m.text);
             }

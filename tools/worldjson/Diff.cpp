@@ -3,8 +3,11 @@
 #include "Options.h"
 #include "WorldFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <ostream>
 #include <set>
 
@@ -14,27 +17,38 @@ namespace tool
 namespace
 {
 
-const char k_help[] = R"help(Usage: worldjson diff A B [--tolerance T]
+const char k_help[] = R"help(Usage: worldjson diff A B [--tolerance T] [--json]
 
-Reads the world files A and B ("-" is the standard input) and compares them as worlds:
-the world's members, then the bodies by their place in the file with their fixtures,
-then the joints by their place. Each difference is one line with its path and the two
-values, as the file's members name them:
+Reads the world files A and B (one of them may be "-", the standard input) and compares
+them as worlds: the world's members, the bodies with their fixtures, and the joints.
+Bodies, each body's fixtures and joints pair by name where both files have the name,
+the others in order. An entry whose place changed, beyond the shift of entries added or
+removed before it, is said to have moved; an entry of one file only is one line:
+  body "crate" moved from 4 to 2
+  body[0].fixture "rim" added at 1
+  joint removed from 3
+Each difference of a pair is one line with the member's path (by its place in A) and
+the two values, as the file's members name them:
   body[3].fixture[0].friction: 0.2 -> 0.3
-A member a file leaves out counts as its default; "(none)" stands for an entry or member
-that one world lacks. The files' float modes and layout do not matter. Where the reader
-skipped an entry, fixtures and joints are numbered among those it read.
+A member a file leaves out counts as its default; "(none)" stands for a member that one
+world lacks. Joints that refer to paired entries are equal whatever their places, and a
+polygon's vertices compare from the same vertex, so a changed vertex is named by its
+index. The files' float modes and layout do not matter. Entries the reader skipped are
+not compared, and the others keep their places.
 
 Options:
   --tolerance T  floats that differ by at most T (absolute, at least 0) count as equal;
                  without it floats compare exactly
+  --json         prints one JSON object {"equal": ..., "differences": [...]}; each
+                 difference has "change" ("changed", "moved", "added" or "removed"),
+                 then "path", "a" and "b", or "entry", "in", "name", "from" and "to"
   --help         shows this help
 
-Exit status: 0 when the worlds are equal, 1 when they differ, 2 for a bad command line
-or a file that could not be read.
+Exit status: 0 when the worlds are equal, 1 when they differ, 2 for a bad command line,
+a file that could not be read or results that could not be written (as diff(1)).
 )help";
 
-const CommandDef k_command = {"diff", k_help, {{"--tolerance", true}}, 2, 2};
+const CommandDef k_command = {"diff", k_help, {{"--tolerance", true}, {"--json", false}}, 2, 2};
 
 /// What the writer leaves out when a member holds its default, and that default.
 struct OmittedMember
@@ -149,10 +163,253 @@ std::string ValueText(const Json::Value* value)
     }
 }
 
+/// An entry of a list (a body, a fixture of a body, a joint): its place in the file and its
+/// name, if it has one.
+struct Entry
+{
+    const Json::Value* value;
+    int position;
+    bool named;
+    std::string name;
+};
+
+/// The entries of `list` in file order, without the reader's skipped entries (null).
+std::vector<Entry> Entries(const Json::Value* list)
+{
+    std::vector<Entry> entries;
+    if (list == nullptr || !list->isArray())
+    {
+        return entries;
+    }
+    for (Json::ArrayIndex i = 0; i < list->size(); ++i)
+    {
+        const Json::Value& value = (*list)[i];
+        if (value.isObject())
+        {
+            const Json::Value* name = value.find("name", "name" + 4);
+            const bool named = name != nullptr && name->isString();
+            entries.push_back({&value, int(i), named, named ? name->asString() : std::string()});
+        }
+    }
+    return entries;
+}
+
+/// Which entry of B each entry of A stands for (-1: none; indices into the Entries vectors).
+/// Entries pair by name where both lists have it (the k-th of a name in A with the k-th in B),
+/// then the others by their place in the file, then the unnamed ones left in order.
+struct Pairing
+{
+    std::vector<int> aToB;
+    std::vector<int> bToA;
+};
+
+Pairing Pair(const std::vector<Entry>& a, const std::vector<Entry>& b)
+{
+    Pairing pairing{std::vector<int>(a.size(), -1), std::vector<int>(b.size(), -1)};
+    const auto join = [&](size_t i, size_t j)
+    {
+        pairing.aToB[i] = int(j);
+        pairing.bToA[j] = int(i);
+    };
+    std::map<std::string, std::vector<size_t>> namedInA;
+    for (size_t i = a.size(); i-- > 0;)
+    {
+        if (a[i].named)
+        {
+            namedInA[a[i].name].push_back(i); // last first, so that back() is the first
+        }
+    }
+    for (size_t j = 0; j < b.size(); ++j)
+    {
+        const auto it = b[j].named ? namedInA.find(b[j].name) : namedInA.end();
+        if (it != namedInA.end() && !it->second.empty())
+        {
+            join(it->second.back(), j);
+            it->second.pop_back();
+        }
+    }
+    // The others by their place in the file.
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const auto it = std::lower_bound(b.begin(), b.end(), a[i].position,
+                                         [](const Entry& e, int p) { return e.position < p; });
+        const size_t j = size_t(it - b.begin());
+        if (pairing.aToB[i] < 0 && it != b.end() && it->position == a[i].position &&
+            pairing.bToA[j] < 0)
+        {
+            join(i, j);
+        }
+    }
+    // Unnamed ones have no other identity than their order.
+    size_t j = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (pairing.aToB[i] >= 0 || a[i].named)
+        {
+            continue;
+        }
+        while (j < b.size() && (pairing.bToA[j] >= 0 || b[j].named))
+        {
+            ++j;
+        }
+        if (j == b.size())
+        {
+            break;
+        }
+        join(i, j);
+    }
+    return pairing;
+}
+
+/// The pairs (indices into A) whose entries moved: a pair that kept its place did not; of the
+/// others, those that keep their order with every such pair and with each other in a longest
+/// such run did not either (they only shifted as entries were added or removed before them).
+std::vector<bool> Moved(const std::vector<Entry>& a, const std::vector<Entry>& b,
+                        const Pairing& pairing)
+{
+    std::vector<bool> moved(a.size(), false);
+    std::vector<int> kept; // the places of the pairs that kept them, in order
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (pairing.aToB[i] >= 0 && a[i].position == b[size_t(pairing.aToB[i])].position)
+        {
+            kept.push_back(a[i].position);
+        }
+    }
+    std::vector<size_t> pairs; // the others that keep their order with those, in A's order
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (pairing.aToB[i] < 0)
+        {
+            continue;
+        }
+        const int from = a[i].position;
+        const int to = b[size_t(pairing.aToB[i])].position;
+        if (from == to)
+        {
+            continue;
+        }
+        // Crossing a kept place between its two places changes its order with that pair.
+        const auto first = std::upper_bound(kept.begin(), kept.end(), std::min(from, to));
+        if (first != kept.end() && *first < std::max(from, to))
+        {
+            moved[i] = true;
+            continue;
+        }
+        pairs.push_back(i);
+    }
+    // A longest run of them in increasing order in B, by patience sorting.
+    const auto placeInB = [&](size_t k) { return b[size_t(pairing.aToB[pairs[k]])].position; };
+    std::vector<size_t> tails;                            // index into pairs of each run's end
+    std::vector<size_t> previous(pairs.size(), SIZE_MAX); // the element before it in its run
+    for (size_t k = 0; k < pairs.size(); ++k)
+    {
+        const auto it = std::lower_bound(tails.begin(), tails.end(), placeInB(k),
+                                         [&](size_t t, int value) { return placeInB(t) < value; });
+        if (it != tails.begin())
+        {
+            previous[k] = *(it - 1);
+        }
+        if (it == tails.end())
+        {
+            tails.push_back(k);
+        }
+        else
+        {
+            *it = k;
+        }
+    }
+    std::vector<bool> inRun(pairs.size(), false);
+    for (size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = previous[k])
+    {
+        inRun[k] = true;
+    }
+    for (size_t k = 0; k < pairs.size(); ++k)
+    {
+        moved[pairs[k]] = !inRun[k];
+    }
+    return moved;
+}
+
+/// One difference, as a line of text or an object of --json.
+struct Change
+{
+    enum Kind
+    {
+        e_changed, ///< a member: `path`, `a`, `b` (null: absent)
+        e_moved,   ///< an entry: `list`, `name`, `from`, `to`
+        e_added,   ///< an entry of B only: `to`
+        e_removed, ///< an entry of A only: `from`
+    };
+    Kind kind;
+    std::string path;             ///< e_changed: the member; otherwise the list holding the entry
+    const char* entry = nullptr;  ///< "body", "fixture", "joint"
+    const Entry* named = nullptr; ///< the entry, for its name
+    const Json::Value* a = nullptr;
+    const Json::Value* b = nullptr;
+    int from = -1;
+    int to = -1;
+    std::string detail; ///< e_changed: what the values refer to, where the numbers mislead
+};
+
+/// A member's value for --json: every float as the number of its shortest text.
+Json::Value JsonValue(const Json::Value& value)
+{
+    switch (value.type())
+    {
+    case Json::realValue:
+        return Json::Value(std::strtod(FormatFloat(value.asFloat()).c_str(), nullptr));
+    case Json::arrayValue:
+    {
+        Json::Value list(Json::arrayValue);
+        for (const Json::Value& element : value)
+        {
+            list.append(JsonValue(element));
+        }
+        return list;
+    }
+    case Json::objectValue:
+    {
+        Json::Value object(Json::objectValue);
+        for (const std::string& name : value.getMemberNames())
+        {
+            object[name] = JsonValue(value[name]);
+        }
+        return object;
+    }
+    default:
+        return value;
+    }
+}
+
 class Comparison
 {
 public:
-    Comparison(std::ostream& out, double tolerance) : m_out(out), m_tolerance(tolerance) {}
+    explicit Comparison(double tolerance) : m_tolerance(tolerance) {}
+
+    /// Compares two whole worlds.
+    void CompareWorlds(const Json::Value& a, const Json::Value& b)
+    {
+        m_bodiesA = Entries(a.find("body", "body" + 4));
+        m_bodiesB = Entries(b.find("body", "body" + 4));
+        m_bodies = Pair(m_bodiesA, m_bodiesB);
+        m_jointsA = Entries(a.find("joint", "joint" + 5));
+        m_jointsB = Entries(b.find("joint", "joint" + 5));
+        m_joints = Pair(m_jointsA, m_jointsB);
+        CompareObjects(a, b, std::string(), Skip::e_lists);
+        CompareLists(m_bodiesA, m_bodiesB, m_bodies, "", "body");
+        CompareLists(m_jointsA, m_jointsB, m_joints, "", "joint");
+    }
+
+    std::vector<Change> m_changes;
+
+private:
+    enum class Skip
+    {
+        e_nothing,
+        e_lists, ///< the world's "body" and "joint", compared as lists
+        e_fixtures,
+    };
 
     /// Compares `a` and `b` (null: absent) at `path`, whose last member name is `key`.
     void Compare(const Json::Value* a, const Json::Value* b, const std::string& path,
@@ -172,7 +429,7 @@ public:
             }
             if (a->isObject() && b->isObject())
             {
-                CompareObjects(*a, *b, path);
+                CompareObjects(*a, *b, path, Skip::e_nothing);
                 return;
             }
             if (a->isArray() && b->isArray())
@@ -183,14 +440,18 @@ public:
         }
         if (!Equal(a, b, key))
         {
-            m_out << path << ": " << ValueText(a) << " -> " << ValueText(b) << '\n';
-            ++m_differences;
+            Changed(path, a, b);
         }
     }
 
-    int m_differences = 0;
+    void Changed(const std::string& path, const Json::Value* a, const Json::Value* b)
+    {
+        Change change{Change::e_changed, path, nullptr, nullptr, nullptr, nullptr, -1, -1, {}};
+        change.a = a;
+        change.b = b;
+        m_changes.push_back(change);
+    }
 
-private:
     /// The value, its default when the writer left it out, or null when it is absent.
     static const Json::Value* Present(const Json::Value* value, const char* key)
     {
@@ -202,7 +463,13 @@ private:
         return omitted != nullptr ? &omitted->value : nullptr;
     }
 
-    void CompareObjects(const Json::Value& a, const Json::Value& b, const std::string& path)
+    static const Json::Value* Member(const Json::Value& object, const std::string& name)
+    {
+        return object.find(name.data(), name.data() + name.size());
+    }
+
+    void CompareObjects(const Json::Value& a, const Json::Value& b, const std::string& path,
+                        Skip skip)
     {
         std::set<std::string> keys;
         for (const Json::Value* object : {&a, &b})
@@ -214,9 +481,22 @@ private:
         }
         for (const std::string& name : keys)
         {
-            Compare(a.find(name.data(), name.data() + name.size()),
-                    b.find(name.data(), name.data() + name.size()),
-                    path.empty() ? name : path + "." + name, name.c_str());
+            if ((skip == Skip::e_lists && (name == "body" || name == "joint")) ||
+                (skip == Skip::e_fixtures && name == "fixture"))
+            {
+                continue;
+            }
+            const std::string member = path.empty() ? name : path + "." + name;
+            const Json::Value* valueA = Member(a, name);
+            const Json::Value* valueB = Member(b, name);
+            if (name == "polygon" && valueA != nullptr && valueB != nullptr)
+            {
+                ComparePolygons(*valueA, *valueB, member);
+            }
+            else
+            {
+                Compare(valueA, valueB, member, name.c_str());
+            }
         }
     }
 
@@ -229,6 +509,183 @@ private:
             Compare(i < a.size() ? &a[i] : nullptr, i < b.size() ? &b[i] : nullptr,
                     path + "[" + std::to_string(i) + "]", key);
         }
+    }
+
+    /// A polygon's vertices form a ring that the reader may start at another vertex: B's ring
+    /// is turned to A's start (the turn that matches the most vertices, none on a tie) so that a
+    /// changed vertex is reported at its own index.
+    void ComparePolygons(const Json::Value& a, const Json::Value& b, const std::string& path)
+    {
+        const auto coordinates = [](const Json::Value& polygon, const char* axis)
+        {
+            const Json::Value* vertices =
+                polygon.isObject() ? polygon.find("vertices", "vertices" + 8) : nullptr;
+            const Json::Value* list =
+                vertices != nullptr && vertices->isObject() ? Member(*vertices, axis) : nullptr;
+            return list != nullptr && list->isArray() ? list : nullptr;
+        };
+        const Json::Value* ax = coordinates(a, "x");
+        const Json::Value* ay = coordinates(a, "y");
+        const Json::Value* bx = coordinates(b, "x");
+        const Json::Value* by = coordinates(b, "y");
+        const Json::ArrayIndex n = ax != nullptr ? ax->size() : 0;
+        if (n == 0 || ay == nullptr || bx == nullptr || by == nullptr || ay->size() != n ||
+            bx->size() != n || by->size() != n)
+        {
+            Compare(&a, &b, path, "polygon");
+            return;
+        }
+        Json::ArrayIndex bestTurn = 0;
+        int bestMatches = -1;
+        for (Json::ArrayIndex turn = 0; turn < n; ++turn)
+        {
+            int matches = 0;
+            for (Json::ArrayIndex i = 0; i < n; ++i)
+            {
+                const Json::ArrayIndex j = (i + turn) % n;
+                matches += Equal(&(*ax)[i], &(*bx)[j], "x") && Equal(&(*ay)[i], &(*by)[j], "y");
+            }
+            if (matches > bestMatches)
+            {
+                bestMatches = matches;
+                bestTurn = turn;
+            }
+        }
+        if (bestTurn == 0)
+        {
+            Compare(&a, &b, path, "polygon");
+            return;
+        }
+        Json::Value turned = b;
+        for (Json::ArrayIndex i = 0; i < n; ++i)
+        {
+            turned["vertices"]["x"][i] = (*bx)[(i + bestTurn) % n];
+            turned["vertices"]["y"][i] = (*by)[(i + bestTurn) % n];
+        }
+        m_kept.push_back(std::move(turned)); // changes point into it
+        Compare(&a, &m_kept.back(), path, "polygon");
+    }
+
+    /// The entries of two lists, paired: moved, added and removed entries, then each pair's
+    /// members. `path` is the list's owner ("" or "body[2]"), `entry` its entries' kind.
+    void CompareLists(const std::vector<Entry>& a, const std::vector<Entry>& b,
+                      const Pairing& pairing, const std::string& path, const char* entry)
+    {
+        const std::vector<bool> moved = Moved(a, b, pairing);
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            Change change{Change::e_removed, path,          entry, &a[i], nullptr,
+                          nullptr,           a[i].position, -1,    {}};
+            change.entry = entry;
+            change.named = &a[i];
+            change.from = a[i].position;
+            if (pairing.aToB[i] >= 0)
+            {
+                change.kind = Change::e_moved;
+                change.to = b[size_t(pairing.aToB[i])].position;
+            }
+            if (pairing.aToB[i] < 0 || moved[i])
+            {
+                m_changes.push_back(change);
+            }
+        }
+        for (size_t j = 0; j < b.size(); ++j)
+        {
+            if (pairing.bToA[j] < 0)
+            {
+                Change change{Change::e_added, path, entry,         &b[j], nullptr,
+                              nullptr,         -1,   b[j].position, {}};
+                change.entry = entry;
+                change.named = &b[j];
+                change.to = b[j].position;
+                m_changes.push_back(change);
+            }
+        }
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            if (pairing.aToB[i] >= 0)
+            {
+                CompareEntries(a[i], b[size_t(pairing.aToB[i])],
+                               (path.empty() ? "" : path + ".") + entry + "[" +
+                                   std::to_string(a[i].position) + "]",
+                               entry);
+            }
+        }
+    }
+
+    void CompareEntries(const Entry& a, const Entry& b, const std::string& path, const char* entry)
+    {
+        if (std::strcmp(entry, "body") == 0)
+        {
+            CompareObjects(*a.value, *b.value, path, Skip::e_fixtures);
+            std::vector<Entry> fixturesA = Entries(a.value->find("fixture", "fixture" + 7));
+            std::vector<Entry> fixturesB = Entries(b.value->find("fixture", "fixture" + 7));
+            m_fixtureLists.push_back(std::move(fixturesA));
+            const std::vector<Entry>& listA = m_fixtureLists.back();
+            m_fixtureLists.push_back(std::move(fixturesB));
+            const std::vector<Entry>& listB = m_fixtureLists.back();
+            CompareLists(listA, listB, Pair(listA, listB), path, "fixture");
+            return;
+        }
+        if (std::strcmp(entry, "joint") != 0)
+        {
+            CompareObjects(*a.value, *b.value, path, Skip::e_nothing);
+            return;
+        }
+        // A joint's indices refer to entries that may have other places in B: they are equal
+        // when they refer to paired entries.
+        Json::Value joint = *b.value;
+        struct Reference
+        {
+            const char* key;
+            const std::vector<Entry>& listA;
+            const std::vector<Entry>& listB;
+            const Pairing& pairing;
+        };
+        const Reference references[] = {{"bodyA", m_bodiesA, m_bodiesB, m_bodies},
+                                        {"bodyB", m_bodiesA, m_bodiesB, m_bodies},
+                                        {"joint1", m_jointsA, m_jointsB, m_joints},
+                                        {"joint2", m_jointsA, m_jointsB, m_joints}};
+        for (const Reference& reference : references)
+        {
+            const Json::Value* indexA =
+                a.value->find(reference.key, reference.key + std::strlen(reference.key));
+            const Json::Value* indexB =
+                b.value->find(reference.key, reference.key + std::strlen(reference.key));
+            if (indexA == nullptr || indexB == nullptr || !indexA->isIntegral() ||
+                !indexB->isIntegral())
+            {
+                continue;
+            }
+            const int paired = PairedPosition(reference.listA, reference.listB, reference.pairing,
+                                              indexA->asInt());
+            if (paired != indexB->asInt() || paired < 0)
+            {
+                // Another entry, whatever the numbers say.
+                Changed(path + "." + reference.key, indexA, indexB);
+                m_changes.back().detail =
+                    paired >= 0 ? "A's " + std::to_string(indexA->asInt()) + " is B's " +
+                                      std::to_string(paired)
+                                : "A's " + std::to_string(indexA->asInt()) + " is not in B";
+            }
+            joint[reference.key] = *indexA; // compared here
+        }
+        m_kept.push_back(std::move(joint));
+        CompareObjects(*a.value, m_kept.back(), path, Skip::e_nothing);
+    }
+
+    /// The position in B of the entry paired with A's entry at `position`; -1 for none.
+    static int PairedPosition(const std::vector<Entry>& a, const std::vector<Entry>& b,
+                              const Pairing& pairing, int position)
+    {
+        const auto it = std::lower_bound(a.begin(), a.end(), position,
+                                         [](const Entry& e, int p) { return e.position < p; });
+        if (it == a.end() || it->position != position)
+        {
+            return -1;
+        }
+        const int j = pairing.aToB[size_t(it - a.begin())];
+        return j >= 0 ? b[size_t(j)].position : -1;
     }
 
     bool Equal(const Json::Value* a, const Json::Value* b, const char* key) const
@@ -250,9 +707,82 @@ private:
         return *a == *b;
     }
 
-    std::ostream& m_out;
     double m_tolerance;
+    std::vector<Entry> m_bodiesA, m_bodiesB, m_jointsA, m_jointsB;
+    Pairing m_bodies, m_joints;
+    std::deque<std::vector<Entry>> m_fixtureLists; ///< stable: changes point into them
+    std::deque<Json::Value> m_kept;                ///< values made for the comparison
 };
+
+/// "body \"crate\"" or "body"; "body[2].fixture \"rim\"".
+std::string EntryText(const Change& change)
+{
+    std::string text = change.path.empty() ? change.entry : change.path + "." + change.entry;
+    if (change.named->named)
+    {
+        text += " " + Quoted(change.named->name);
+    }
+    return text;
+}
+
+void PrintText(const std::vector<Change>& changes, std::ostream& out)
+{
+    for (const Change& change : changes)
+    {
+        switch (change.kind)
+        {
+        case Change::e_changed:
+            out << change.path << ": " << ValueText(change.a) << " -> " << ValueText(change.b)
+                << (change.detail.empty() ? "" : " (" + change.detail + ")") << '\n';
+            break;
+        case Change::e_moved:
+            out << EntryText(change) << " moved from " << change.from << " to " << change.to
+                << '\n';
+            break;
+        case Change::e_added:
+            out << EntryText(change) << " added at " << change.to << '\n';
+            break;
+        case Change::e_removed:
+            out << EntryText(change) << " removed from " << change.from << '\n';
+            break;
+        }
+    }
+}
+
+void PrintJson(const std::vector<Change>& changes, std::ostream& out)
+{
+    static const char* const s_kinds[] = {"changed", "moved", "added", "removed"};
+    Json::Value result(Json::objectValue);
+    result["equal"] = changes.empty();
+    Json::Value& list = result["differences"] = Json::Value(Json::arrayValue);
+    for (const Change& change : changes)
+    {
+        Json::Value item(Json::objectValue);
+        item["change"] = s_kinds[change.kind];
+        if (change.kind == Change::e_changed)
+        {
+            item["path"] = change.path;
+            item["a"] = change.a != nullptr ? JsonValue(*change.a) : Json::Value();
+            item["b"] = change.b != nullptr ? JsonValue(*change.b) : Json::Value();
+            if (!change.detail.empty())
+            {
+                item["detail"] = change.detail;
+            }
+        }
+        else
+        {
+            item["entry"] = change.entry;
+            item["in"] = change.path.empty() ? Json::Value() : Json::Value(change.path);
+            item["name"] = change.named->named ? Json::Value(change.named->name) : Json::Value();
+            item["from"] = change.from >= 0 ? Json::Value(change.from) : Json::Value();
+            item["to"] = change.to >= 0 ? Json::Value(change.to) : Json::Value();
+        }
+        list.append(item);
+    }
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "   ";
+    out << Json::writeString(builder, result) << '\n';
+}
 
 } // namespace
 
@@ -263,9 +793,13 @@ int DiffCommand(const Arguments& args, Streams& io)
     {
         return *done;
     }
+    if (line.m_operands[0] == k_standardStream && line.m_operands[1] == k_standardStream)
+    {
+        return UsageError(k_command.name, "A and B cannot both be the standard input", io);
+    }
     double tolerance = 0.0;
     std::string error;
-    if (!line.Float("--tolerance", 0.0, true, 0.0, &tolerance, error))
+    if (!line.Float("--tolerance", 0.0, true, HUGE_VAL, 0.0, &tolerance, error))
     {
         return UsageError(k_command.name, error, io);
     }
@@ -281,9 +815,23 @@ int DiffCommand(const Arguments& args, Streams& io)
     }
     const Json::Value documentA = DocumentInFileOrder(*a);
     const Json::Value documentB = DocumentInFileOrder(*b);
-    Comparison comparison(io.out, tolerance);
-    comparison.Compare(&documentA, &documentB, std::string(), "");
-    return comparison.m_differences == 0 ? e_success : e_problem;
+    Comparison comparison(tolerance);
+    comparison.CompareWorlds(documentA, documentB);
+    if (line.Has("--json"))
+    {
+        PrintJson(comparison.m_changes, io.out);
+    }
+    else
+    {
+        PrintText(comparison.m_changes, io.out);
+    }
+    // As diff(1): trouble, and not a difference, when the results could not be written.
+    if (!io.out.flush())
+    {
+        io.err << "worldjson: Could not write the standard output\n";
+        return e_usage;
+    }
+    return comparison.m_changes.empty() ? e_success : e_problem;
 }
 
 } // namespace tool

@@ -62,8 +62,8 @@ bool CommandLine::Int(const char* name, long long min, long long max, long long 
     return true;
 }
 
-bool CommandLine::Float(const char* name, double min, bool minIncluded, double defaultValue,
-                        double* result, std::string& error) const
+bool CommandLine::Float(const char* name, double min, bool minIncluded, double max,
+                        double defaultValue, double* result, std::string& error) const
 {
     const std::string* text = Value(name);
     if (text == nullptr)
@@ -73,13 +73,14 @@ bool CommandLine::Float(const char* name, double min, bool minIncluded, double d
     }
     char* end = nullptr;
     const double value = std::strtod(text->c_str(), &end);
-    const bool inRange = minIncluded ? value >= min : value > min;
+    const bool inRange = (minIncluded ? value >= min : value > min) && value <= max;
     if (text->empty() || std::isspace((unsigned char)(*text)[0]) || *end != '\0' ||
         !std::isfinite(value) || !inRange)
     {
-        error = std::string(name) + " wants a finite number " +
-                (minIncluded ? "of at least " : "above ") + FormatNumber(min) + ", not '" + *text +
-                "'";
+        const std::string bounds =
+            std::isfinite(max) ? "from " + FormatNumber(min) + " to " + FormatNumber(max)
+                               : (minIncluded ? "of at least " : "above ") + FormatNumber(min);
+        error = std::string(name) + " wants a finite number " + bounds + ", not '" + *text + "'";
         return false;
     }
     *result = value;

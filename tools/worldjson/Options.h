@@ -44,9 +44,10 @@ public:
     /// when its value is not such an integer.
     bool Int(const char* name, long long min, long long max, long long defaultValue,
              long long* result, std::string& error) const;
-    /// A finite number option above `min` (or at least `min` when `minIncluded`), likewise.
-    bool Float(const char* name, double min, bool minIncluded, double defaultValue, double* result,
-               std::string& error) const;
+    /// A finite number option above `min` (or at least `min` when `minIncluded`) and at most
+    /// `max`, likewise.
+    bool Float(const char* name, double min, bool minIncluded, double max, double defaultValue,
+               double* result, std::string& error) const;
 
     std::vector<std::string> m_operands;
     std::map<std::string, std::string> m_options;

@@ -1,6 +1,8 @@
 // worldjson run: steps a world headless, timing each step, with an optional trace and result.
 
 #include "Options.h"
+#include "OutputFile.h"
+#include "Progress.h"
 #include "Simulation.h"
 #include "WorldFile.h"
 
@@ -8,7 +10,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 
 namespace tool
@@ -18,7 +19,8 @@ namespace
 {
 
 const char k_help[] = R"help(Usage: worldjson run FILE --steps N [--hz 60] [--velocity-iterations 8]
-                    [--position-iterations 3] [--out OUT] [--trace CSV] [--every K]
+                    [--position-iterations 3] [--out OUT [--plain]] [--trace CSV]
+                    [--every K]
 
 Reads the world file FILE ("-" is the standard input) and steps it N times by 1/hz
 seconds. Prints the median and maximum wall time per step, then the bodies (and how many
@@ -26,17 +28,22 @@ are awake) and the contacts (and how many touch) after the last step.
 
 Options:
   --steps N                  steps to run, 1 to 100000000 (required)
-  --hz F                     steps per simulated second, above 0 (default 60)
-  --velocity-iterations N    solver velocity iterations, at least 1 (default 8)
-  --position-iterations N    solver position iterations, at least 0 (default 3)
+  --hz F                     steps per simulated second, 5 to 200 (default 60)
+  --velocity-iterations N    solver velocity iterations, 1 to 500 (default 8)
+  --position-iterations N    solver position iterations, 0 to 100 (default 3)
   --out OUT                  writes the world after the last step to OUT as convert
-                             does (hex floats, Box2D's order)
+                             does (hex floats, FILE's order)
+  --plain                    writes OUT as plain JSON (see worldjson convert --help)
   --trace CSV                writes the bodies' positions and angles to CSV, with the
                              header "step,body,name,x,y,angle": step 0 is the world as
-                             read, then every K-th step; body is the body's place in FILE
+                             read, then every K-th step and the last step; body is the
+                             body's place in FILE
   --every K                  the trace's step interval, at least 1 (default 1)
   --help                     shows this help
 "-" for OUT or CSV is the standard output; the report then goes to the standard error.
+OUT and CSV are written beside their names and renamed over them once complete, so a
+failed run or a full disk leaves them as they were. The ranges of --hz and the
+iteration counts are those of the testbed's panel.
 
 Exit status: 0 when the run finished and its files were written, 1 when FILE could not
 be read or OUT or CSV not written, 2 for a bad command line.
@@ -50,11 +57,17 @@ const CommandDef k_command = {"run",
                                {"--position-iterations", true},
                                {"--out", true},
                                {"--trace", true},
-                               {"--every", true}},
+                               {"--every", true},
+                               {"--plain", false}},
                               1,
                               1};
 
 constexpr long long k_maxSteps = 100000000;
+// The limits of the testbed's panel.
+constexpr double k_minHz = 5.0;
+constexpr double k_maxHz = 200.0;
+constexpr long long k_maxVelocityIterations = 500;
+constexpr long long k_maxPositionIterations = 100;
 
 struct RunOptions
 {
@@ -63,6 +76,7 @@ struct RunOptions
     long long every = 1;
     const std::string* out = nullptr;
     const std::string* trace = nullptr;
+    bool plain = false;
 };
 
 /// The options of `line`, or the usage error that they make.
@@ -76,9 +90,9 @@ bool ReadOptions(const CommandLine& line, RunOptions& options, std::string& erro
     long long velocity = 0;
     long long position = 0;
     if (!line.Int("--steps", 1, k_maxSteps, 0, &options.steps, error) ||
-        !line.Float("--hz", 0.0, false, 60.0, &options.settings.hz, error) ||
-        !line.Int("--velocity-iterations", 1, INT_MAX, 8, &velocity, error) ||
-        !line.Int("--position-iterations", 0, INT_MAX, 3, &position, error) ||
+        !line.Float("--hz", k_minHz, true, k_maxHz, 60.0, &options.settings.hz, error) ||
+        !line.Int("--velocity-iterations", 1, k_maxVelocityIterations, 8, &velocity, error) ||
+        !line.Int("--position-iterations", 0, k_maxPositionIterations, 3, &position, error) ||
         !line.Int("--every", 1, LLONG_MAX, 1, &options.every, error))
     {
         return false;
@@ -87,6 +101,12 @@ bool ReadOptions(const CommandLine& line, RunOptions& options, std::string& erro
     options.settings.positionIterations = int(position);
     options.out = line.Value("--out");
     options.trace = line.Value("--trace");
+    options.plain = line.Has("--plain");
+    if (options.plain && options.out == nullptr)
+    {
+        error = "--plain needs --out";
+        return false;
+    }
     if (line.Has("--every") && options.trace == nullptr)
     {
         error = "--every needs --trace";
@@ -187,7 +207,7 @@ int RunCommand(const Arguments& args, Streams& io)
         return e_problem;
     }
 
-    std::ofstream traceFile;
+    OutputFile traceFile;
     std::ostream* trace = nullptr;
     if (options.trace != nullptr)
     {
@@ -197,13 +217,12 @@ int RunCommand(const Arguments& args, Streams& io)
         }
         else
         {
-            traceFile.open(*options.trace);
-            if (!traceFile.is_open())
+            if (!traceFile.Open(*options.trace, error))
             {
-                io.err << "worldjson: Could not open file " << *options.trace << " for writing\n";
+                io.err << "worldjson: " << error << '\n';
                 return e_problem;
             }
-            trace = &traceFile;
+            trace = &traceFile.Stream();
         }
         *trace << "step,body,name,x,y,angle\n";
         TraceStep(0, *file, *trace);
@@ -212,28 +231,42 @@ int RunCommand(const Arguments& args, Streams& io)
     b2World& world = *file->m_world;
     std::vector<float> times;
     times.reserve(size_t(options.steps));
-    for (long long step = 1; step <= options.steps; ++step)
     {
-        const auto start = std::chrono::steady_clock::now();
-        StepOnce(world, options.settings);
-        times.push_back(
-            std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
-        if (trace != nullptr && step % options.every == 0)
+        Progress progress(io);
+        for (long long step = 1; step <= options.steps; ++step)
         {
-            TraceStep(step, *file, *trace);
+            const auto start = Progress::Clock::now();
+            StepOnce(world, options.settings);
+            const auto end = Progress::Clock::now();
+            times.push_back(std::chrono::duration<float>(end - start).count());
+            // The last step is traced whatever K is: the trace ends where the run does.
+            if (trace != nullptr && (step % options.every == 0 || step == options.steps))
+            {
+                TraceStep(step, *file, *trace);
+            }
+            progress.Update(end,
+                            [&]
+                            {
+                                return "worldjson: step " + std::to_string(step) + " of " +
+                                       std::to_string(options.steps) + " (" +
+                                       std::to_string(step * 100 / options.steps) + "%)";
+                            });
         }
     }
 
     int exitCode = e_success;
-    if (trace != nullptr && !trace->flush())
+    if (trace == &io.out && !trace->flush())
     {
-        io.err << "worldjson: Could not write the trace to "
-               << (trace == &io.out ? "the standard output" : *options.trace) << '\n';
+        io.err << "worldjson: Could not write the trace to the standard output\n";
         exitCode = e_problem;
     }
-    if (options.out != nullptr && !WriteWorld(*file, *options.out, io, error))
+    else if (trace != nullptr && trace != &io.out && !traceFile.Commit(error))
     {
         io.err << "worldjson: " << error << '\n';
+        exitCode = e_problem;
+    }
+    if (options.out != nullptr && !WriteWorld(*file, *options.out, options.plain, io))
+    {
         exitCode = e_problem;
     }
     const bool dataOnStdout = (options.out != nullptr && *options.out == k_standardStream) ||

@@ -16,7 +16,7 @@ namespace
 {
 
 const char k_help[] = R"help(Usage: worldjson COMMAND [OPTIONS] FILE...
-       worldjson --version | --help
+       worldjson help [COMMAND] | --help | --version
 
 Checks, converts, inspects, runs and compares Box2D world JSON files.
 
@@ -27,20 +27,35 @@ Commands:
   info FILE [--json]             gravity, flags, counts, names, mass, bounding box
   run FILE --steps N [...]       steps a world headless and times the steps
   diff A B [--tolerance T]       compares two worlds member by member
+  help [COMMAND]                 shows this help, or a command's
 
 "-" as a file name is the standard input or output. Results go to the standard output,
 errors to the standard error. "worldjson COMMAND --help" describes a command and its exit
-status; 2 always means a bad command line.
+status; 2 always means a bad command line. "man worldjson" has the whole manual.
 )help";
 
-const struct
+struct CommandEntry
 {
     const char* name;
     int (*run)(const Arguments& args, Streams& io);
-} k_commands[] = {
+};
+
+const CommandEntry k_commands[] = {
     {"check", CheckCommand}, {"convert", ConvertCommand}, {"info", InfoCommand},
     {"run", RunCommand},     {"diff", DiffCommand},
 };
+
+const CommandEntry* FindCommand(const std::string& name)
+{
+    for (const auto& command : k_commands)
+    {
+        if (name == command.name)
+        {
+            return &command;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -52,13 +67,19 @@ int RunTool(const Arguments& args, Streams& io)
         return e_usage;
     }
     const std::string& first = args[0];
+    const Arguments rest(args.begin() + 1, args.end());
     int exitCode = e_usage;
-    bool known = false;
+    const bool global = first == "--help" || first == "-h" || first == "--version";
+    if (global && !rest.empty())
+    {
+        io.err << "worldjson: " << first << " takes no arguments, not '" << rest[0]
+               << "' (see 'worldjson --help')\n";
+        return e_usage;
+    }
     if (first == "--help" || first == "-h")
     {
         io.out << k_help;
         exitCode = e_success;
-        known = true;
     }
     else if (first == "--version")
     {
@@ -66,17 +87,34 @@ int RunTool(const Arguments& args, Streams& io)
                << b2_version.minor << '.' << b2_version.revision << "\njsoncpp "
                << JSONCPP_VERSION_STRING << '\n';
         exitCode = e_success;
-        known = true;
     }
-    for (const auto& command : k_commands)
+    else if (first == "help")
     {
-        if (first == command.name)
+        if (rest.size() > 1)
         {
-            exitCode = command.run(Arguments(args.begin() + 1, args.end()), io);
-            known = true;
+            return UsageError("help", "unexpected operand '" + rest[1] + "'", io);
+        }
+        if (rest.empty())
+        {
+            io.out << k_help;
+            exitCode = e_success;
+        }
+        else if (const auto* command = FindCommand(rest[0]))
+        {
+            exitCode = command->run({"--help"}, io);
+        }
+        else
+        {
+            io.err << "worldjson help: unknown command '" << rest[0]
+                   << "' (see 'worldjson --help')\n";
+            return e_usage;
         }
     }
-    if (!known)
+    else if (const auto* command = FindCommand(first))
+    {
+        exitCode = command->run(rest, io);
+    }
+    else
     {
         io.err << "worldjson: unknown command '" << first << "' (see 'worldjson --help')\n";
         return e_usage;

@@ -21,6 +21,8 @@ struct Streams
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    bool inIsTerminal = false;  ///< `in` is a terminal: convert then wants its IN named
+    bool errIsTerminal = false; ///< `err` is a terminal: long work then shows its progress
 };
 
 enum ExitCode
@@ -28,7 +30,8 @@ enum ExitCode
     e_success = 0, ///< done; check: every file read cleanly; diff: the worlds are equal
     e_problem = 1, ///< a file could not be read or written; check: an entry was skipped or a
                    ///< member read as missing; diff: the worlds differ
-    e_usage = 2,   ///< a bad command line; diff: also a file that could not be read
+    e_usage = 2,   ///< a bad command line; diff: also a file that could not be read or its
+                   ///< results not written (trouble, as diff(1) has it)
 };
 
 using Arguments = std::vector<std::string>;

@@ -1,7 +1,11 @@
 #include "WorldFile.h"
 
+#include "Progress.h"
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -20,6 +24,12 @@ void KeepFailureLine(std::vector<std::string>& lines, const std::string& line)
     {
         lines.push_back(line.substr(begin, line.find_last_not_of(" \t") + 1 - begin));
     }
+}
+
+bool EndsWith(const std::string& text, const char* end)
+{
+    const size_t size = std::strlen(end);
+    return text.size() >= size && text.compare(text.size() - size, size, end) == 0;
 }
 
 std::string ReadStream(std::istream& in)
@@ -81,13 +91,25 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
                      const WorldJsonMessageHandler& onMessage)
     : m_serializer(numericFloats)
 {
+    // What the tool writes keeps the order of what it read, and a polygon its first vertex.
+    m_serializer.m_keepOrder = true;
+    // A large file takes seconds to read: a terminal sees that it is being read.
+    Progress progress(io);
+    const std::string label = InputLabel(path);
+    progress.Tick(
+        [label](double seconds)
+        {
+            char elapsed[32];
+            std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
+            return "worldjson: reading " + label + ", " + elapsed;
+        });
     m_serializer.SetMessageHandler(
-        [this, &onMessage](const WorldJsonMessage& message)
+        [this, &onMessage, &progress](const WorldJsonMessage& message)
         {
             switch (message.kind)
             {
             case WorldJsonMessage::e_failure:
-                KeepFailureLine(m_failureLines, message.text);
+                KeepFailure(message.text);
                 return;
             case WorldJsonMessage::e_skipped:
                 ++m_skipped;
@@ -97,10 +119,19 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
                 break;
             case WorldJsonMessage::e_note:
                 break;
+            case WorldJsonMessage::e_dropped:
+                ++m_dropped;
+                break;
+            case WorldJsonMessage::e_unused:
+                ++m_unused;
+                break;
+            case WorldJsonMessage::e_warning:
+                ++m_warnings;
+                break;
             }
             if (onMessage)
             {
-                onMessage(message);
+                progress.Print([&] { onMessage(message); });
             }
         });
     if (path == k_standardStream)
@@ -125,19 +156,110 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
         {
             if (message.kind == WorldJsonMessage::e_failure)
             {
-                KeepFailureLine(m_failureLines, message.text);
+                KeepFailure(message.text);
             }
         });
 }
 
-std::string WorldFile::Failure() const
+void WorldFile::KeepFailure(const std::string& text)
 {
-    std::string text;
-    for (size_t i = 0; i < m_failureLines.size(); ++i)
+    // The library says a failure right after the system call that failed.
+    const int error = errno;
+    if (m_failureLines.empty())
     {
-        text += (i == 0 ? "" : i == 1 ? ": " : " ") + m_failureLines[i];
+        m_failureErrno = error;
     }
-    return text;
+    KeepFailureLine(m_failureLines, text);
+}
+
+void WorldFile::ClearFailures()
+{
+    m_failureLines.clear();
+    m_failureErrno = 0;
+}
+
+std::vector<std::string> WorldFile::FailureLines(const std::string& label) const
+{
+    std::vector<std::string> lines;
+    if (m_failureLines.empty())
+    {
+        return lines;
+    }
+    const std::string& headline = m_failureLines[0];
+    // A parser's report: "* Line L, Column C", the problem's lines, and perhaps "See Line L,
+    // Column C for detail."; each problem becomes one line that editors can jump to.
+    int line = 0;
+    int column = 0;
+    int seeLine = 0;
+    int seeColumn = 0;
+    std::string problem;
+    bool located = false;
+    const auto flush = [&]
+    {
+        if (located)
+        {
+            std::string text = label + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                               ": " + (problem.empty() ? "syntax error" : problem);
+            if (seeLine > 0)
+            {
+                text += " (see " + std::to_string(seeLine) + ":" + std::to_string(seeColumn) + ")";
+            }
+            lines.push_back(text);
+        }
+        located = false;
+        problem.clear();
+        seeLine = 0;
+    };
+    std::string unlocated;
+    for (size_t i = 1; i < m_failureLines.size(); ++i)
+    {
+        const std::string& text = m_failureLines[i];
+        if (std::sscanf(text.c_str(), "* Line %d, Column %d", &line, &column) == 2)
+        {
+            flush();
+            located = true;
+        }
+        else if (located &&
+                 std::sscanf(text.c_str(), "See Line %d, Column %d", &seeLine, &seeColumn) == 2)
+        {
+        }
+        else if (located)
+        {
+            problem += (problem.empty() ? "" : " ") + text;
+        }
+        else
+        {
+            unlocated += ": " + text;
+        }
+    }
+    flush();
+    if (!lines.empty())
+    {
+        return lines;
+    }
+    // Other failures name the file themselves, except a build failure.
+    const bool namesFile = headline.find(" " + label) != std::string::npos;
+    std::string text = "worldjson: " + (namesFile ? std::string() : label + ": ") + headline;
+    text += unlocated;
+    // The library's open and write failures leave the reason to errno.
+    const bool wantsReason =
+        unlocated.empty() && m_failureErrno != 0 &&
+        (EndsWith(headline, " for reading") || EndsWith(headline, " for writing") ||
+         headline.find(':') == std::string::npos);
+    if (wantsReason)
+    {
+        text += std::string(": ") + std::strerror(m_failureErrno);
+    }
+    lines.push_back(text);
+    return lines;
+}
+
+void ReportFailure(const WorldFile& file, const std::string& label, Streams& io)
+{
+    for (const std::string& line : file.FailureLines(label))
+    {
+        io.err << line << '\n';
+    }
 }
 
 std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloats, Streams& io)
@@ -145,7 +267,7 @@ std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloa
     const std::string label = InputLabel(path);
     const WorldJsonMessageHandler warn = [&](const WorldJsonMessage& message)
     {
-        if (message.kind != WorldJsonMessage::e_note)
+        if (message.kind != WorldJsonMessage::e_note && message.kind != WorldJsonMessage::e_warning)
         {
             io.err << "worldjson: " << label << ": " << message.text << '\n';
         }
@@ -153,19 +275,20 @@ std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloa
     auto file = std::make_unique<WorldFile>(path, numericFloats, io, warn);
     if (!file->IsRead())
     {
-        io.err << "worldjson: " << label << ": " << file->Failure() << '\n';
+        ReportFailure(*file, label, io);
     }
     return file;
 }
 
-bool WriteWorld(WorldFile& file, const std::string& path, Streams& io, std::string& error)
+bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& io)
 {
+    file.m_serializer.m_plainJson = plain;
     if (path != k_standardStream)
     {
-        file.m_failureLines.clear();
+        file.ClearFailures();
         file.m_serializer.WorldToFile(file.m_world.get(), path.c_str());
-        error = file.Failure();
-        return error.empty();
+        ReportFailure(file, path, io);
+        return file.m_failureLines.empty();
     }
     // The text the library writes to files (its strings are styled differently).
 #pragma GCC diagnostic push
@@ -175,7 +298,7 @@ bool WriteWorld(WorldFile& file, const std::string& path, Streams& io, std::stri
 #pragma GCC diagnostic pop
     if (!io.out.flush())
     {
-        error = "Could not write the standard output";
+        io.err << "worldjson: Could not write the standard output\n";
         return false;
     }
     return true;
@@ -199,7 +322,11 @@ Json::Value DocumentInFileOrder(WorldFile& file)
     for (Json::Value& body : bodies)
     {
         // Box2D puts each new fixture at the head of its body's list, so the writer lists them
-        // in the reverse of the order they were read.
+        // in the reverse of the order they were read unless it keeps that order.
+        if (serializer.m_keepOrder)
+        {
+            break;
+        }
         if (Json::Value* fixtures =
                 body.isObject() && body.isMember("fixture") ? &body["fixture"] : nullptr)
         {

@@ -36,26 +36,42 @@ public:
     WorldFile& operator=(const WorldFile&) = delete;
 
     bool IsRead() const { return m_world != nullptr; }
-    /// Why the last read or write failed, as one line: the headline, then ": " and the
-    /// parser's report, if any; empty when nothing failed.
-    std::string Failure() const;
+    /// Why the last read or write failed, as the lines to show on the standard error (none
+    /// when nothing failed): a parse error as "LABEL:LINE:COLUMN: message", one line per
+    /// problem the parser names; any other failure as one "worldjson: ..." line that names
+    /// `label` (the file) and ends with the system's reason where the call failed on one.
+    std::vector<std::string> FailureLines(const std::string& label) const;
+    /// Forgets the failures said so far (before a new call).
+    void ClearFailures();
 
     WorldJsonSerializer m_serializer;
-    std::unique_ptr<b2World> m_world;        ///< null when the file could not be read
-    int m_skipped = 0;                       ///< entries the reader skipped
-    int m_missing = 0;                       ///< members the reader read as missing
+    std::unique_ptr<b2World> m_world; ///< null when the file could not be read
+    int m_skipped = 0;                ///< entries the reader skipped
+    int m_missing = 0;                ///< members the reader read as missing
+    int m_dropped = 0;  ///< entries the reader passed over (as the format's reader always has)
+    int m_unused = 0;   ///< members and text the reader did not use
+    int m_warnings = 0; ///< traps of the format the document falls into
+    /// Keeps one failure message of the library.
+    void KeepFailure(const std::string& text);
+
     std::vector<std::string> m_failureLines; ///< the failure messages of the last call
+    int m_failureErrno = 0; ///< errno when the first of them was said (the system's reason)
 };
 
-/// Reads `path` for a command that reports only problems: skipped entries and missing members
-/// go to `io.err` as warnings ("worldjson: FILE: ..."), notes nowhere.
+/// Shows the failure of `file` on `io.err` (FailureLines).
+void ReportFailure(const WorldFile& file, const std::string& label, Streams& io);
+
+/// Reads `path` for a command that reports only problems: skipped and dropped entries, missing
+/// and unused members go to `io.err` as warnings ("worldjson: FILE: ..."), notes and the
+/// format's traps nowhere (check shows them).
 std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloats, Streams& io);
 
 /// Writes the world of `file` to `path` ("-": `io.out`) in the float mode of its serializer,
-/// with the library's file text (WorldToFile, which replaces a file atomically). Like every
-/// world the library writes, its bodies, fixtures and joints are in Box2D's order, which is the
-/// reverse of the order they were read in. False with `error` set when it was not written.
-bool WriteWorld(WorldFile& file, const std::string& path, Streams& io, std::string& error);
+/// with the library's file text (WorldToFile, which replaces a file atomically), its bodies,
+/// fixtures and joints in the order they were read (gear joints after the others), or as
+/// plain JSON without the comment after each body's "type" when `plain`. False, with the
+/// reason on `io.err`, when it was not written.
+bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& io);
 
 /// The writer's document of the world of `file`, with its bodies, each body's fixtures and its
 /// joints in the order the reader took them from the file, and "bodyA", "bodyB", "joint1" and

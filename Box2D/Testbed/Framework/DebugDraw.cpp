@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+bool g_drawingEnabled = true;
+
 namespace
 {
 
@@ -346,6 +348,10 @@ DebugDraw::~DebugDraw()
 
 void DebugDraw::BeginBatch()
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     if (m_batching)
     {
         Flush();
@@ -512,16 +518,28 @@ void DebugDraw::FillAndOutline(const b2Vec2* vertices, int32 count, const b2Colo
 
 void DebugDraw::DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     Outline(vertices, vertexCount, color);
 }
 
 void DebugDraw::DrawSolidPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     FillAndOutline(vertices, vertexCount, color);
 }
 
 void DebugDraw::DrawCircle(const b2Vec2& center, float radius, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     if (m_batching && m_batch->axisAligned)
     {
         // A circle wholly outside the view needs no vertices.
@@ -544,6 +562,10 @@ void DebugDraw::DrawCircle(const b2Vec2& center, float radius, const b2Color& co
 void DebugDraw::DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2& axis,
                                 const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     b2Vec2 vertices[k_circleSegments];
     CircleVertices(center, radius, vertices);
     FillAndOutline(vertices, k_circleSegments, color);
@@ -559,6 +581,10 @@ void DebugDraw::DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2
 
 void DebugDraw::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     if (m_batching)
     {
         Segment(p1, p2, color);
@@ -571,6 +597,10 @@ void DebugDraw::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& c
 
 void DebugDraw::DrawTransform(const b2Transform& xf)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     const b2Vec2 xAxis = xf.p + k_transformAxisScale * xf.q.GetXAxis();
     const b2Vec2 yAxis = xf.p + k_transformAxisScale * xf.q.GetYAxis();
     if (m_batching)
@@ -591,6 +621,10 @@ void DebugDraw::DrawTransform(const b2Transform& xf)
 
 void DebugDraw::DrawPoint(const b2Vec2& p, float size, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     // Wide points keep their pixels only drawn one by one: the batch goes first.
     Flush();
     glPointSize(size);
@@ -609,6 +643,10 @@ void DebugDraw::DrawScreenText(int x, int y, const char* format, ...)
 
 void DebugDraw::DrawScreenTextV(int x, int y, const char* format, va_list args)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     char buffer[k_textBufferSize];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
 
@@ -640,6 +678,10 @@ void DebugDraw::DrawScreenTextV(int x, int y, const char* format, va_list args)
 
 void DebugDraw::DrawWorldText(const b2Vec2& p, const char* format, ...)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     char buffer[k_textBufferSize];
     va_list args;
     va_start(args, format);
@@ -654,6 +696,10 @@ void DebugDraw::DrawWorldText(const b2Vec2& p, const char* format, ...)
 
 void DebugDraw::DrawAABB(b2AABB* aabb, const b2Color& color)
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     const b2Vec2 corners[] = {aabb->lowerBound, b2Vec2(aabb->upperBound.x, aabb->lowerBound.y),
                               aabb->upperBound, b2Vec2(aabb->lowerBound.x, aabb->upperBound.y)};
     DrawPolygon(corners, 4, color);

@@ -18,6 +18,11 @@ constexpr float k_fillAlpha = 0.5f;
 /// Size in bytes of the buffer text is formatted into; longer text is cut at its end.
 constexpr int k_textBufferSize = 256;
 
+/// Whether drawing reaches OpenGL. False while frames run without a window or GL (a headless
+/// replay): then every DebugDraw call, the tests' own drawing and the shell's projection do
+/// nothing, and only the simulation runs.
+extern bool g_drawingEnabled;
+
 /// Side of the square window cells in which a batch remembers where its outlines lie, pixels.
 constexpr int k_batchCellSize = 8;
 /// Pixels around a primitive's bounds that its rasterised pixels may reach (line ends, rounding).

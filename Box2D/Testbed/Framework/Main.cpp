@@ -2,10 +2,13 @@
 // first and passes on what the panel does not keep; the work itself is in Shell.cpp.
 
 #include "Panel.h"
+#include "Recording.h"
 #include "Shell.h"
 
 #include <GL/freeglut.h>
 
+#include <cstring>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,22 +18,22 @@ namespace
 
 void OnPauseButton(int)
 {
-    TogglePause();
+    RunPanelAction("Pause");
 }
 
 void OnSingleStepButton(int)
 {
-    RequestSingleStep();
+    RunPanelAction("Single Step");
 }
 
 void OnRestart(int)
 {
-    RestartTest();
+    RunPanelAction("Restart");
 }
 
-void OnQuit(int code)
+void OnQuit(int)
 {
-    Quit(code);
+    RunPanelAction("Quit");
 }
 
 const PanelButton k_panelButtons[] = {
@@ -47,20 +50,35 @@ void OnTimer(int)
     glutTimerFunc(k_framePeriodMs, OnTimer, 0);
 }
 
+constexpr unsigned char k_escapeKey = 27;
+
 void OnDisplay()
 {
     RunFrame(PanelDraw);
 }
 
+// While a recorded run plays in the window, the user's input waits until it ends (Esc quits).
+
 void OnResize(int width, int height)
 {
     PanelResize(width, height);
-    ApplyWindowSize(width, height);
+    if (!ReplayActive())
+    {
+        HandleWindowResize(width, height);
+    }
 }
 
 void OnKey(unsigned char key, int x, int y)
 {
-    if (!PanelKey(key, x, y))
+    if (ReplayActive())
+    {
+        if (key == k_escapeKey)
+        {
+            EndReplay();
+            Quit(0);
+        }
+    }
+    else if (!PanelKey(key, x, y))
     {
         HandleKey(key);
     }
@@ -68,7 +86,7 @@ void OnKey(unsigned char key, int x, int y)
 
 void OnKeyUp(unsigned char key, int x, int y)
 {
-    if (!PanelKeyUp(key, x, y))
+    if (!ReplayActive() && !PanelKeyUp(key, x, y))
     {
         HandleKeyUp(key);
     }
@@ -76,7 +94,7 @@ void OnKeyUp(unsigned char key, int x, int y)
 
 void OnSpecialKey(int key, int x, int y)
 {
-    if (!PanelSpecialKey(key, x, y))
+    if (!ReplayActive() && !PanelSpecialKey(key, x, y))
     {
         HandleSpecialKey(key);
     }
@@ -84,7 +102,7 @@ void OnSpecialKey(int key, int x, int y)
 
 void OnMouseButton(int button, int state, int x, int y)
 {
-    if (!PanelMouseButton(button, state, x, y))
+    if (!ReplayActive() && !PanelMouseButton(button, state, x, y))
     {
         HandleMouseButton(button, state, x, y);
     }
@@ -92,7 +110,7 @@ void OnMouseButton(int button, int state, int x, int y)
 
 void OnMouseMotion(int x, int y)
 {
-    if (!PanelMouseMotion(x, y))
+    if (!ReplayActive() && !PanelMouseMotion(x, y))
     {
         HandleMouseMotion(x, y);
     }
@@ -100,21 +118,117 @@ void OnMouseMotion(int x, int y)
 
 void OnMouseWheel(int wheel, int direction, int x, int y)
 {
-    if (!PanelMouseWheel(wheel, direction, x, y))
+    if (!ReplayActive() && !PanelMouseWheel(wheel, direction, x, y))
     {
-        HandleMouseWheel(direction);
+        HandleMouseWheel(direction, x, y);
     }
+}
+
+void OnPassiveMotion(int x, int y)
+{
+    if (!ReplayActive())
+    {
+        PanelPassiveMotion(x, y);
+    }
+}
+
+/// The program's own options, taken out of the command line before freeglut sees it.
+struct Options
+{
+    std::string record; ///< --record FILE
+    std::string replay; ///< --replay FILE
+    bool headless = false;
+};
+
+constexpr int k_usageStatus = 2;
+
+[[noreturn]] void Usage(const std::string& problem)
+{
+    std::cerr << "testbed: " << problem << "\n"
+              << "usage: testbed [--record FILE] [PATH]...\n"
+              << "       testbed --replay FILE [--headless]\n"
+              << "       testbed --replay FILE --headless --record NEW-FILE" << std::endl;
+    std::exit(k_usageStatus);
+}
+
+Options TakeOptions(int& argc, char** argv)
+{
+    Options options;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        const bool record = std::strcmp(argv[i], "--record") == 0;
+        const bool replay = std::strcmp(argv[i], "--replay") == 0;
+        if (record || replay)
+        {
+            if (i + 1 >= argc)
+            {
+                Usage(std::string(argv[i]) + " needs a FILE");
+            }
+            (record ? options.record : options.replay) = argv[++i];
+        }
+        else if (std::strcmp(argv[i], "--headless") == 0)
+        {
+            options.headless = true;
+        }
+        else
+        {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (options.headless && options.replay.empty())
+    {
+        Usage("--headless replays a recording: give --replay FILE");
+    }
+    if (!options.record.empty() && !options.replay.empty() && !options.headless)
+    {
+        Usage("--record with --replay records a replay again, headless only: add --headless");
+    }
+    return options;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const Options options = TakeOptions(argc, argv);
+    if (!options.replay.empty())
+    {
+        std::string error;
+        if (!LoadReplay(options.replay, error))
+        {
+            std::cerr << error << std::endl;
+            return k_usageStatus;
+        }
+        if (options.headless)
+        {
+            if (argc > 1)
+            {
+                Usage("a replay takes its tests from the recording, not from PATHs");
+            }
+            return RunHeadlessReplay(options.record); // no display, window or GL
+        }
+    }
+
     // freeglut takes its own options out of argv first; what it leaves are world files and
     // folders.
     glutInit(&argc, argv);
-    OpenWorldPaths(std::vector<std::string>(argv + 1, argv + argc));
-    CreateFirstTest();
+    if (!options.replay.empty() && argc > 1)
+    {
+        Usage("a replay takes its tests from the recording, not from PATHs");
+    }
+    int leadIn = 0;
+    if (!options.replay.empty())
+    {
+        leadIn = BeginReplay();
+    }
+    else
+    {
+        OpenWorldPaths(std::vector<std::string>(argv + 1, argv + argc));
+        CreateFirstTest();
+    }
 
     glutInitDisplayMode(GLUT_DOUBLE);
     glutInitWindowSize(g_windowWidth, g_windowHeight);
@@ -129,11 +243,34 @@ int main(int argc, char** argv)
     glutMotionFunc(OnMouseMotion);
     glutKeyboardUpFunc(OnKeyUp);
     // Only the panel needs these: hover highlighting and the release of special keys.
-    glutPassiveMotionFunc(PanelPassiveMotion);
+    glutPassiveMotionFunc(OnPassiveMotion);
     glutSpecialUpFunc(PanelSpecialKeyUp);
 
     PanelCreate(k_panelButtons, static_cast<int>(std::size(k_panelButtons)));
+    if (!options.replay.empty())
+    {
+        // The part of the run before the recording began, at once; then frame by frame.
+        g_drawingEnabled = false;
+        for (int frame = 0; frame < leadIn && ReplayActive(); ++frame)
+        {
+            RunHeadlessFrame();
+        }
+        g_drawingEnabled = true;
+    }
+    if (!options.record.empty())
+    {
+        std::string error;
+        if (!StartRecording(options.record, error))
+        {
+            std::cerr << "testbed: not recording: " << error << std::endl;
+            return k_usageStatus;
+        }
+    }
     glutTimerFunc(k_framePeriodMs, OnTimer, 0);
+    // Closing the window ends the program like Quit, so that a recording is kept.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
+    EndReplay();
+    JournalQuit(0);
     return 0;
 }

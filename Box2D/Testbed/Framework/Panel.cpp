@@ -1,6 +1,7 @@
 #include "Panel.h"
 
 #include "PanelDrawing.h"
+#include "Recording.h"
 #include "Shell.h"
 
 #include <GL/freeglut.h>
@@ -480,9 +481,14 @@ void DrawSaveGroup()
     ImGui::Separator();
     if (ImGui::Button("Save World", ImVec2(-FLT_MIN, 0.0f)))
     {
-        SaveRunningWorld();
+        RunPanelAction("Save World");
     }
     ImGui::Checkbox("Readable floats", &g_readableFloats);
+    bool recording = IsRecording();
+    if (ImGui::Checkbox("Record", &recording))
+    {
+        ToggleRecording();
+    }
 }
 
 } // namespace

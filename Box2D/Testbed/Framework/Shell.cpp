@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include "Box2DCompat.h"
+#include "Recording.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -36,6 +38,7 @@ double (*g_shellClock)() = []
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 };
+int (*g_inputModifiers)() = glutGetModifiers;
 bool g_panning = false;
 b2Vec2 g_panLastWorld(0.0f, 0.0f);
 
@@ -100,6 +103,7 @@ Viewport CurrentViewport()
 /// Destroys the running test, then creates the test of row g_testIndex.
 void ReplaceTest()
 {
+    JournalTestReplaced();
     delete g_test;
     g_test = nullptr;
     const int registryRows = RegistryRows();
@@ -154,6 +158,18 @@ void SelectNextTest()
 void QuitByKey()
 {
     Quit(0);
+}
+
+/// A line "NAME ARG..." of the run's input events.
+std::string InputEvent(const char* name, std::initializer_list<int> args)
+{
+    std::string line = name;
+    for (const int arg : args)
+    {
+        line += ' ';
+        line += std::to_string(arg);
+    }
+    return line;
 }
 
 struct ShellKey
@@ -274,14 +290,15 @@ const std::string& SaveFolder()
     return s_saveFolder;
 }
 
-std::string SavePath(const char* testName, std::time_t time)
+std::string SavePath(const char* testName, std::time_t time, const char* extension)
 {
     std::string stem = testName;
-    const std::string extension = ".json";
-    if (stem.size() > extension.size() &&
-        stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0)
+    const std::string worldExtension = ".json";
+    if (stem.size() > worldExtension.size() &&
+        stem.compare(stem.size() - worldExtension.size(), worldExtension.size(), worldExtension) ==
+            0)
     {
-        stem.resize(stem.size() - extension.size());
+        stem.resize(stem.size() - worldExtension.size());
     }
     std::string slug;
     for (const char c : stem)
@@ -320,6 +337,21 @@ std::string SavePath(const char* testName, std::time_t time)
 
 void SaveRunningWorld()
 {
+    if (ReplayActive())
+    {
+        // The same changes to the world as the recorded save; the file it wrote is not written
+        // again, but its row joins the list.
+        const std::string path = ReplaySavedPath();
+        g_test->SaveWorld(std::string(), g_readableFloats, nullptr);
+        if (!path.empty())
+        {
+            JournalEvent("saved " + path);
+            AddWorldFileRow(path);
+        }
+        SetStatusLine(path.empty() ? "Replayed a save that failed"
+                                   : "Replayed the save of " + path);
+        return;
+    }
     const std::string path = SavePath(g_currentEntry->name, std::time(nullptr));
     std::string failure;
     const bool saved =
@@ -334,6 +366,7 @@ void SaveRunningWorld()
                           });
     if (saved)
     {
+        JournalEvent("saved " + path);
         AddWorldFileRow(path);
         SetStatusLine("Saved " + path);
         std::cout << s_statusLine << std::endl;
@@ -343,6 +376,29 @@ void SaveRunningWorld()
         SetStatusLine("Not saved: " + failure); // the reason is on the standard output already
         std::cout.flush();
     }
+}
+
+void ToggleRecording()
+{
+    if (IsRecording())
+    {
+        StopRecording();
+        return;
+    }
+    const std::string path = SavePath(g_currentEntry->name, std::time(nullptr), ".run");
+    std::string error;
+    SetStatusLine(StartRecording(path, error) ? "Recording to " + path : "Not recording: " + error);
+    std::cout << s_statusLine << std::endl;
+}
+
+void ShowStatus(const std::string& text)
+{
+    SetStatusLine(text);
+}
+
+const std::string& WorldFilePath(int row)
+{
+    return s_worldFiles[size_t(row - RegistryRows())].path;
 }
 
 const std::string& StatusLine()
@@ -365,7 +421,10 @@ void ApplyWindowSize(int width, int height)
     g_windowWidth = width;
     g_windowHeight = height;
     const Viewport area = ViewportArea(width, height);
-    glViewport(area.x, area.y, area.width, area.height);
+    if (g_drawingEnabled)
+    {
+        glViewport(area.x, area.y, area.width, area.height);
+    }
     if (area.width <= 0 || area.height <= 0)
     {
         return;
@@ -375,6 +434,10 @@ void ApplyWindowSize(int width, int height)
     g_viewportWidth = area.width;
     g_viewportHeight = area.height;
 
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     const ViewBounds bounds = ProjectionBounds(g_settings.viewCenter, g_viewZoom, area);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -396,6 +459,7 @@ b2Vec2 ScreenToWorld(int x, int y)
 
 void HandleKey(unsigned char key)
 {
+    JournalEvent(InputEvent("key", {key, g_inputModifiers()}));
     for (const ShellKey& shellKey : k_shellKeys)
     {
         if (shellKey.key == key)
@@ -412,6 +476,7 @@ void HandleKey(unsigned char key)
 
 void HandleKeyUp(unsigned char key)
 {
+    JournalEvent(InputEvent("keyup", {key, g_inputModifiers()}));
     if (g_test != nullptr)
     {
         g_test->KeyReleased(key);
@@ -420,6 +485,7 @@ void HandleKeyUp(unsigned char key)
 
 void HandleSpecialKey(int key)
 {
+    JournalEvent(InputEvent("special", {key, g_inputModifiers()}));
     if (key == GLUT_KEY_HOME)
     {
         ResetCamera();
@@ -438,9 +504,10 @@ void HandleSpecialKey(int key)
 
 void HandleMouseButton(int button, int state, int x, int y)
 {
+    JournalEvent(InputEvent("button", {button, state, x, y, g_inputModifiers()}));
     if (button == GLUT_LEFT_BUTTON)
     {
-        const int modifiers = glutGetModifiers();
+        const int modifiers = g_inputModifiers();
         const b2Vec2 p = ScreenToWorld(x, y);
         if (state == GLUT_DOWN)
         {
@@ -474,6 +541,7 @@ void HandleMouseButton(int button, int state, int x, int y)
 
 void HandleMouseMotion(int x, int y)
 {
+    JournalEvent(InputEvent("motion", {x, y}));
     const b2Vec2 p = ScreenToWorld(x, y);
     g_test->MouseMove(p);
     if (g_panning)
@@ -484,10 +552,46 @@ void HandleMouseMotion(int x, int y)
     }
 }
 
-void HandleMouseWheel(int direction)
+void HandleMouseWheel(int direction, int x, int y)
 {
+    JournalEvent(InputEvent("wheel", {direction, x, y, g_inputModifiers()}));
     g_viewZoom = WheelZoom(g_viewZoom, direction);
     ApplyProjection();
+}
+
+void HandleWindowResize(int width, int height)
+{
+    JournalEvent(InputEvent("resize", {width, height}));
+    ApplyWindowSize(width, height);
+}
+
+namespace
+{
+
+void QuitFromPanel()
+{
+    Quit(0);
+}
+
+} // namespace
+
+const PanelAction g_panelActions[] = {
+    {"Pause", TogglePause},  {"Single Step", RequestSingleStep}, {"Restart", RestartTest},
+    {"Quit", QuitFromPanel}, {"Save World", SaveRunningWorld},   {nullptr, nullptr},
+};
+
+bool RunPanelAction(const std::string& name)
+{
+    for (const PanelAction* action = g_panelActions; action->name != nullptr; ++action)
+    {
+        if (name == action->name)
+        {
+            JournalPanelAction(name);
+            action->run();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TogglePause()
@@ -509,20 +613,18 @@ void RestartTest()
 
 void Quit(int code)
 {
+    JournalQuit(code);
     glutLeaveMainLoop();
     std::exit(code);
 }
 
-void RunFrame(void (*drawPanel)())
+void BeginFrameWork()
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    // The scene and its text stay inside the viewport: text would otherwise run on under the
-    // panel.
-    glScissor(g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight);
-    glEnable(GL_SCISSOR_TEST);
+    JournalFrameBegin();
+}
 
+void StepFrame()
+{
     g_test->SetTextY(k_textTopY);
     const b2Vec2 oldCenter = g_settings.viewCenter;
     g_settings.hertz = g_panelHertz;
@@ -534,6 +636,41 @@ void RunFrame(void (*drawPanel)())
     {
         ApplyProjection();
     }
+}
+
+void RunPanelPhase(void (*drawPanel)())
+{
+    JournalPanelBegin();
+    if (drawPanel != nullptr)
+    {
+        drawPanel();
+    }
+    JournalPanelEnd();
+}
+
+void FinishFrame()
+{
+    if (g_testSelection != g_testIndex)
+    {
+        g_testIndex = g_testSelection;
+        ReplaceTest();
+        ResetCamera();
+    }
+    JournalFrameEnd();
+}
+
+void RunFrame(void (*drawPanel)())
+{
+    BeginFrameWork();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // The scene and its text stay inside the viewport: text would otherwise run on under the
+    // panel.
+    glScissor(g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight);
+    glEnable(GL_SCISSOR_TEST);
+
+    StepFrame();
     g_test->DrawTitle(k_titleX, k_titleY, g_currentEntry->name);
     const std::string& status = StatusLine();
     if (!status.empty())
@@ -541,16 +678,15 @@ void RunFrame(void (*drawPanel)())
         g_test->DrawTitle(k_titleX, g_windowHeight - k_statusBottomMargin, status.c_str());
     }
     glDisable(GL_SCISSOR_TEST);
-    if (drawPanel != nullptr)
-    {
-        drawPanel();
-    }
+    RunPanelPhase(drawPanel);
     glutSwapBuffers();
+    FinishFrame();
+}
 
-    if (g_testSelection != g_testIndex)
-    {
-        g_testIndex = g_testSelection;
-        ReplaceTest();
-        ResetCamera();
-    }
+void RunHeadlessFrame()
+{
+    BeginFrameWork();
+    StepFrame();
+    RunPanelPhase(nullptr);
+    FinishFrame();
 }

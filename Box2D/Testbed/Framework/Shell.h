@@ -45,6 +45,9 @@ extern int g_viewportHeight;
 extern bool g_readableFloats;
 /// Seconds on a steady clock; the shell times its status line with it. Tests may replace it.
 extern double (*g_shellClock)();
+/// The modifier keys (GLUT_ACTIVE_*) of the input event being handled: the window library's
+/// glutGetModifiers, or the recorded ones while a run is replayed.
+extern int (*g_inputModifiers)();
 extern bool g_panning;        ///< the right button is held
 extern b2Vec2 g_panLastWorld; ///< world point under the cursor at the last pan update
 
@@ -80,10 +83,17 @@ const std::string& SaveFolder();
 /// named after the test (lower case, runs of other characters as one '-', without ".json") and
 /// the time, as "name-YYYYMMDD-HHMMSS.json", with "-2", "-3", ... before ".json" when such a
 /// file exists already.
-std::string SavePath(const char* testName, std::time_t time);
+std::string SavePath(const char* testName, std::time_t time, const char* extension = ".json");
 /// Saves the running test's world as a new file (SavePath of now), lists it, and puts one
 /// status line on screen saying where, or why it could not be.
 void SaveRunningWorld();
+/// The panel's "Record" toggle: starts recording the run to a new file in SaveFolder(), named
+/// after the test and the local time (".run"), or stops the recording at the end of the frame.
+void ToggleRecording();
+/// Shows `text` as the status line for k_statusSeconds.
+void ShowStatus(const std::string& text);
+/// The path of list row `row`, a world-file row.
+const std::string& WorldFilePath(int row);
 /// The status line while it shows (k_statusSeconds of g_shellClock from the save), else empty.
 const std::string& StatusLine();
 
@@ -109,7 +119,23 @@ void HandleSpecialKey(int key);
 void HandleMouseButton(int button, int state, int x, int y);
 /// Motion with a button held: reaches the test, and pans while the right button is held.
 void HandleMouseMotion(int x, int y);
-void HandleMouseWheel(int direction);
+/// One wheel notch at window pixel (x, y): direction > 0 zooms in, otherwise out.
+void HandleMouseWheel(int direction, int x = 0, int y = 0);
+/// A new size of the main window, pixels: ApplyWindowSize, as an input event of the run.
+void HandleWindowResize(int width, int height);
+
+/// One of the panel's actions, by name: each is recorded and replayed like an input event.
+struct PanelAction
+{
+    const char* name;
+    void (*run)();
+};
+/// The panel's actions ("Pause", "Single Step", "Restart", "Quit", "Save World"), ended by a
+/// row whose two fields are null.
+extern const PanelAction g_panelActions[];
+/// Runs the action `name` of g_panelActions as the panel does; an unknown name does nothing
+/// and returns false.
+bool RunPanelAction(const std::string& name);
 
 void TogglePause();
 /// Pauses and asks for exactly one step on the next frame.
@@ -123,5 +149,21 @@ void RestartTest();
 /// draw the title, let `drawPanel` (may be null) draw over it, swap, then carry out a test
 /// switch requested by g_testSelection.
 void RunFrame(void (*drawPanel)());
+/// The same frame without a window or GL (drawing off): the step, the panel's recorded actions
+/// and the test switch, in RunFrame's order.
+void RunHeadlessFrame();
+
+// The frame's order of work, in the plain functions RunFrame and RunHeadlessFrame share.
+/// Before the step: what the run recorder and a replay do between frames.
+void BeginFrameWork();
+/// Steps the test with the settings record (the panel's "Hertz" first) and re-applies the
+/// projection if the test moved the camera.
+void StepFrame();
+/// The panel's part of the frame: `drawPanel` (may be null), then the panel's recorded actions
+/// while a run is replayed; what the panel changed is recorded.
+void RunPanelPhase(void (*drawPanel)());
+/// After the panel: carries out a test switch requested by g_testSelection, then the run
+/// recorder's end of frame (the world's digest every k_digestPeriod frames).
+void FinishFrame();
 
 #endif

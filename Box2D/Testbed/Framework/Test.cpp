@@ -389,6 +389,7 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
     m_world->DestroyBody(m_anchorBody);
     bool failed = false;
     WorldJsonSerializer writer(numericFloats);
+    writer.m_keepOrder = true; // a world read from a file is saved in the file's order
     writer.SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
@@ -399,7 +400,14 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
             }
         });
     NameObjects(writer);
-    writer.WorldToFile(m_world, path.c_str());
+    if (path.empty())
+    {
+        writer.WorldToString(m_world); // a replayed save: the same changes, nothing written
+    }
+    else
+    {
+        writer.WorldToFile(m_world, path.c_str());
+    }
     b2BodyDef anchorDef;
     m_anchorBody = m_world->CreateBody(&anchorDef);
     return !failed;

@@ -53,6 +53,16 @@ struct TestEntry
 /// The registered tests, ended by a row whose two fields are null.
 extern TestEntry g_testRegistry[];
 
+/// A switch that a test keeps in file-scope state, shared by all its objects (a restart keeps
+/// it), which a recorded run saves and restores by name.
+struct TestSwitch
+{
+    const char* name;
+    bool* value;
+};
+/// The tests' shared switches, ended by a row whose two fields are null.
+extern const TestSwitch g_testSwitches[];
+
 /// Opens a world file as a test; the caller owns it. Never null: a file that does not read gives
 /// a test with an empty world that says why.
 using WorldFileCreateFcn = Test* (*)(const std::string& path);
@@ -155,11 +165,15 @@ public:
     /// Writes the world to `path` with the library's atomic WorldToFile: every body and joint but
     /// the test's own anchor body and mouse joint (a drag in progress ends), named as
     /// NameObjects says. The serializer's messages go to `handler`; returns false when it
-    /// reported a failure.
+    /// reported a failure. An empty path writes nothing but changes the world alike (a replayed
+    /// save).
     bool SaveWorld(const std::string& path, bool numericFloats,
                    const WorldJsonMessageHandler& handler);
     /// Names the world's objects in a serializer that is about to write the world; names none.
     virtual void NameObjects(WorldJsonSerializer& serializer) const;
+
+    /// The test's world; owned by the test.
+    b2World* World() const { return m_world; }
 
     void SetTextY(int32 y) { m_textY = y; }
     /// The test's drawer, which the shell batches over a frame's step.

@@ -126,6 +126,41 @@ const char* FloatProblem(const Json::Value& value)
     return value.isString() ? "is not 8 uppercase hexadecimal digits" : "is not a number";
 }
 
+/// The shortest text that reads back as `value`.
+std::string RealText(double value)
+{
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+/// `key` with quotes, backslashes and control characters escaped as in JSON, so that a message
+/// naming it stays one line.
+std::string Printable(const std::string& key)
+{
+    std::string text;
+    for (const char c : key)
+    {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+        {
+            text += '\\';
+            text += c;
+        }
+        else if (byte < 0x20 || byte == 0x7F)
+        {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(byte));
+            text += escape;
+        }
+        else
+        {
+            text += c;
+        }
+    }
+    return text;
+}
+
 const Json::Value& NullValue()
 {
     static const Json::Value s_null;
@@ -160,13 +195,14 @@ void Prefetch(const void* from, const void* to)
 }
 
 /// Calls `visit(element, index)` for the elements of `array` from index 0 up to its first
-/// missing or null element, walking the array once instead of looking each index up.
+/// missing or null element, walking the array once instead of looking each index up. Returns
+/// the index it stopped at.
 ///
 /// With `prefetch`, the memory between each element and the next is asked for before the
 /// element is visited. A parsed tree lies in memory in the order of its text, so that is where
 /// the element's own members lie, which a walk of them would otherwise wait for node by node.
 template <typename Visit>
-void ForEachElement(const Json::Value& array, Visit visit, bool prefetch = false)
+Json::ArrayIndex ForEachElement(const Json::Value& array, Visit visit, bool prefetch = false)
 {
     Json::ArrayIndex index = 0;
     const Json::Value::const_iterator end = array.end();
@@ -183,6 +219,7 @@ void ForEachElement(const Json::Value& array, Visit visit, bool prefetch = false
         }
         visit(*it, index);
     }
+    return index;
 }
 
 /// One object of a document, read on behalf of one entry. A member whose JSON kind does not
@@ -210,7 +247,12 @@ public:
     {
         if (!m_indexed)
         {
-            return m_object.find(key, key + std::strlen(key));
+            const Json::Value* member = m_object.find(key, key + std::strlen(key));
+            if (member != nullptr)
+            {
+                m_lookedUp.push_back(key);
+            }
+            return member;
         }
         // Most lookups are for members left out at their defaults: a key whose first byte no
         // member starts with is not there. The slots are in the map's order, by unsigned bytes:
@@ -229,6 +271,7 @@ public:
             }
             if (slotFirst == first && RestMatches(m_slots[i], key))
             {
+                m_used |= uint32_t(1) << i;
                 return m_slots[i].value;
             }
         }
@@ -285,22 +328,30 @@ public:
             return defaultValue;
         }
         // "x" and "y" straight from the object's one walk (counted: an object's size is its
-        // count of members); only a member of the wrong kind needs an entry of its own, to say so.
+        // count of members); only a member of the wrong kind, or one besides "x" and "y", needs
+        // an entry of its own, to say so.
         float components[2] = {0.0f, 0.0f};
         const Json::ArrayIndex size = member->size();
         Json::Value::const_iterator it = member->begin();
-        for (Json::ArrayIndex i = 0; i < size; ++i, ++it)
+        Json::ArrayIndex i = 0;
+        for (; i < size; ++i, ++it)
         {
             const char* nameEnd = nullptr;
             const char* name = it.memberName(&nameEnd);
-            if (nameEnd - name == 1 && (name[0] == 'x' || name[0] == 'y') &&
+            if (nameEnd - name != 1 || (name[0] != 'x' && name[0] != 'y') ||
                 !FloatFrom(*it, &components[name[0] - 'x']))
             {
-                const Entry vector = Nested(*member, key);
-                return b2Vec2(vector.Float("x"), vector.Float("y"));
+                break;
             }
         }
-        return b2Vec2(components[0], components[1]);
+        if (i == size)
+        {
+            return b2Vec2(components[0], components[1]);
+        }
+        const Entry vector = Nested(*member, key);
+        const b2Vec2 result(vector.Float("x"), vector.Float("y"));
+        vector.ReportUnused();
+        return result;
     }
 
     bool Bool(const char* key, bool defaultValue = false) const
@@ -327,7 +378,14 @@ public:
         }
         if (member->isConvertibleTo(Json::intValue))
         {
-            return member->asInt();
+            const int result = member->asInt();
+            if (member->isDouble() && member->asDouble() != double(result))
+            {
+                Report(WorldJsonMessage::e_unused,
+                       Quoted(key) + " " + RealText(member->asDouble()) +
+                           " is not an integer, read as " + std::to_string(result));
+            }
+            return result;
         }
         WrongKind(key, member->isNumeric() ? "is not a 32-bit integer" : "is not an integer");
         return defaultValue;
@@ -369,7 +427,15 @@ public:
         const Entry list = Member(key);
         const Json::Value* xs = list.Array("x");
         const Json::Value* ys = list.Array("y");
+        list.ReportUnused();
         *count = xs != nullptr ? xs->size() : 0;
+        if (ys != nullptr && ys->size() > *count)
+        {
+            Report(WorldJsonMessage::e_unused,
+                   '"' + Path() + key + ".y\" has " + std::to_string(ys->size() - *count) +
+                       (ys->size() - *count == 1 ? " element" : " elements") + " more than \"" +
+                       Path() + key + ".x\", not read");
+        }
         std::vector<b2Vec2> points;
         if (*count > maxCount)
         {
@@ -421,9 +487,61 @@ public:
     /// The quoted path of a member, for messages: "\"polygon.vertices\"".
     std::string Quoted(const char* key) const { return '"' + Path() + key + '"'; }
 
+    /// Says, for each member of the object that no lookup has asked for, that it is not part of
+    /// the format. Called once the entry has been read.
+    void ReportUnused() const
+    {
+        if (m_speaker == nullptr || !m_object.isObject())
+        {
+            return;
+        }
+        if (m_indexed)
+        {
+            const uint32_t all = (uint64_t(1) << m_count) - 1;
+            if ((m_used & all) == all)
+            {
+                return; // the usual case
+            }
+            for (int i = 0; i < m_count; ++i)
+            {
+                if ((m_used & (uint32_t(1) << i)) == 0)
+                {
+                    NotPartOfTheFormat(std::string(m_slots[i].key, m_slots[i].length));
+                }
+            }
+            return;
+        }
+        for (auto it = m_object.begin(); it != m_object.end(); ++it)
+        {
+            const char* nameEnd = nullptr;
+            const char* name = it.memberName(&nameEnd);
+            const std::string key(name, nameEnd);
+            if (std::none_of(m_lookedUp.begin(), m_lookedUp.end(),
+                             [&key](const char* looked) { return key == looked; }))
+            {
+                NotPartOfTheFormat(key);
+            }
+        }
+    }
+
+    /// A member of the format that the reader does not use here, because of what `reason()`
+    /// says: said when the member is there and not null (the usual case makes no text).
+    template <typename Reason> void Unused(const char* key, Reason reason) const
+    {
+        if (Find(key) != nullptr)
+        {
+            Report(WorldJsonMessage::e_unused,
+                   "member " + Quoted(key) + " is not used, " + std::string(reason()));
+        }
+    }
+
+    /// A member of the format that the reader does not read (an informational one).
+    void Ignore(const char* key) const { Lookup(key); }
+
 private:
     /// The most members an object has in the format (a revolute joint has 15), with room.
     static constexpr int k_slots = 24;
+    static_assert(k_slots <= 32, "m_used has a bit per slot");
 
     struct Slot
     {
@@ -559,12 +677,21 @@ private:
         Report(WorldJsonMessage::e_missing, Quoted(key) + " " + problem + ", read as missing");
     }
 
+    void NotPartOfTheFormat(const std::string& key) const
+    {
+        Report(WorldJsonMessage::e_unused,
+               "member \"" + Path() + Printable(key) + "\" is not part of the format");
+    }
+
     const Json::Value& m_object;
     const std::string* m_where;
     const Entry* m_parent; ///< the entry whose member this one is, or null
     const char* m_key;     ///< this entry's key in its parent
     const WorldJsonSerializer* m_speaker;
-    bool m_indexed = true;     ///< false: too many members for m_slots, look them up in the map
+    bool m_indexed = true;       ///< false: too many members for m_slots, look them up in the map
+    mutable uint32_t m_used = 0; ///< bit i: a lookup found the member of slot i
+    /// The keys lookups found, when the object is not indexed.
+    mutable std::vector<const char*> m_lookedUp;
     uint64_t m_firstBytes = 0; ///< FirstByteBit of every slot's first byte
     int m_count = 0;
     Slot m_slots[k_slots]; ///< the first m_count are the object's members
@@ -704,7 +831,11 @@ std::string ChainProblem(const char* kind, const std::vector<b2Vec2>& points, bo
 /// the same to the bit without doing them twice: welding of points closer than half of
 /// b2_linearSlop, gift wrapping into a hull of 3 to 8 points, edges longer than b2_epsilon and
 /// their normals, and the centroid of an area above b2_epsilon.
-std::string BuildPolygon(const std::vector<b2Vec2>& points, b2PolygonShape& polygon)
+///
+/// With `keepStart`, a hull that is every point in the order given (counter-clockwise) starts
+/// at the first point given instead of Box2D's rightmost one; its normals and centroid are
+/// made from that order in the same operations.
+std::string BuildPolygon(const std::vector<b2Vec2>& points, b2PolygonShape& polygon, bool keepStart)
 {
     const std::string pointProblem = PointsProblem("polygon", points);
     if (!pointProblem.empty())
@@ -787,11 +918,18 @@ std::string BuildPolygon(const std::vector<b2Vec2>& points, b2PolygonShape& poly
         return "polygon has no area";
     }
 
+    // The hull lists every point in their order when each index follows the one before it,
+    // around the end: then it only starts elsewhere.
+    bool inOrder = keepStart && size_t(m) == points.size();
+    for (int32 i = 1; inOrder && i < m; ++i)
+    {
+        inOrder = hull[i] == (hull[i - 1] + 1) % m;
+    }
     b2Vec2 vs[b2_maxPolygonVertices];
     b2Vec2 normals[b2_maxPolygonVertices];
     for (int32 i = 0; i < m; ++i)
     {
-        vs[i] = ps[hull[i]];
+        vs[i] = ps[inOrder ? i : hull[i]];
     }
     for (int32 i = 0; i < m; ++i)
     {
@@ -850,11 +988,21 @@ struct Shapes
     b2EdgeShape edge;
     b2ChainShape chain;
     b2PolygonShape polygon;
+    bool keepPolygonStart = false; ///< BuildPolygon's keepStart
 };
 
 /// Builds the shape of one kind from its object into `shapes`; null with `problem` set when
 /// Box2D would not accept it.
 using ShapeReader = const b2Shape* (*)(const Entry& shape, Shapes& shapes, std::string& problem);
+
+/// A ghost vertex `key` that its flag `flagKey` leaves unread.
+void UnusedUnlessFlag(const Entry& shape, bool flag, const char* key, const char* flagKey)
+{
+    if (!flag)
+    {
+        shape.Unused(key, [&] { return shape.Quoted(flagKey) + " is not true"; });
+    }
+}
 
 const b2Shape* ReadCircle(const Entry& shape, Shapes& shapes, std::string& problem)
 {
@@ -877,6 +1025,8 @@ const b2Shape* ReadEdge(const Entry& shape, Shapes& shapes, std::string& problem
     const bool hasVertex3 = shape.Bool("hasVertex3");
     const b2Vec2 v0 = hasVertex0 ? shape.Vector("vertex0") : b2Vec2(0.0f, 0.0f);
     const b2Vec2 v3 = hasVertex3 ? shape.Vector("vertex3") : b2Vec2(0.0f, 0.0f);
+    UnusedUnlessFlag(shape, hasVertex0, "vertex0", "hasVertex0");
+    UnusedUnlessFlag(shape, hasVertex3, "vertex3", "hasVertex3");
     problem = Broken({Coordinates("vertex1", v1), Coordinates("vertex2", v2),
                       Coordinates("vertex0", v0), Coordinates("vertex3", v3)});
     if (problem.empty() && !(b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop))
@@ -923,6 +1073,8 @@ const b2Shape* ReadChain(const Entry& shape, Shapes& shapes, std::string& proble
     const bool hasNext = shape.Bool("hasNextVertex");
     const b2Vec2 prev = hasPrev ? shape.Vector("prevVertex") : b2Vec2(0.0f, 0.0f);
     const b2Vec2 next = hasNext ? shape.Vector("nextVertex") : b2Vec2(0.0f, 0.0f);
+    UnusedUnlessFlag(shape, hasPrev, "prevVertex", "hasPrevVertex");
+    UnusedUnlessFlag(shape, hasNext, "nextVertex", "hasNextVertex");
     if (problem.empty())
     {
         problem = Broken({Coordinates("prevVertex", prev), Coordinates("nextVertex", next)});
@@ -946,7 +1098,7 @@ const b2Shape* ReadPolygon(const Entry& shape, Shapes& shapes, std::string& prob
         problem = PointCountText("polygon", count) + ", not 3 to 8";
         return nullptr;
     }
-    problem = BuildPolygon(points, shapes.polygon);
+    problem = BuildPolygon(points, shapes.polygon, shapes.keepPolygonStart);
     return problem.empty() ? &shapes.polygon : nullptr;
 }
 
@@ -959,6 +1111,22 @@ const struct
     {"circle", ReadCircle}, {"edge", ReadEdge},       {"loop", ReadLoop},
     {"chain", ReadChain},   {"polygon", ReadPolygon},
 };
+
+/// The filter member `key` as an int from `low` to `high`; what lies beyond is said and
+/// dropped, as Box2D's 16-bit fields do.
+int FilterBits(const Entry& fixture, const char* key, int defaultValue, int low, int high)
+{
+    const int value = fixture.Int(key, defaultValue);
+    if (value < low || value > high)
+    {
+        const int kept = low < 0 ? int(int16(value)) : int(uint16(value));
+        fixture.Report(WorldJsonMessage::e_unused,
+                       '"' + std::string(key) + "\" " + std::to_string(value) + " is outside " +
+                           std::to_string(low) + " to " + std::to_string(high) + ", read as " +
+                           std::to_string(kept));
+    }
+    return value;
+}
 
 b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json::Value& value,
                        const std::string& where)
@@ -978,24 +1146,29 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     def.friction = fixture.Float("friction");
     const float density = fixture.Float("density");
     def.isSensor = fixture.Bool("sensor");
-    def.filter.categoryBits = uint16(fixture.Int("filter-categoryBits", 0x0001));
-    def.filter.maskBits = uint16(fixture.Int("filter-maskBits", 0xFFFF));
-    def.filter.groupIndex = int16(fixture.Int("filter-groupIndex", 0));
+    def.filter.categoryBits = uint16(FilterBits(fixture, "filter-categoryBits", 0x0001, 0, 0xFFFF));
+    def.filter.maskBits = uint16(FilterBits(fixture, "filter-maskBits", 0xFFFF, 0, 0xFFFF));
+    def.filter.groupIndex = int16(FilterBits(fixture, "filter-groupIndex", 0, -0x8000, 0x7FFF));
 
     const auto* reader = std::find_if(std::begin(k_shapeReaders), std::end(k_shapeReaders),
                                       [&fixture](const auto& candidate)
                                       { return fixture.Object(candidate.key) != nullptr; });
     if (reader == std::end(k_shapeReaders))
     {
+        fixture.Report(WorldJsonMessage::e_dropped,
+                       "no shape (\"circle\", \"edge\", \"loop\", \"chain\" or \"polygon\"), "
+                       "fixture skipped");
         return nullptr;
     }
     Shapes shapes;
+    shapes.keepPolygonStart = serializer.m_keepOrder;
     std::string problem = Broken({UpTo("friction", def.friction, k_maxFactor),
                                   UpTo("restitution", def.restitution, k_maxFactor),
                                   UpTo("density", density, k_maxMass)});
+    const Entry shape = fixture.Member(reader->key);
     if (problem.empty())
     {
-        def.shape = reader->read(fixture.Member(reader->key), shapes, problem);
+        def.shape = reader->read(shape, shapes, problem);
     }
     if (def.shape == nullptr)
     {
@@ -1009,6 +1182,14 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     b2Fixture* created = body->CreateFixture(&def);
     created->SetDensity(density);
     NameCreated(serializer.m_fixtureNames, created, fixture.String("name"));
+    // The keys before it were looked for: none of them holds an object.
+    for (const auto* other = reader + 1; other != std::end(k_shapeReaders); ++other)
+    {
+        fixture.Unused(other->key, [reader]
+                       { return std::string("the shape is read from \"") + reader->key + '"'; });
+    }
+    fixture.ReportUnused();
+    shape.ReportUnused();
     return created;
 }
 
@@ -1068,6 +1249,46 @@ b2Vec2 VelocityBeforeShift(const b2BodyDef& def, b2Vec2 center)
     const b2Vec2 shift = b2Cross(def.angularVelocity, b2Mul(xf, center) - def.position);
     return b2Vec2(AddendFor(def.linearVelocity.x, shift.x),
                   AddendFor(def.linearVelocity.y, shift.y));
+}
+
+/// Says that the elements of the array `key` of `owner` after the null one at `end`, where the
+/// reader stopped, are not read (when any of them is not null).
+void ReportUnread(const Entry& owner, const char* key, const Json::Value& array,
+                  Json::ArrayIndex end)
+{
+    Json::ArrayIndex unread = 0;
+    for (Json::ArrayIndex i = end + 1; i < array.size(); ++i)
+    {
+        unread += array[i].isNull() ? 0 : 1;
+    }
+    if (end < array.size() && unread > 0)
+    {
+        owner.Report(
+            WorldJsonMessage::e_dropped,
+            owner.Quoted(key) + " ends at its null element " + std::to_string(end) + ", the " +
+                (unread == 1 ? std::string("element") : std::to_string(unread) + " elements") +
+                " after it " + (unread == 1 ? "is" : "are") + " not read");
+    }
+}
+
+/// The trap of a dynamic body without mass data: Box2D gives it a mass of 1, and without
+/// rotational inertia it does not turn, whatever its fixtures' densities would give.
+void WarnOfMassData(const Entry& body, const b2Body* created, const b2MassData& massData)
+{
+    if (created->GetType() != b2_dynamicBody || massData.mass > 0.0f)
+    {
+        return;
+    }
+    bool dense = false;
+    for (const b2Fixture* f = created->GetFixtureList(); f != nullptr; f = f->GetNext())
+    {
+        dense = dense || f->GetDensity() > 0.0f;
+    }
+    const bool turns = massData.I > 0.0f || created->IsFixedRotation();
+    body.Report(WorldJsonMessage::e_warning,
+                std::string(turns ? "dynamic body without \"massData-mass\" gets mass 1"
+                                  : "dynamic body without mass data gets mass 1 and no rotation") +
+                    (dense ? ", whatever its fixtures' densities" : ""));
 }
 
 b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Value& value,
@@ -1131,13 +1352,18 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     b2Body* created = world->CreateBody(&def);
     def.linearVelocity = velocity;
     NameCreated(serializer.m_bodyNames, created, body.String("name"));
-    if (const Json::Value* fixtures = body.Array("fixture"))
+    const Json::Value* fixtures = body.Array("fixture");
+    body.ReportUnused();
+    if (fixtures != nullptr)
     {
         std::string place = where + " fixture ";
         const size_t prefix = place.size();
-        ForEachElement(*fixtures, [&](const Json::Value& fixture, Json::ArrayIndex i)
-                       { ReadFixture(serializer, created, fixture, Place(place, prefix, i)); });
+        const Json::ArrayIndex end =
+            ForEachElement(*fixtures, [&](const Json::Value& fixture, Json::ArrayIndex i)
+                           { ReadFixture(serializer, created, fixture, Place(place, prefix, i)); });
+        ReportUnread(body, "fixture", *fixtures, end);
     }
+    WarnOfMassData(body, created, massData);
     created->SetMassData(&massData);
     // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
     // velocity, but the document holds the centre's own velocity: put it back. A sleeping body
@@ -1237,6 +1463,7 @@ b2Joint* ReadRevolute(const JointContext& c)
     def.enableMotor = c.joint.Bool("enableMotor");
     def.motorSpeed = c.joint.Float("motorSpeed");
     def.maxMotorTorque = c.joint.Float("maxMotorTorque");
+    c.joint.Ignore("jointSpeed"); // what the joint did when it was written
     return c.Create(def,
                     {AnchorA(def), AnchorB(def), Within("refAngle", def.referenceAngle, k_maxAngle),
                      Within("lowerLimit", def.lowerAngle, k_maxAngle),
@@ -1250,8 +1477,12 @@ b2Joint* ReadPrismatic(const JointContext& c)
     b2PrismaticJointDef def;
     c.Fill(def);
     c.Anchors(def);
-    def.localAxisA = c.joint.Find("localAxisA") != nullptr ? c.joint.Vector("localAxisA")
-                                                           : c.joint.Vector("localAxis1");
+    const bool axisA = c.joint.Find("localAxisA") != nullptr;
+    def.localAxisA = axisA ? c.joint.Vector("localAxisA") : c.joint.Vector("localAxis1");
+    if (axisA)
+    {
+        c.joint.Unused("localAxis1", [] { return "\"localAxisA\" is given"; });
+    }
     def.referenceAngle = c.joint.Float("refAngle");
     def.enableLimit = c.joint.Bool("enableLimit");
     def.lowerTranslation = c.joint.Float("lowerLimit");
@@ -1443,6 +1674,7 @@ b2Joint* ReadWeld(const JointContext& c)
     b2WeldJointDef def;
     c.Fill(def);
     c.Anchors(def);
+    c.joint.Ignore("refAngle"); // the format's weld joint is made without its reference angle
     def.referenceAngle = 0.0f;
     return c.Create(def, {AnchorA(def), AnchorB(def)});
 }
@@ -1488,16 +1720,32 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
         joint.Report(WorldJsonMessage::e_skipped, "not an object, joint skipped");
         return nullptr;
     }
-    const int indices[] = {joint.Int("bodyA"), joint.Int("bodyB")};
+    const char* const keys[] = {"bodyA", "bodyB"};
+    const int indices[] = {joint.Int(keys[0]), joint.Int(keys[1])};
     const std::vector<b2Body*>& bodies = serializer.m_readBodies;
-    for (const int index : indices)
+    for (int i = 0; i < 2; ++i)
     {
-        if (unsigned(index) >= bodies.size())
+        if (unsigned(indices[i]) >= bodies.size())
         {
+            joint.Report(WorldJsonMessage::e_dropped,
+                         std::string(keys[i]) + " " + std::to_string(indices[i]) +
+                             " is not a body index (" + std::to_string(bodies.size()) +
+                             (bodies.size() == 1 ? " body" : " bodies") + "), joint skipped");
             return nullptr;
         }
     }
     const std::string type = joint.String("type");
+    const auto known = std::find_if(std::begin(k_jointReaders), std::end(k_jointReaders),
+                                    [&type](const auto& reader) { return type == reader.type; });
+    if (known == std::end(k_jointReaders))
+    {
+        joint.Report(WorldJsonMessage::e_dropped,
+                     joint.Find("type") == nullptr
+                         ? std::string("no \"type\", joint skipped")
+                         : "\"type\" \"" + Printable(type) +
+                               "\" is not a joint type of the format, joint skipped");
+        return nullptr;
+    }
     for (const auto& reader : k_jointReaders)
     {
         if (type != reader.type)
@@ -1523,6 +1771,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
         if (created != nullptr)
         {
             NameCreated(serializer.m_jointNames, created, joint.String("name"));
+            joint.ReportUnused();
         }
         return created;
     }
@@ -1540,9 +1789,58 @@ bool IsGearEntry(const Json::Value& value)
            end - begin == 4 && std::memcmp(begin, k_gear, 4) == 0;
 }
 
+/// Where the first text after the document's value (past white space and comments, which
+/// jsoncpp's reader passes over and then stops) begins, or npos when there is none.
+size_t TextAfterDocument(const std::string& text, const Json::Value& value)
+{
+    size_t i = size_t(value.getOffsetLimit());
+    while (i < text.size())
+    {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        {
+            ++i;
+        }
+        else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/')
+        {
+            i = text.find('\n', i);
+        }
+        else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*')
+        {
+            const size_t end = text.find("*/", i + 2);
+            if (end == std::string::npos)
+            {
+                return i;
+            }
+            i = end + 2;
+        }
+        else
+        {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+/// Says that the text after the document, from `offset` on, is not read.
+void ReportTextAfter(const WorldJsonSerializer& serializer, const std::string& text, size_t offset)
+{
+    if (offset == std::string::npos)
+    {
+        return;
+    }
+    const size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    const size_t line = 1 + size_t(std::count(text.begin(), text.begin() + long(offset), '\n'));
+    const size_t column = lineStart == std::string::npos ? offset + 1 : offset - lineStart;
+    serializer.Say(WorldJsonMessage::e_unused, "world: text after the document's end, at line " +
+                                                   std::to_string(line) + ", column " +
+                                                   std::to_string(column) + ", is not read");
+}
+
 /// Parses a whole document with comments allowed. On failure `report` holds jsoncpp's
 /// report, or the text of what it threw (it throws on nesting deeper than its stack limit).
-bool ParseDocument(const std::string& text, Json::Value& value, std::string& report)
+/// `after` is where the text after the document begins (TextAfterDocument).
+bool ParseDocument(const std::string& text, Json::Value& value, std::string& report, size_t& after)
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -1552,6 +1850,7 @@ bool ParseDocument(const std::string& text, Json::Value& value, std::string& rep
         // The pointer form reads the caller's text in place; the string form copies it first.
         if (reader.parse(text.data(), text.data() + text.size(), value, true))
         {
+            after = TextAfterDocument(text, value);
             return true;
         }
         report = reader.getFormattedErrorMessages();
@@ -1707,6 +2006,33 @@ b2Vec2 GetVector(const char* key, const Json::Value& value, int index, b2Vec2 de
 namespace
 {
 
+/// The trap of world flags left out: they read as off, where a new Box2D world has sleeping,
+/// automatic clearing of forces, warm starting and continuous physics on.
+void WarnOfMissingFlags(const Entry& document)
+{
+    std::vector<const char*> missing;
+    for (const char* key : {"allowSleep", "autoClearForces", "warmStarting", "continuousPhysics"})
+    {
+        if (document.Find(key) == nullptr)
+        {
+            missing.push_back(key);
+        }
+    }
+    if (missing.empty())
+    {
+        return;
+    }
+    std::string text;
+    for (size_t i = 0; i < missing.size(); ++i)
+    {
+        text += i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ";
+        text += '"' + std::string(missing[i]) + '"';
+    }
+    document.Report(WorldJsonMessage::e_warning,
+                    text + (missing.size() == 1 ? " is" : " are") +
+                        " missing and read as off, unlike Box2D's defaults");
+}
+
 /// What ValueToWorld does. With `release`, each body and joint entry of the document is freed
 /// (set to null) as soon as the reader is done with it, while it is still in the caches, and
 /// its memory goes to the world being built instead of fresh pages. Only for the entry points:
@@ -1780,11 +2106,17 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bo
     {
         serializer.Say(WorldJsonMessage::e_note, "Recreated behaviour may differ from original.");
     }
+    WarnOfMissingFlags(document);
+    // Asked for here (said below where they are not arrays), so that members that are not part
+    // of the format are said before the bodies.
+    document.Lookup("body");
+    document.Lookup("joint");
+    document.ReportUnused();
 
     if (const Json::Value* bodies = document.Array("body"))
     {
         std::string place = "body ";
-        ForEachElement(
+        const Json::ArrayIndex end = ForEachElement(
             *bodies,
             [&](const Json::Value& body, Json::ArrayIndex i)
             {
@@ -1792,29 +2124,32 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bo
                 done(body);
             },
             release);
+        ReportUnread(document, "body", *bodies, end);
     }
     // Gear joints last: they refer to joints by their position in creation order.
     if (const Json::Value* joints = document.Array("joint"))
     {
         std::string place = "joint ";
+        Json::ArrayIndex end = 0;
         for (const bool gears : {false, true})
         {
-            ForEachElement(*joints,
-                           [&](const Json::Value& joint, Json::ArrayIndex i)
-                           {
-                               if (IsGearEntry(joint) == gears)
-                               {
-                                   readJoints.push_back(ReadJoint(serializer, world.get(), joint,
-                                                                  Place(place, 6, i)));
-                               }
-                               if (gears)
-                               {
-                                   // The last walk, past this element already (a null one
-                                   // ends a walk only before it is visited).
-                                   done(joint);
-                               }
-                           });
+            end = ForEachElement(*joints,
+                                 [&](const Json::Value& joint, Json::ArrayIndex i)
+                                 {
+                                     if (IsGearEntry(joint) == gears)
+                                     {
+                                         readJoints.push_back(ReadJoint(serializer, world.get(),
+                                                                        joint, Place(place, 6, i)));
+                                     }
+                                     if (gears)
+                                     {
+                                         // The last walk, past this element already (a null one
+                                         // ends a walk only before it is visited).
+                                         done(joint);
+                                     }
+                                 });
         }
+        ReportUnread(document, "joint", *joints, end);
     }
     return world.release();
 }
@@ -1845,12 +2180,18 @@ b2World* WorldJsonSerializer::StringToWorld(const std::string& text)
 {
     Json::Value value;
     std::string report;
-    if (!ParseDocument(text, value, report))
+    size_t after = std::string::npos;
+    if (!ParseDocument(text, value, report, after))
     {
         SayFailure("Failed to parse string", report);
         return nullptr;
     }
-    return BuildWorld(*this, value);
+    b2World* world = BuildWorld(*this, value);
+    if (world != nullptr)
+    {
+        ReportTextAfter(*this, text, after);
+    }
+    return world;
 }
 
 b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
@@ -1894,12 +2235,18 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
     file.close();
     Json::Value value;
     std::string report;
-    if (!ParseDocument(text, value, report))
+    size_t after = std::string::npos;
+    if (!ParseDocument(text, value, report, after))
     {
         SayFailure(std::string("Failed to parse ") + fileName, report);
         return nullptr;
     }
-    return BuildWorld(*this, value);
+    b2World* world = BuildWorld(*this, value);
+    if (world != nullptr)
+    {
+        ReportTextAfter(*this, text, after);
+    }
+    return world;
 }
 
 std::string WorldJsonSerializer::WorldToString(b2World* world)

@@ -326,19 +326,62 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
     return int(found.size());
 }
 
+/// Calls `visit(entry)` for every entry of a Box2D list from `head` on: in the list's order
+/// (newest first), or with `oldestFirst` from its last entry back to `head`.
+template <typename Entry, typename Visit>
+void ForEachInList(Entry* head, bool oldestFirst, Visit visit)
+{
+    if (!oldestFirst)
+    {
+        for (Entry* entry = head; entry != nullptr; entry = entry->GetNext())
+        {
+            visit(entry);
+        }
+        return;
+    }
+    // The lists link forwards only: held in a few words on the stack (a body's fixtures), or
+    // in a vector (a world's bodies and joints).
+    constexpr size_t k_held = 16;
+    Entry* held[k_held];
+    std::vector<Entry*> more;
+    size_t count = 0;
+    for (Entry* entry = head; entry != nullptr; entry = entry->GetNext(), ++count)
+    {
+        if (count < k_held)
+        {
+            held[count] = entry;
+        }
+        else
+        {
+            if (count == k_held)
+            {
+                more.assign(held, held + k_held);
+            }
+            more.push_back(entry);
+        }
+    }
+    Entry* const* entries = count <= k_held ? held : more.data();
+    for (size_t i = count; i > 0; --i)
+    {
+        visit(entries[i - 1]);
+    }
+}
+
 /// Calls `visit(joint)` for every joint of the world in the document's order: every joint that
-/// is not a gear joint, then every gear joint, each in the order of the world's list.
-template <typename Visit> void ForEachJoint(b2World* world, Visit visit)
+/// is not a gear joint, then every gear joint, each in the order of the world's list (or from
+/// its oldest entry, with `oldestFirst`).
+template <typename Visit> void ForEachJoint(b2World* world, bool oldestFirst, Visit visit)
 {
     for (const bool gears : {false, true})
     {
-        for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
-        {
-            if ((joint->GetType() == e_gearJoint) == gears)
-            {
-                visit(joint);
-            }
-        }
+        ForEachInList(world->GetJointList(), oldestFirst,
+                      [&](b2Joint* joint)
+                      {
+                          if ((joint->GetType() == e_gearJoint) == gears)
+                          {
+                              visit(joint);
+                          }
+                      });
     }
 }
 
@@ -465,12 +508,11 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
     writer.m_bodyIndex.clear();
     writer.m_jointIndex.clear();
     int bodyCount = 0;
-    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
-    {
-        writer.m_bodyIndex[body] = bodyCount++;
-    }
+    ForEachInList(world->GetBodyList(), writer.m_keepOrder,
+                  [&](b2Body* body) { writer.m_bodyIndex[body] = bodyCount++; });
     int jointCount = 0;
-    ForEachJoint(world, [&](b2Joint* joint) { writer.m_jointIndex[joint] = jointCount++; });
+    ForEachJoint(world, writer.m_keepOrder,
+                 [&](b2Joint* joint) { writer.m_jointIndex[joint] = jointCount++; });
 
     out.Vector("gravity", world->GetGravity());
     out.Bool("allowSleep", world->GetAllowSleeping());
@@ -494,7 +536,7 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
     const int type = body->GetType();
     const bool commented =
         type >= 0 && type < int(sizeof k_bodyTypeComments / sizeof k_bodyTypeComments[0]);
-    out.Int("type", type, commented ? k_bodyTypeComments[type] : nullptr);
+    out.Int("type", type, commented && !writer.m_plainJson ? k_bodyTypeComments[type] : nullptr);
     out.Vector("position", body->GetPosition());
     out.Float("angle", body->GetAngle());
     out.Vector("linearVelocity", body->GetLinearVelocity());
@@ -806,26 +848,21 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
 // ---------------------------------------------------------------------------------------------
 // The tree sink
 
-/// Calls `visit(element)` for every body, fixture or joint of an array member, in order.
-template <typename Visit> void ForEachElement(const Member& member, Visit visit)
+/// Calls `visit(element)` for every body, fixture or joint of an array member, in the order
+/// the writer writes them.
+template <typename Visit>
+void ForEachElement(const WorldJsonSerializer& writer, const Member& member, Visit visit)
 {
     switch (member.kind)
     {
     case Member::e_bodies:
-        for (b2Body* body = member.world->GetBodyList(); body != nullptr; body = body->GetNext())
-        {
-            visit(body);
-        }
+        ForEachInList(member.world->GetBodyList(), writer.m_keepOrder, visit);
         break;
     case Member::e_fixtures:
-        for (b2Fixture* fixture = member.body->GetFixtureList(); fixture != nullptr;
-             fixture = fixture->GetNext())
-        {
-            visit(fixture);
-        }
+        ForEachInList(member.body->GetFixtureList(), writer.m_keepOrder, visit);
         break;
     case Member::e_joints:
-        ForEachJoint(member.world, visit);
+        ForEachJoint(member.world, writer.m_keepOrder, visit);
         break;
     default:
         break;
@@ -891,7 +928,8 @@ void FillTree(WorldJsonSerializer& writer, const Members& members, Json::Value& 
         {
             Json::Value& array = value[member.key];
             Json::ArrayIndex i = 0;
-            ForEachElement(member, [&](auto* element) { array[i++] = TreeOf(writer, element); });
+            ForEachElement(writer, member,
+                           [&](auto* element) { array[i++] = TreeOf(writer, element); });
             break;
         }
         }
@@ -1270,7 +1308,7 @@ private:
             ObjectArray(
                 [&](auto element)
                 {
-                    ForEachElement(member,
+                    ForEachElement(m_writer, member,
                                    [&](auto* subject)
                                    {
                                        Members members(m_writer.m_numericFloats);
@@ -1594,7 +1632,7 @@ void WorldJsonSerializer::Say(WorldJsonMessage::Kind kind, const std::string& te
     {
         m_messageHandler(WorldJsonMessage{kind, text});
     }
-    else
+    else if (WorldJsonMessage::PrintedByDefault(kind))
     {
         std::cout << text << '\n';
     }

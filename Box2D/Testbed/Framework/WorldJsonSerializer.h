@@ -94,9 +94,23 @@ struct WorldJsonMessage
                    ///< missing
         e_skipped, ///< an entry that was not built (reading) or not written (writing)
         e_failure, ///< the call failed as a whole: a parse, open, read, build or write failure
+        // The kinds below are not printed when no handler is set: the format's reader has
+        // always passed over these without a word, and its output stays as it was.
+        e_dropped, ///< an entry the format's reader passes over: a joint whose "bodyA" or
+                   ///< "bodyB" is no body index or without a known "type", a fixture without a
+                   ///< shape, the elements of an array after its first null one
+        e_unused,  ///< what the reader does not use of a document it reads: a member that is
+                   ///< not part of the format (or not used where it is), the fraction of an
+                   ///< integer or the bits of a filter beyond 16, text after the document
+        e_warning, ///< a trap of the format: the document reads as the format says, which may
+                   ///< not be what its author meant (a dynamic body without mass data, world
+                   ///< flags left out); the reader's behaviour is unchanged
     };
     Kind kind;
     std::string text;
+
+    /// Whether the standard output gets messages of `kind` when no handler is set.
+    static bool PrintedByDefault(Kind kind) { return kind <= e_failure; }
 };
 
 /// Receives every message of one serializer, in the order they are said.
@@ -161,6 +175,17 @@ public:
     int FindJoints(const std::string& name, std::vector<b2Joint*>& joints) const;
 
     bool m_numericFloats;
+    /// Keeps a document's order. Writing: Box2D's lists are walked from their oldest entry, so
+    /// bodies, each body's fixtures and the joints are written in the order they were created
+    /// (gear joints still after every other joint) - for a world read by this library, the
+    /// order of its document. Reading: a polygon whose document lists its hull in Box2D's
+    /// (counter-clockwise) order keeps the document's first vertex as its own first. So a
+    /// document that the library wrote, read and written again with this set, is the same
+    /// text. Off by default: Box2D's order, newest first, as the format has it.
+    bool m_keepOrder = false;
+    /// Writes plain JSON: no line comment after a body's "type", every other byte the same.
+    /// Off by default (the format's text). Reading always accepts comments.
+    bool m_plainJson = false;
     std::map<b2Body*, int> m_bodyIndex;
     std::map<b2Joint*, int> m_jointIndex;
     std::vector<b2Body*> m_readBodies;

@@ -7,3 +7,8 @@ TestEntry g_testRegistry[] = {
 };
 
 const WorldFileCreateFcn g_worldFileFactory = WorldFileTest::Open;
+
+const TestSwitch g_testSwitches[] = {
+    {"followCar", vantrel_PhysicsDrivenParticles::FollowCarSwitch()},
+    {nullptr, nullptr},
+};

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace
 {
@@ -54,24 +56,56 @@ bool FileVersion::operator==(const FileVersion& other) const
 
 WorldFileTest::WorldFileTest(const std::string& path) : m_path(path)
 {
-    Read();
+    Read(false);
 }
 
-bool WorldFileTest::Read()
+void WorldFileTest::Fail(const std::string& error)
 {
+    m_error = error;
+    std::cout << m_error << std::endl;
+}
+
+bool WorldFileTest::Read(bool reload)
+{
+    const bool replaying = s_reads != nullptr && s_reads->Replaying();
     // The version is taken before the text: a write that lands during the read shows as a
     // change at the next check.
-    m_version = FileVersion::Of(m_path);
+    m_version = replaying ? FileVersion() : FileVersion::Of(m_path);
     m_nextCheck = s_now() + k_checkPeriod;
-    if (m_version.exists && !m_version.regular)
+    std::string text;
+    std::string error;
+    if (replaying)
+    {
+        s_reads->Replayed(m_path, reload, text, error);
+        if (!error.empty())
+        {
+            Fail(error);
+            return false;
+        }
+    }
+    else if (m_version.exists && !m_version.regular)
     {
         // A pipe would block the program and a device would never end.
-        m_error = "Could not open file " + m_path + " for reading: not a regular file";
-        std::cout << m_error << std::endl;
+        Fail("Could not open file " + m_path + " for reading: not a regular file");
+        if (s_reads != nullptr)
+        {
+            s_reads->Recorded(m_path, reload, nullptr, m_error);
+        }
         return false;
     }
 
+    // A recorded run keeps the text it read, so that its replay needs no file.
+    bool textRead = false;
+    if (s_reads != nullptr && !replaying)
+    {
+        std::ifstream file(m_path, std::ios::binary);
+        std::ostringstream contents;
+        textRead = file.is_open() && static_cast<bool>(contents << file.rdbuf());
+        text = textRead ? contents.str() : std::string();
+    }
+
     auto reader = std::make_unique<WorldJsonSerializer>(false);
+    reader->m_keepOrder = true; // a save writes the file's polygons as the file has them
     std::vector<std::string> messages;
     std::string failure;
     reader->SetMessageHandler(
@@ -87,11 +121,18 @@ bool WorldFileTest::Read()
                 messages.push_back(message.text);
             }
         });
-    b2World* world = reader->FileToWorld(m_path.c_str());
+    b2World* world = replaying ? reader->StringToWorld(text) : reader->FileToWorld(m_path.c_str());
     std::cout.flush();
     if (world == nullptr)
     {
         m_error = failure.empty() ? "Could not read " + m_path : failure;
+    }
+    if (s_reads != nullptr && !replaying)
+    {
+        s_reads->Recorded(m_path, reload, textRead || world != nullptr ? &text : nullptr, m_error);
+    }
+    if (world == nullptr)
+    {
         return false;
     }
     AdoptWorld(world);
@@ -108,12 +149,20 @@ bool WorldFileTest::ReloadIfChanged()
     {
         return false;
     }
-    return Read();
+    return Read(true);
 }
 
 void WorldFileTest::Step(Settings* settings)
 {
-    if (s_now() >= m_nextCheck)
+    if (s_reads != nullptr && s_reads->Replaying())
+    {
+        // A replayed run reads again exactly where the recorded one did.
+        if (s_reads->ReloadDue(m_path))
+        {
+            Read(true);
+        }
+    }
+    else if (s_now() >= m_nextCheck)
     {
         ReloadIfChanged();
     }

@@ -10,6 +10,11 @@
 /// Whether the camera follows the car; shared by all test objects, so it survives restarts.
 static bool s_followCar = true;
 
+bool* vantrel_PhysicsDrivenParticles::FollowCarSwitch()
+{
+    return &s_followCar;
+}
+
 static const b2Color k_carColor(1.0f, 0.0f, 0.0f);
 static const b2Color k_wheelColor(0.5f, 0.5f, 0.5f);
 static const b2Color k_highFrictionGroundColor(0.9f, 0.9f, 0.9f);
@@ -165,7 +170,7 @@ void vantrel_PhysicsDrivenParticles::ScanRoles()
     }
 }
 
-std::set<b2Contact*>* vantrel_PhysicsDrivenParticles::ContactSetFor(const b2Contact* contact)
+ContactSet* vantrel_PhysicsDrivenParticles::ContactSetFor(const b2Contact* contact)
 {
     const b2Fixture* a = contact->GetFixtureA();
     const b2Fixture* b = contact->GetFixtureB();
@@ -199,7 +204,7 @@ std::set<b2Contact*>* vantrel_PhysicsDrivenParticles::ContactSetFor(const b2Cont
 
 void vantrel_PhysicsDrivenParticles::BeginContact(b2Contact* contact)
 {
-    if (std::set<b2Contact*>* contacts = ContactSetFor(contact))
+    if (ContactSet* contacts = ContactSetFor(contact))
     {
         contacts->insert(contact);
     }
@@ -207,7 +212,7 @@ void vantrel_PhysicsDrivenParticles::BeginContact(b2Contact* contact)
 
 void vantrel_PhysicsDrivenParticles::EndContact(b2Contact* contact)
 {
-    if (std::set<b2Contact*>* contacts = ContactSetFor(contact))
+    if (ContactSet* contacts = ContactSetFor(contact))
     {
         contacts->erase(contact);
     }
@@ -333,7 +338,7 @@ void vantrel_PhysicsDrivenParticles::UpdateParticles()
     SpawnFromContacts(m_heavyLowFrictionContacts, e_fallingParticle);
 }
 
-void vantrel_PhysicsDrivenParticles::SpawnFromContacts(const std::set<b2Contact*>& contacts,
+void vantrel_PhysicsDrivenParticles::SpawnFromContacts(const ContactSet& contacts,
                                                        ParticleKind kind)
 {
     // Spawning creates and moves bodies but ends no contact before the next world step, so the
@@ -483,6 +488,10 @@ void vantrel_PhysicsDrivenParticles::DrawOtherFixtures(const Settings& settings)
 
 void vantrel_PhysicsDrivenParticles::DrawParticles()
 {
+    if (!g_drawingEnabled)
+    {
+        return;
+    }
     m_debugDraw.Flush(); // the fixtures' batch goes first
 
     // Blending uses the source-alpha function the solid fixtures were just drawn with.

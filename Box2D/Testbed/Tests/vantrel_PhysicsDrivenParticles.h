@@ -5,6 +5,7 @@
 
 #include "Test.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -25,6 +26,44 @@ struct Particle
     b2Body* body; ///< owned by the world; never destroyed while the test lives
     float alpha;  ///< drawing alpha: set in [0, 1] at each spawn, lowered every unpaused step;
                   ///< at 0 or below the particle is not drawn
+};
+
+/// Touching contacts in the order they began touching, each at most once. The order is the
+/// order of the world's BeginContact calls, the same in every process, where an order by
+/// address would follow wherever the allocator put each contact.
+class ContactSet
+{
+public:
+    using const_iterator = std::vector<b2Contact*>::const_iterator;
+
+    /// Appends `contact` unless it is held already.
+    void insert(b2Contact* contact)
+    {
+        if (count(contact) == 0)
+        {
+            m_contacts.push_back(contact);
+        }
+    }
+    /// Removes `contact` if held; the others keep their order.
+    void erase(const b2Contact* contact)
+    {
+        const auto it = std::find(m_contacts.begin(), m_contacts.end(), contact);
+        if (it != m_contacts.end())
+        {
+            m_contacts.erase(it);
+        }
+    }
+    size_t count(const b2Contact* contact) const
+    {
+        return std::find(m_contacts.begin(), m_contacts.end(), contact) != m_contacts.end() ? 1 : 0;
+    }
+    size_t size() const { return m_contacts.size(); }
+    bool empty() const { return m_contacts.empty(); }
+    const_iterator begin() const { return m_contacts.begin(); }
+    const_iterator end() const { return m_contacts.end(); }
+
+private:
+    std::vector<b2Contact*> m_contacts;
 };
 
 /// Capacity of the particle pool; once full, slots are reused oldest first.
@@ -60,6 +99,8 @@ public:
 
     /// The registry's factory: a new test on the car scene, owned by the caller.
     static Test* Create() { return new vantrel_PhysicsDrivenParticles; }
+    /// Whether the camera follows the car: shared by every test object (it survives restarts).
+    static bool* FollowCarSwitch();
 
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
@@ -95,10 +136,10 @@ public:
     int32 m_fourWheelDrive = 0;                ///< 0 or 1; also the front motor's speed factor
 
     // Touching contacts sorted by kind; a contact is in at most one of them.
-    std::set<b2Contact*> m_carHighFrictionContacts;
-    std::set<b2Contact*> m_heavyHighFrictionContacts;
-    std::set<b2Contact*> m_carLowFrictionContacts;
-    std::set<b2Contact*> m_heavyLowFrictionContacts;
+    ContactSet m_carHighFrictionContacts;
+    ContactSet m_heavyHighFrictionContacts;
+    ContactSet m_carLowFrictionContacts;
+    ContactSet m_heavyLowFrictionContacts;
 
     /// The pool in creation order, at most k_maxParticles entries, never shrinking.
     std::vector<std::unique_ptr<Particle>> m_particles;
@@ -113,10 +154,10 @@ public:
 private:
     void ScanRoles();
     /// The set that `contact` belongs in, or null.
-    std::set<b2Contact*>* ContactSetFor(const b2Contact* contact);
+    ContactSet* ContactSetFor(const b2Contact* contact);
     void ApplyMotors();
     void UpdateParticles();
-    void SpawnFromContacts(const std::set<b2Contact*>& contacts, ParticleKind kind);
+    void SpawnFromContacts(const ContactSet& contacts, ParticleKind kind);
     Particle* NextParticle();
     void DrawFixtures();
     /// Draws, as the world's own drawing would with the "Shapes" switch on, every fixture the

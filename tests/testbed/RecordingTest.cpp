@@ -1,0 +1,413 @@
+// Recorded runs: a run recorded through the shell replays headless to the same worlds, also in
+// a fresh process with another heap layout and from the middle of a run; a changed event fails
+// at the next digest; malformed recordings are refused with their line number.
+
+#include "Recording.h"
+#include "ShellFixture.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+/// The panel of the scripted run: edits and buttons on some frames, as ImGui would make them.
+int s_panelFrame = 0;
+void ScriptedPanel()
+{
+    const int frame = s_panelFrame++;
+    if (frame == 40)
+    {
+        g_panelHertz = 50.0f;
+    }
+    if (frame == 90)
+    {
+        RunPanelAction("Pause");
+    }
+    if (frame == 95 || frame == 97)
+    {
+        RunPanelAction("Single Step");
+    }
+    if (frame == 100)
+    {
+        RunPanelAction("Pause");
+        g_settings.velocityIters = 12;
+    }
+    if (frame == 300)
+    {
+        RunPanelAction("Restart");
+    }
+}
+
+/// Frames `first` to `last` - 1 of a scripted run of the particles test through the shell's
+/// handlers and window frames: driving, bombs, a slingshot, a drag of the car and the panel.
+void RunScript(int first, int last)
+{
+    for (int frame = first; frame < last; ++frame)
+    {
+        switch (frame)
+        {
+        case 0:
+            HandleKey('a');
+            break;
+        case 60:
+            HandleKey(' ');
+            break;
+        case 120:
+            HandleKeyUp('a');
+            HandleKey('4');
+            HandleKey('d');
+            break;
+        case 170:
+            fakegl::Get().modifiers = GLUT_ACTIVE_SHIFT;
+            HandleMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 700, 200);
+            fakegl::Get().modifiers = 0;
+            HandleMouseMotion(650, 300);
+            HandleMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 650, 300);
+            break;
+        case 200:
+            HandleMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 510, 362);
+            break;
+        case 205:
+            HandleMouseMotion(500, 300);
+            break;
+        case 215:
+            HandleMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 500, 300);
+            HandleMouseWheel(1, 400, 400);
+            break;
+        case 250:
+            HandleKeyUp('d');
+            HandleKey('s');
+            break;
+        default:
+            break;
+        }
+        s_panelFrame = frame;
+        RunFrame(ScriptedPanel);
+    }
+}
+
+/// The shell as the program starts it, on the particles test, with every random draw as at
+/// the program's start.
+class RecordingTest : public ShellGlobalsTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellGlobalsTest::SetUp();
+        std::srand(1);
+        ForgetWorldFiles();
+        CreateFirstTest();
+    }
+
+    void TearDown() override
+    {
+        EndReplay();
+        g_drawingEnabled = true;
+        ShellGlobalsTest::TearDown();
+    }
+
+    /// Replays `path` in this process; returns the exit status a headless replay would have.
+    int Replay(const std::string& path, std::string* output = nullptr)
+    {
+        std::string error;
+        if (!LoadReplay(path, error))
+        {
+            ADD_FAILURE() << error;
+            return -1;
+        }
+        testing::internal::CaptureStdout();
+        const int status = RunHeadlessReplay();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (output != nullptr)
+        {
+            *output = printed;
+        }
+        g_drawingEnabled = true;
+        return status;
+    }
+
+    std::string Record(int first, int last)
+    {
+        const std::string path = m_folder.Path() + "/run-" + std::to_string(first) + ".run";
+        std::string error;
+        EXPECT_TRUE(StartRecording(path, error)) << error;
+        testing::internal::CaptureStdout();
+        RunScript(first, last);
+        StopRecording();
+        testing::internal::GetCapturedStdout();
+        return path;
+    }
+
+    TempFolder m_folder{"recording-test"};
+};
+
+TEST_F(RecordingTest, RecordedRunReplaysHeadlessToTheSameDigests)
+{
+    const std::string path = Record(0, 400);
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.rfind(k_recordingMagic, 0), 0u);
+    for (const char* line :
+         {"\n0 key 97 0\n", "\n120 keyup 97 0\n", "\n170 button 0 0 700 200 1\n",
+          "\n170 motion 650 300\n", "\n215 wheel 1 400 400 0\n", "\n40 set hertz 50\n",
+          "\n95 panel Single Step\n", "\n100 set velocityIters 12\n", "\n300 panel Restart\n",
+          "\n359 digest ", "\nend 400 "})
+    {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    // Pause's own change is the action's, not an edit of the panel's.
+    EXPECT_EQ(text.find("set paused"), text.find("set paused 0\n")) << text.substr(0, 2000);
+
+    std::string output;
+    EXPECT_EQ(Replay(path, &output), 0) << output;
+    EXPECT_NE(output.find("400 frames replayed, 7 digests match"), std::string::npos) << output;
+}
+
+TEST_F(RecordingTest, ChangedEventFailsAtTheNextDigestNamingTheFrameAndTheBody)
+{
+    const std::string path = Record(0, 400);
+    std::string text = ReadFile(path);
+    // The bomb falls one frame later than it was recorded.
+    const size_t bomb = text.find("\n60 key 32 0\n");
+    ASSERT_NE(bomb, std::string::npos);
+    text.replace(bomb, 13, "\n61 key 32 0\n");
+    WriteFile(path, text);
+
+    std::string output;
+    EXPECT_EQ(Replay(path, &output), 1);
+    EXPECT_NE(output.find(": frame 119 differs from the recording (line "), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("first body 0 of "), std::string::npos) << output; // the bomb
+}
+
+TEST_F(RecordingTest, HeadlessReplayDrawsNothing)
+{
+    const std::string path = Record(0, 120);
+    fakegl::Reset();
+    EXPECT_EQ(Replay(path), 0);
+    const fakegl::State& gl = fakegl::Get();
+    EXPECT_TRUE(gl.primitives.empty());
+    EXPECT_TRUE(gl.texts.empty());
+    EXPECT_EQ(gl.clearCount, 0);
+    EXPECT_EQ(gl.swapCount, 0);
+    EXPECT_EQ(gl.projection.size(), 1u);
+    EXPECT_EQ(gl.matrixMode, GLenum(GL_MODELVIEW));
+}
+
+TEST_F(RecordingTest, WorldFileRunReplaysFromTheTextsItRead)
+{
+    const std::string world = m_folder.Path() + "/box.json";
+    WriteFile(world, R"({"gravity": {"x": 0, "y": -10}, "body": [
+        {"type": 2, "position": {"x": 0, "y": 5}, "fixture": [{"density": 1,
+         "polygon": {"vertices": {"x": [-1, 1, 1, -1], "y": [-1, -1, 1, 1]}}}]},
+        {"type": 0, "fixture": [{"edge": {"vertex1": {"x": -10, "y": 0},
+         "vertex2": {"x": 10, "y": 0}}}]}]})");
+    delete g_test;
+    g_test = nullptr;
+    testing::internal::CaptureStdout();
+    OpenWorldPaths({world});
+    CreateFirstTest();
+    testing::internal::GetCapturedStdout();
+    const std::string path = Record(0, 130);
+    // The file is gone: the replay reads nothing but the recording.
+    std::filesystem::remove(world);
+    EXPECT_NE(ReadFile(path).find("\nrow " + world + "\ntest 1\n"), std::string::npos);
+    std::string output;
+    EXPECT_EQ(Replay(path, &output), 0) << output;
+    EXPECT_FALSE(std::filesystem::exists(world));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other processes.
+
+const char* const k_childReplay = "RECORDING_TEST_REPLAY";
+const char* const k_childHeap = "RECORDING_TEST_HEAP";
+
+/// Leaves the heap of this process laid out differently for each `layout`: blocks the size of
+/// Box2D's allocator chunks taken and given back in a pattern of the layout's, so that the
+/// world's memory lands elsewhere and in another order.
+void ShiftHeap(int layout)
+{
+    static std::vector<void*> kept;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 64 * layout; ++i)
+    {
+        blocks.push_back(std::malloc(16 * 1024 + size_t(48 * (i % 5))));
+        kept.push_back(std::malloc(size_t(24 + 40 * (i % 9))));
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        if ((i * 7 + size_t(layout)) % 3 != 0)
+        {
+            std::free(blocks[i]);
+        }
+        else
+        {
+            kept.push_back(blocks[i]);
+        }
+    }
+}
+
+/// Replays `path` headless in a new process of this program with heap layout `layout`; returns
+/// its lines: the exit status and where the world's first contact lies.
+std::string ReplayInChild(const std::string& path, int layout)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(k_childReplay) + "='" + path + "' " + k_childHeap +
+                                "=" + std::to_string(layout) + " '" + self +
+                                "' --gtest_filter=RecordingChild.* --gtest_also_run_disabled_tests 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+    {
+        return "";
+    }
+    std::string lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+    {
+        if (std::strncmp(buffer, "child ", 6) == 0)
+        {
+            lines += buffer;
+        }
+    }
+    pclose(pipe);
+    return lines;
+}
+
+std::string ChildValue(const std::string& lines, const std::string& name)
+{
+    const size_t at = lines.find("child " + name + " ");
+    if (at == std::string::npos)
+    {
+        return "";
+    }
+    const size_t begin = at + 7 + name.size();
+    return lines.substr(begin, lines.find('\n', begin) - begin);
+}
+
+TEST(RecordingChild, DISABLED_Replay)
+{
+    const char* path = std::getenv(k_childReplay);
+    if (path == nullptr)
+    {
+        return; // runs only as a child process of the tests below
+    }
+    ShiftHeap(std::atoi(std::getenv(k_childHeap)));
+    std::string error;
+    if (!LoadReplay(path, error))
+    {
+        std::printf("child error %s\n", error.c_str());
+        return;
+    }
+    const int status = RunHeadlessReplay();
+    const b2Contact* contact = g_test->World()->GetContactList();
+    std::printf("child status %d\nchild contact %p\n", status, static_cast<const void*>(contact));
+}
+
+TEST_F(RecordingTest, TwoProcessesWithDifferentHeapLayoutsReplayTheSameDigests)
+{
+    const std::string replays = std::string(TESTBED_SOURCE_DIR) + "/tests/replays/";
+    for (const char* name : {"particles-driving.run", "particles-bombs-and-drags.run"})
+    {
+        const std::string first = ReplayInChild(replays + name, 0);
+        const std::string second = ReplayInChild(replays + name, 3);
+        EXPECT_EQ(ChildValue(first, "status"), "0") << name << "\n" << first;
+        EXPECT_EQ(ChildValue(second, "status"), "0") << name << "\n" << second;
+        // The same run with its contacts elsewhere in memory.
+        EXPECT_NE(ChildValue(first, "contact"), ChildValue(second, "contact")) << name;
+    }
+}
+
+TEST_F(RecordingTest, RecordingStartedInTheMiddleOfARunReplaysInAFreshProcess)
+{
+    testing::internal::CaptureStdout();
+    RunScript(0, 180); // not recorded: the recording keeps it as its lead-in
+    testing::internal::GetCapturedStdout();
+    const std::string path = Record(180, 420);
+    EXPECT_NE(ReadFile(path).find("\n180 record\n"), std::string::npos);
+    for (const int layout : {0, 2})
+    {
+        const std::string child = ReplayInChild(path, layout);
+        EXPECT_EQ(ChildValue(child, "status"), "0") << "heap layout " << layout << "\n" << child;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Malformed recordings: one line naming the line.
+
+struct MalformedCase
+{
+    const char* text;
+    int line;
+    const char* reason;
+};
+
+const MalformedCase k_malformed[] = {
+    {"", 1, "empty file"},
+    {"hello\n", 1, "not a recording"},
+    {"testbed-recording 1\ntest 0\n0 key 97 0\n", 3, "no end line"},
+    {"testbed-recording 1\ntest 7\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\nwindow 0 720\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\ncamera 0 nan 1\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\nrandom 1 2 3\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\nset hertz 500\nend 1\n", 2, "out of range"},
+    {"testbed-recording 1\nset gravity 1\nend 1\n", 2, "unknown variable"},
+    {"testbed-recording 1\nswitch followCar 2\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\n5 key 97 0\n4 key 97 0\nend 9\n", 3, "not a frame number at or after 5"},
+    {"testbed-recording 1\n0 key 300 0\nend 1\n", 2, "out of range"},
+    {"testbed-recording 1\n0 button 0 1 5\nend 1\n", 2, "out of range"},
+    {"testbed-recording 1\n0 fly 1\nend 1\n", 2, "unknown event"},
+    {"testbed-recording 1\n0 panel Explode\nend 1\n", 2, "unknown action"},
+    {"testbed-recording 1\n0 set selection 3\nend 1\n", 2, "out of range"},
+    {"testbed-recording 1\n0 panel Pause\n0 key 97 0\nend 1\n", 3, "input event after a panel"},
+    {"testbed-recording 1\n| text\nend 1\n", 2, "follows no file"},
+    {"testbed-recording 1\n0 file a.json\n! broken\n| text\nend 1\n", 4, "after the error"},
+    {"testbed-recording 1\n59 digest 2 00 1 2\nend 60\n", 2, "digest: expected"},
+    {"testbed-recording 1\n3 key 97 0\nend 2\n", 3, "end: expected"},
+    {"testbed-recording 1\nend 2\n0 key 97 0\n", 3, "after the end line"},
+    {"testbed-recording 1\n0 key 97 0\ntest 0\nend 2\n", 3, "header lines come first"},
+};
+
+TEST_F(RecordingTest, MalformedRecordingIsRefusedWithItsLineNumber)
+{
+    const std::string path = m_folder.Path() + "/bad.run";
+    for (const MalformedCase& c : k_malformed)
+    {
+        WriteFile(path, c.text);
+        std::string error;
+        EXPECT_FALSE(LoadReplay(path, error)) << c.text;
+        EXPECT_EQ(error.rfind(path + ":" + std::to_string(c.line) + ": ", 0), 0u)
+            << c.text << " -> " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " -> " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    std::string error;
+    EXPECT_FALSE(LoadReplay(m_folder.Path() + "/missing.run", error));
+    EXPECT_NE(error.find("could not open the recording"), std::string::npos) << error;
+}
+
+} // namespace
