@@ -120,8 +120,10 @@ enum class SceneKind
 
 /// A scene for the testbed to run, unlike GenerateWorld's worlds, which exercise the format:
 /// `bodyCount` dynamic bodies of one polygon (3 to 8 vertices) or circle each, made like
-/// GenerateWorld's, on a grid centred on x = 0 above y = 0 whose cells they never overlap, and
-/// no joints. Resting scenes add a static ground box under the grid (one more body).
+/// GenerateWorld's, on a grid of cells that they never overlap, and no joints. The grid lies
+/// within 64 m by 44 m centred on x = 0 above y = 0, all of it in the testbed's home view:
+/// where the cells are too many for GenerateWorld's sizes, the shapes are scaled down to fit
+/// theirs. Resting scenes add a static ground box under the grid (one more body).
 WorldDefinition GenerateScene(int bodyCount, SceneKind kind, uint32_t seed = 20261225u);
 
 /// Builds the world with Box2D calls, bodies and joints in the order `definition` lists them, and
