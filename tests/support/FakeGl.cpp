@@ -667,3 +667,78 @@ GLboolean glIsEnabled(GLenum cap)
     const auto it = s_state.enabled.find(cap);
     return it != s_state.enabled.end() && it->second ? GL_TRUE : GL_FALSE;
 }
+
+// ---------------------------------------------------------------------------------------------
+// GL: what a framebuffer picture calls. Pixels read back are all 0; textures are not kept.
+
+const GLubyte* glGetString(GLenum name)
+{
+    return name == GL_VERSION ? reinterpret_cast<const GLubyte*>(s_state.glVersion.c_str())
+                              : nullptr;
+}
+
+GLenum glGetError()
+{
+    return GL_NO_ERROR;
+}
+
+void glGetFloatv(GLenum, GLfloat* data)
+{
+    std::fill(data, data + 4, 0.0f);
+}
+
+void glReadPixels(GLint, GLint, GLsizei width, GLsizei height, GLenum, GLenum, GLvoid* pixels)
+{
+    ++s_state.readPixelsCount;
+    std::fill(static_cast<unsigned char*>(pixels),
+              static_cast<unsigned char*>(pixels) + 4 * size_t(width) * size_t(height), 0);
+}
+
+void glPixelStorei(GLenum, GLint) {}
+void glGenTextures(GLsizei n, GLuint* textures)
+{
+    for (GLsizei i = 0; i < n; ++i)
+    {
+        textures[i] = GLuint(i + 1);
+    }
+}
+void glBindTexture(GLenum, GLuint) {}
+void glTexParameteri(GLenum, GLenum, GLint) {}
+void glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid*) {}
+void glTexSubImage2D(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const GLvoid*)
+{
+}
+void glTexEnvi(GLenum, GLenum, GLint) {}
+void glPolygonMode(GLenum, GLenum) {}
+void glColor4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a)
+{
+    fakegl::SetColor(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+}
+void glTexCoord2f(GLfloat, GLfloat) {}
+void glVertex2i(GLint x, GLint y)
+{
+    fakegl::AddVertex(x, y);
+}
+
+void glRecti(GLint, GLint, GLint, GLint)
+{
+    if (fakegl::OutsideBegin("glRecti inside glBegin"))
+    {
+        ++s_state.rectCount;
+    }
+}
+
+void glPushAttrib(GLbitfield)
+{
+    ++s_state.attribDepth;
+}
+
+void glPopAttrib()
+{
+    if (s_state.attribDepth == 0)
+    {
+        fakegl::Error("glPopAttrib underflows the stack");
+        return;
+    }
+    --s_state.attribDepth;
+}

@@ -124,6 +124,13 @@ struct State
     int clientAttribDepth = 0;
     int drawArraysCount = 0;
 
+    // Framebuffer pictures: the version glGetString reports (2.0 and later keeps pictures), the
+    // pixels read back, and the fills of a whole rectangle (glRecti) a picture's copy begins with.
+    std::string glVersion = "1.4";
+    int readPixelsCount = 0;
+    int rectCount = 0;
+    int attribDepth = 0;
+
     // Display lists: glListBase's offset. The lists themselves outlive Reset, as a context's do.
     GLuint listBase = 0;
     int callListsCount = 0;

@@ -336,3 +336,98 @@ TEST_F(DebugDrawBatchTest, UnderARotatedViewNothingIsCulledAndTheOrderIsKept)
 }
 
 } // namespace
+
+namespace
+{
+
+class DebugDrawPictureTest : public DebugDrawBatchTest
+{
+protected:
+    void SetUp() override
+    {
+        DebugDrawBatchTest::SetUp();
+        fakegl::Get().glVersion = "2.1";
+    }
+
+    /// One frame's drawing over the cleared viewport: a square at x and a circle.
+    void Frame(float x, bool textFirst = false)
+    {
+        fakegl::Get().primitives.clear();
+        fakegl::Get().drawArraysCount = 0;
+        fakegl::Get().rectCount = 0;
+        draw.BeginBatch(true);
+        if (textFirst)
+        {
+            draw.DrawScreenText(5, 30, "****PAUSED****");
+        }
+        const std::vector<b2Vec2> square = Square(x, 0.0f, 1.0f);
+        draw.DrawSolidPolygon(square.data(), 4, b2Color(1.0f, 0.5f, 0.0f));
+        draw.DrawSolidCircle({x + 0.5f, 0.5f}, 1.0f, {1.0f, 0.0f}, b2Color(0.0f, 0.5f, 1.0f));
+        draw.DrawScreenText(5, 15, "title");
+        draw.EndBatch();
+    }
+};
+
+TEST_F(DebugDrawPictureTest, TheThirdFrameOfTheSameShapesCopiesThePictureTheSecondStored)
+{
+    struct Step
+    {
+        const char* name;
+        float x;
+        bool textFirst;
+        bool drawn;  ///< the shapes went to GL
+        int stored;  ///< pictures read back so far
+        bool copied; ///< the picture was copied instead
+    };
+    const Step steps[] = {
+        {"first frame", 0.0f, false, true, 0, false},
+        {"the same again: drawn and stored", 0.0f, false, true, 1, false},
+        {"the same a third time: copied", 0.0f, false, false, 1, true},
+        {"and a fourth", 0.0f, false, false, 1, true},
+        {"a shape moved", 0.5f, false, true, 1, false},
+        {"the moved shapes again: stored", 0.5f, false, true, 2, false},
+        {"text first: the viewport is not clear", 0.5f, true, true, 2, false},
+        {"after it, the run must repeat again", 0.5f, false, true, 2, false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        Frame(step.x, step.textFirst);
+        EXPECT_EQ(fakegl::Get().drawArraysCount > 0, step.drawn);
+        EXPECT_EQ(fakegl::Get().readPixelsCount, step.stored);
+        EXPECT_EQ(fakegl::Get().rectCount, step.copied ? 1 : 0);
+        // Text comes after the shapes either way, and GL is left as the calls leave it.
+        EXPECT_EQ(fakegl::TextStrings().back(), "title");
+        EXPECT_FALSE(fakegl::Get().blend);
+        EXPECT_EQ(fakegl::Get().attribDepth, 0);
+    }
+}
+
+TEST_F(DebugDrawPictureTest, AnotherViewOrAContextWithoutPicturesDrawsTheShapes)
+{
+    Frame(0.0f);
+    Frame(0.0f);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(-20.0, 20.0, -20.0, 20.0);
+    glMatrixMode(GL_MODELVIEW);
+    Frame(0.0f);
+    EXPECT_GT(fakegl::Get().drawArraysCount, 0);
+    EXPECT_EQ(draw.PictureCopies(), 0u);
+
+    DebugDraw old;
+    fakegl::Get().glVersion = "1.5";
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        fakegl::Get().drawArraysCount = 0;
+        old.BeginBatch(true);
+        const std::vector<b2Vec2> square = Square(0.0f, 0.0f, 1.0f);
+        old.DrawSolidPolygon(square.data(), 4, b2Color(1.0f, 0.5f, 0.0f));
+        old.EndBatch();
+        EXPECT_GT(fakegl::Get().drawArraysCount, 0);
+    }
+    EXPECT_EQ(fakegl::Get().readPixelsCount, 1); // the first view's second frame only
+    EXPECT_EQ(old.PictureCopies(), 0u);
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "DebugDraw.h"
 
+#include "FramebufferPicture.h"
+
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
@@ -122,7 +124,20 @@ public:
     bool Empty() const { return m_size == 0; }
     size_t Size() const { return m_size; }
     T* Data() { return m_data; }
+    const T* Data() const { return m_data; }
     T& operator[](size_t i) { return m_data[i]; }
+    void Swap(PlainArray& other)
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+    /// The same values, byte for byte.
+    bool operator==(const PlainArray& other) const
+    {
+        return m_size == other.m_size &&
+               (m_size == 0 || std::memcmp(m_data, other.m_data, m_size * sizeof(T)) == 0);
+    }
 
 private:
     void Reserve(size_t capacity)
@@ -164,10 +179,46 @@ struct PixelBox
 } // namespace
 
 /// The primitives gathered since the last flush, and the view they are drawn in.
+/// What decides the pixels of a run besides its vertices: the matrices, the viewport, the
+/// scissor box and the colour the viewport was cleared to.
+struct RunView
+{
+    GLdouble projection[16];
+    GLdouble modelview[16];
+    GLint viewport[4];
+    GLint scissor[4];
+    GLfloat clearColor[4];
+
+    bool operator==(const RunView& other) const
+    {
+        return std::memcmp(this, &other, sizeof(RunView)) == 0;
+    }
+};
+
 struct DebugDraw::Batch
 {
     PlainArray<BatchVertex> fills; ///< GL_TRIANGLES, blended
     PlainArray<BatchVertex> lines; ///< GL_LINES
+    /// Where the part gathered since the last draw-out begins in `fills` and `lines`.
+    size_t fillStart = 0;
+    size_t lineStart = 0;
+
+    /// A run: a batch begun over the cleared viewport gathers everything up to the first
+    /// drawing of another kind (text, a point, a Flush from outside) before any of it reaches
+    /// GL, in parts that are drawn one after the other (`parts`: the ends in `fills` and
+    /// `lines` of each). A run that repeats the run of the frame before exactly draws the
+    /// same pixels over the same cleared viewport: the second such frame stores them, the
+    /// following ones copy them.
+    bool running = false;
+    PlainArray<size_t> parts;
+    RunView view;
+    PlainArray<BatchVertex> lastFills;
+    PlainArray<BatchVertex> lastLines;
+    PlainArray<size_t> lastParts;
+    RunView lastView;
+    bool hasLast = false;
+    FramebufferPicture picture;
+    bool hasPicture = false;
 
     /// What the calls one by one would have left behind, applied at the flush.
     bool blendOff = false;
@@ -190,7 +241,9 @@ struct DebugDraw::Batch
     PlainArray<uint32_t> lineCells;
     uint32_t stamp = 1;
 
-    bool Empty() const { return fills.Empty() && lines.Empty(); }
+    bool Empty() const { return fills.Size() == fillStart && lines.Size() == lineStart; }
+    /// Outlines gathered since the last draw-out.
+    bool PendingLines() const { return lines.Size() > lineStart; }
 
     void SetView()
     {
@@ -299,15 +352,23 @@ struct DebugDraw::Batch
         }
     }
 
-    void Restart()
+    /// Forgets where the outlines gathered so far lie.
+    void NewCells()
     {
-        fills.Clear();
-        lines.Clear();
         if (++stamp == 0)
         {
             lineCells.Fill(0);
             stamp = 1;
         }
+    }
+
+    void Clear()
+    {
+        fills.Clear();
+        lines.Clear();
+        parts.Clear();
+        fillStart = lineStart = 0;
+        NewCells();
     }
 };
 
@@ -346,7 +407,7 @@ DebugDraw::~DebugDraw()
     }
 }
 
-void DebugDraw::BeginBatch()
+void DebugDraw::BeginBatch(bool overClearedViewport)
 {
     if (!g_drawingEnabled)
     {
@@ -366,7 +427,19 @@ void DebugDraw::BeginBatch()
         }
         m_batch = new (memory) Batch();
     }
-    m_batch->SetView();
+    Batch& batch = *m_batch;
+    batch.SetView();
+    batch.Clear();
+    batch.running = overClearedViewport && batch.picture.Supported();
+    if (batch.running)
+    {
+        RunView& view = batch.view;
+        glGetDoublev(GL_PROJECTION_MATRIX, view.projection);
+        glGetDoublev(GL_MODELVIEW_MATRIX, view.modelview);
+        glGetIntegerv(GL_VIEWPORT, view.viewport);
+        glGetIntegerv(GL_SCISSOR_BOX, view.scissor);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, view.clearColor);
+    }
     m_batching = true;
 }
 
@@ -386,31 +459,13 @@ void DebugDraw::Flush()
         return;
     }
     Batch& batch = *m_batch;
-    if (!batch.Empty())
+    if (batch.running)
     {
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        const auto draw = [this](GLenum mode, PlainArray<BatchVertex>& vertices)
-        {
-            if (vertices.Empty())
-            {
-                return;
-            }
-            glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &vertices.Data()->x);
-            glColorPointer(4, GL_FLOAT, sizeof(BatchVertex), &vertices.Data()->r);
-            glDrawArrays(mode, 0, GLsizei(vertices.Size()));
-            ++m_drawCalls;
-        };
-        if (!batch.fills.Empty())
-        {
-            // Outlines have alpha 1, so blending leaves their pixels as they are.
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
-        draw(GL_TRIANGLES, batch.fills);
-        draw(GL_LINES, batch.lines);
-        glPopClientAttrib();
+        EndRun();
+    }
+    else
+    {
+        DrawOut();
     }
     if (batch.blendOff)
     {
@@ -421,7 +476,94 @@ void DebugDraw::Flush()
         glColor4f(batch.color.r, batch.color.g, batch.color.b, 1.0f);
     }
     batch.blendOff = batch.colorSet = false;
-    batch.Restart();
+}
+
+void DebugDraw::DrawOut()
+{
+    Batch& batch = *m_batch;
+    if (batch.running)
+    {
+        // A run draws its parts at its end.
+        batch.parts.Push(batch.fills.Size());
+        batch.parts.Push(batch.lines.Size());
+        batch.fillStart = batch.fills.Size();
+        batch.lineStart = batch.lines.Size();
+        batch.NewCells();
+        return;
+    }
+    DrawRange(batch.fillStart, batch.fills.Size(), batch.lineStart, batch.lines.Size());
+    batch.Clear();
+}
+
+void DebugDraw::DrawRange(size_t fillBegin, size_t fillEnd, size_t lineBegin, size_t lineEnd)
+{
+    if (fillBegin == fillEnd && lineBegin == lineEnd)
+    {
+        return;
+    }
+    Batch& batch = *m_batch;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const auto draw =
+        [this](GLenum mode, PlainArray<BatchVertex>& vertices, size_t begin, size_t end)
+    {
+        if (begin == end)
+        {
+            return;
+        }
+        glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &vertices[begin].x);
+        glColorPointer(4, GL_FLOAT, sizeof(BatchVertex), &vertices[begin].r);
+        glDrawArrays(mode, 0, GLsizei(end - begin));
+        ++m_drawCalls;
+    };
+    if (fillBegin != fillEnd)
+    {
+        // Outlines have alpha 1, so blending leaves their pixels as they are.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    draw(GL_TRIANGLES, batch.fills, fillBegin, fillEnd);
+    draw(GL_LINES, batch.lines, lineBegin, lineEnd);
+    glPopClientAttrib();
+}
+
+void DebugDraw::EndRun()
+{
+    Batch& batch = *m_batch;
+    batch.running = false;
+    batch.parts.Push(batch.fills.Size());
+    batch.parts.Push(batch.lines.Size());
+    const bool empty = batch.fills.Empty() && batch.lines.Empty();
+    const bool repeated = !empty && batch.hasLast && batch.view == batch.lastView &&
+                          batch.parts == batch.lastParts && batch.fills == batch.lastFills &&
+                          batch.lines == batch.lastLines;
+    const GLint* viewport = batch.view.viewport;
+    if (repeated && batch.hasPicture)
+    {
+        batch.picture.Copy(viewport[0], viewport[1]);
+        ++m_pictureCopies;
+    }
+    else
+    {
+        size_t fillBegin = 0;
+        size_t lineBegin = 0;
+        for (size_t i = 0; i + 1 < batch.parts.Size(); i += 2)
+        {
+            DrawRange(fillBegin, batch.parts[i], lineBegin, batch.parts[i + 1]);
+            fillBegin = batch.parts[i];
+            lineBegin = batch.parts[i + 1];
+        }
+        batch.hasPicture =
+            repeated && batch.picture.Store(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
+    // This run is the next one's to repeat.
+    batch.lastFills.Swap(batch.fills);
+    batch.lastLines.Swap(batch.lines);
+    batch.lastParts.Swap(batch.parts);
+    batch.lastView = batch.view;
+    batch.hasLast = !empty;
+    batch.Clear();
 }
 
 void DebugDraw::Outline(const b2Vec2* vertices, int32 count, const b2Color& color)
@@ -484,14 +626,14 @@ void DebugDraw::FillAndOutline(const b2Vec2* vertices, int32 count, const b2Colo
         Bounds(vertices, count, &minX, &minY, &maxX, &maxY);
         const PixelBox box = batch.Pixels(minX, minY, maxX, maxY, 0.0f);
         visible = !batch.OutsideView(box);
-        if (visible && !batch.lines.Empty() && batch.Marked(batch.lineCells, box))
+        if (visible && batch.PendingLines() && batch.Marked(batch.lineCells, box))
         {
-            Flush();
+            DrawOut();
         }
     }
-    else if (visible && !batch.lines.Empty())
+    else if (visible && batch.PendingLines())
     {
-        Flush();
+        DrawOut();
     }
     // Blending is off from here on, visible or not.
     batch.blendOff = true;

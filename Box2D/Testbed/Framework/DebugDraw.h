@@ -48,8 +48,10 @@ public:
     DebugDraw& operator=(const DebugDraw&) = delete;
 
     /// Gathers the primitives of the following calls, drawn under the matrices and viewport in
-    /// force now. A batch already open is flushed first.
-    void BeginBatch();
+    /// force now. A batch already open is flushed first. `overClearedViewport`: nothing has
+    /// been drawn in the viewport since it was cleared, so what the batch draws before anything
+    /// else is drawn may come from a stored picture of a frame that drew exactly the same.
+    void BeginBatch(bool overClearedViewport = false);
     /// Draws what the batch gathered; the batch stays open. GL is left as the calls one by one
     /// would have left it (blending off after a solid shape, the last colour).
     void Flush();
@@ -60,7 +62,9 @@ public:
     /// batches made, since the last ResetCounts.
     size_t CulledCount() const { return m_culled; }
     size_t BatchDrawCalls() const { return m_drawCalls; }
-    void ResetCounts() { m_culled = m_drawCalls = 0; }
+    /// Frames whose shapes came from the stored picture.
+    size_t PictureCopies() const { return m_pictureCopies; }
+    void ResetCounts() { m_culled = m_drawCalls = m_pictureCopies = 0; }
 
     /// Outline in the colour, alpha 1.
     void DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color) override;
@@ -98,12 +102,19 @@ private:
     void Outline(const b2Vec2* vertices, int32 count, const b2Color& color);
     void FillAndOutline(const b2Vec2* vertices, int32 count, const b2Color& color);
     void Segment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& color);
+    /// Draws what was gathered since the last draw-out (a run keeps it for its end).
+    void DrawOut();
+    /// Draws fills [fillBegin, fillEnd) and then lines [lineBegin, lineEnd) of the batch.
+    void DrawRange(size_t fillBegin, size_t fillEnd, size_t lineBegin, size_t lineEnd);
+    /// Ends a run: its picture copied or its parts drawn (and stored when they repeated).
+    void EndRun();
 
     /// Owned; made by the first batch and kept, with its arrays, for the next ones.
     Batch* m_batch = nullptr;
     bool m_batching = false;
     size_t m_culled = 0;
     size_t m_drawCalls = 0;
+    size_t m_pictureCopies = 0;
 };
 
 #endif

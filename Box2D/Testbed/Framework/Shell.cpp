@@ -623,13 +623,13 @@ void BeginFrameWork()
     JournalFrameBegin();
 }
 
-void StepFrame()
+void StepFrame(bool overClearedViewport)
 {
     g_test->SetTextY(k_textTopY);
     const b2Vec2 oldCenter = g_settings.viewCenter;
     g_settings.hertz = g_panelHertz;
     // The step's drawing goes to GL in a few arrays, drawn before the projection can change.
-    g_test->Drawer().BeginBatch();
+    g_test->Drawer().BeginBatch(overClearedViewport);
     g_test->Step(&g_settings);
     g_test->Drawer().EndBatch();
     if (g_settings.viewCenter.x != oldCenter.x || g_settings.viewCenter.y != oldCenter.y)
@@ -670,7 +670,7 @@ void RunFrame(void (*drawPanel)())
     glScissor(g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight);
     glEnable(GL_SCISSOR_TEST);
 
-    StepFrame();
+    StepFrame(true);
     g_test->DrawTitle(k_titleX, k_titleY, g_currentEntry->name);
     const std::string& status = StatusLine();
     if (!status.empty())
@@ -686,7 +686,7 @@ void RunFrame(void (*drawPanel)())
 void RunHeadlessFrame()
 {
     BeginFrameWork();
-    StepFrame();
+    StepFrame(false);
     RunPanelPhase(nullptr);
     FinishFrame();
 }
