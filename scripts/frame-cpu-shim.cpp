@@ -10,11 +10,11 @@
 // microseconds. time: the swap's monotonic clock, seconds.
 //
 // With FRAME_CPU_TURNS=N the frames go in turns of N: one turn as they are (mode 0), one
-// without the scene's shapes (mode 1: glBegin/glEnd primitives and glDrawArrays issued between
-// the frame's glClear and its glDisable(GL_SCISSOR_TEST), which the shell calls before the
-// panel), one without the scene's text (mode 2: bitmap characters and display-list calls in
-// the same span), and so on in turn. The differences of the modes' frame times are what each
-// part costs, the renderer's threads included.
+// without the scene's shapes (mode 1: the world's own drawing, b2World::DebugDraw, and the
+// glBegin/glEnd primitives and glDrawArrays calls issued between the frame's glClear and its
+// glDisable(GL_SCISSOR_TEST), which the shell calls before the panel), one without the scene's
+// text (mode 2: bitmap characters and display-list calls in the same span), and so on in turn. The
+// differences of the modes' frame times are what each part costs, the renderer's threads included.
 
 #include <GL/freeglut.h>
 
@@ -112,6 +112,16 @@ extern "C" void _ZN7b2World4StepEfii(void* world, float timeStep, int velocityIt
     const double start = Microseconds(CLOCK_THREAD_CPUTIME_ID);
     s_step(world, timeStep, velocityIterations, positionIterations);
     s_stepCpu += Microseconds(CLOCK_THREAD_CPUTIME_ID) - start;
+}
+
+/// b2World::DebugDraw(): left out with the scene's shapes.
+extern "C" void _ZN7b2World9DebugDrawEv(void* world)
+{
+    static const auto s_draw = Next<void (*)(void*)>("_ZN7b2World9DebugDrawEv");
+    if (!Skip(e_noShapes))
+    {
+        s_draw(world);
+    }
 }
 
 extern "C" void glClear(GLbitfield mask)

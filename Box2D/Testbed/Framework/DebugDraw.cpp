@@ -290,23 +290,27 @@ struct DebugDraw::Batch
         }
     }
 
-    /// The pixels a primitive with these world bounds may reach, `extra` pixels around them.
-    PixelBox Pixels(float minX, float minY, float maxX, float maxY, float extra) const
+    /// The window box of world bounds.
+    PixelBox Pixels(float minX, float minY, float maxX, float maxY) const
     {
         const float x0 = ax * minX + bx;
         const float x1 = ax * maxX + bx;
         const float y0 = ay * minY + by;
         const float y1 = ay * maxY + by;
-        const float margin = k_batchPixelMargin + extra;
-        return PixelBox{std::min(x0, x1) - margin, std::min(y0, y1) - margin,
-                        std::max(x0, x1) + margin, std::max(y0, y1) + margin};
+        return PixelBox{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     }
 
     bool OutsideView(const PixelBox& box) const
     {
         // NaN bounds compare false everywhere and are kept, as GL would get them.
-        return box.right < viewport.left || box.left > viewport.right ||
-               box.top < viewport.bottom || box.bottom > viewport.top;
+        const float m = k_batchPixelMargin;
+        return box.right + m < viewport.left || box.left - m > viewport.right ||
+               box.top + m < viewport.bottom || box.bottom - m > viewport.top;
+    }
+
+    static PixelBox Grown(const PixelBox& box, float by)
+    {
+        return PixelBox{box.left - by, box.bottom - by, box.right + by, box.top + by};
     }
 
     /// Cell range of a box, clamped to the grid: cells at the edge stand for all beyond.
@@ -590,13 +594,13 @@ void DebugDraw::Segment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& color
     if (batch.axisAligned)
     {
         const PixelBox box = batch.Pixels(std::min(p1.x, p2.x), std::min(p1.y, p2.y),
-                                          std::max(p1.x, p2.x), std::max(p1.y, p2.y), 0.0f);
+                                          std::max(p1.x, p2.x), std::max(p1.y, p2.y));
         if (batch.OutsideView(box))
         {
             ++m_culled;
             return;
         }
-        batch.Mark(batch.lineCells, box);
+        batch.Mark(batch.lineCells, Batch::Grown(box, k_lineReach));
     }
     batch.lines.Push(Vertex(p1, color.r, color.g, color.b, 1.0f));
     batch.lines.Push(Vertex(p2, color.r, color.g, color.b, 1.0f));
@@ -624,9 +628,10 @@ void DebugDraw::FillAndOutline(const b2Vec2* vertices, int32 count, const b2Colo
     {
         float minX, minY, maxX, maxY;
         Bounds(vertices, count, &minX, &minY, &maxX, &maxY);
-        const PixelBox box = batch.Pixels(minX, minY, maxX, maxY, 0.0f);
+        const PixelBox box = batch.Pixels(minX, minY, maxX, maxY);
         visible = !batch.OutsideView(box);
-        if (visible && batch.PendingLines() && batch.Marked(batch.lineCells, box))
+        if (visible && batch.PendingLines() &&
+            batch.Marked(batch.lineCells, Batch::Grown(box, k_fillReach)))
         {
             DrawOut();
         }
@@ -687,7 +692,7 @@ void DebugDraw::DrawCircle(const b2Vec2& center, float radius, const b2Color& co
         // A circle wholly outside the view needs no vertices.
         const float extent = std::fabs(radius);
         const PixelBox box = m_batch->Pixels(center.x - extent, center.y - extent,
-                                             center.x + extent, center.y + extent, 0.0f);
+                                             center.x + extent, center.y + extent);
         if (m_batch->OutsideView(box))
         {
             m_batch->colorSet = true;

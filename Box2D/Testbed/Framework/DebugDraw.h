@@ -24,9 +24,14 @@ constexpr int k_textBufferSize = 256;
 extern bool g_drawingEnabled;
 
 /// Side of the square window cells in which a batch remembers where its outlines lie, pixels.
-constexpr int k_batchCellSize = 8;
-/// Pixels around a primitive's bounds that its rasterised pixels may reach (line ends, rounding).
+constexpr int k_batchCellSize = 2;
+/// Pixels around a primitive's bounds within which it counts as in the view.
 constexpr float k_batchPixelMargin = 2.0f;
+/// Pixels around a segment's bounds that the centres of the pixels it draws may reach (half a
+/// pixel across the line and past its ends, with room to spare), and around a fill's bounds
+/// (the renderer's snapping of vertices to a fraction of a pixel).
+constexpr float k_lineReach = 1.0f;
+constexpr float k_fillReach = 0.1f;
 
 /// Box2D's debug-draw interface on the current OpenGL window. Everything is drawn in world
 /// coordinates under the projection in force, except screen text, which sets up its own pixel
