@@ -37,6 +37,18 @@ constexpr const char* k_writePeakMemory = "WorldToFilePeakMemory";
 // The particles test's benchmarks.
 constexpr const char* k_particlesStep = "ParticlesTestStep";
 
+// The scenes stepped at the origin and far from it, and where.
+constexpr const char* k_farScenes[] = {"TwentySevenBullets", "NinetyEightBullets",
+                                       "SpinningOffCentre"};
+constexpr const char* k_atOrigin = "origin";
+constexpr const char* k_nearLimit = "nearLimit";
+constexpr const char* k_nearFormerLimit = "near1e5";
+/// "FarFromOrigin/scene/placement"
+inline std::string FarName(const char* scene, const char* placement)
+{
+    return std::string("FarFromOrigin/") + scene + "/" + placement;
+}
+
 // Counters the summary reads.
 constexpr const char* k_peakMegabytes = "peak_MB";
 constexpr const char* k_textMegabytes = "text_MB";

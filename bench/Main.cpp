@@ -106,6 +106,8 @@ constexpr int k_growthTo = 100000;
 constexpr double k_growthGoal = 1.2;
 constexpr int k_goalSize = 10000;
 constexpr double k_stepGoal = 1.3;
+/// A world near the coordinate limit against the same world at the origin.
+constexpr double k_farGoal = 1.5;
 /// Growth of resident memory while WorldToFile saves the largest world, beyond the world.
 constexpr double k_writePeakGoalMegabytes = 16.0;
 
@@ -218,6 +220,24 @@ void PrintStepRatios(const SummaryReporter& results)
     }
 }
 
+void PrintFarRatios(const SummaryReporter& results)
+{
+    std::printf("\nFar from the origin (time near the place / time at the origin)\n");
+    for (const char* scene : bench::k_farScenes)
+    {
+        double limit = 0.0;
+        double former = 0.0;
+        if (TimeRatio(results, bench::FarName(scene, bench::k_nearLimit),
+                      bench::FarName(scene, bench::k_atOrigin), &limit) &&
+            TimeRatio(results, bench::FarName(scene, bench::k_nearFormerLimit),
+                      bench::FarName(scene, bench::k_atOrigin), &former))
+        {
+            std::printf("%-20s near the limit %6.2fx (goal <= %.1fx) %s, near 1e5 m %6.2fx\n",
+                        scene, limit, k_farGoal, Verdict(limit, k_farGoal), former);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -233,6 +253,7 @@ int main(int argc, char** argv)
     PrintGrowth(reporter);
     PrintThroughput(reporter);
     PrintStepRatios(reporter);
+    PrintFarRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -110,6 +110,7 @@ struct Clock
 bool LibraryCalls(const WorldFileCase& c, const std::string& out)
 {
     WorldJsonSerializer serializer(c.numeric);
+    serializer.m_keepOrder = true; // as the tool reads and writes
     serializer.SetMessageHandler([](const WorldJsonMessage&) {});
     std::unique_ptr<b2World> world(serializer.FileToWorld(c.in.c_str()));
     if (world && !out.empty())

@@ -182,25 +182,35 @@ void Bridge(b2World& world, WorldJsonSerializer& names)
     }
 }
 
-/// A car on a hilly chain, its wheels on sprung wheel joints with the rear motor driving.
+/// A car in a drum with hills on its inside: the drum turns slowly against the car's drive, so
+/// that the car climbs a little way up its side and drives over hill after hill for ever, like
+/// on a treadmill, and can never leave the course.
 void Car(b2World& world, WorldJsonSerializer& names)
 {
-    b2Body* ground = AddBody(world, b2_staticBody, b2Vec2(0.0f, 0.0f));
-    names.AssignName(ground, "ground");
-    b2Vec2 hills[41];
-    for (int i = 0; i < 41; ++i)
+    const b2Vec2 center(0.0f, 20.0f);
+    constexpr float k_radius = 20.0f;
+    constexpr int k_points = 96;
+    constexpr int k_hills = 12;
+    b2Body* drum = AddBody(world, b2_kinematicBody, center);
+    names.AssignName(drum, "drum");
+    b2Vec2 hills[k_points];
+    for (int i = 0; i < k_points; ++i)
     {
-        const float x = 40.0f - 4.0f * i; // right to left: the chain's upper side collides
-        hills[i].Set(x, i == 0 || i == 40 ? 10.0f : 1.2f * std::sin(0.35f * x) + 0.02f * x);
+        // Clockwise: chains collide on their right side, here the inside.
+        const float angle = -2.0f * b2_pi * float(i) / float(k_points);
+        const float r = k_radius - 0.35f * (1.0f + std::sin(float(k_hills) * angle));
+        hills[i].Set(r * std::cos(angle), r * std::sin(angle));
     }
     b2ChainShape chain;
-    compat::CreateChain(chain, hills, 41, nullptr, nullptr);
+    chain.CreateLoop(hills, k_points);
     b2FixtureDef chainDef;
     chainDef.shape = &chain;
     chainDef.friction = 0.9f;
-    names.AssignName(ground->CreateFixture(&chainDef), "hills");
+    names.AssignName(drum->CreateFixture(&chainDef), "hills");
+    drum->SetAngularVelocity(-0.2f); // clockwise: the bottom runs against the car at 4 m/s
 
-    b2Body* car = AddBody(world, b2_dynamicBody, b2Vec2(-30.0f, 4.0f));
+    const b2Vec2 start = center + b2Vec2(0.0f, 1.2f - k_radius);
+    b2Body* car = AddBody(world, b2_dynamicBody, start);
     b2PolygonShape chassis;
     const b2Vec2 outline[] = {{-1.5f, -0.5f}, {1.5f, -0.5f},  {1.5f, 0.0f},
                               {0.0f, 0.9f},   {-1.15f, 0.9f}, {-1.5f, 0.2f}};
@@ -219,21 +229,24 @@ void Car(b2World& world, WorldJsonSerializer& names)
                   {1.0f, 0.4f, false, "front wheel", "front suspension"}};
     for (const auto& w : wheels)
     {
-        b2Body* wheel = AddBody(world, b2_dynamicBody, b2Vec2(-30.0f + w.x, 3.35f));
+        b2Body* wheel = AddBody(world, b2_dynamicBody, start + b2Vec2(w.x, -0.65f));
         AddCircle(wheel, w.radius, 1.0f);
         names.AssignName(wheel, w.wheelName);
         b2WheelJointDef def;
         def.Initialize(car, wheel, wheel->GetPosition(), b2Vec2(0.0f, 1.0f));
         def.enableMotor = w.motor;
         def.motorSpeed = -15.0f;
-        def.maxMotorTorque = 20.0f;
+        // Enough to climb the drum's side to about 30 degrees, not to loop it.
+        def.maxMotorTorque = 8.0f;
         compat::SetWheelSpring(def, compat::Spring{4.0f, 0.7f});
         names.AssignName(world.CreateJoint(&def), w.jointName);
     }
 }
 
-/// A gear train: three wheels on revolute joints coupled by gear joints, the first turned by
-/// its motor, and a rack on a prismatic joint driven by the last wheel.
+/// A gear train turned by a motor without end: three wheels on revolute joints coupled by gear
+/// joints, the first driven by its axle's motor. A crank pin on the last wheel pushes a piston
+/// back and forth on a prismatic joint (a rigid distance joint as the rod), and the piston, a
+/// rack, turns a pinion back and forth through a gear joint.
 void Gears(b2World& world, WorldJsonSerializer& names)
 {
     b2Body* ground = AddGround(world, names, 20.0f);
@@ -262,16 +275,6 @@ void Gears(b2World& world, WorldJsonSerializer& names)
     names.AssignName(bodies[0], "driver");
     names.AssignName(axles[0], "driver axle");
 
-    b2Body* rack = AddBody(world, b2_dynamicBody, b2Vec2(2.0f, 5.5f));
-    AddBox(rack, 6.0f, 0.25f, 2.0f);
-    names.AssignName(rack, "rack");
-    b2PrismaticJointDef slide;
-    slide.Initialize(ground, rack, rack->GetPosition(), b2Vec2(1.0f, 0.0f));
-    slide.enableLimit = true;
-    slide.lowerTranslation = -8.0f;
-    slide.upperTranslation = 8.0f;
-    b2Joint* slider = world.CreateJoint(&slide);
-
     const struct
     {
         b2Joint* joint2;
@@ -296,19 +299,43 @@ void Gears(b2World& world, WorldJsonSerializer& names)
         previousAxle = coupling.joint2;
         previousBody = coupling.bodyB;
     }
-    b2GearJointDef pinion;
-    pinion.bodyA = bodies[2];
-    pinion.bodyB = rack;
-    pinion.joint1 = axles[2];
-    pinion.joint2 = slider;
-    pinion.ratio = -1.0f / wheels[2].radius;
-    names.AssignName(world.CreateJoint(&pinion), "rack and pinion");
+
+    // The crank: a pin 2 m from the big wheel's centre, a 9 m rod to the piston, whose stroke
+    // runs from 9 to 13 m right of the wheel's centre.
+    const b2Vec2 pin(wheels[2].x + 2.0f, 10.0f);
+    b2Body* piston = AddBody(world, b2_dynamicBody, pin + b2Vec2(9.0f, 0.0f));
+    AddBox(piston, 1.5f, 0.25f, 2.0f);
+    names.AssignName(piston, "piston");
+    b2PrismaticJointDef slide;
+    slide.Initialize(ground, piston, piston->GetPosition(), b2Vec2(1.0f, 0.0f));
+    b2Joint* slider = world.CreateJoint(&slide);
+    b2DistanceJointDef rod;
+    rod.Initialize(bodies[2], piston, pin, piston->GetPosition());
+    compat::SetDistance(rod, (piston->GetPosition() - pin).Length(), compat::Spring{});
+    names.AssignName(world.CreateJoint(&rod), "rod");
+
+    constexpr float k_pinionRadius = 1.0f;
+    b2Body* pinion = AddBody(world, b2_dynamicBody, piston->GetPosition() + b2Vec2(0.0f, 1.3f));
+    AddCircle(pinion, k_pinionRadius, 1.0f);
+    names.AssignName(pinion, "pinion");
+    b2RevoluteJointDef pinionAxle;
+    pinionAxle.Initialize(ground, pinion, pinion->GetPosition());
+    b2GearJointDef rack;
+    rack.bodyA = pinion;
+    rack.bodyB = piston;
+    rack.joint1 = world.CreateJoint(&pinionAxle);
+    rack.joint2 = slider;
+    rack.ratio = -1.0f / k_pinionRadius;
+    names.AssignName(world.CreateJoint(&rack), "rack and pinion");
 }
 
 /// One of each joint kind the other scenes do not show, and a closed chain with balls on it.
 void Joints(b2World& world, WorldJsonSerializer& names)
 {
     b2Body* ground = AddGround(world, names, 36.0f);
+    // Walls at both ends keep every ball in the scene.
+    AddEdge(ground, b2Vec2(-36.0f, 0.0f), b2Vec2(-36.0f, 25.0f));
+    AddEdge(ground, b2Vec2(36.0f, 0.0f), b2Vec2(36.0f, 25.0f));
 
     // A rigid distance pendulum, a spring and a rope, hanging from the ground body.
     const struct

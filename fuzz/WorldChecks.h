@@ -9,10 +9,20 @@
 // (velocity 1 to 500, position 0 to 100), step frequencies from 5 to 200 Hz and paused steps,
 // sleep, warm starting, time of impact and sub-stepping each on and off, and the debug drawing
 // with every flag now and then. Box2D aborts the process on anything it cannot step.
+//
+// After every step each body is checked as the testbed checks it, and one that left the limits
+// or the finite range is taken out of the simulation as the testbed takes it out. Worlds of
+// ordinary numbers can blow up through their joints (a weld and a distance joint with other
+// anchors, say), and no limit on a number stops that: the product contains it. A world without
+// joints has no such cause: a body of it that is not finite is a fault, some number that a limit
+// of the reader should have refused. Once stepped, the world is written in each float mode
+// again and must read back without a single entry skipped (the writer leaves out what was taken
+// out), and it steps on.
 
 #ifndef WORLD_CHECKS_H
 #define WORLD_CHECKS_H
 
+#include "Box2DCompat.h"
 #include "WorldJsonSerializer.h"
 
 #include <json/json.h>
@@ -114,16 +124,22 @@ inline std::string DirectTextProblem(WorldJsonSerializer& serializer, b2World* w
     return std::string();
 }
 
+/// Makes `serializer` say nothing and name what `names` names.
+inline void Quietly(WorldJsonSerializer& serializer, const WorldJsonSerializer& names)
+{
+    serializer.SetMessageHandler([](const WorldJsonMessage&) {});
+    serializer.m_bodyNames = names.m_bodyNames;
+    serializer.m_fixtureNames = names.m_fixtureNames;
+    serializer.m_jointNames = names.m_jointNames;
+}
+
 /// Empty when `world`, written in the float mode with the names of `names`, reads again twice
 /// and the last text is the first; otherwise what went wrong, with both texts.
 inline std::string RewriteProblem(const WorldJsonSerializer& names, b2World* world,
                                   bool numericFloats)
 {
     WorldJsonSerializer serializer(numericFloats);
-    serializer.SetMessageHandler([](const WorldJsonMessage&) {});
-    serializer.m_bodyNames = names.m_bodyNames;
-    serializer.m_fixtureNames = names.m_fixtureNames;
-    serializer.m_jointNames = names.m_jointNames;
+    Quietly(serializer, names);
     const std::string first = serializer.WorldToString(world);
     const std::string direct = DirectTextProblem(serializer, world, first);
     if (!direct.empty())
@@ -133,7 +149,7 @@ inline std::string RewriteProblem(const WorldJsonSerializer& names, b2World* wor
     std::string text = first;
     for (int read = 0; read < 2; ++read)
     {
-        std::unique_ptr<b2World> again(serializer.StringToWorld(text));
+        std::unique_ptr<b2World, compat::WorldDeleter> again(serializer.StringToWorld(text));
         if (again == nullptr)
         {
             return "a written document does not read\n" + text;
@@ -148,11 +164,66 @@ inline std::string RewriteProblem(const WorldJsonSerializer& names, b2World* wor
     return std::string();
 }
 
-/// Steps `world` as a user of the panel might: fewer steps for large worlds.
-inline void StepAsThePanelMay(b2World* world, Choices& choices)
+/// Takes out every enabled body that left the limits or the finite range after `step`. Empty
+/// unless one that is not finite is in a world without joints: then which one, as a fault.
+inline std::string CheckBodies(b2World* world, int step, bool jointed)
+{
+    int place = 0;
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext(), ++place)
+    {
+        if (!body->IsEnabled())
+        {
+            continue;
+        }
+        const BodyState state = StateOf(body);
+        if (state == BodyState::e_notFinite && !jointed)
+        {
+            return "body " + std::to_string(place) + " of a world without joints " +
+                   LeftText(state) + " at step " + std::to_string(step);
+        }
+        if (state != BodyState::e_within)
+        {
+            TakeOutOfSimulation(body);
+        }
+    }
+    return std::string();
+}
+
+/// Empty when `world`, written in either float mode, reads back with nothing skipped.
+inline std::string SteppedRewriteProblem(const WorldJsonSerializer& names, b2World* world)
+{
+    for (const bool numericFloats : {false, true})
+    {
+        WorldJsonSerializer serializer(numericFloats);
+        Quietly(serializer, names);
+        const std::string text = serializer.WorldToString(world);
+        std::string skipped;
+        WorldJsonSerializer reader(numericFloats);
+        reader.SetMessageHandler(
+            [&skipped](const WorldJsonMessage& message)
+            {
+                if (message.kind == WorldJsonMessage::e_skipped ||
+                    message.kind == WorldJsonMessage::e_failure)
+                {
+                    skipped += message.text + "\n";
+                }
+            });
+        std::unique_ptr<b2World, compat::WorldDeleter> again(reader.StringToWorld(text));
+        if (again == nullptr || !skipped.empty())
+        {
+            return "a stepped world's text does not read back whole\n" + skipped + text;
+        }
+    }
+    return std::string();
+}
+
+/// Steps `world` as a user of the panel might: fewer steps for large worlds. Empty when every
+/// step kept the bodies finite or took out those that left the limits first.
+inline std::string StepAsThePanelMay(b2World* world, Choices& choices)
 {
     const int objects = world->GetBodyCount() + world->GetJointCount();
     const int steps = objects > 64 ? 64 : 256;
+    const bool jointed = world->GetJointCount() > 0;
     NullDraw draw;
     draw.SetFlags(b2Draw::e_shapeBit | b2Draw::e_jointBit | b2Draw::e_aabbBit | b2Draw::e_pairBit |
                   b2Draw::e_centerOfMassBit);
@@ -175,9 +246,16 @@ inline void StepAsThePanelMay(b2World* world, Choices& choices)
             world->DebugDraw();
         }
         world->Step(timeStep, velocityIterations, positionIterations);
+        const std::string problem = CheckBodies(world, i + 1, jointed);
+        if (!problem.empty())
+        {
+            world->SetDebugDraw(nullptr);
+            return problem;
+        }
     }
     world->DebugDraw();
     world->SetDebugDraw(nullptr);
+    return std::string();
 }
 
 /// Reads the input and, when it gives a world, checks it as above. Empty when all is well.
@@ -185,7 +263,7 @@ inline std::string CheckInput(const uint8_t* data, size_t size)
 {
     WorldJsonSerializer serializer(false);
     serializer.SetMessageHandler([](const WorldJsonMessage&) {});
-    std::unique_ptr<b2World> world(
+    std::unique_ptr<b2World, compat::WorldDeleter> world(
         serializer.StringToWorld(std::string(reinterpret_cast<const char*>(data), size)));
     if (world == nullptr)
     {
@@ -200,8 +278,8 @@ inline std::string CheckInput(const uint8_t* data, size_t size)
         }
     }
     Choices choices(data, size);
-    StepAsThePanelMay(world.get(), choices);
-    return std::string();
+    const std::string problem = StepAsThePanelMay(world.get(), choices);
+    return problem.empty() ? SteppedRewriteProblem(serializer, world.get()) : problem;
 }
 
 } // namespace world_checks

@@ -110,46 +110,31 @@ TEST_F(OverlayTest, StatisticsLinesShowTheWorldsCounts)
     test.Step(&settings);
 
     const std::vector<std::string> lines = fakegl::TextStrings();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "bodies/contacts/joints = 3/1/1");
     char expected[128];
     std::snprintf(expected, sizeof expected, "proxies/height/balance/quality = 2/%d/%d/%g",
                   test.m_world->GetTreeHeight(), test.m_world->GetTreeBalance(),
                   static_cast<double>(test.m_world->GetTreeQuality()));
     EXPECT_EQ(lines[1], expected);
-    // The first frame has no frame before it to compare the step with.
-    std::snprintf(expected, sizeof expected, "step = %.2f ms, 0%% of the frame (0.00 ms)",
+    EXPECT_EQ(lines[2], "frame time/fps = -/- (measuring)") << "before a second was measured";
+    std::snprintf(expected, sizeof expected, "step = %.2f ms",
                   static_cast<double>(test.m_world->GetProfile().step));
-    EXPECT_EQ(lines[2], expected);
-}
+    EXPECT_EQ(lines[3], expected);
 
-TEST_F(OverlayTest, StatisticsShowTheStepsShareOfTheFrameBefore)
-{
-    test.AddGround();
-    RestingBox();
-    Settings settings = Recording();
-    settings.showStatistics = 1;
-    test.Step(&settings);
-    // A frame of at least 20 ms from this step to the next.
-    const b2Timer waited;
-    while (waited.GetMilliseconds() < 20.0f)
-    {
-    }
+    FrameRate rate;
+    rate.measured = true;
+    rate.frameMs = 3.456f;
+    rate.fps = 59.0f;
+    test.SetFrameRate(rate);
     fakegl::Reset();
     test.Step(&settings);
-
-    const std::vector<std::string> lines = fakegl::TextStrings();
-    ASSERT_EQ(lines.size(), 3u);
-    double stepMs = -1.0;
-    double share = -1.0;
-    double frameMs = -1.0;
-    ASSERT_EQ(std::sscanf(lines[2].c_str(), "step = %lf ms, %lf%% of the frame (%lf ms)", &stepMs,
-                          &share, &frameMs),
-              3)
-        << lines[2];
-    EXPECT_NEAR(stepMs, test.m_world->GetProfile().step, 0.005);
-    EXPECT_GE(frameMs, 20.0);
-    EXPECT_NEAR(share, StepShare(float(stepMs), float(frameMs)), 0.5);
+    EXPECT_EQ(fakegl::TextStrings().at(2), "frame time/fps = 3.46 ms/59 (last second)");
+    // The step's share of that frame time.
+    std::snprintf(expected, sizeof expected, "step = %.2f ms, %.0f%% of the frame",
+                  static_cast<double>(test.m_world->GetProfile().step),
+                  static_cast<double>(StepShare(test.m_world->GetProfile().step, 3.456f)));
+    EXPECT_EQ(fakegl::TextStrings().at(3), expected);
 }
 
 /// The eight profile fields in the order of their lines.

@@ -111,26 +111,9 @@ void RunScript(int first, int last)
     }
 }
 
-/// The shell as the program starts it, on the particles test, with every random draw as at
-/// the program's start.
-class RecordingTest : public ShellGlobalsTest
+class RecordingTest : public ProgramStartTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellGlobalsTest::SetUp();
-        std::srand(1);
-        ForgetWorldFiles();
-        CreateFirstTest();
-    }
-
-    void TearDown() override
-    {
-        EndReplay();
-        g_drawingEnabled = true;
-        ShellGlobalsTest::TearDown();
-    }
-
     /// Replays `path` in this process; returns the exit status a headless replay would have.
     int Replay(const std::string& path, std::string* output = nullptr)
     {
@@ -277,9 +260,10 @@ void ShiftHeap(int layout)
 std::string ReplayInChild(const std::string& path, int layout)
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = std::string(k_childReplay) + "='" + path + "' " + k_childHeap +
-                                "=" + std::to_string(layout) + " '" + self +
-                                "' --gtest_filter=RecordingChild.* --gtest_also_run_disabled_tests 2>/dev/null";
+    const std::string command =
+        std::string(k_childReplay) + "='" + path + "' " + k_childHeap + "=" +
+        std::to_string(layout) + " '" + self +
+        "' --gtest_filter=RecordingChild.* --gtest_also_run_disabled_tests 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
     {
@@ -330,15 +314,23 @@ TEST(RecordingChild, DISABLED_Replay)
 
 TEST_F(RecordingTest, TwoProcessesWithDifferentHeapLayoutsReplayTheSameDigests)
 {
+    // Recorded by the testbed program, replayed here under three heap layouts. With contacts
+    // kept in address order, layouts 1 and 2 put them in another order than the recording's
+    // process did and the long drives differ within 20 s of simulated time.
     const std::string replays = std::string(TESTBED_SOURCE_DIR) + "/tests/replays/";
-    for (const char* name : {"particles-driving.run", "particles-bombs-and-drags.run"})
+    for (const char* name :
+         {"particles-driving.run", "particles-long-drive.run", "particles-bombs-and-drags.run"})
     {
-        const std::string first = ReplayInChild(replays + name, 0);
-        const std::string second = ReplayInChild(replays + name, 3);
-        EXPECT_EQ(ChildValue(first, "status"), "0") << name << "\n" << first;
-        EXPECT_EQ(ChildValue(second, "status"), "0") << name << "\n" << second;
-        // The same run with its contacts elsewhere in memory.
-        EXPECT_NE(ChildValue(first, "contact"), ChildValue(second, "contact")) << name;
+        const std::string base = ReplayInChild(replays + name, 0);
+        EXPECT_EQ(ChildValue(base, "status"), "0") << name << "\n" << base;
+        for (const int layout : {1, 2})
+        {
+            const std::string other = ReplayInChild(replays + name, layout);
+            EXPECT_EQ(ChildValue(other, "status"), "0") << name << " layout " << layout << "\n"
+                                                        << other;
+            // The same run with its contacts elsewhere in memory.
+            EXPECT_NE(ChildValue(base, "contact"), ChildValue(other, "contact")) << name;
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 #ifndef SHELL_FIXTURE_H
 #define SHELL_FIXTURE_H
 
+#include "Recording.h"
 #include "Shell.h"
 #include "TestProbe.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,27 @@ protected:
         delete g_test;
         g_test = nullptr;
         FakeGlTest::TearDown();
+    }
+};
+
+/// The shell as the program starts it, on the particles test, with every random draw as at
+/// the program's start; a replay left running ends with the test.
+class ProgramStartTest : public ShellGlobalsTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellGlobalsTest::SetUp();
+        std::srand(1);
+        ForgetWorldFiles();
+        CreateFirstTest();
+    }
+
+    void TearDown() override
+    {
+        EndReplay();
+        g_drawingEnabled = true;
+        ShellGlobalsTest::TearDown();
     }
 };
 

@@ -125,27 +125,31 @@ TEST_F(ShellTest, PauseAndSingleStepButtonsSetTheFlags)
     EXPECT_EQ(g_settings.paused, 1);
 }
 
-TEST_F(ShellTest, ShiftAloneAimsABombAndEveryOtherLeftPressPicks)
+// Ctrl + left press selects (the inspector's) and neither picks nor aims, with Shift too.
+TEST_F(ShellTest, ShiftAloneAimsABombCtrlSelectsAndEveryOtherLeftPressPicks)
 {
     struct PressCase
     {
         int modifiers;
-        bool aims;
+        const char* reaches; ///< "aim", "pick" or "select"
     };
-    const PressCase cases[] = {{0, false},
-                               {GLUT_ACTIVE_SHIFT, true},
-                               {GLUT_ACTIVE_SHIFT | GLUT_ACTIVE_CTRL, false},
-                               {GLUT_ACTIVE_SHIFT | GLUT_ACTIVE_ALT, false},
-                               {GLUT_ACTIVE_CTRL, false}};
+    const PressCase cases[] = {{0, "pick"},
+                               {GLUT_ACTIVE_SHIFT, "aim"},
+                               {GLUT_ACTIVE_SHIFT | GLUT_ACTIVE_CTRL, "select"},
+                               {GLUT_ACTIVE_SHIFT | GLUT_ACTIVE_ALT, "pick"},
+                               {GLUT_ACTIVE_CTRL, "select"},
+                               {GLUT_ACTIVE_CTRL | GLUT_ACTIVE_ALT, "select"}};
     for (const PressCase& c : cases)
     {
+        const std::string reaches = c.reaches;
         RecordingTest::s_events.clear();
+        m_test->m_mouseWorldPos.SetZero();
         fakegl::Get().modifiers = c.modifiers;
         HandleMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 300, 200);
-        EXPECT_EQ(m_test->m_bombAiming, c.aims) << "modifiers " << c.modifiers;
+        EXPECT_EQ(m_test->m_bombAiming, reaches == "aim") << "modifiers " << c.modifiers;
         const b2Vec2 p = ScreenToWorld(300, 200);
-        EXPECT_EQ(m_test->m_mouseWorldPos.x, p.x);
-        EXPECT_EQ(RecordingTest::s_events, c.aims ? Events{} : Events{"down"});
+        EXPECT_EQ(m_test->m_mouseWorldPos.x, reaches == "select" ? 0.0f : p.x);
+        EXPECT_EQ(RecordingTest::s_events, reaches == "pick" ? Events{"down"} : Events{});
 
         fakegl::Get().modifiers = GLUT_ACTIVE_CTRL;
         HandleMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 300, 200);

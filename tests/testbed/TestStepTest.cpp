@@ -206,6 +206,7 @@ TEST_F(TestStepTest, TextLinesStackDownwardsInTheirFixedOrder)
     const char* prefixes[] = {"****PAUSED****",
                               "bodies/contacts/joints = ",
                               "proxies/height/balance/quality = ",
+                              "frame time/fps = ",
                               "step = ",
                               "step [ave] (max) = ",
                               "collide [ave] (max) = ",
@@ -222,7 +223,7 @@ TEST_F(TestStepTest, TextLinesStackDownwardsInTheirFixedOrder)
         EXPECT_EQ(Get().texts[i].x, 5.0);
         EXPECT_EQ(Get().texts[i].y, 30.0 + 15.0 * i);
     }
-    EXPECT_EQ(test.m_textY, 30 + 15 * 12);
+    EXPECT_EQ(test.m_textY, 30 + 15 * 13);
 }
 
 TEST_F(TestStepTest, TitleIsDrawnAsItStandsEvenWithPercentSigns)

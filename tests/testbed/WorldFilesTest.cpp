@@ -2,9 +2,7 @@
 // it again when it changes on disk, listing files and folders from the command line, and saving
 // the running world as a new file.
 
-#include "ShellFixture.h"
-#include "TempFolder.h"
-#include "WorldFileTest.h"
+#include "WorldFilesFixture.h"
 #include "vantrel_PhysicsDrivenParticles.h"
 
 #include <gtest/gtest.h>
@@ -19,84 +17,7 @@
 namespace
 {
 
-namespace fs = std::filesystem;
-
-/// The world flags of a new Box2D world, which a document that leaves them out reads as off.
-#define WORLD_FLAGS                                                                                \
-    R"("allowSleep": true, "autoClearForces": true, "warmStarting": true, "continuousPhysics": true)"
-
-/// A box falling onto an edge, each of the three kinds of object named once.
-const char* const k_boxWorld = R"({"gravity": {"x": 0, "y": -10}, )" WORLD_FLAGS R"(, "body": [
-    {"name": "box", "type": 2, "position": {"x": 0, "y": 5}, "massData-mass": 4,
-     "massData-I": 2.6666667, "fixture": [{"name": "box fixture",
-     "density": 1, "polygon": {"vertices": {"x": [-1, 1, 1, -1], "y": [-1, -1, 1, 1]}}}]},
-    {"name": "ground", "type": 0, "fixture": [{"edge": {"vertex1": {"x": -10, "y": 0},
-     "vertex2": {"x": 10, "y": 0}}}]}],
-  "joint": [{"name": "tether", "type": "rope", "bodyA": 1, "bodyB": 0, "maxLength": 8}]})";
-
-/// Three bodies and `skipped` joints that the reader skips, each with one message.
-std::string WorldWithSkippedJoints(int skipped)
-{
-    std::string text = R"({)" WORLD_FLAGS R"(, "body": [{"type": 2, "massData-mass": 1},
-        {"type": 2, "massData-mass": 1}, {"type": 0}], "joint": [)";
-    for (int i = 0; i < skipped; ++i)
-    {
-        text += std::string(i ? ", " : "") +
-                R"({"type": "pulley", "bodyA": 0, "bodyB": 1, "ratio": 0})";
-    }
-    return text + "]}";
-}
-
-/// Bodies other than the test's anchor body.
-int SceneBodies(const b2World* world)
-{
-    return world->GetBodyCount() - 1;
-}
-
-WorldFileTest::Clock::time_point s_clock;
-WorldFileTest::Clock::time_point FakeNow()
-{
-    return s_clock;
-}
-
-/// A private folder for each test's files, and a clock that moves only when told.
-class WorldFilesTest : public ShellGlobalsTest
-{
-protected:
-    void SetUp() override
-    {
-        ShellGlobalsTest::SetUp();
-        s_clock = WorldFileTest::Clock::time_point();
-        WorldFileTest::s_now = FakeNow;
-        ForgetWorldFiles();
-    }
-    void TearDown() override
-    {
-        WorldFileTest::s_now = WorldFileTest::Clock::now;
-        delete g_test; // may be a world-file test, whose row goes next
-        g_test = nullptr;
-        ForgetWorldFiles();
-        ShellGlobalsTest::TearDown();
-    }
-
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const std::string path = m_dir + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-
-    /// Steps after the check period has passed, so that a changed file is read.
-    static void StepLater(::Test& test)
-    {
-        s_clock += WorldFileTest::k_checkPeriod;
-        Settings settings;
-        test.Step(&settings);
-    }
-
-    TempFolder m_folder{"testbed-world-files"};
-    const std::string m_dir = m_folder.Path();
-};
+using namespace world_files_fixture;
 
 TEST_F(WorldFilesTest, AFileRunsItsWorldAndItsMessagesAreDrawnFirstFiveThenACount)
 {
@@ -119,10 +40,11 @@ TEST_F(WorldFilesTest, AFileRunsItsWorldAndItsMessagesAreDrawnFirstFiveThenACoun
     settings.paused = 1;
     skipped.Step(&settings);
     const std::vector<std::string> drawn = fakegl::TextStrings();
-    ASSERT_EQ(drawn.size(), 7u);
-    EXPECT_EQ(drawn[0], "****PAUSED****") << "the base step's lines come first";
-    EXPECT_EQ(drawn[6], "... and 2 more");
-    EXPECT_EQ(fakegl::Get().texts[6].y, k_textTopY + 6 * k_textLineStep);
+    ASSERT_EQ(drawn.size(), 8u);
+    EXPECT_EQ(drawn[0], WorldFileTest::k_keyHints) << "the key hints right under the title";
+    EXPECT_EQ(drawn[1], "****PAUSED****") << "then the base step's lines";
+    EXPECT_EQ(drawn[7], "... and 2 more");
+    EXPECT_EQ(fakegl::Get().texts[7].y, k_textTopY + 7 * k_textLineStep);
 
     WorldFileTest five(Write("five.json", WorldWithSkippedJoints(5)));
     EXPECT_EQ(five.TextLines().size(), 5u) << "no count line when all are shown";
@@ -137,8 +59,8 @@ TEST_F(WorldFilesTest, AFileThatDoesNotReadGivesAnEmptyWorldAndOneLineSayingWhy)
         const char* start;
     } cases[] = {
         {"missing", m_dir + "/none.json", "Could not open file "},
-        {"syntax error", Write("broken.json", "{\"body\": [}"), "Failed to parse "},
-        {"empty", Write("empty.json", ""), "Failed to parse "},
+        {"syntax error", Write("broken.json", "{\"body\": [}"), "Failed to parse: "},
+        {"empty", Write("empty.json", ""), "Failed to parse: "},
         {"folder", m_dir, "Could not open file "},
         {"device", "/dev/zero", "Could not open file "},
     };
@@ -151,13 +73,16 @@ TEST_F(WorldFilesTest, AFileThatDoesNotReadGivesAnEmptyWorldAndOneLineSayingWhy)
         const std::vector<std::string> lines = test.TextLines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind(c.start, 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find(c.path), std::string::npos) << lines[0];
+        const std::string end = ": " + c.path;
+        ASSERT_GT(lines[0].size(), end.size()) << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].size() - end.size()), end)
+            << "the reason first, the path last: " << lines[0];
         Settings settings;
         test.Step(&settings);
     }
     WorldFileTest broken(m_dir + "/broken.json");
-    EXPECT_NE(broken.TextLines()[0].find("Line 1, Column"), std::string::npos)
-        << "the parser's report is on the same line: " << broken.TextLines()[0];
+    EXPECT_EQ(broken.TextLines()[0].rfind("Failed to parse: Line 1, Column", 0), 0u)
+        << "the parser's report is on the same line, before the path: " << broken.TextLines()[0];
 }
 
 TEST_F(WorldFilesTest, AChangedFileIsReadAgainAtMostEveryCheckPeriodAndTheWorldIsReplaced)
@@ -200,7 +125,7 @@ TEST_F(WorldFilesTest, AVersionThatDoesNotReadKeepsTheRunningWorldAndShowsWhyUnt
     EXPECT_EQ(test.World()->GetBodyList()->GetPosition(), b2Vec2(3.0f, 4.0f))
         << "the world runs on where it was";
     ASSERT_EQ(test.TextLines().size(), 1u);
-    EXPECT_EQ(test.TextLines()[0].rfind("Failed to parse " + path, 0), 0u);
+    EXPECT_EQ(test.TextLines()[0].rfind("Failed to parse: ", 0), 0u);
     StepLater(test);
     EXPECT_EQ(test.TextLines().size(), 1u) << "the error stays while the file stays";
 

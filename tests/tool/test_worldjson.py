@@ -661,17 +661,32 @@ class RunTest(ToolTest):
         status, out, _ = run("run", moving, "--steps", "60", "--out", "-", "--plain")
         self.assertEqual((status, json.loads(out)), (0, after))
 
-    def test_bodies_that_are_no_longer_finite_are_counted(self):
-        # A denormal mass: its inverse is infinite at the first step.
-        def falling(mass):
-            return {"autoClearForces": True, "gravity": {"x": 0, "y": -10},
-                    "body": [{"type": 2, "awake": True, "massData-mass": mass,
-                              "massData-I": 1, "fixture": [{"circle": {"radius": 1}}]}]}
-        status, out, _ = run("run", self.write("f.json", falling(1e-40)), "--steps", "3")
-        self.assertEqual(status, 0)
-        self.assertIn("\nbodies: 1, 1 awake, 1 not finite\n", out)
-        self.assertIn("\nbodies: 1, 1 awake\n",
-                      run("run", self.write("g.json", falling(1)), "--steps", "3")[1])
+    def test_a_body_that_leaves_the_finite_range_ends_the_run_with_exit_1(self):
+        # A gear couples a revolute joint of a body without rotational inertia with a prismatic
+        # joint held at translation 0: the joints fight and the world turns to NaN.
+        blowing = {"autoClearForces": True, "gravity": {"x": 0, "y": -10},
+                   "body": [{"type": 0}, {"type": 2}, {"type": 2, "name": "crate"},
+                            {"type": 2, "awake": True, "massData-I": 0.16666669}],
+                   "joint": [{"type": "revolute", "bodyA": 0, "bodyB": 1},
+                             {"type": "prismatic", "bodyA": 3, "bodyB": 2, "enableLimit": True,
+                              "anchorA": {"x": 8, "y": 2}, "localAxisA": {"x": 1, "y": 0}},
+                             {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 1,
+                              "ratio": 2.5}]}
+        trace = os.path.join(self.dir.name, "t.csv")
+        status, out, err = run("run", self.write("b.json", blowing), "--steps", "1000",
+                               "--trace", trace, "--every", "1000")
+        self.assertEqual(status, 1)
+        self.assertOneErrorLine(err, r'^worldjson: body 2 "crate" left the finite range at '
+                                     r'step (\d+)$')
+        step = int(re.search(r"at step (\d+)", err).group(1))
+        self.assertLess(step, 1000)
+        # The report and the trace end at that step.
+        self.assertTrue(out.startswith("%d steps at 60 Hz" % step), out)
+        with open(trace) as rows:
+            self.assertEqual(list(csv.reader(rows))[-1][0], str(step))
+        # The same world without the gear runs to the end.
+        del blowing["joint"][2]
+        self.assertEqual(run("run", self.write("c.json", blowing), "--steps", "1000")[0], 0)
 
     def test_unwritable_trace_and_out_exit_1(self):
         moving = self.write("m.json", MOVING)
@@ -801,6 +816,20 @@ class DiffTest(ToolTest):
             'body "new" added at 3',
             'body[1].fixture "rim" added at 1',
             'joint "rod" removed from 0'])
+
+    def test_a_skipped_entry_shifts_no_pair(self):
+        # The skipped body and joint are in neither world: the file equals its conversion.
+        def ball(x):
+            return {"type": 0, "position": {"x": x, "y": 0},
+                    "fixture": [{"circle": {"radius": 0.5}}]}
+        joint = {"type": "distance", "bodyA": 0, "bodyB": 2, "length": 2}
+        world = self.write("w.json", {"body": [ball(0), {"type": 9}, ball(2), ball(4)],
+                                      "joint": [dict(joint, bodyB=7), joint,
+                                                dict(joint, bodyA=2, bodyB=3)]})
+        status, converted, err = run("convert", world)
+        self.assertEqual((status, len(err.splitlines())), (0, 2), err)
+        status, out, _ = run("diff", world, "-", stdin=converted.encode())
+        self.assertEqual((status, out), (0, ""))
 
     def test_a_changed_polygon_vertex_is_named_by_its_index(self):
         # The reader starts a polygon at its rightmost lowest point: moving vertex 1 right makes

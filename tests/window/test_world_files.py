@@ -1,8 +1,10 @@
 """World files in the real window: a folder of two files lists both after the particles test;
-] and a click in the list switch between them; a file edited in place, and one renamed over,
-change the running world without a restart; a half-written or broken file shows its error line
-while the program runs on; Ctrl+S and "Save World" write files that read back and join the
-list; and in the particles test a bomb shows on screen."""
+] and a click in the list switch between them; each opens fitted to the view with its key
+hints under the title; a file edited in place, and one renamed over, change the running world
+without a restart; a half-written or broken file shows its error line while the program runs
+on; Ctrl+S and "Save World" write files that read back and join the list; a file added to the
+folder joins it too; ? shows the help over the scene; a size given with -geometry wins; and in
+the particles test a bomb shows on screen."""
 import json
 import os
 import re
@@ -12,21 +14,25 @@ import time
 
 import winlib
 
-#: Pixels per metre under the home camera that a world file starts with: 25 m above and below
-#: the centre (0, 20) in 720 pixels.
-PIXELS_PER_METRE = 720 / 50
+#: The outer edges of the two static markers of every test world, m: the view is fitted to them.
+MARKER_EDGE = 31
 #: Height of one row of the test list, and the centre of its first row from the list's top.
 LIST_ROW = 17
 LIST_FIRST_ROW = 8
 
 
+def square(x, half):
+    return {"polygon": {"vertices": {"x": [x - half, x + half, x + half, x - half],
+                                     "y": [20 - half, 20 - half, 20 + half, 20 + half]}}}
+
+
 def box_world(x):
-    """A static 6 m box centred at (x, 20): the centre of the view when x is 0, in a world with
-    the flags of a new Box2D world (a file that leaves them out is warned about on screen)."""
+    """A kinematic 6 m box centred at (x, 20) between two static 2 m markers whose outer edges
+    are at -31 and 31 m; the view is fitted to the markers."""
     return {"allowSleep": True, "autoClearForces": True, "warmStarting": True,
-            "continuousPhysics": True,
-            "body": [{"type": 0, "position": {"x": x, "y": 20}, "fixture": [
-        {"polygon": {"vertices": {"x": [-3, 3, 3, -3], "y": [-3, -3, 3, 3]}}}]}]}
+            "continuousPhysics": True, "body": [
+        {"type": 0, "fixture": [square(-30, 1), square(30, 1)]},
+        {"type": 1, "position": {"x": x, "y": 0}, "fixture": [square(0, 3)]}]}
 
 
 def write(path, text):
@@ -39,22 +45,45 @@ def is_static(p):
     return abs(p[0] - 127) <= 3 and abs(p[1] - 230) <= 3 and abs(p[2] - 127) <= 3
 
 
-def box_x(shot):
-    """The world x of the middle of the static outlines in view, or None."""
+def is_kinematic(p):
+    """The outline of a kinematic body as the world draws it, (0.5, 0.5, 0.9)."""
+    return abs(p[0] - 127) <= 3 and abs(p[1] - 127) <= 3 and abs(p[2] - 230) <= 3
+
+
+def xs_of(shot, predicate):
     right = shot.width - winlib.PANEL_WIDTH
-    xs = [x for y in range(0, shot.height, 2) for x in range(right) if is_static(shot.pixel(x, y))]
-    if not xs:
+    return [x for y in range(0, shot.height, 2) for x in range(right) if predicate(shot.pixel(x, y))]
+
+
+def box_x(shot):
+    """The world x of the middle of the kinematic box, measured against the markers, or None."""
+    markers, box = xs_of(shot, is_static), xs_of(shot, is_kinematic)
+    if not markers or not box or max(markers) - min(markers) < 100:
         return None
-    return ((min(xs) + max(xs)) / 2 - right / 2) / PIXELS_PER_METRE
+    scale = 2 * MARKER_EDGE / (max(markers) - min(markers))
+    return -MARKER_EDGE + ((min(box) + max(box)) / 2 - min(markers)) * scale
+
+
+def framed(shot):
+    """The markers span the scene's width but for a small margin on each side."""
+    right = shot.width - winlib.PANEL_WIDTH
+    markers = xs_of(shot, is_static)
+    return bool(markers) and 0.02 * right < min(markers) < 0.1 * right and \
+        0.9 * right < max(markers) < 0.98 * right
 
 
 def box_at(x):
     return lambda shot: box_x(shot) is not None and abs(box_x(shot) - x) < 1.0
 
 
-def error_line(shot):
-    """A text line below the title: the world-file test's message lines start there."""
+def hints_line(shot):
+    """The key hints right under the title."""
     return winlib.text_line_present(shot, winlib.TITLE_Y + winlib.LINE_STEP)
+
+
+def error_line(shot):
+    """A text line below the key hints: the world-file test's message lines start there."""
+    return winlib.text_line_present(shot, winlib.TITLE_Y + 2 * winlib.LINE_STEP)
 
 
 def list_rows(layout):
@@ -102,8 +131,17 @@ def check_world_files(path, folder):
     write(b, json.dumps(box_world(20)))
     with winlib.Testbed(path, args=[folder]) as tb:
         shot = tb.wait_for(box_at(-20), "a.json's box on the left")
+        winlib.check(framed(shot), "a.json is not fitted to the view", shot)
+        winlib.check(hints_line(shot), "no key hints under the title", shot)
         layout = winlib.panel_layout(shot)
         assert list_rows(layout) == 3, f"{list_rows(layout)} rows in the list"
+
+        # ? shows the help over the scene until pressed again.
+        lines = winlib.text_lines(shot)
+        tb.key("question")
+        tb.wait_for(lambda s: winlib.text_lines(s) > lines + 10, "the help's lines")
+        tb.key("question")
+        tb.wait_for(lambda s: winlib.text_lines(s) == lines, "the help to go")
 
         tb.key("bracketright")
         tb.wait_for(box_at(20), "] to open b.json")
@@ -131,8 +169,9 @@ def check_world_files(path, folder):
         tb.key("ctrl+s")
         saved = wait_for_file(folder, known, "Ctrl+S")
         document = read_world(os.path.join(folder, saved))
-        assert saved.startswith("a-") and len(document["body"]) == 1, saved
-        assert document["body"][0]["position"]["x"] == "41200000", "10 in exact hex"
+        assert saved.startswith("a-") and len(document["body"]) == 2, saved
+        moving = [b for b in document["body"] if b["type"] == 1][0]
+        assert moving["position"]["x"] == "41200000", "10 in exact hex"
         shot = tb.wait_for(shows_rows(4), "the saved row")
         layout = winlib.panel_layout(shot)
 
@@ -142,8 +181,13 @@ def check_world_files(path, folder):
         known.add(saved)
         readable = wait_for_file(folder, known, "Save World")
         document = read_world(os.path.join(folder, readable))
-        assert document["body"][0]["position"]["x"] == 10, "10 as a number"
+        moving = [b for b in document["body"] if b["type"] == 1][0]
+        assert moving["position"]["x"] == 10, "10 as a number"
         shot = tb.wait_for(shows_rows(5), "the second saved row")
+
+        # A file added to the folder joins the list.
+        write(os.path.join(folder, "c.json"), json.dumps(box_world(5)))
+        shot = tb.wait_for(shows_rows(6), "the new file's row")
 
         # The snapshot runs when selected, and a broken file leaves the program running.
         write(b, "{\"body\": [")
@@ -173,11 +217,24 @@ def check_bomb(path):
         tb.wait_for(lambda s: s.count(0, 0, right, s.height, is_bomb) > 20, "the bomb")
 
 
+def check_geometry(path, folder):
+    """A size given with freeglut's -geometry wins over the program's own, and the world is
+    fitted to the scene of that size."""
+    write(os.path.join(folder, "a.json"), json.dumps(box_world(0)))
+    with winlib.Testbed(path, args=["-geometry", "900x500", folder]) as tb:
+        assert tb.size() == (900, 500), f"window of {tb.size()} for -geometry 900x500"
+        tb.wait_for(lambda s: framed(s) and box_at(0)(s), "the world fitted to 900x500")
+        tb.key("Escape")
+        assert tb.wait_exit() == 0
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         check_world_files(sys.argv[1], folder)
+    with tempfile.TemporaryDirectory() as folder:
+        check_geometry(sys.argv[1], folder)
     check_bomb(sys.argv[1])
-    print("world files: listed, switched, reloaded, saved; bomb drawn")
+    print("world files: listed, switched, fitted, reloaded, saved, watched, help; -geometry; bomb drawn")
 
 
 if __name__ == "__main__":

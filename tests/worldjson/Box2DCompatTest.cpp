@@ -48,6 +48,7 @@ TEST(SpringConversion, RoundTripsFrequencyAndRatioBitForBit)
                                  7.3f, 30.0f, 60.0f, 123.456f, 1000.0f};
     const float ratios[] = {0.0f, 0.05f, 0.1f, 0.5f, 0.7f, 1.0f, 1.3f, 2.0f, 10.0f};
     const double masses[] = {0.0031415926, 0.25, 0.5, 0.75, 1.0, 3.4, 17.0, 1234.5, 1.0e6};
+    const b2World world(b2Vec2(0.0f, 0.0f));
     int checked = 0;
     for (double m : masses)
     {
@@ -55,8 +56,8 @@ TEST(SpringConversion, RoundTripsFrequencyAndRatioBitForBit)
         {
             for (float z : ratios)
             {
-                const compat::StiffnessDamping sd = compat::StiffnessFrom(m, {f, z});
-                const compat::Spring back = compat::SpringFrom(m, sd);
+                const compat::StiffnessDamping sd = compat::StiffnessFrom(m, {f, z}, &world);
+                const compat::Spring back = compat::SpringFrom(m, sd, &world);
                 ASSERT_EQ(Bits(back.frequencyHz), Bits(f)) << "m=" << m << " f=" << f << " z=" << z;
                 ASSERT_EQ(Bits(back.dampingRatio), Bits(z))
                     << "m=" << m << " f=" << f << " z=" << z;
@@ -70,7 +71,11 @@ TEST(SpringConversion, RoundTripsFrequencyAndRatioBitForBit)
 TEST(SpringConversion, RoundTripsArbitrarySpringsBitForBit)
 {
     // Values off any round grid, over many decades of mass: some of them have no float pair
-    // (k, c) that reads back exactly, and must still come back as they were asked for.
+    // (k, c) that reads back exactly, and must still come back as they were asked for in the
+    // world that asked, and within a float step in another one.
+    const b2World world(b2Vec2(0.0f, 0.0f));
+    const b2World other(b2Vec2(0.0f, 0.0f));
+    int remembered = 0;
     uint32_t state = 12345u;
     const auto next = [&state]
     {
@@ -82,10 +87,22 @@ TEST(SpringConversion, RoundTripsArbitrarySpringsBitForBit)
         const double m = std::pow(10.0, -3.0 + 9.0 * next());
         const float f = static_cast<float>(0.01 + 200.0 * next());
         const float z = static_cast<float>(5.0 * next());
-        const compat::Spring back = compat::SpringFrom(m, compat::StiffnessFrom(m, {f, z}));
+        const compat::StiffnessDamping sd = compat::StiffnessFrom(m, {f, z}, &world);
+        const compat::Spring back = compat::SpringFrom(m, sd, &world);
         ASSERT_EQ(Bits(back.frequencyHz), Bits(f)) << "m=" << m << " f=" << f << " z=" << z;
         ASSERT_EQ(Bits(back.dampingRatio), Bits(z)) << "m=" << m << " f=" << f << " z=" << z;
+        const compat::Spring elsewhere = compat::SpringFrom(m, sd, &other);
+        EXPECT_LE(std::abs(int64_t(Bits(elsewhere.frequencyHz)) - int64_t(Bits(f))), 1);
+        EXPECT_LE(std::abs(int64_t(Bits(elsewhere.dampingRatio)) - int64_t(Bits(z))), 1);
+        remembered +=
+            Bits(elsewhere.frequencyHz) != Bits(f) || Bits(elsewhere.dampingRatio) != Bits(z);
     }
+    // Only the world that asked remembers, and it forgets when told to.
+    EXPECT_GT(remembered, 0);
+    EXPECT_EQ(compat::RememberedCount(&other), 0u);
+    EXPECT_GE(compat::RememberedCount(&world), size_t(remembered));
+    compat::ForgetWorld(&world);
+    EXPECT_EQ(compat::RememberedCount(&world), 0u);
 }
 
 TEST(SpringConversion, StaysCloseToTheTextbookFormula)

@@ -152,6 +152,39 @@ const std::vector<DropCase>& DropCases()
           {e_unused, "body 0 fixture 1: member \"chain.nextVertex\" is not used, "
                      "\"chain.hasNextVertex\" is not true"}},
          0},
+        {"one-sided edge without both ghost vertices",
+         WithFixture(R"({"edge": {"vertex1": {"x": -1, "y": 0}, "vertex2": {"x": 1, "y": 0},
+             "oneSided": true, "hasVertex0": true, "vertex0": {"x": -2, "y": 0}}})"),
+         {{e_unused, "body 0 fixture 0: member \"edge.oneSided\" is not used, \"edge.hasVertex0\" "
+                     "and \"edge.hasVertex3\" are not both true"}},
+         0},
+        {"hex float with more after its digits",
+         WithFixture(R"({"friction": "3F800000 ", "circle": {"radius": 1, "center":
+             {"x": "3F800000x", "y": 0}}}, {"chain": {"vertices": {"x": [0, "3F8000001"],
+             "y": [0, 0]}}})"),
+         {{e_unused, "body 0 fixture 0: \"friction\" has text after its 8 hexadecimal digits, not "
+                     "read"},
+          {e_unused, "body 0 fixture 0: \"circle.center.x\" has text after its 8 hexadecimal "
+                     "digits, not read"},
+          {e_unused, "body 0 fixture 1: \"chain.vertices.x[1]\" has text after its 8 hexadecimal "
+                     "digits, not read"}},
+         0},
+        {"mass data of a body that is not dynamic",
+         Document(R"("body": [{"type": 1, "massData-mass": 2, "massData-I": 0,
+             "massData-center": {"x": 1, "y": 0}}])"),
+         {{e_unused, "body 0: member \"massData-mass\" is not used, the body is not dynamic"},
+          {e_unused, "body 0: member \"massData-center\" is not used, the body is not dynamic"}},
+         0},
+        {"gear joint bodies other than its joints' bodies B",
+         Document(R"("body": [{"type": 0}, {"type": 2, "massData-mass": 1, "massData-I": 1},
+             {"type": 2, "massData-mass": 1, "massData-I": 1}],
+             "joint": [{"type": "revolute", "bodyA": 0, "bodyB": 1},
+                       {"type": "revolute", "bodyA": 0, "bodyB": 2},
+                       {"type": "gear", "bodyA": 0, "bodyB": 2, "joint1": 0, "joint2": 1,
+                        "ratio": 1}])"),
+         {{e_unused, "joint 2: member \"bodyA\" is not used, a gear joint moves body B of "
+                     "\"joint1\""}},
+         3},
         {"prismatic axis given twice",
          WithJoint(R"({"type": "prismatic", "bodyA": 0, "bodyB": 1,
              "localAxisA": {"x": 1, "y": 0}, "localAxis1": {"x": 0, "y": 1}})"),
@@ -249,9 +282,9 @@ TEST(ReaderDrops, EveryUnknownMemberOfALargeObjectIsNamed)
     {
         body += ", \"extra" + std::to_string(i) + "\": " + std::to_string(i);
     }
-    for (int i : {0,  1,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 20, 21, 22,
-                  23, 24, 25, 26, 27, 28, 29, 3,  4,  5,  6,  7,  8, 9}) // in the order of the
-                                                                         // object's keys
+    for (int i : {0,  1,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 20, 21,
+                  22, 23, 24, 25, 26, 27, 28, 29, 3,  4,  5,  6,  7, 8,  9}) // in the order of the
+                                                                             // object's keys
     {
         expected.emplace_back(e_unused, "body 0: member \"extra" + std::to_string(i) +
                                             "\" is not part of the format");

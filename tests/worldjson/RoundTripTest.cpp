@@ -246,7 +246,7 @@ TEST(RoundTripHex, EveryFloatComesBackBitForBit)
     WorldJsonSerializer serializer(false);
     const std::string text = R"({"gravity": {"x": "80000001", "y": "C11CCCCD"},
         "body": [{"type": 2, "gravityScale": "3DCCCCCD", "fixture": [
-        {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "47C34FFF"}}]}]})";
+        {"friction": "3DCCCCCD", "restitution": "00000001", "circle": {"radius": "44FFFFFF"}}]}]})";
     const Read read = ReadText(serializer, text);
     ASSERT_NE(read.world, nullptr);
     const Json::Value written =
@@ -256,7 +256,45 @@ TEST(RoundTripHex, EveryFloatComesBackBitForBit)
     const Json::Value& fixture = written["body"][0]["fixture"][0];
     EXPECT_EQ(fixture["friction"], "3DCCCCCD");
     EXPECT_EQ(fixture["restitution"], "00000001");
-    EXPECT_EQ(fixture["circle"]["radius"], "47C34FFF");
+    EXPECT_EQ(fixture["circle"]["radius"], "44FFFFFF");
+}
+
+/// A document of 70,000 prismatic joints between two bodies, each with its own axis that is
+/// not of unit length (more than any bounded table of read axes holds).
+std::string ManyPrismaticAxes(float y)
+{
+    std::string text = R"({"body": [{}, {"type": 2, "massData-mass": 1, "massData-I": 1}],
+        "joint": [)";
+    for (int i = 0; i < 70000; ++i)
+    {
+        text += std::string(i > 0 ? "," : "") +
+                R"({"type": "prismatic", "bodyA": 0, "bodyB": 1, "localAxisA": {"x": )" +
+                std::to_string(3.0 + i / 1024.0) + R"(, "y": )" + std::to_string(y) + "}}";
+    }
+    return text + "]}";
+}
+
+TEST(RoundTripMemory, AxesReadStayWithTheirWorldWhateverOtherWorldsRead)
+{
+    for (const bool numericFloats : {false, true})
+    {
+        WorldJsonSerializer serializer(numericFloats);
+        serializer.SetMessageHandler([](const WorldJsonMessage&) {});
+        const Read read = ReadText(serializer, ManyPrismaticAxes(4.0f));
+        ASSERT_NE(read.world, nullptr);
+        const std::string first = serializer.WorldToString(read.world.get());
+        const Read other = ReadText(serializer, ManyPrismaticAxes(5.0f));
+        ASSERT_NE(other.world, nullptr);
+        EXPECT_EQ(serializer.WorldToString(read.world.get()), first);
+        // Written as read (the list comes out reversed).
+        const Json::Value joints = Parsed(first)["joint"];
+        ASSERT_EQ(joints.size(), 70000u);
+        for (const Json::ArrayIndex i : {0u, 69999u})
+        {
+            EXPECT_EQ(GetVector("localAxisA", joints[i]),
+                      b2Vec2(float(3.0 + (69999 - i) / 1024.0), 4.0f));
+        }
+    }
 }
 
 } // namespace

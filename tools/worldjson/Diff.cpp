@@ -196,7 +196,8 @@ std::vector<Entry> Entries(const Json::Value* list)
 
 /// Which entry of B each entry of A stands for (-1: none; indices into the Entries vectors).
 /// Entries pair by name where both lists have it (the k-th of a name in A with the k-th in B),
-/// then the others by their place in the file, then the unnamed ones left in order.
+/// then the others by their place among the entries read (so that an entry the reader skipped
+/// shifts no pair), then the unnamed ones left in order.
 struct Pairing
 {
     std::vector<int> aToB;
@@ -228,16 +229,12 @@ Pairing Pair(const std::vector<Entry>& a, const std::vector<Entry>& b)
             it->second.pop_back();
         }
     }
-    // The others by their place in the file.
-    for (size_t i = 0; i < a.size(); ++i)
+    // The others by their place among the entries read (a skipped entry shifts no pair).
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
     {
-        const auto it = std::lower_bound(b.begin(), b.end(), a[i].position,
-                                         [](const Entry& e, int p) { return e.position < p; });
-        const size_t j = size_t(it - b.begin());
-        if (pairing.aToB[i] < 0 && it != b.end() && it->position == a[i].position &&
-            pairing.bToA[j] < 0)
+        if (pairing.aToB[i] < 0 && pairing.bToA[i] < 0)
         {
-            join(i, j);
+            join(i, i);
         }
     }
     // Unnamed ones have no other identity than their order.
@@ -261,30 +258,31 @@ Pairing Pair(const std::vector<Entry>& a, const std::vector<Entry>& b)
     return pairing;
 }
 
-/// The pairs (indices into A) whose entries moved: a pair that kept its place did not; of the
-/// others, those that keep their order with every such pair and with each other in a longest
-/// such run did not either (they only shifted as entries were added or removed before them).
-std::vector<bool> Moved(const std::vector<Entry>& a, const std::vector<Entry>& b,
-                        const Pairing& pairing)
+/// The pairs (indices into A) whose entries moved, by their places among the entries read: a
+/// pair that kept its place did not; of the others, those that keep their order with every
+/// such pair and with each other in a longest such run did not either (they only shifted as
+/// entries were added or removed before them).
+std::vector<bool> Moved(const Pairing& pairing)
 {
-    std::vector<bool> moved(a.size(), false);
+    const size_t size = pairing.aToB.size();
+    std::vector<bool> moved(size, false);
     std::vector<int> kept; // the places of the pairs that kept them, in order
-    for (size_t i = 0; i < a.size(); ++i)
+    for (size_t i = 0; i < size; ++i)
     {
-        if (pairing.aToB[i] >= 0 && a[i].position == b[size_t(pairing.aToB[i])].position)
+        if (pairing.aToB[i] == int(i))
         {
-            kept.push_back(a[i].position);
+            kept.push_back(int(i));
         }
     }
     std::vector<size_t> pairs; // the others that keep their order with those, in A's order
-    for (size_t i = 0; i < a.size(); ++i)
+    for (size_t i = 0; i < size; ++i)
     {
         if (pairing.aToB[i] < 0)
         {
             continue;
         }
-        const int from = a[i].position;
-        const int to = b[size_t(pairing.aToB[i])].position;
+        const int from = int(i);
+        const int to = pairing.aToB[i];
         if (from == to)
         {
             continue;
@@ -299,7 +297,7 @@ std::vector<bool> Moved(const std::vector<Entry>& a, const std::vector<Entry>& b
         pairs.push_back(i);
     }
     // A longest run of them in increasing order in B, by patience sorting.
-    const auto placeInB = [&](size_t k) { return b[size_t(pairing.aToB[pairs[k]])].position; };
+    const auto placeInB = [&](size_t k) { return pairing.aToB[pairs[k]]; };
     std::vector<size_t> tails;                            // index into pairs of each run's end
     std::vector<size_t> previous(pairs.size(), SIZE_MAX); // the element before it in its run
     for (size_t k = 0; k < pairs.size(); ++k)
@@ -571,7 +569,7 @@ private:
     void CompareLists(const std::vector<Entry>& a, const std::vector<Entry>& b,
                       const Pairing& pairing, const std::string& path, const char* entry)
     {
-        const std::vector<bool> moved = Moved(a, b, pairing);
+        const std::vector<bool> moved = Moved(pairing);
         for (size_t i = 0; i < a.size(); ++i)
         {
             Change change{Change::e_removed, path,          entry, &a[i], nullptr,

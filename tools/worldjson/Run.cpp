@@ -45,8 +45,13 @@ OUT and CSV are written beside their names and renamed over them once complete, 
 failed run or a full disk leaves them as they were. The ranges of --hz and the
 iteration counts are those of the testbed's panel.
 
+A body whose position, angle or velocities stop being finite ends the run at that step:
+"worldjson: body I "NAME" left the finite range at step S" names the first (I its
+place in FILE), and the report, trace and OUT cover the steps run.
+
 Exit status: 0 when the run finished and its files were written, 1 when FILE could not
-be read or OUT or CSV not written, 2 for a bad command line.
+be read, a body left the finite range or OUT or CSV was not written, 2 for a bad
+command line.
 )help";
 
 const CommandDef k_command = {"run",
@@ -136,6 +141,23 @@ std::string CsvField(const std::string& text)
     return quoted + "\"";
 }
 
+/// "body 3 \"crate\" left the finite range at step 812" for the first body read from the file
+/// that is not finite after `step`, or empty.
+std::string LeftFiniteRange(long long step, WorldFile& file)
+{
+    const std::vector<b2Body*>& bodies = file.m_serializer.m_readBodies;
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        if (bodies[i] != nullptr && StateOf(bodies[i]) == BodyState::e_notFinite)
+        {
+            const std::string name = file.m_serializer.NameOf(bodies[i]);
+            return "body " + std::to_string(i) + (name.empty() ? "" : " \"" + name + "\"") + " " +
+                   LeftText(BodyState::e_notFinite) + " at step " + std::to_string(step);
+        }
+    }
+    return std::string();
+}
+
 void TraceStep(long long step, WorldFile& file, std::ostream& trace)
 {
     const std::vector<b2Body*>& bodies = file.m_serializer.m_readBodies;
@@ -171,9 +193,9 @@ void Report(const RunOptions& options, std::vector<float>& times, const b2World&
     }
     const double maximum = *std::max_element(times.begin(), times.end());
     const StepSettings& s = options.settings;
-    report << Counted(options.steps, "step", "steps") << " at " << FormatNumber(s.hz) << " Hz ("
-           << s.velocityIterations << " velocity, " << s.positionIterations
-           << " position iterations)\n"
+    report << Counted(static_cast<long long>(times.size()), "step", "steps") << " at "
+           << FormatNumber(s.hz) << " Hz (" << s.velocityIterations << " velocity, "
+           << s.positionIterations << " position iterations)\n"
            << "time per step: median " << Milliseconds(median) << ", maximum "
            << Milliseconds(maximum) << '\n'
            << "bodies: " << world.GetBodyCount() << ", " << CountAwakeBodies(world) << " awake";
@@ -231,6 +253,7 @@ int RunCommand(const Arguments& args, Streams& io)
     b2World& world = *file->m_world;
     std::vector<float> times;
     times.reserve(size_t(options.steps));
+    std::string blowUp;
     {
         Progress progress(io);
         for (long long step = 1; step <= options.steps; ++step)
@@ -239,10 +262,16 @@ int RunCommand(const Arguments& args, Streams& io)
             StepOnce(world, options.settings);
             const auto end = Progress::Clock::now();
             times.push_back(std::chrono::duration<float>(end - start).count());
+            blowUp = LeftFiniteRange(step, *file);
             // The last step is traced whatever K is: the trace ends where the run does.
-            if (trace != nullptr && (step % options.every == 0 || step == options.steps))
+            if (trace != nullptr &&
+                (step % options.every == 0 || step == options.steps || !blowUp.empty()))
             {
                 TraceStep(step, *file, *trace);
+            }
+            if (!blowUp.empty())
+            {
+                break;
             }
             progress.Update(end,
                             [&]
@@ -255,12 +284,17 @@ int RunCommand(const Arguments& args, Streams& io)
     }
 
     int exitCode = e_success;
+    if (!blowUp.empty())
+    {
+        io.err << "worldjson: " << blowUp << '\n';
+        exitCode = e_problem;
+    }
     if (trace == &io.out && !trace->flush())
     {
         io.err << "worldjson: Could not write the trace to the standard output\n";
         exitCode = e_problem;
     }
-    else if (trace != nullptr && trace != &io.out && !traceFile.Commit(error))
+    if (trace != nullptr && trace != &io.out && !traceFile.Commit(error))
     {
         io.err << "worldjson: " << error << '\n';
         exitCode = e_problem;

@@ -1,5 +1,7 @@
 #include "Simulation.h"
 
+#include "WorldJsonSerializer.h"
+
 #include <cmath>
 
 namespace tool
@@ -48,17 +50,7 @@ int CountNonFiniteBodies(const b2World& world)
     int count = 0;
     for (const b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext())
     {
-        const b2Vec2 p = body->GetPosition();
-        const b2Vec2 v = body->GetLinearVelocity();
-        const float values[] = {p.x, p.y, body->GetAngle(), v.x, v.y, body->GetAngularVelocity()};
-        for (const float value : values)
-        {
-            if (!std::isfinite(value))
-            {
-                ++count;
-                break;
-            }
-        }
+        count += StateOf(body) == BodyState::e_notFinite ? 1 : 0;
     }
     return count;
 }

@@ -21,12 +21,14 @@ const char k_help[] = R"help(Usage: worldjson COMMAND [OPTIONS] FILE...
 Checks, converts, inspects, runs and compares Box2D world JSON files.
 
 Commands:
-  check FILE...                  reads each file and prints what the reader says
-  convert [--hex|--numeric] IN [OUT]
-                                 rewrites a world in one float mode
+  check FILE... [--strict] [--json]
+                                 reads each file and prints what the reader says
+  convert [--hex|--numeric] [--plain] [IN [OUT]]
+                                 rewrites a world in one float mode, or as plain JSON
   info FILE [--json]             gravity, flags, counts, names, mass, bounding box
   run FILE --steps N [...]       steps a world headless and times the steps
-  diff A B [--tolerance T]       compares two worlds member by member
+  diff A B [--tolerance T] [--json]
+                                 compares two worlds entry by entry, member by member
   help [COMMAND]                 shows this help, or a command's
 
 "-" as a file name is the standard input or output. Results go to the standard output,

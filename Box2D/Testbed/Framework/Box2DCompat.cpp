@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -26,73 +27,69 @@ float ReadRatio(double mass, float stiffness, float damping)
     return static_cast<float>(damping / (2.0 * std::sqrt(stiffness * mass)));
 }
 
-/// Springs whose frequency and ratio no float pair (k, c) reads back exactly: for those,
-/// StiffnessFrom remembers what was asked for, keyed by the exact mass, k and c bits, and
-/// SpringFrom answers from here. Bounded: when full it starts afresh, and the springs it forgot
-/// read back within one float step.
-class InexactSprings
+/// Every world's remembered entries, by the world's address.
+class Memories
 {
 public:
-    void Remember(double mass, StiffnessDamping sd, Spring spring)
+    void Remember(const b2World* world, const MemoryKey& key, b2Vec2 value)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_springs.size() >= k_capacity)
-        {
-            m_springs.clear();
-        }
-        m_springs[Key(mass, sd)] = spring;
+        m_worlds[world][key] = value;
     }
 
-    bool Find(double mass, StiffnessDamping sd, Spring* spring) const
+    bool Recall(const b2World* world, const MemoryKey& key, b2Vec2* value) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_springs.find(Key(mass, sd));
-        if (it == m_springs.end())
+        const auto entries = m_worlds.find(world);
+        if (entries == m_worlds.end())
         {
             return false;
         }
-        *spring = it->second;
+        const auto it = entries->second.find(key);
+        if (it == entries->second.end())
+        {
+            return false;
+        }
+        *value = it->second;
         return true;
     }
 
-private:
-    struct KeyType
+    void Forget(const b2World* world)
     {
-        uint64_t mass;
-        uint64_t stiffnessAndDamping;
-        bool operator==(const KeyType& other) const
-        {
-            return mass == other.mass && stiffnessAndDamping == other.stiffnessAndDamping;
-        }
-    };
-    struct Hash
-    {
-        size_t operator()(const KeyType& key) const
-        {
-            return std::hash<uint64_t>()(key.mass * 0x9E3779B97F4A7C15ull ^
-                                         key.stiffnessAndDamping);
-        }
-    };
-    static KeyType Key(double mass, StiffnessDamping sd)
-    {
-        KeyType key;
-        uint32_t k, c;
-        std::memcpy(&key.mass, &mass, sizeof key.mass);
-        std::memcpy(&k, &sd.stiffness, sizeof k);
-        std::memcpy(&c, &sd.damping, sizeof c);
-        key.stiffnessAndDamping = (uint64_t(k) << 32) | c;
-        return key;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_worlds.erase(world);
     }
 
-    static constexpr size_t k_capacity = 1 << 16;
+    size_t Count(const b2World* world) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto entries = m_worlds.find(world);
+        return entries == m_worlds.end() ? 0 : entries->second.size();
+    }
+
+private:
     mutable std::mutex m_mutex;
-    std::unordered_map<KeyType, Spring, Hash> m_springs;
+    std::unordered_map<const b2World*, std::map<MemoryKey, b2Vec2>> m_worlds;
 };
 
-InexactSprings& Inexact()
+Memories& TheMemories()
 {
-    static InexactSprings s_springs;
-    return s_springs;
+    static Memories s_memories;
+    return s_memories;
+}
+
+/// Springs whose frequency and ratio no float pair (k, c) reads back exactly go under this first
+/// key word, then the mass's and k's and c's bits; the entry is the frequency and the ratio.
+constexpr uint32_t k_springKey = 0x5350524Eu;
+
+MemoryKey SpringKey(double mass, StiffnessDamping sd)
+{
+    MemoryKey key{};
+    key[0] = k_springKey;
+    std::memcpy(&key[1], &mass, sizeof mass);
+    std::memcpy(&key[3], &sd.stiffness, sizeof sd.stiffness);
+    std::memcpy(&key[4], &sd.damping, sizeof sd.damping);
+    return key;
 }
 
 /// The float `steps` representable values away from x (negative steps go down).
@@ -148,7 +145,33 @@ void WakeBodies(b2Joint* joint)
 
 } // namespace
 
-StiffnessDamping StiffnessFrom(double mass, Spring spring)
+void Remember(const b2World* world, const MemoryKey& key, b2Vec2 value)
+{
+    TheMemories().Remember(world, key, value);
+}
+
+bool Recall(const b2World* world, const MemoryKey& key, b2Vec2* value)
+{
+    return TheMemories().Recall(world, key, value);
+}
+
+void ForgetWorld(const b2World* world)
+{
+    TheMemories().Forget(world);
+}
+
+size_t RememberedCount(const b2World* world)
+{
+    return TheMemories().Count(world);
+}
+
+void DeleteWorld(b2World* world)
+{
+    ForgetWorld(world);
+    delete world;
+}
+
+StiffnessDamping StiffnessFrom(double mass, Spring spring, const b2World* world)
 {
     StiffnessDamping result;
     if (!(mass > 0.0) || !(spring.frequencyHz > 0.0f) || !std::isfinite(mass))
@@ -189,22 +212,25 @@ StiffnessDamping StiffnessFrom(double mass, Spring spring)
             }
         }
     }
-    if (!found)
+    if (!found && world != nullptr)
     {
-        Inexact().Remember(mass, result, spring);
+        Remember(world, SpringKey(mass, result), b2Vec2(spring.frequencyHz, spring.dampingRatio));
     }
     return result;
 }
 
-Spring SpringFrom(double mass, StiffnessDamping sd)
+Spring SpringFrom(double mass, StiffnessDamping sd, const b2World* world)
 {
     Spring result;
     if (!(mass > 0.0) || !(sd.stiffness > 0.0f))
     {
         return result;
     }
-    if (Inexact().Find(mass, sd, &result))
+    b2Vec2 remembered;
+    if (world != nullptr && Recall(world, SpringKey(mass, sd), &remembered))
     {
+        result.frequencyHz = remembered.x;
+        result.dampingRatio = remembered.y;
         return result;
     }
     result.frequencyHz = ReadFrequency(mass, sd.stiffness);
@@ -247,7 +273,7 @@ void SetWheelSpring(b2WheelJointDef& def, Spring spring)
 {
     const double mass =
         WheelSpringMass(def.bodyA, def.bodyB, def.localAnchorA, def.localAnchorB, def.localAxisA);
-    const StiffnessDamping sd = StiffnessFrom(mass, spring);
+    const StiffnessDamping sd = StiffnessFrom(mass, spring, def.bodyA->GetWorld());
     def.stiffness = sd.stiffness;
     def.damping = sd.damping;
 }
@@ -260,14 +286,16 @@ static double WheelSpringMass(b2WheelJoint* joint)
 
 void SetWheelSpring(b2WheelJoint* joint, Spring spring)
 {
-    const StiffnessDamping sd = StiffnessFrom(WheelSpringMass(joint), spring);
+    const StiffnessDamping sd =
+        StiffnessFrom(WheelSpringMass(joint), spring, joint->GetBodyA()->GetWorld());
     joint->SetStiffness(sd.stiffness);
     joint->SetDamping(sd.damping);
 }
 
 Spring GetWheelSpring(b2WheelJoint* joint)
 {
-    return SpringFrom(WheelSpringMass(joint), {joint->GetStiffness(), joint->GetDamping()});
+    return SpringFrom(WheelSpringMass(joint), {joint->GetStiffness(), joint->GetDamping()},
+                      joint->GetBodyA()->GetWorld());
 }
 
 void EnableMotor(b2WheelJoint* joint, bool flag)
@@ -284,7 +312,8 @@ void SetMotorSpeed(b2WheelJoint* joint, float speed)
 
 void SetMouseSpring(b2MouseJointDef& def, Spring spring)
 {
-    const StiffnessDamping sd = StiffnessFrom(MouseSpringMass(def.bodyB), spring);
+    const StiffnessDamping sd =
+        StiffnessFrom(MouseSpringMass(def.bodyB), spring, def.bodyB->GetWorld());
     def.stiffness = sd.stiffness;
     def.damping = sd.damping;
 }
@@ -292,7 +321,7 @@ void SetMouseSpring(b2MouseJointDef& def, Spring spring)
 Spring GetMouseSpring(b2MouseJoint* joint)
 {
     return SpringFrom(MouseSpringMass(joint->GetBodyB()),
-                      {joint->GetStiffness(), joint->GetDamping()});
+                      {joint->GetStiffness(), joint->GetDamping()}, joint->GetBodyB()->GetWorld());
 }
 
 void SetDistance(b2DistanceJointDef& def, float length, Spring spring)
@@ -301,8 +330,9 @@ void SetDistance(b2DistanceJointDef& def, float length, Spring spring)
     // Between bodies that are not dynamic the spring has no mass to act on, so no stiffness:
     // such a joint is rigid, which also keeps it from reading back as a rope.
     const StiffnessDamping sd =
-        spring.frequencyHz > 0.0f ? StiffnessFrom(DistanceSpringMass(def.bodyA, def.bodyB), spring)
-                                  : StiffnessDamping();
+        spring.frequencyHz > 0.0f
+            ? StiffnessFrom(DistanceSpringMass(def.bodyA, def.bodyB), spring, def.bodyA->GetWorld())
+            : StiffnessDamping();
     if (sd.stiffness > 0.0f)
     {
         def.minLength = 0.0f;
@@ -348,7 +378,7 @@ Spring GetDistanceSpring(b2DistanceJoint* joint)
         return {};
     }
     return SpringFrom(DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
-                      {joint->GetStiffness(), joint->GetDamping()});
+                      {joint->GetStiffness(), joint->GetDamping()}, joint->GetBodyA()->GetWorld());
 }
 
 void SetEdge(b2EdgeShape& edge, const b2Vec2& v1, const b2Vec2& v2)

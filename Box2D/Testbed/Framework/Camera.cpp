@@ -1,5 +1,8 @@
 #include "Camera.h"
 
+#include <algorithm>
+#include <cmath>
+
 ViewBounds ProjectionBounds(const b2Vec2& center, float zoom, const Viewport& viewport)
 {
     const float aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
@@ -32,4 +35,28 @@ float WheelZoom(float zoom, int direction)
         return b2Max(zoom / k_wheelZoomFactor, k_wheelZoomMin);
     }
     return b2Min(zoom * k_wheelZoomFactor, k_wheelZoomMax);
+}
+
+bool FitView(const b2AABB& box, const Viewport& viewport, FittedView* view)
+{
+    const b2Vec2 lower = box.lowerBound;
+    const b2Vec2 upper = box.upperBound;
+    if (!std::isfinite(lower.x) || !std::isfinite(lower.y) || !std::isfinite(upper.x) ||
+        !std::isfinite(upper.y) || !(lower.x <= upper.x) || !(lower.y <= upper.y) ||
+        viewport.width <= 0 || viewport.height <= 0)
+    {
+        return false;
+    }
+    constexpr float k_minimumHalfHeight = 0.5f;
+    const float aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
+    // Halves in double: a box near the float range would overflow its width.
+    const double halfWidth = 0.5 * (double(upper.x) - double(lower.x));
+    const double halfHeight = 0.5 * (double(upper.y) - double(lower.y));
+    const double needed = std::max({halfHeight, halfWidth / aspect, double(k_minimumHalfHeight)});
+    const double zoom = needed / (k_viewHalfHeight * (1.0 - 2.0 * k_fitMargin));
+    view->center.Set(static_cast<float>(0.5 * (double(lower.x) + double(upper.x))),
+                     static_cast<float>(0.5 * (double(lower.y) + double(upper.y))));
+    view->zoom =
+        static_cast<float>(std::clamp(zoom, double(k_wheelZoomMin), double(k_wheelZoomMax)));
+    return true;
 }

@@ -47,6 +47,20 @@ ViewBounds ProjectionBounds(const b2Vec2& center, float zoom, const Viewport& vi
 /// a viewport of positive size that spans the window's height.
 b2Vec2 PixelToWorld(const ViewBounds& bounds, const Viewport& viewport, int x, int y);
 
+/// Share of the view's height (and width) left free on each side of a world fitted into it.
+constexpr float k_fitMargin = 0.05f;
+/// The camera that shows a world's box whole and centred in the viewport, with k_fitMargin
+/// left on each side along the box's tighter direction.
+struct FittedView
+{
+    b2Vec2 center;
+    float zoom;
+};
+/// The view of `box` in `viewport` (positive size). A box without area still gets a view at
+/// least 1 m high; the zoom stays within the wheel's limits. A box that is not finite, or an
+/// empty one (lower above upper), gives no view: returns false.
+bool FitView(const b2AABB& box, const Viewport& viewport, FittedView* view);
+
 /// The zoom after key z (out, up to k_keyZoomMax) and key x (in, down to k_keyZoomMin).
 float KeyZoomOut(float zoom);
 float KeyZoomIn(float zoom);

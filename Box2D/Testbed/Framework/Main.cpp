@@ -132,6 +132,14 @@ void OnPassiveMotion(int x, int y)
     }
 }
 
+void OnEntry(int state)
+{
+    if (!ReplayActive())
+    {
+        PanelEntry(state);
+    }
+}
+
 /// The program's own options, taken out of the command line before freeglut sees it.
 struct Options
 {
@@ -213,8 +221,14 @@ int main(int argc, char** argv)
     }
 
     // freeglut takes its own options out of argv first; what it leaves are world files and
-    // folders.
+    // folders. A size given with -geometry wins over the program's own.
+    const bool sizeGiven = CommandLineGivesSize(argc, argv);
     glutInit(&argc, argv);
+    if (sizeGiven && glutGet(GLUT_INIT_WINDOW_WIDTH) > 0 && glutGet(GLUT_INIT_WINDOW_HEIGHT) > 0)
+    {
+        g_windowWidth = glutGet(GLUT_INIT_WINDOW_WIDTH);
+        g_windowHeight = glutGet(GLUT_INIT_WINDOW_HEIGHT);
+    }
     if (!options.replay.empty() && argc > 1)
     {
         Usage("a replay takes its tests from the recording, not from PATHs");
@@ -231,7 +245,10 @@ int main(int argc, char** argv)
     }
 
     glutInitDisplayMode(GLUT_DOUBLE);
-    glutInitWindowSize(g_windowWidth, g_windowHeight);
+    if (!sizeGiven)
+    {
+        glutInitWindowSize(g_windowWidth, g_windowHeight);
+    }
     g_mainWindow = glutCreateWindow(WindowTitle().c_str());
 
     glutDisplayFunc(OnDisplay);
@@ -242,8 +259,10 @@ int main(int argc, char** argv)
     glutMouseWheelFunc(OnMouseWheel);
     glutMotionFunc(OnMouseMotion);
     glutKeyboardUpFunc(OnKeyUp);
-    // Only the panel needs these: hover highlighting and the release of special keys.
+    // Only the panel needs these: hover highlighting (which ends when the pointer leaves the
+    // window) and the release of special keys.
     glutPassiveMotionFunc(OnPassiveMotion);
+    glutEntryFunc(OnEntry);
     glutSpecialUpFunc(PanelSpecialKeyUp);
 
     PanelCreate(k_panelButtons, static_cast<int>(std::size(k_panelButtons)));

@@ -1,6 +1,7 @@
 #include "Panel.h"
 
 #include "FramebufferPicture.h"
+#include "Inspector.h"
 #include "PanelDrawing.h"
 #include "Recording.h"
 #include "Shell.h"
@@ -11,6 +12,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +69,9 @@ const CheckBox k_drawSwitches[] = {
 
 /// Rows the test list shows at most before it scrolls.
 constexpr int k_testListRows = 6;
+/// With more rows than this, a filter field above the list narrows it to the rows whose label
+/// holds its text.
+constexpr int k_filterRows = 20;
 
 const PanelButton* s_buttons = nullptr;
 int s_buttonCount = 0;
@@ -228,21 +233,68 @@ float ClampHertz(float hertz)
     return hertz > k_hertzMin ? std::min(hertz, k_hertzMax) : k_hertzMin;
 }
 
+/// Whether row label `name` holds `filter`, letters compared without case.
+bool MatchesFilter(const char* name, const char* filter)
+{
+    const auto lower = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
+    const size_t length = std::strlen(filter);
+    for (const char* start = name; *start != '\0' || length == 0; ++start)
+    {
+        size_t i = 0;
+        while (i < length && start[i] != '\0' && lower(start[i]) == lower(filter[i]))
+        {
+            ++i;
+        }
+        if (i == length)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+char s_filter[128] = "";
+int s_shownSelection = -1; ///< the selection the list last scrolled to
+
 void DrawTestList()
 {
     const ImGuiStyle& style = ImGui::GetStyle();
+    const bool filtering = g_testCount > k_filterRows;
+    if (filtering)
+    {
+        ImGui::InputTextWithHint("##Filter", "filter", s_filter, sizeof(s_filter));
+    }
+    const char* filter = filtering ? s_filter : "";
     const int rows = std::max(1, std::min(g_testCount, k_testListRows));
     const ImVec2 size(-FLT_MIN,
                       rows * ImGui::GetTextLineHeightWithSpacing() + 2.0f * style.FramePadding.y);
     if (ImGui::BeginListBox("##Tests", size))
     {
+        const bool follow = s_shownSelection != g_testSelection;
         for (int i = 0; i < g_testCount; ++i)
         {
-            if (ImGui::Selectable(TestRowName(i), g_testSelection == i))
+            const char* name = TestRowName(i);
+            if (i != g_testSelection && !MatchesFilter(name, filter))
+            {
+                continue; // the running row stays, so that the list never hides it
+            }
+            const float top = ImGui::GetCursorPosY();
+            if (ImGui::Selectable(name, g_testSelection == i))
             {
                 g_testSelection = i;
             }
+            if (follow && i == g_testSelection)
+            {
+                const float bottom = top + ImGui::GetTextLineHeight();
+                const float scroll = ImGui::GetScrollY();
+                if (top < scroll ||
+                    bottom > scroll + ImGui::GetWindowHeight() - style.FramePadding.y)
+                {
+                    ImGui::SetScrollHereY(0.5f);
+                }
+            }
         }
+        s_shownSelection = g_testSelection;
         ImGui::EndListBox();
     }
 }
@@ -422,6 +474,7 @@ void PanelDraw()
         DrawDrawGroup();
         DrawButtons();
         DrawSaveGroup();
+        DrawSelectedSection();
         ImGui::PopItemWidth();
     }
     ImGui::End();
@@ -501,8 +554,24 @@ void PanelPassiveMotion(int x, int y)
     Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
 }
 
+void PanelEntry(int state)
+{
+    if (state == GLUT_LEFT)
+    {
+        Feed([] { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); });
+    }
+}
+
 bool PanelMouseWheel(int wheel, int direction, int x, int y)
 {
+    // GLUT reports no release of a modifier key, and the backend reads the modifiers only with
+    // keys and buttons: after a Ctrl + click in the scene ImGui would still see Ctrl held, and
+    // Ctrl + wheel does not scroll.
+    ImGuiIO& io = ImGui::GetIO();
+    const int modifiers = glutGetModifiers();
+    io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
+    io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
+    io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
     Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
     return IsOverPanel(x);
 }

@@ -31,6 +31,9 @@ void PanelSpecialKeyUp(int key, int x, int y);
 bool PanelMouseButton(int button, int state, int x, int y);
 bool PanelMouseMotion(int x, int y);
 void PanelPassiveMotion(int x, int y);
+/// The pointer entered (GLUT_ENTERED) or left (GLUT_LEFT) the window: once it left, no control
+/// is hovered.
+void PanelEntry(int state);
 bool PanelMouseWheel(int wheel, int direction, int x, int y);
 
 #endif

@@ -1,5 +1,7 @@
 #include "Recording.h"
 
+#include "Inspector.h"
+
 #include "Shell.h"
 #include "WorldFileTest.h"
 
@@ -323,7 +325,7 @@ bool IsInputKind(const std::string& kind)
 
 bool IsPanelKind(const std::string& kind)
 {
-    return kind == "panel" || kind == "set";
+    return kind == "panel" || kind == "set" || kind == "inspect";
 }
 
 const LiveVariable* FindLive(const std::string& name)
@@ -501,6 +503,10 @@ void Dispatch(const ReplayEvent& event)
     {
         ApplyLive(*FindLive(t[1]), t[2]);
     }
+    else if (kind == "inspect")
+    {
+        ApplyInspectorEvent(g_test, "inspect " + event.rest);
+    }
 }
 
 /// Dispatches the events of this frame's phase (input or panel) in the file's order.
@@ -611,7 +617,7 @@ void TakeHeader()
 {
     Journal& j = s_journal;
     std::string h = std::string(k_recordingMagic) + "\n";
-    h += "# frames: 60 a second of simulated time at the default Hertz; see the README\n";
+    h += "# A recorded run of the testbed: the README describes the format (\"Recorded runs\").\n";
     const int registryRows = RegistryRowCount();
     for (int row = registryRows; row < g_testCount; ++row)
     {
@@ -1254,6 +1260,10 @@ bool LoadReplay(const std::string& path, std::string& error)
             {
                 return fail("set: expected \"set NAME VALUE\" with a known NAME");
             }
+        }
+        else if (kind == "inspect")
+        {
+            valid = args > 0; // an edit that names no object changes nothing
         }
         else if (kind == "file" || kind == "reload")
         {

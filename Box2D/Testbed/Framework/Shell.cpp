@@ -1,20 +1,27 @@
 #include "Shell.h"
 
 #include "Box2DCompat.h"
+#include "FrameRateMeter.h"
+#include "Inspector.h"
 #include "Recording.h"
+#include "TextLines.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 
 Settings g_settings;
@@ -46,10 +53,13 @@ namespace
 {
 
 constexpr unsigned char k_escapeKey = 27;
-/// What the keyboard callback gets for Ctrl+S.
+/// What the keyboard callback gets for Ctrl+S and for Ctrl+Z (also with Shift).
 constexpr unsigned char k_ctrlSKey = 19;
+constexpr unsigned char k_ctrlZKey = 26;
 /// Pixels from the window's bottom edge to the status line's baseline.
 constexpr int k_statusBottomMargin = 8;
+/// Seconds between two looks for new files in the folders given on the command line.
+constexpr double k_folderCheckSeconds = 0.5;
 
 /// One world file of the test list. Rows are only ever added at the end of s_worldFiles, which
 /// never moves them, so `entry` (the running row's g_currentEntry) stays valid.
@@ -57,27 +67,89 @@ struct WorldFileRow
 {
     explicit WorldFileRow(const std::string& filePath)
         : path(filePath),
-          name(std::filesystem::path(filePath).filename().string()), entry{nullptr, nullptr}
+          fileName(std::filesystem::path(filePath).filename().string()), entry{nullptr, nullptr}
     {
-        if (name.empty())
+        if (fileName.empty())
         {
-            name = filePath;
+            fileName = filePath;
         }
+        SetName(fileName);
+    }
+    void SetName(const std::string& label)
+    {
+        name = label;
         entry.name = name.c_str();
     }
     WorldFileRow(const WorldFileRow&) = delete;
     WorldFileRow& operator=(const WorldFileRow&) = delete;
 
-    std::string path;
-    std::string name; ///< the file name: the row's label and the test's title
-    TestEntry entry;  ///< name points into `name`; no factory: the shell opens `path`
+    std::string path;     ///< as given on the command line (a folder's files: folder/name)
+    std::string fileName; ///< the last part of `path`
+    std::string name;     ///< the row's label: the file name, made distinct (RelabelRows)
+    TestEntry entry;      ///< name points into `name`; no factory: the shell opens `path`
 };
 
 std::deque<WorldFileRow> s_worldFiles;
+std::set<std::string> s_listedPaths; ///< every row's path
 std::string s_saveFolder = ".";
 bool s_saveFolderGiven = false;
 std::string s_statusLine;
 double s_statusEnd = 0.0; ///< g_shellClock seconds
+/// The folders given on the command line, looked at for new files every k_folderCheckSeconds.
+std::vector<std::string> s_watchedFolders;
+double s_nextFolderCheck = 0.0; ///< g_shellClock seconds
+/// Lines about the command line's paths (a folder without world files), shown at the bottom of
+/// the scene until the user switches tests.
+std::vector<std::string> s_notices;
+bool s_helpShown = false;
+
+/// The camera the last fit of a world file's view set, and the viewport it was fitted to. While
+/// the camera is still there, the user has not moved it.
+bool s_fitted = false;
+FittedView s_fit{b2Vec2(0.0f, 0.0f), 1.0f};
+int s_fitWidth = 0;
+int s_fitHeight = 0;
+unsigned s_fitGeneration = 0; ///< the running test's world generation when it was fitted
+
+/// The world switches of the registry's tests, kept while a world file's own are in force.
+bool s_fileSwitchesInForce = false;
+Settings s_registrySwitches;
+
+/// Box2D's clock, the one its profile uses, so that the frame figures stand still with it.
+b2Timer s_frameClock;
+FrameRateMeter s_frameRate;
+
+void CopyWorldSwitches(const Settings& from, Settings& to)
+{
+    to.useSleep = from.useSleep;
+    to.useWarmStarting = from.useWarmStarting;
+    to.useTimeOfImpact = from.useTimeOfImpact;
+    to.useSubStepping = from.useSubStepping;
+}
+
+/// Labels every row with its file name, or, where two rows would read the same, with its
+/// folder's name before it, and a count after it where even that is the same (one file given
+/// twice).
+void RelabelRows()
+{
+    std::map<std::string, int> byFileName;
+    for (const WorldFileRow& row : s_worldFiles)
+    {
+        ++byFileName[row.fileName];
+    }
+    std::map<std::string, int> seen;
+    for (WorldFileRow& row : s_worldFiles)
+    {
+        std::string label = row.fileName;
+        if (byFileName[row.fileName] > 1)
+        {
+            std::string folder = std::filesystem::path(row.path).parent_path().filename().string();
+            label = (folder.empty() ? std::string(".") : folder) + "/" + row.fileName;
+        }
+        const int count = ++seen[label];
+        row.SetName(count > 1 ? label + " (" + std::to_string(count) + ")" : label);
+    }
+}
 
 int RegistryRows()
 {
@@ -95,6 +167,8 @@ void SetStatusLine(const std::string& text)
     s_statusEnd = g_shellClock() + k_statusSeconds;
 }
 
+bool RunningWorldFile();
+
 Viewport CurrentViewport()
 {
     return Viewport{g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight};
@@ -104,6 +178,7 @@ Viewport CurrentViewport()
 void ReplaceTest()
 {
     JournalTestReplaced();
+    g_inspector.Reset();
     delete g_test;
     g_test = nullptr;
     const int registryRows = RegistryRows();
@@ -118,11 +193,94 @@ void ReplaceTest()
     g_test = g_worldFileFactory(row.path);
 }
 
+/// ReplaceTest, then the world switches: a world file's own when it brought them (the registry
+/// tests' are kept meanwhile), else the registry tests' again.
+void StartTest()
+{
+    ReplaceTest();
+    Settings own = g_settings;
+    if (g_test->OwnWorldSwitches(&own))
+    {
+        if (!s_fileSwitchesInForce)
+        {
+            CopyWorldSwitches(g_settings, s_registrySwitches);
+            s_fileSwitchesInForce = true;
+        }
+        CopyWorldSwitches(own, g_settings);
+    }
+    else if (s_fileSwitchesInForce && !RunningWorldFile())
+    {
+        CopyWorldSwitches(s_registrySwitches, g_settings);
+        s_fileSwitchesInForce = false;
+    }
+}
+
+bool RunningWorldFile()
+{
+    return g_testIndex >= RegistryRows() && g_test != nullptr;
+}
+
+bool CameraAtFit()
+{
+    return s_fitted && g_viewZoom == s_fit.zoom && g_settings.viewCenter.x == s_fit.center.x &&
+           g_settings.viewCenter.y == s_fit.center.y;
+}
+
+/// Fits the camera to the running world file's fixtures in the current viewport (the home
+/// camera for a world without any); does not apply the projection.
+void FitRunningWorld()
+{
+    const Viewport area = ViewportArea(g_windowWidth, g_windowHeight);
+    b2AABB box;
+    FittedView view{k_homeViewCenter, 1.0f};
+    if (!g_test->WorldBounds(&box) || area.width <= 0 || area.height <= 0 ||
+        !FitView(box, area, &view))
+    {
+        view = FittedView{k_homeViewCenter, 1.0f};
+    }
+    g_viewZoom = view.zoom;
+    g_settings.viewCenter = view.center;
+    s_fit = view;
+    s_fitted = true;
+    s_fitWidth = area.width;
+    s_fitHeight = area.height;
+    s_fitGeneration = g_test->WorldGeneration();
+}
+
+/// Home: the fitted view of a world file, the home camera of any other test.
 void ResetCamera()
 {
-    g_viewZoom = 1.0f;
-    g_settings.viewCenter = k_homeViewCenter;
+    if (RunningWorldFile())
+    {
+        FitRunningWorld();
+    }
+    else
+    {
+        g_viewZoom = 1.0f;
+        g_settings.viewCenter = k_homeViewCenter;
+        s_fitted = false;
+    }
     ApplyProjection();
+}
+
+void ToggleHelp()
+{
+    s_helpShown = !s_helpShown;
+}
+
+/// Adds the files that appeared in the watched folders since the last look.
+void AddNewFolderFiles()
+{
+    for (const std::string& folder : s_watchedFolders)
+    {
+        for (const std::string& file : WorldFilesIn(folder))
+        {
+            if (s_listedPaths.count(file) == 0)
+            {
+                AddWorldFileRow(file);
+            }
+        }
+    }
 }
 
 void ZoomOutByKey()
@@ -155,6 +313,25 @@ void SelectNextTest()
     g_testSelection = g_testSelection + 1 < g_testCount ? g_testSelection + 1 : 0;
 }
 
+/// Ctrl+Z undoes the last edit, Ctrl+Shift+Z redoes it.
+void UndoOrRedoByKey()
+{
+    const bool redo = (g_inputModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    redo ? g_inspector.Redo(g_test) : g_inspector.Undo(g_test);
+    if (!g_inspector.Problem().empty())
+    {
+        SetStatusLine(g_inspector.Problem()); // the text did not read back cleanly
+    }
+}
+
+/// World metres per window pixel at the current camera.
+float MetresPerPixel()
+{
+    const Viewport viewport = CurrentViewport();
+    const ViewBounds bounds = ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport);
+    return (bounds.upper.y - bounds.lower.y) / float(b2Max(viewport.height, 1));
+}
+
 void QuitByKey()
 {
     Quit(0);
@@ -179,9 +356,39 @@ struct ShellKey
 };
 
 const ShellKey k_shellKeys[] = {
-    {k_escapeKey, QuitByKey},  {'z', ZoomOutByKey},     {'x', ZoomInByKey},
-    {'r', RestartTest},        {' ', LaunchRandomBomb}, {'p', TogglePause},
-    {'[', SelectPreviousTest}, {']', SelectNextTest},   {k_ctrlSKey, SaveRunningWorld},
+    {k_escapeKey, QuitByKey},
+    {'z', ZoomOutByKey},
+    {'x', ZoomInByKey},
+    {'r', RestartTest},
+    {' ', LaunchRandomBomb},
+    {'p', TogglePause},
+    {'[', SelectPreviousTest},
+    {']', SelectNextTest},
+    {k_ctrlSKey, SaveRunningWorld},
+    {k_ctrlZKey, UndoOrRedoByKey},
+    {'?', ToggleHelp},
+    {'h', ToggleHelp},
+};
+
+/// The help overlay's lines for the shell's keys and the mouse, before the test's own.
+const KeyHelp k_shellHelp[] = {
+    {"? or h", "show / hide this help"},
+    {"p", "pause / resume"},
+    {"r", "restart the test (a world file: read it again)"},
+    {"space", "drop a bomb from above the scene"},
+    {"left drag", "drag a dynamic body"},
+    {"shift + left drag", "aim a bomb; it flies on release"},
+    {"Ctrl + click", "select the body under the pointer (empty space: none)"},
+    {"Ctrl + left drag", "move the selected body"},
+    {"Ctrl + wheel", "turn the selected body by 5 degrees"},
+    {"Ctrl+Z / Ctrl+Shift+Z", "undo / redo the last edit"},
+    {"right drag", "pan the view"},
+    {"arrow keys, F1", "pan the view"},
+    {"z / x, wheel", "zoom out / in"},
+    {"Home", "reset the view (a world file: fit it)"},
+    {"[ / ]", "select the previous / next test"},
+    {"Ctrl+S", "save the running world as a new file"},
+    {"Esc", "quit"},
 };
 
 struct PanKey
@@ -210,6 +417,31 @@ std::string WindowTitle()
     std::snprintf(title, sizeof(title), "Box2D Version %d.%d.%d", version.major, version.minor,
                   version.revision);
     return title;
+}
+
+bool CommandLineGivesSize(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "-geometry") != 0)
+        {
+            continue;
+        }
+        // X's geometry: [=][WIDTH{xX}HEIGHT][{+-}X{+-}Y]
+        const char* p = argv[i + 1];
+        p += *p == '=';
+        const char* width = p;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+        {
+            ++p;
+        }
+        if (p == width || (*p != 'x' && *p != 'X'))
+        {
+            return false;
+        }
+        return std::isdigit(static_cast<unsigned char>(p[1])) != 0;
+    }
+    return false;
 }
 
 std::vector<std::string> WorldFilesIn(const std::string& path)
@@ -241,17 +473,29 @@ void OpenWorldPaths(const std::vector<std::string>& paths)
     for (const std::string& path : paths)
     {
         std::error_code error;
-        if (!s_saveFolderGiven && std::filesystem::is_directory(path, error))
+        const bool folder = std::filesystem::is_directory(path, error);
+        if (!s_saveFolderGiven && folder)
         {
             s_saveFolder = path;
             s_saveFolderGiven = true;
         }
-        for (const std::string& file : WorldFilesIn(path))
+        const std::vector<std::string> files = WorldFilesIn(path);
+        if (folder)
+        {
+            s_watchedFolders.push_back(path);
+            if (files.empty())
+            {
+                s_notices.push_back("No world files (*.json) in folder " + path);
+                std::cout << s_notices.back() << std::endl;
+            }
+        }
+        for (const std::string& file : files)
         {
             AddWorldFileRow(file);
             added = true;
         }
     }
+    s_nextFolderCheck = g_shellClock() + k_folderCheckSeconds;
     if (added)
     {
         // A world is seen whole from the home camera, as after a switch to it.
@@ -264,6 +508,12 @@ void OpenWorldPaths(const std::vector<std::string>& paths)
 void ForgetWorldFiles()
 {
     s_worldFiles.clear();
+    s_listedPaths.clear();
+    s_watchedFolders.clear();
+    s_notices.clear();
+    s_helpShown = false;
+    s_fitted = false;
+    s_fileSwitchesInForce = false;
     s_saveFolder = ".";
     s_saveFolderGiven = false;
     s_statusLine.clear();
@@ -274,6 +524,8 @@ void ForgetWorldFiles()
 int AddWorldFileRow(const std::string& path)
 {
     s_worldFiles.emplace_back(path);
+    s_listedPaths.insert(path);
+    RelabelRows();
     g_testCount = RegistryRows() + int(s_worldFiles.size());
     return g_testCount - 1;
 }
@@ -283,6 +535,98 @@ const char* TestRowName(int row)
     const int registryRows = RegistryRows();
     return row < registryRows ? g_testRegistry[row].name
                               : s_worldFiles[size_t(row - registryRows)].name.c_str();
+}
+
+const char* TestTitle()
+{
+    const int registryRows = RegistryRows();
+    return g_testIndex < registryRows
+               ? g_currentEntry->name
+               : s_worldFiles[size_t(g_testIndex - registryRows)].path.c_str();
+}
+
+const std::vector<std::string>& Notices()
+{
+    return s_notices;
+}
+
+bool HelpShown()
+{
+    return s_helpShown;
+}
+
+std::vector<std::string> HelpLines(const Test& test)
+{
+    std::vector<KeyHelp> entries(std::begin(k_shellHelp), std::end(k_shellHelp));
+    const std::vector<KeyHelp> own = test.OwnKeys();
+    std::vector<std::string> lines;
+    lines.push_back("Keys and mouse (? or h hides this):");
+    size_t width = 0;
+    for (const KeyHelp& entry : entries)
+    {
+        width = std::max(width, std::strlen(entry.keys));
+    }
+    for (const KeyHelp& entry : own)
+    {
+        width = std::max(width, std::strlen(entry.keys));
+    }
+    const auto line = [&](const KeyHelp& entry)
+    {
+        std::string text = std::string("  ") + entry.keys;
+        text.resize(width + 4, ' ');
+        return text + entry.action;
+    };
+    for (const KeyHelp& entry : entries)
+    {
+        lines.push_back(line(entry));
+    }
+    if (!own.empty())
+    {
+        lines.push_back(std::string("This test (") + g_currentEntry->name + "):");
+        for (const KeyHelp& entry : own)
+        {
+            lines.push_back(line(entry));
+        }
+    }
+    return lines;
+}
+
+std::string WithoutTimestamp(const std::string& stem)
+{
+    // "-YYYYMMDD-HHMMSS", then maybe "-N", at the end.
+    const auto digits = [&](size_t at, size_t count)
+    {
+        if (at + count > stem.size())
+        {
+            return false;
+        }
+        for (size_t i = at; i < at + count; ++i)
+        {
+            if (!std::isdigit(static_cast<unsigned char>(stem[i])))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    constexpr size_t k_stampLength = 16; // "-YYYYMMDD-HHMMSS"
+    size_t end = stem.size();
+    const size_t dash = stem.rfind('-');
+    if (dash != std::string::npos && dash + 1 < end && dash >= k_stampLength &&
+        digits(dash + 1, end - dash - 1) && end - dash - 1 < 6)
+    {
+        end = dash; // a "-N" after the stamp
+    }
+    if (end < k_stampLength + 1)
+    {
+        return stem;
+    }
+    const size_t at = end - k_stampLength;
+    if (stem[at] == '-' && digits(at + 1, 8) && stem[at + 9] == '-' && digits(at + 10, 6))
+    {
+        return stem.substr(0, at);
+    }
+    return stem;
 }
 
 const std::string& SaveFolder()
@@ -300,6 +644,7 @@ std::string SavePath(const char* testName, std::time_t time, const char* extensi
     {
         stem.resize(stem.size() - worldExtension.size());
     }
+    stem = WithoutTimestamp(stem);
     std::string slug;
     for (const char c : stem)
     {
@@ -352,16 +697,26 @@ void SaveRunningWorld()
                                    : "Replayed the save of " + path);
         return;
     }
-    const std::string path = SavePath(g_currentEntry->name, std::time(nullptr));
+    const int registryRows = RegistryRows();
+    const char* name = g_testIndex < registryRows
+                           ? g_currentEntry->name
+                           : s_worldFiles[size_t(g_testIndex - registryRows)].fileName.c_str();
+    const std::string path = SavePath(name, std::time(nullptr));
     std::string failure;
     const bool saved =
         g_test->SaveWorld(path, g_readableFloats,
                           [&](const WorldJsonMessage& message)
                           {
+                              // Taken first: what the system said about the failed call.
+                              const int error = errno;
                               std::cout << message.text << '\n';
                               if (message.kind == WorldJsonMessage::e_failure && failure.empty())
                               {
                                   failure = message.text;
+                                  if (error != 0 && failure.find('(') == std::string::npos)
+                                  {
+                                      failure += std::string(" (") + std::strerror(error) + ")";
+                                  }
                               }
                           });
     if (saved)
@@ -373,8 +728,8 @@ void SaveRunningWorld()
     }
     else
     {
-        SetStatusLine("Not saved: " + failure); // the reason is on the standard output already
-        std::cout.flush();
+        SetStatusLine("Not saved: " + ReasonBeforePath(failure, path));
+        std::cout << s_statusLine << std::endl;
     }
 }
 
@@ -413,7 +768,11 @@ void CreateFirstTest()
     g_testCount += int(s_worldFiles.size());
     g_testIndex = b2Max(b2Min(g_testIndex, g_testCount - 1), 0);
     g_testSelection = g_testIndex;
-    ReplaceTest();
+    StartTest();
+    if (RunningWorldFile())
+    {
+        FitRunningWorld();
+    }
 }
 
 void ApplyWindowSize(int width, int height)
@@ -433,6 +792,12 @@ void ApplyWindowSize(int width, int height)
     g_viewportY = area.y;
     g_viewportWidth = area.width;
     g_viewportHeight = area.height;
+    // A world file still under its fitted view is fitted to the new size.
+    if ((area.width != s_fitWidth || area.height != s_fitHeight) && RunningWorldFile() &&
+        CameraAtFit())
+    {
+        FitRunningWorld();
+    }
 
     if (!g_drawingEnabled)
     {
@@ -511,7 +876,13 @@ void HandleMouseButton(int button, int state, int x, int y)
         const b2Vec2 p = ScreenToWorld(x, y);
         if (state == GLUT_DOWN)
         {
-            if (modifiers == GLUT_ACTIVE_SHIFT)
+            if ((modifiers & GLUT_ACTIVE_CTRL) != 0)
+            {
+                // Selects (or clears the selection) and starts a move; picks nothing.
+                g_inspector.SelectAt(g_test, p, k_pickTolerancePixels * MetresPerPixel());
+                g_inspector.BeginMove(p);
+            }
+            else if (modifiers == GLUT_ACTIVE_SHIFT)
             {
                 g_test->MouseDownShift(p);
             }
@@ -522,6 +893,7 @@ void HandleMouseButton(int button, int state, int x, int y)
         }
         else if (state == GLUT_UP)
         {
+            g_inspector.EndMove();
             g_test->MouseUp(p);
         }
     }
@@ -543,6 +915,7 @@ void HandleMouseMotion(int x, int y)
 {
     JournalEvent(InputEvent("motion", {x, y}));
     const b2Vec2 p = ScreenToWorld(x, y);
+    g_inspector.MoveTo(g_test, p);
     g_test->MouseMove(p);
     if (g_panning)
     {
@@ -555,8 +928,23 @@ void HandleMouseMotion(int x, int y)
 void HandleMouseWheel(int direction, int x, int y)
 {
     JournalEvent(InputEvent("wheel", {direction, x, y, g_inputModifiers()}));
+    if ((g_inputModifiers() & GLUT_ACTIVE_CTRL) != 0 &&
+        g_inspector.Rotate(g_test, direction > 0 ? 1 : -1))
+    {
+        return;
+    }
     g_viewZoom = WheelZoom(g_viewZoom, direction);
     ApplyProjection();
+}
+
+void HandleInspectorEvent(const std::string& event)
+{
+    JournalEvent(event);
+    ApplyInspectorEvent(g_test, event);
+    if (!g_inspector.Problem().empty())
+    {
+        SetStatusLine(g_inspector.Problem()); // an edit taken back
+    }
 }
 
 void HandleWindowResize(int width, int height)
@@ -607,7 +995,12 @@ void RequestSingleStep()
 
 void RestartTest()
 {
-    ReplaceTest();
+    const bool fitted = CameraAtFit();
+    StartTest();
+    if (RunningWorldFile() && fitted)
+    {
+        FitRunningWorld();
+    }
     ApplyProjection();
 }
 
@@ -618,24 +1011,100 @@ void Quit(int code)
     std::exit(code);
 }
 
+namespace
+{
+
+/// Lines drawn upwards from the bottom of the scene, the last one on the status line's baseline,
+/// each wrapped at the scene's right edge.
+void DrawBottomLines(const std::vector<std::string>& messages, int columns)
+{
+    std::vector<std::string> lines;
+    for (const std::string& message : messages)
+    {
+        for (std::string& line : WrapText(message, columns))
+        {
+            lines.push_back(std::move(line));
+        }
+    }
+    int y = g_windowHeight - k_statusBottomMargin - k_textLineStep * int(lines.size() - 1);
+    for (const std::string& line : lines)
+    {
+        g_test->DrawTitle(k_titleX, y, line.c_str());
+        y += k_textLineStep;
+    }
+}
+
+/// The help overlay: a darkened box over the scene's top left and the help's lines on it.
+void DrawHelp(int columns)
+{
+    std::vector<std::string> lines;
+    for (const std::string& help : HelpLines(*g_test))
+    {
+        for (std::string& line : WrapText(help, columns))
+        {
+            lines.push_back(std::move(line));
+        }
+    }
+    size_t longest = 0;
+    for (const std::string& line : lines)
+    {
+        longest = std::max(longest, line.size());
+    }
+    const int top = k_textTopY - k_textLineStep + 3;
+    const int bottom = k_textTopY + k_textLineStep * int(lines.size() - 1) + 5;
+    const int right = b2Min(g_viewportWidth, 2 * k_titleX + k_textGlyphWidth * int(longest));
+    const b2Vec2 corners[] = {ScreenToWorld(0, bottom), ScreenToWorld(right, bottom),
+                              ScreenToWorld(right, top), ScreenToWorld(0, top)};
+    static DebugDraw s_draw;
+    s_draw.DrawSolidPolygon(corners, 4, b2Color(0.0f, 0.0f, 0.0f));
+    int y = k_textTopY;
+    for (const std::string& line : lines)
+    {
+        g_test->DrawTitle(k_titleX, y, line.c_str());
+        y += k_textLineStep;
+    }
+}
+
+int SceneTextColumns()
+{
+    return TextColumns(k_titleX, g_viewportWidth, g_windowWidth);
+}
+
+} // namespace
+
 void BeginFrameWork()
 {
     JournalFrameBegin();
+    // A replay lists the rows of its recording only.
+    if (!s_watchedFolders.empty() && !ReplayActive() && g_shellClock() >= s_nextFolderCheck)
+    {
+        s_nextFolderCheck = g_shellClock() + k_folderCheckSeconds;
+        AddNewFolderFiles();
+    }
 }
 
 void StepFrame(bool overClearedViewport)
 {
     g_test->SetTextY(k_textTopY);
+    g_test->SetTextColumns(SceneTextColumns());
+    g_test->SetFrameRate(s_frameRate.Rate());
     const b2Vec2 oldCenter = g_settings.viewCenter;
+    const bool fitted = CameraAtFit();
     g_settings.hertz = g_panelHertz;
     // The step's drawing goes to GL in a few arrays, drawn before the projection can change.
     g_test->Drawer().BeginBatch(overClearedViewport);
     g_test->Step(&g_settings);
     g_test->Drawer().EndBatch();
-    if (g_settings.viewCenter.x != oldCenter.x || g_settings.viewCenter.y != oldCenter.y)
+    if (RunningWorldFile() && fitted && g_test->WorldGeneration() != s_fitGeneration)
+    {
+        FitRunningWorld(); // the file was read again and the user had not moved the camera
+    }
+    if (g_settings.viewCenter.x != oldCenter.x || g_settings.viewCenter.y != oldCenter.y ||
+        (fitted && !CameraAtFit()))
     {
         ApplyProjection();
     }
+    g_inspector.Follow(g_test); // the test may have dropped the selected body
 }
 
 void RunPanelPhase(void (*drawPanel)())
@@ -653,7 +1122,8 @@ void FinishFrame()
     if (g_testSelection != g_testIndex)
     {
         g_testIndex = g_testSelection;
-        ReplaceTest();
+        s_notices.clear();
+        StartTest();
         ResetCamera();
     }
     JournalFrameEnd();
@@ -661,6 +1131,7 @@ void FinishFrame()
 
 void RunFrame(void (*drawPanel)())
 {
+    const double start = s_frameClock.GetMilliseconds() / 1000.0;
     BeginFrameWork();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
@@ -671,16 +1142,31 @@ void RunFrame(void (*drawPanel)())
     glEnable(GL_SCISSOR_TEST);
 
     StepFrame(true);
-    g_test->DrawTitle(k_titleX, k_titleY, g_currentEntry->name);
+    if (const b2Body* selected = g_inspector.Selected())
+    {
+        g_test->DrawOutline(selected, k_selectionColor);
+    }
+    const int columns = SceneTextColumns();
+    if (s_helpShown)
+    {
+        DrawHelp(columns);
+    }
+    g_test->DrawTitle(k_titleX, k_titleY, TestTitle());
+    std::vector<std::string> bottom = s_notices;
     const std::string& status = StatusLine();
     if (!status.empty())
     {
-        g_test->DrawTitle(k_titleX, g_windowHeight - k_statusBottomMargin, status.c_str());
+        bottom.push_back(status);
+    }
+    if (!bottom.empty())
+    {
+        DrawBottomLines(bottom, columns);
     }
     glDisable(GL_SCISSOR_TEST);
     RunPanelPhase(drawPanel);
     glutSwapBuffers();
     FinishFrame();
+    s_frameRate.Frame(start, s_frameClock.GetMilliseconds() / 1000.0 - start);
 }
 
 void RunHeadlessFrame()

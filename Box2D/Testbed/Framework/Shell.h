@@ -58,29 +58,47 @@ Viewport ViewportArea(int windowWidth, int windowHeight);
 /// "Box2D Version %d.%d.%d" from the physics library's version.
 std::string WindowTitle();
 
+/// Whether the command line (before the window library takes its options out) gives the window
+/// a size: "-geometry WxH", with or without a position after it.
+bool CommandLineGivesSize(int argc, char** argv);
+
 /// Seconds a status line (where a world was saved, or why not) stays on screen.
 constexpr double k_statusSeconds = 4.0;
 
 /// The world files a command-line PATH names: a folder's "*.json" files in name order, or the
 /// file itself. A folder that cannot be listed gives none.
 std::vector<std::string> WorldFilesIn(const std::string& path);
-/// Adds the rows of each PATH after the registry's rows, each labelled with its file name, and
-/// makes the first folder among them the folder worlds are saved in (else the working
-/// directory). With any row added, the first of them is the test that starts, under the home
-/// camera (zoom 1, centre k_homeViewCenter) that a test switch gives. Call before
-/// CreateFirstTest.
+/// Adds the rows of each PATH after the registry's rows and makes the first folder among them
+/// the folder worlds are saved in (else the working directory). Folders are watched: a new
+/// "*.json" file in one joins the list at the next look (at most every 0.5 s of g_shellClock);
+/// a folder without any gives a notice. With any row added, the first of them is the test
+/// that starts. Call before CreateFirstTest.
 void OpenWorldPaths(const std::vector<std::string>& paths);
 /// Drops every world-file row, the save folder and the status line, as at start-up. The running
 /// test must not be a world-file row.
 void ForgetWorldFiles();
 /// Adds one world-file row at the end of the list; returns its row.
 int AddWorldFileRow(const std::string& path);
-/// Name of list row `row`: a registry row's name or a world file's name.
+/// Name of list row `row`: a registry row's name or a world file's label: its file name, with
+/// its folder's name before it where two rows would otherwise read the same, and " (2)", " (3)",
+/// ... after it where even that is the same.
 const char* TestRowName(int row);
+/// The running test's title line: a registry row's name, a world file's path as given.
+const char* TestTitle();
+/// Lines about the paths of the command line (a folder without world files), also printed on
+/// the standard output; shown at the bottom of the scene until the user switches tests.
+const std::vector<std::string>& Notices();
+/// Whether the help overlay (keys ? and h) shows.
+bool HelpShown();
+/// The help overlay's lines: every shell key and mouse action, then `test`'s own keys.
+std::vector<std::string> HelpLines(const Test& test);
+/// `stem` without a save's timestamp at its end ("-YYYYMMDD-HHMMSS", maybe then "-N").
+std::string WithoutTimestamp(const std::string& stem);
 /// The folder worlds are saved in: the first folder given on the command line, else ".".
 const std::string& SaveFolder();
 /// The file a save of the running test made at local time `time` goes to: in SaveFolder(),
-/// named after the test (lower case, runs of other characters as one '-', without ".json") and
+/// named after the test (lower case, runs of other characters as one '-', without ".json" and
+/// without an earlier save's timestamp) and
 /// the time, as "name-YYYYMMDD-HHMMSS.json", with "-2", "-3", ... before ".json" when such a
 /// file exists already.
 std::string SavePath(const char* testName, std::time_t time, const char* extension = ".json");
@@ -97,8 +115,9 @@ const std::string& WorldFilePath(int row);
 /// The status line while it shows (k_statusSeconds of g_shellClock from the save), else empty.
 const std::string& StatusLine();
 
-/// Counts the registry, clamps g_testIndex into it and creates that row's test. The registry
-/// must hold at least one row with a factory.
+/// Counts the registry, clamps g_testIndex into it and creates that row's test; a world file's
+/// view is fitted to its world in the current window. The registry must hold at least one row
+/// with a factory.
 void CreateFirstTest();
 
 /// The reshape work: stores the window size, sets the OpenGL viewport to ViewportArea and loads
@@ -114,12 +133,16 @@ b2Vec2 ScreenToWorld(int x, int y);
 /// Shell keys act on the shell; every other key goes to the test (case-sensitive).
 void HandleKey(unsigned char key);
 void HandleKeyUp(unsigned char key);
-/// Arrow keys (and F1, like Left) pan, Home resets the camera; others do nothing.
+/// Arrow keys (and F1, like Left) pan, Home resets the camera (fits a world file's world into
+/// the view); others do nothing.
 void HandleSpecialKey(int key);
 void HandleMouseButton(int button, int state, int x, int y);
 /// Motion with a button held: reaches the test, and pans while the right button is held.
 void HandleMouseMotion(int x, int y);
 /// One wheel notch at window pixel (x, y): direction > 0 zooms in, otherwise out.
+/// An edit from the inspector's panel section (an "inspect ..." event of Inspector.h): journaled
+/// like every input, then carried out.
+void HandleInspectorEvent(const std::string& event);
 void HandleMouseWheel(int direction, int x = 0, int y = 0);
 /// A new size of the main window, pixels: ApplyWindowSize, as an input event of the run.
 void HandleWindowResize(int width, int height);
@@ -140,7 +163,8 @@ bool RunPanelAction(const std::string& name);
 void TogglePause();
 /// Pauses and asks for exactly one step on the next frame.
 void RequestSingleStep();
-/// Replaces the running test by a new one of the same row; the camera stays.
+/// Replaces the running test by a new one of the same row; the camera stays, except that a world
+/// file whose view the user has not moved since it was fitted is fitted again.
 void RestartTest();
 /// Leaves the main loop and ends the process with `code`, without destroying the test.
 [[noreturn]] void Quit(int code);

@@ -2,6 +2,7 @@
 
 #include "Box2DCompat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -114,16 +115,33 @@ bool QueryCallback::ReportFixture(b2Fixture* fixture)
     return true;
 }
 
+b2Body* WorldRemap::Body(const b2Body* old) const
+{
+    const auto it = bodies.find(old);
+    return it == bodies.end() ? nullptr : it->second;
+}
+
+b2Fixture* WorldRemap::Fixture(const b2Fixture* old) const
+{
+    const auto it = fixtures.find(old);
+    return it == fixtures.end() ? nullptr : it->second;
+}
+
+b2Joint* WorldRemap::Joint(const b2Joint* old) const
+{
+    const auto it = joints.find(old);
+    return it == joints.end() ? nullptr : it->second;
+}
+
 Test::Test()
 {
+    m_names = std::make_unique<WorldJsonSerializer>(false);
     m_world = new b2World(k_gravity);
     m_textY = k_textTopY;
     m_destructionListener.m_test = this;
     m_bombAiming = false;
     m_bombAimStart.SetZero();
     m_mouseWorldPos.SetZero();
-    m_frameMs = 0.0f;
-    m_stepped = false;
     AttachWorld();
 }
 
@@ -138,6 +156,8 @@ void Test::AttachWorld()
     m_world->SetDebugDraw(&m_debugDraw);
 
     m_stepsTaken = 0;
+    m_takenOutLine.clear();
+    m_takenOutSince = 0;
     b2BodyDef anchorDef;
     m_anchorBody = m_world->CreateBody(&anchorDef);
 
@@ -147,14 +167,87 @@ void Test::AttachWorld()
 
 void Test::AdoptWorld(b2World* world)
 {
-    delete m_world;
+    compat::DeleteWorld(m_world);
     m_world = world;
     AttachWorld();
+    ++m_worldGeneration;
+}
+
+void Test::ReplaceWorld(b2World* world, std::unique_ptr<WorldJsonSerializer> names,
+                        const WorldRemap& remap)
+{
+    b2Body* const bomb = remap.Body(m_bombBody);
+    const int32 stepsTaken = m_stepsTaken;
+    const b2Profile profileMax = m_profileMax;
+    const b2Profile profileTotal = m_profileTotal;
+    const std::string takenOutLine = m_takenOutLine;
+    const int32 takenOutSince = m_takenOutSince;
+    compat::DeleteWorld(m_world);
+    m_world = world;
+    AttachWorld();
+    m_bombBody = bomb;
+    m_stepsTaken = stepsTaken;
+    m_takenOutLine = takenOutLine;
+    m_takenOutSince = takenOutSince;
+    m_profileMax = profileMax;
+    m_profileTotal = profileTotal;
+    m_names = std::move(names);
+    WorldReplaced(remap);
+}
+
+void Test::WorldReplaced(const WorldRemap&) {}
+
+void Test::DrawOutline(const b2Body* body, const b2Color& color)
+{
+    const b2Transform& xf = body->GetTransform();
+    for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+         fixture = fixture->GetNext())
+    {
+        const b2Shape* shape = fixture->GetShape();
+        switch (shape->GetType())
+        {
+        case b2Shape::e_circle:
+        {
+            const auto* circle = static_cast<const b2CircleShape*>(shape);
+            m_debugDraw.DrawCircle(b2Mul(xf, circle->m_p), circle->m_radius, color);
+            break;
+        }
+        case b2Shape::e_edge:
+        {
+            const auto* edge = static_cast<const b2EdgeShape*>(shape);
+            m_debugDraw.DrawSegment(b2Mul(xf, edge->m_vertex1), b2Mul(xf, edge->m_vertex2), color);
+            break;
+        }
+        case b2Shape::e_chain:
+        {
+            const auto* chain = static_cast<const b2ChainShape*>(shape);
+            for (int32 i = 0; i + 1 < chain->m_count; ++i)
+            {
+                m_debugDraw.DrawSegment(b2Mul(xf, chain->m_vertices[i]),
+                                        b2Mul(xf, chain->m_vertices[i + 1]), color);
+            }
+            break;
+        }
+        case b2Shape::e_polygon:
+        {
+            const auto* polygon = static_cast<const b2PolygonShape*>(shape);
+            b2Vec2 vertices[b2_maxPolygonVertices];
+            for (int32 i = 0; i < polygon->m_count; ++i)
+            {
+                vertices[i] = b2Mul(xf, polygon->m_vertices[i]);
+            }
+            m_debugDraw.DrawPolygon(vertices, polygon->m_count, color);
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
 Test::~Test()
 {
-    delete m_world;
+    compat::DeleteWorld(m_world);
     m_world = nullptr;
 }
 
@@ -198,12 +291,6 @@ void Test::PostSolve(b2Contact*, const b2ContactImpulse*) {}
 
 void Test::Step(Settings* settings)
 {
-    if (m_stepped)
-    {
-        m_frameMs = m_frameTimer.GetMilliseconds();
-    }
-    m_frameTimer.Reset();
-    m_stepped = true;
 
     float timeStep = settings->hertz > 0.0f ? 1.0f / settings->hertz : 0.0f;
     if (!std::isfinite(timeStep))
@@ -236,11 +323,23 @@ void Test::Step(Settings* settings)
 
     m_contactPointCount = 0;
     m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
-    m_world->DebugDraw();
-
     if (timeStep > 0.0f)
     {
         ++m_stepsTaken;
+    }
+    TakeOutBodiesThatLeftTheLimits();
+    m_world->DebugDraw();
+
+    if (!m_takenOutLine.empty())
+    {
+        if (m_takenOutSince > 0)
+        {
+            DrawTextLine("%s (%d more since)", m_takenOutLine.c_str(), m_takenOutSince);
+        }
+        else
+        {
+            DrawTextLine("%s", m_takenOutLine.c_str());
+        }
     }
 
     if (settings->showStatistics)
@@ -253,6 +352,58 @@ void Test::Step(Settings* settings)
     {
         DrawContactPoints(*settings);
     }
+}
+
+void Test::TakeOutBodiesThatLeftTheLimits()
+{
+    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (!body->IsEnabled() || body->GetType() == b2_staticBody)
+        {
+            continue;
+        }
+        const BodyState state = StateOf(body);
+        if (state == BodyState::e_within)
+        {
+            continue;
+        }
+        if (m_mouseJoint != nullptr && m_mouseJoint->GetBodyB() == body)
+        {
+            m_world->DestroyJoint(m_mouseJoint);
+            m_mouseJoint = nullptr;
+        }
+        TakeOutOfSimulation(body, [this](b2Joint* gear) { JointDestroyed(gear); });
+        if (m_takenOutLine.empty())
+        {
+            m_takenOutLine = BodyTitle(body) + " " + LeftText(state) + " at step " +
+                             std::to_string(m_stepsTaken) + ": taken out";
+        }
+        else
+        {
+            ++m_takenOutSince;
+        }
+    }
+}
+
+std::string Test::BodyTitle(b2Body* body) const
+{
+    // Its place in the file it was read from, else in the order the bodies were made.
+    const std::vector<b2Body*>& read = m_names->m_readBodies;
+    const auto found = std::find(read.begin(), read.end(), body);
+    long place = found - read.begin();
+    if (found == read.end())
+    {
+        place = 0;
+        for (b2Body* earlier = body->GetNext(); earlier != nullptr; earlier = earlier->GetNext())
+        {
+            ++place;
+        }
+    }
+    const auto name = m_names->m_bodyNames.find(body);
+    return "body " + std::to_string(place) +
+           (name != m_names->m_bodyNames.end() && !name->second.empty()
+                ? " \"" + name->second + "\""
+                : std::string());
 }
 
 void Test::KeyPressed(unsigned char) {}
@@ -377,8 +528,8 @@ void Test::ReleaseBombAim(const b2Vec2& p)
     m_bombAiming = false;
 }
 
-bool Test::SaveWorld(const std::string& path, bool numericFloats,
-                     const WorldJsonMessageHandler& handler)
+template <typename Write>
+bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler, Write write)
 {
     if (m_mouseJoint != nullptr)
     {
@@ -400,20 +551,105 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
             }
         });
     NameObjects(writer);
-    if (path.empty())
-    {
-        writer.WorldToString(m_world); // a replayed save: the same changes, nothing written
-    }
-    else
-    {
-        writer.WorldToFile(m_world, path.c_str());
-    }
+    write(writer);
     b2BodyDef anchorDef;
     m_anchorBody = m_world->CreateBody(&anchorDef);
     return !failed;
 }
 
-void Test::NameObjects(WorldJsonSerializer&) const {}
+bool Test::SaveWorld(const std::string& path, bool numericFloats,
+                     const WorldJsonMessageHandler& handler)
+{
+    return WriteWorld(numericFloats, handler,
+                      [&](WorldJsonSerializer& writer)
+                      {
+                          if (path.empty())
+                          {
+                              // A replayed save: the same changes, nothing written.
+                              writer.WorldToString(m_world);
+                          }
+                          else
+                          {
+                              writer.WorldToFile(m_world, path.c_str());
+                          }
+                      });
+}
+
+std::string Test::WorldText(const WorldJsonMessageHandler& handler)
+{
+    std::string text;
+    WriteWorld(false, handler,
+               [&](WorldJsonSerializer& writer) { text = writer.WorldToString(m_world); });
+    return text;
+}
+
+void Test::NameObjects(WorldJsonSerializer& serializer) const
+{
+    // Only the objects still in the world: the registry keeps entries by address.
+    const WorldJsonSerializer& names = *m_names;
+    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (const auto it = names.m_bodyNames.find(body); it != names.m_bodyNames.end())
+        {
+            serializer.AssignName(body, it->second.c_str());
+        }
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            if (const auto it = names.m_fixtureNames.find(fixture);
+                it != names.m_fixtureNames.end())
+            {
+                serializer.AssignName(fixture, it->second.c_str());
+            }
+        }
+    }
+    for (b2Joint* joint = m_world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        if (const auto it = names.m_jointNames.find(joint); it != names.m_jointNames.end())
+        {
+            serializer.AssignName(joint, it->second.c_str());
+        }
+    }
+}
+
+std::vector<KeyHelp> Test::OwnKeys() const
+{
+    return {};
+}
+
+bool Test::OwnWorldSwitches(Settings*) const
+{
+    return false;
+}
+
+bool Test::WorldBounds(b2AABB* box) const
+{
+    bool any = false;
+    for (const b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        const b2Transform& transform = body->GetTransform();
+        for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            const b2Shape* shape = fixture->GetShape();
+            for (int32 child = 0; child < shape->GetChildCount(); ++child)
+            {
+                b2AABB shapeBox;
+                shape->ComputeAABB(&shapeBox, transform, child);
+                if (any)
+                {
+                    box->Combine(shapeBox);
+                }
+                else
+                {
+                    *box = shapeBox;
+                    any = true;
+                }
+            }
+        }
+    }
+    return any;
+}
 
 void Test::DrawTitle(int x, int y, const char* text)
 {
@@ -436,10 +672,27 @@ void Test::DrawStatistics()
     DrawTextLine("proxies/height/balance/quality = %d/%d/%d/%g", m_world->GetProxyCount(),
                  m_world->GetTreeHeight(), m_world->GetTreeBalance(),
                  static_cast<double>(m_world->GetTreeQuality()));
-    // A frame that a slow step holds up shows why: the step's share of the frame before.
+    if (m_frameRate.measured)
+    {
+        DrawTextLine("frame time/fps = %.2f ms/%.0f (last second)",
+                     static_cast<double>(m_frameRate.frameMs),
+                     static_cast<double>(m_frameRate.fps));
+    }
+    else
+    {
+        DrawTextLine("frame time/fps = -/- (measuring)");
+    }
+    // A frame that a slow step holds up shows why: the step's share of the frame's time.
     const float stepMs = m_world->GetProfile().step;
-    DrawTextLine("step = %.2f ms, %.0f%% of the frame (%.2f ms)", static_cast<double>(stepMs),
-                 static_cast<double>(StepShare(stepMs, m_frameMs)), static_cast<double>(m_frameMs));
+    if (m_frameRate.measured)
+    {
+        DrawTextLine("step = %.2f ms, %.0f%% of the frame", static_cast<double>(stepMs),
+                     static_cast<double>(StepShare(stepMs, m_frameRate.frameMs)));
+    }
+    else
+    {
+        DrawTextLine("step = %.2f ms", static_cast<double>(stepMs));
+    }
 }
 
 void Test::DrawProfile(const Settings& settings)

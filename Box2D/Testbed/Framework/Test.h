@@ -9,7 +9,10 @@
 
 #include <box2d/box2d.h>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 /// Run-time options, read by the running test every frame. Flags are 0 or 1.
 struct Settings
@@ -39,6 +42,21 @@ struct Settings
 };
 
 class Test;
+
+/// One line of the help overlay: the keys or mouse action and what it does.
+struct KeyHelp
+{
+    const char* keys;
+    const char* action;
+};
+
+/// Frame figures of the last second, drawn with the statistics.
+struct FrameRate
+{
+    bool measured = false; ///< false until a whole second has been seen
+    float frameMs = 0.0f;  ///< mean time the shell spent in one frame, ms
+    float fps = 0.0f;      ///< frames drawn in the last second
+};
 
 /// Returns a new test; the caller owns it.
 using TestCreateFcn = Test* (*)();
@@ -126,6 +144,20 @@ public:
     b2Fixture* m_pickedFixture;
 };
 
+/// Where the objects of a world went when another world took its place: for each old object,
+/// the new one that stands for it, or null when the new world has none. Old objects are keys
+/// only; they are never dereferenced.
+struct WorldRemap
+{
+    std::unordered_map<const b2Body*, b2Body*> bodies;
+    std::unordered_map<const b2Fixture*, b2Fixture*> fixtures;
+    std::unordered_map<const b2Joint*, b2Joint*> joints;
+
+    b2Body* Body(const b2Body* old) const;
+    b2Fixture* Fixture(const b2Fixture* old) const;
+    b2Joint* Joint(const b2Joint* old) const;
+};
+
 /// The interface between the shell and a test. A test owns its world and everything in it.
 class Test : public b2ContactListener
 {
@@ -169,15 +201,50 @@ public:
     /// save).
     bool SaveWorld(const std::string& path, bool numericFloats,
                    const WorldJsonMessageHandler& handler);
-    /// Names the world's objects in a serializer that is about to write the world; names none.
+    /// The world's text in exact hex floats, written as SaveWorld writes a file (names
+    /// included, the anchor body and a drag in progress left out).
+    std::string WorldText(const WorldJsonMessageHandler& handler);
+    /// Names the world's objects in a serializer that is about to write the world: the names of
+    /// Names() that belong to objects still in the world.
     virtual void NameObjects(WorldJsonSerializer& serializer) const;
+    /// How the line about a body taken out names it: "body 3 \"crate\"", its place in the file
+    /// the world was read from (else in the order the bodies were made) and its name, if any.
+    std::string BodyTitle(b2Body* body) const;
 
     /// The test's world; owned by the test.
     b2World* World() const { return m_world; }
+    /// The keys the test handles itself, for the help overlay; none by default.
+    virtual std::vector<KeyHelp> OwnKeys() const;
+    /// For a test whose world brought its own switches (sleep, warm starting, time of impact,
+    /// sub-stepping): writes them into `settings` and returns true. False by default: the test
+    /// runs with the panel's.
+    virtual bool OwnWorldSwitches(Settings* settings) const;
+    /// The box around every fixture of the world (exact shape boxes, without Box2D's margins);
+    /// false when the world has none.
+    bool WorldBounds(b2AABB* box) const;
+    /// The test's own fixture-less static body that mouse joints pull from; not the scene's.
+    const b2Body* AnchorBody() const { return m_anchorBody; }
+    /// The name registry of the running world: the names a save writes.
+    WorldJsonSerializer& Names() { return *m_names; }
+    const WorldJsonSerializer& Names() const { return *m_names; }
+    /// Counts the worlds the test adopted (a reload); ReplaceWorld does not count.
+    unsigned WorldGeneration() const { return m_worldGeneration; }
+    /// Puts `world` (owned from now on) in place of the running one, named by `names`, as one
+    /// state of the same scene (an undo): the test's pointers into the old world follow `remap`
+    /// (WorldReplaced), contact points start again, the step counts and profile go on.
+    void ReplaceWorld(b2World* world, std::unique_ptr<WorldJsonSerializer> names,
+                      const WorldRemap& remap);
+    /// Draws the outline of every fixture of `body` in `color` (the selection's highlight).
+    void DrawOutline(const b2Body* body, const b2Color& color);
 
     void SetTextY(int32 y) { m_textY = y; }
     /// The test's drawer, which the shell batches over a frame's step.
     DebugDraw& Drawer() { return m_debugDraw; }
+    /// Characters of the bitmap font that fit on a text line from x = 5 to the scene's right
+    /// edge; 0 (the default) for lines that are never wrapped.
+    void SetTextColumns(int columns) { m_textColumns = columns; }
+    /// The figures the statistics show on their last line.
+    void SetFrameRate(const FrameRate& rate) { m_frameRate = rate; }
     /// Draws `text` as it stands at window pixel (x, y).
     void DrawTitle(int x, int y, const char* text);
 
@@ -188,6 +255,12 @@ protected:
     /// (bomb, mouse joint, contact points); the new one gets the test's listeners, drawer and a
     /// new anchor body, and the step counts and profile start again.
     void AdoptWorld(b2World* world);
+    /// Called by ReplaceWorld once the new world is attached: a test that keeps pointers into
+    /// its world moves them with `remap`. The bomb is moved already.
+    virtual void WorldReplaced(const WorldRemap& remap);
+
+    /// The names of the running world's objects; never null.
+    std::unique_ptr<WorldJsonSerializer> m_names;
 
     b2Body* m_anchorBody; ///< static, no fixtures; body A of every mouse joint
     ContactPoint m_contactPoints[k_contactPointCapacity];
@@ -204,15 +277,23 @@ protected:
     int32 m_stepsTaken;       ///< frames whose time step was greater than 0
     b2Profile m_profileMax;   ///< per-field maximum over all frames, ms
     b2Profile m_profileTotal; ///< per-field sum over all frames, ms
-    /// Box2D's clock (the one its profile uses) from the start of the last Step; the time from
-    /// one Step to the next is the frame the statistics compare the step with.
-    b2Timer m_frameTimer;
-    float m_frameMs; ///< the last whole frame, ms; 0 before the second Step
-    bool m_stepped;  ///< Step has run at least once
+    int m_textColumns = 0;    ///< see SetTextColumns
+    FrameRate m_frameRate;
+    /// The line about the first body taken out of the simulation (empty while none was), shown
+    /// on every frame from then on, and how many were taken out since.
+    std::string m_takenOutLine;
+    int32 m_takenOutSince;
 
 private:
     /// Registers the test with m_world, creates the anchor body and clears the per-world state.
     void AttachWorld();
+    /// Calls `write` with every body and joint but the anchor body and the mouse joint in the
+    /// world, and a serializer of `numericFloats` that names them and passes its messages to
+    /// `handler`; returns false when it reported a failure.
+    template <typename Write>
+    bool WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler, Write write);
+
+    unsigned m_worldGeneration = 0;
     /// Draws one line at (5, m_textY) and moves m_textY one line down.
     void DrawTextLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void DrawStatistics();
@@ -221,6 +302,10 @@ private:
     void DrawProfile(const Settings& settings);
     void DrawMouseOverlays();
     void DrawContactPoints(const Settings& settings);
+    /// Takes out of the simulation every enabled body whose position, angle or velocities left
+    /// the finite range or the limits of the world JSON reader in the last step (its physics
+    /// blew up), so that the rest of the world steps on and the world can still be saved.
+    void TakeOutBodiesThatLeftTheLimits();
 };
 
 #endif

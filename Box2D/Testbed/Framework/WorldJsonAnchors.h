@@ -15,10 +15,11 @@ enum class AnchorKind
     e_world, ///< world coordinates, kept by the joint in body coordinates (mouse)
 };
 
-/// Remembers that the document point `read` gave the joint the world anchor `anchor` on a body
-/// at `xf`: a later write of such an anchor on such a body writes `read` again, which gives the
-/// same joint. Keyed by the numbers alone (any joint, any world), and bounded.
-void RememberAnchor(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2 read);
+/// Remembers that the document point `read` gave the joint the world anchor `anchor` on `body`
+/// where it now is: a later write of such an anchor on a body so placed writes `read` again,
+/// which gives the same joint. Remembered with the body's world (compat::Remember), keyed by
+/// the numbers alone.
+void RememberAnchor(const b2Body* body, AnchorKind kind, b2Vec2 anchor, b2Vec2 read);
 
 /// The local point of `body` to write for the world anchor `anchor`: the one remembered, or one
 /// that maps to a world point and back to itself, within k_maxLength where one is.
@@ -28,12 +29,12 @@ b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor);
 /// remembered, or one whose local point maps back to it, within k_maxLength where one is.
 b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor);
 
-/// Remembers that the document axis `read` gave a prismatic joint, which keeps its axis
-/// normalised, the axis `axis`.
-void RememberAxis(b2Vec2 axis, b2Vec2 read);
+/// Remembers that the document axis `read` gave a prismatic joint of `world`, which keeps its
+/// axis normalised, the axis `axis`.
+void RememberAxis(const b2World* world, b2Vec2 axis, b2Vec2 read);
 
-/// The axis to write for a prismatic joint's normalised `axis`: the one remembered, or one that
-/// normalises into it (itself where normalising leaves it unchanged).
-b2Vec2 AxisNormalisedTo(b2Vec2 axis);
+/// The axis to write for a prismatic joint's normalised `axis` in `world`: the one remembered,
+/// or one that normalises into it (itself where normalising leaves it unchanged).
+b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis);
 
 #endif

@@ -6,9 +6,11 @@
 // Box2D sees it, against the limits that WorldJsonSerializer.h lists. A member of the wrong JSON
 // kind is read as missing; an entry that Box2D cannot build or step as written is skipped.
 // Either way one message (see WorldJsonSerializer::SetMessageHandler) says which entry and why,
-// and the rest of the document is still built. Three skips are silent, as the format has them:
-// a joint whose "bodyA" or "bodyB" is no body index of the document, a joint without a known
-// "type" (what the writer makes of kinds outside the format), and a fixture without a shape.
+// and the rest of the document is still built. What the format's reader has always passed
+// over without a word (a joint whose "bodyA" or "bodyB" is no body index of the document, a
+// joint without a known "type", a fixture without a shape, array elements after a null one,
+// members that are not part of the format, text after the document) is said too, in kinds of
+// its own that the standard output does not get; so are the traps of the format (warnings).
 
 #include "WorldJsonSerializer.h"
 
@@ -85,7 +87,8 @@ enum class FloatRead
 {
     e_float, ///< a number, a boolean or a hex string
     e_null,
-    e_wrong, ///< another kind, or a string that is not a hex float
+    e_wrong,    ///< another kind, or a string that is not a hex float
+    e_trailing, ///< a hex string with more after its 8 digits, which is not read
 };
 
 /// Reads one value of the float encoding into `result` (null: 0).
@@ -97,7 +100,11 @@ FloatRead ReadFloat(const Json::Value& value, float* result)
     const char* end = nullptr;
     if (value.getString(&begin, &end))
     {
-        return BitsFromHex(begin, end, result) ? FloatRead::e_float : FloatRead::e_wrong;
+        if (!BitsFromHex(begin, end, result))
+        {
+            return FloatRead::e_wrong;
+        }
+        return end - begin == 8 ? FloatRead::e_float : FloatRead::e_trailing;
     }
     switch (value.type())
     {
@@ -114,11 +121,13 @@ FloatRead ReadFloat(const Json::Value& value, float* result)
     }
 }
 
-/// Converts one value of the float encoding: a number, a boolean, null (0) or a hex string.
-/// False for other kinds and for strings that are not hex floats.
+/// Converts one value of the float encoding: a number, a boolean, null (0) or a hex string of
+/// 8 digits. False for other kinds and other strings (of which those that begin with 8 digits
+/// still give their value).
 bool FloatFrom(const Json::Value& value, float* result)
 {
-    return ReadFloat(value, result) != FloatRead::e_wrong;
+    const FloatRead read = ReadFloat(value, result);
+    return read == FloatRead::e_float || read == FloatRead::e_null;
 }
 
 const char* FloatProblem(const Json::Value& value)
@@ -299,6 +308,9 @@ public:
             return result;
         case FloatRead::e_null:
             return defaultValue;
+        case FloatRead::e_trailing:
+            TextAfterDigits(key);
+            return result;
         case FloatRead::e_wrong:
             break;
         }
@@ -663,18 +675,30 @@ private:
     float Element(const Json::Value& element, const char* key, Json::ArrayIndex index) const
     {
         float result = 0.0f;
-        if (!FloatFrom(element, &result))
+        const FloatRead read = ReadFloat(element, &result);
+        if (read == FloatRead::e_float || read == FloatRead::e_null)
         {
-            const std::string label = std::string(key) + "[" + std::to_string(index) + "]";
-            WrongKind(label.c_str(), FloatProblem(element));
-            return 0.0f;
+            return result;
         }
-        return result;
+        const std::string label = std::string(key) + "[" + std::to_string(index) + "]";
+        if (read == FloatRead::e_trailing)
+        {
+            TextAfterDigits(label.c_str());
+            return result;
+        }
+        WrongKind(label.c_str(), FloatProblem(element));
+        return 0.0f;
     }
 
     void WrongKind(const char* key, const char* problem) const
     {
         Report(WorldJsonMessage::e_missing, Quoted(key) + " " + problem + ", read as missing");
+    }
+
+    void TextAfterDigits(const char* key) const
+    {
+        Report(WorldJsonMessage::e_unused,
+               Quoted(key) + " has text after its 8 hexadecimal digits, not read");
     }
 
     void NotPartOfTheFormat(const std::string& key) const
@@ -717,7 +741,15 @@ struct Limit
     int count;
     float low;
     float high;
+    float least = 0.0f; ///< a value other than 0 must be at least this large in size
 };
+
+/// `limit`, with values other than 0 also at least `least` in size.
+Limit AtLeast(Limit limit, float least)
+{
+    limit.least = least;
+    return limit;
+}
 
 /// A number of size at most `bound`.
 Limit Within(const char* name, float value, float bound)
@@ -757,11 +789,17 @@ std::string Broken(std::initializer_list<Limit> limits)
         for (int i = 0; i < limit.count; ++i)
         {
             const float value = limit.values[i];
-            if (std::isfinite(value) && value >= limit.low && value <= limit.high)
+            const bool tooSmall = std::fabs(value) < limit.least && value != 0.0f;
+            if (std::isfinite(value) && value >= limit.low && value <= limit.high && !tooSmall)
             {
                 continue; // the usual case: no text to make
             }
             const std::string name = '"' + std::string(limit.name) + '"';
+            if (tooSmall)
+            {
+                return name + " " + NumberText(value) + " is below " + NumberText(limit.least) +
+                       (value < 0.0f ? " in size" : "");
+            }
             if (!std::isfinite(value))
             {
                 return name + " is not finite";
@@ -1045,6 +1083,15 @@ const b2Shape* ReadEdge(const Entry& shape, Shapes& shapes, std::string& problem
     else
     {
         compat::SetEdge(shapes.edge, v1, v2);
+        if (oneSided)
+        {
+            shape.Unused("oneSided",
+                         [&]
+                         {
+                             return shape.Quoted("hasVertex0") + " and " +
+                                    shape.Quoted("hasVertex3") + " are not both true";
+                         });
+        }
     }
     return &shapes.edge;
 }
@@ -1202,15 +1249,22 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
     {
         return std::string();
     }
-    std::string problem = Broken({UpTo("massData-mass", massData.mass, k_maxMass),
-                                  Coordinates("massData-center", massData.center),
-                                  UpTo("massData-I", massData.I, k_maxInertia)});
+    std::string problem =
+        Broken({AtLeast(UpTo("massData-mass", massData.mass, k_maxMass), k_minMass),
+                Coordinates("massData-center", massData.center),
+                UpTo("massData-I", massData.I, k_maxInertia)});
     if (problem.empty() && massData.I > 0.0f && !def.fixedRotation)
     {
         const float mass = massData.mass > 0.0f ? massData.mass : 1.0f;
-        if (!(massData.I - mass * b2Dot(massData.center, massData.center) > 0.0f))
+        const float aboutCenter = massData.I - mass * b2Dot(massData.center, massData.center);
+        if (!(aboutCenter > 0.0f))
         {
             problem = "\"massData-I\" leaves no rotational inertia about the centre of mass";
+        }
+        else if (aboutCenter < k_minInertia)
+        {
+            problem = "\"massData-I\" leaves a rotational inertia about the centre of mass of " +
+                      NumberText(aboutCenter) + ", below " + NumberText(k_minInertia);
         }
     }
     return problem;
@@ -1364,6 +1418,23 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
         ReportUnread(body, "fixture", *fixtures, end);
     }
     WarnOfMassData(body, created, massData);
+    if (def.type != b2_dynamicBody)
+    {
+        // Box2D keeps mass data of dynamic bodies only.
+        const auto notDynamic = [] { return "the body is not dynamic"; };
+        if (massData.mass != 0.0f)
+        {
+            body.Unused("massData-mass", notDynamic);
+        }
+        if (!(massData.center.x == 0.0f && massData.center.y == 0.0f))
+        {
+            body.Unused("massData-center", notDynamic);
+        }
+        if (massData.I != 0.0f)
+        {
+            body.Unused("massData-I", notDynamic);
+        }
+    }
     created->SetMassData(&massData);
     // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
     // velocity, but the document holds the centre's own velocity: put it back. A sleeping body
@@ -1434,7 +1505,8 @@ b2Joint* KeepIf(const JointContext& c, b2Joint* joint, std::initializer_list<Lim
 /// The limits of a spring read by JointContext::Spring: a frequency of 0 or less is no spring.
 Limit SpringFrequency(const char* key, const compat::Spring& spring)
 {
-    return Within(key, spring.frequencyHz, k_maxRate);
+    const Limit limit = Within(key, spring.frequencyHz, k_maxRate);
+    return spring.frequencyHz > 0.0f ? AtLeast(limit, k_minFrequency) : limit;
 }
 Limit SpringDampingRatio(const char* key, const compat::Spring& spring)
 {
@@ -1504,7 +1576,8 @@ b2Joint* ReadPrismatic(const JointContext& c)
     if (joint != nullptr)
     {
         // The joint keeps its axis normalised; the writer writes the one read here again.
-        RememberAxis(static_cast<b2PrismaticJoint*>(joint)->GetLocalAxisA(), def.localAxisA);
+        RememberAxis(c.world, static_cast<b2PrismaticJoint*>(joint)->GetLocalAxisA(),
+                     def.localAxisA);
     }
     return joint;
 }
@@ -1546,15 +1619,13 @@ b2Joint* ReadPulley(const JointContext& c)
                                     Coordinates("groundAnchorB", def.groundAnchorB), AnchorA(def),
                                     AnchorB(def), UpTo("lengthA", def.lengthA, k_maxPulleyLength),
                                     UpTo("lengthB", def.lengthB, k_maxPulleyLength),
-                                    Within("ratio", def.ratio, k_maxFactor)});
+                                    AtLeast(Within("ratio", def.ratio, k_maxFactor), k_minRatio)});
     // The pulley keeps world anchors only: the writer writes the local ones read here again,
     // or where it has forgotten them, ones it recovers, which must lie within the limits too.
     if (joint != nullptr)
     {
-        RememberAnchor(AnchorKind::e_local, def.bodyA->GetTransform(), joint->GetAnchorA(),
-                       def.localAnchorA);
-        RememberAnchor(AnchorKind::e_local, def.bodyB->GetTransform(), joint->GetAnchorB(),
-                       def.localAnchorB);
+        RememberAnchor(def.bodyA, AnchorKind::e_local, joint->GetAnchorA(), def.localAnchorA);
+        RememberAnchor(def.bodyB, AnchorKind::e_local, joint->GetAnchorB(), def.localAnchorB);
     }
     return joint != nullptr
                ? KeepIf(c, joint,
@@ -1585,7 +1656,7 @@ b2Joint* ReadMouse(const JointContext& c)
     joint->SetTarget(target);
     // Its anchor is kept in body B's coordinates: the writer writes the world point read here
     // again, or one it recovers, which must lie within the limits too.
-    RememberAnchor(AnchorKind::e_world, def.bodyB->GetTransform(), joint->GetAnchorB(), def.target);
+    RememberAnchor(def.bodyB, AnchorKind::e_world, joint->GetAnchorB(), def.target);
     return KeepIf(c, joint,
                   {Coordinates("anchorB", StableWorldPoint(def.bodyB, joint->GetAnchorB()))});
 }
@@ -1638,11 +1709,29 @@ b2Joint* ReadGear(const JointContext& c)
     // Box2D couples the joints' bodies B, whatever the entry's "bodyA" and "bodyB" say.
     def.bodyA = def.joint1->GetBodyB();
     def.bodyB = def.joint2->GetBodyB();
+    const struct
+    {
+        const char* key;
+        const b2Body* given;
+        const b2Body* used;
+        const char* part;
+    } bodies[] = {{"bodyA", c.bodyA, def.bodyA, "joint1"}, {"bodyB", c.bodyB, def.bodyB, "joint2"}};
+    for (const auto& body : bodies)
+    {
+        if (body.given != body.used)
+        {
+            c.joint.Unused(body.key,
+                           [&] {
+                               return std::string("a gear joint moves body B of ") +
+                                      c.joint.Quoted(body.part);
+                           });
+        }
+    }
     if (def.bodyA == def.bodyB)
     {
         return c.Skip("\"joint1\" and \"joint2\" move the same body");
     }
-    return c.Create(def, {Within("ratio", def.ratio, k_maxFactor)});
+    return c.Create(def, {AtLeast(Within("ratio", def.ratio, k_maxFactor), k_minRatio)});
 }
 
 b2Joint* ReadWheel(const JointContext& c)
@@ -1664,6 +1753,16 @@ b2Joint* ReadWheel(const JointContext& c)
     if (!problem.empty())
     {
         return c.Skip(problem);
+    }
+    // Box2D uses the wheel's axis as given (it normalises a prismatic one): an axis that is not
+    // of unit length scales the joint's constraint and its spring and can make them blow up. A
+    // zero axis (a missing one) constrains nothing and stays.
+    const float length = def.localAxisA.Length();
+    if (length > 0.0f && std::fabs(length - 1.0f) > k_axisTolerance)
+    {
+        c.joint.Report(WorldJsonMessage::e_note, "\"localAxisA\" of length " + NumberText(length) +
+                                                     " normalised to length 1");
+        def.localAxisA *= 1.0f / length;
     }
     compat::SetWheelSpring(def, spring);
     return c.world->CreateJoint(&def);
@@ -1698,6 +1797,81 @@ b2Joint* ReadRope(const JointContext& c)
     const float maxLength = c.joint.Float("maxLength");
     compat::SetRope(def, maxLength);
     return c.Create(def, {AnchorA(def), AnchorB(def), Length("maxLength", maxLength)});
+}
+
+/// 1/m + |r|^2/I of `body`, r from its centre of mass to the local point `anchor` (0 for a body
+/// that is not dynamic). It does not change as the body moves.
+double InverseMassAt(const b2Body* body, b2Vec2 anchor)
+{
+    if (body->GetType() != b2_dynamicBody)
+    {
+        return 0.0;
+    }
+    const double mass = body->GetMass();
+    const b2Vec2 c = body->GetLocalCenter();
+    const double aboutCenter =
+        double(body->GetInertia()) - mass * (double(c.x) * c.x + double(c.y) * c.y);
+    const double rx = double(anchor.x) - c.x;
+    const double ry = double(anchor.y) - c.y;
+    const bool turns = !body->IsFixedRotation() && aboutCenter > 0.0;
+    return (mass > 0.0 ? 1.0 / mass : 0.0) + (turns ? (rx * rx + ry * ry) / aboutCenter : 0.0);
+}
+
+template <typename Joint> double InverseMassOf(b2Joint* joint)
+{
+    Joint* kind = static_cast<Joint*>(joint);
+    return InverseMassAt(joint->GetBodyA(), kind->GetLocalAnchorA()) +
+           InverseMassAt(joint->GetBodyB(), kind->GetLocalAnchorB());
+}
+
+/// Empty when the sum over `joint`'s bodies of InverseMassAt its anchors, which bounds the
+/// entries of the joint's mass matrix but for the share of the bodies' separation along a
+/// prismatic or wheel axis, is at most k_maxInverseMass; else why not. Gear joints couple joints
+/// checked before them, with a ratio of bounded size.
+std::string InverseMassProblem(b2Joint* joint)
+{
+    double inverseMass = 0.0;
+    switch (joint->GetType())
+    {
+    case e_revoluteJoint:
+        inverseMass = InverseMassOf<b2RevoluteJoint>(joint);
+        break;
+    case e_prismaticJoint:
+        inverseMass = InverseMassOf<b2PrismaticJoint>(joint);
+        break;
+    case e_distanceJoint:
+        inverseMass = InverseMassOf<b2DistanceJoint>(joint);
+        break;
+    case e_pulleyJoint:
+        inverseMass =
+            InverseMassAt(joint->GetBodyA(),
+                          joint->GetBodyA()->GetLocalPoint(joint->GetAnchorA())) +
+            InverseMassAt(joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()));
+        break;
+    case e_mouseJoint:
+        // A mouse joint pulls body B alone.
+        inverseMass =
+            InverseMassAt(joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()));
+        break;
+    case e_wheelJoint:
+        inverseMass = InverseMassOf<b2WheelJoint>(joint);
+        break;
+    case e_weldJoint:
+        inverseMass = InverseMassOf<b2WeldJoint>(joint);
+        break;
+    case e_frictionJoint:
+        inverseMass = InverseMassOf<b2FrictionJoint>(joint);
+        break;
+    default:
+        break;
+    }
+    if (inverseMass <= double(k_maxInverseMass))
+    {
+        return std::string();
+    }
+    return "the bodies are too light for the anchors: an inverse mass of " +
+           NumberText(float(std::min(inverseMass, 1e38))) + " 1/kg, above " +
+           NumberText(k_maxInverseMass);
 }
 
 const struct
@@ -1768,6 +1942,13 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
             return context.Skip("\"bodyA\" and \"bodyB\" are the same body");
         }
         b2Joint* created = reader.read(context);
+        const std::string inverseMass =
+            created != nullptr ? InverseMassProblem(created) : std::string();
+        if (!inverseMass.empty())
+        {
+            world->DestroyJoint(created);
+            return context.Skip(inverseMass);
+        }
         if (created != nullptr)
         {
             NameCreated(serializer.m_jointNames, created, joint.String("name"));
@@ -2066,6 +2247,8 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bo
         gravity.SetZero();
     }
     std::unique_ptr<b2World> world(new b2World(gravity));
+    // Whatever is remembered of this address was a world deleted since.
+    compat::ForgetWorld(world.get());
 
     const struct
     {
@@ -2155,6 +2338,11 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bo
 }
 
 } // namespace
+
+std::string JointInverseMassProblem(b2Joint* joint)
+{
+    return InverseMassProblem(joint);
+}
 
 b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 {

@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 
 namespace
 {
@@ -464,7 +463,8 @@ template <typename Map> b2Vec2 CyclePoint(b2Vec2 start, Map map)
 /// The "massData-I" to write for `body`: its inertia about the origin, or where that does not
 /// read back (Box2D keeps the inertia about the centre of mass, and adding and taking away
 /// mass times the squared centre rounds) the nearest value that gives a body which writes that
-/// same value again, and that leaves an inertia above 0 about the centre.
+/// same value again, and that leaves an inertia above 0 about the centre; 0 for a body that has
+/// none about its centre.
 float StableInertia(const b2Body* body)
 {
     const float inertia = body->GetInertia();
@@ -474,10 +474,17 @@ float StableInertia(const b2Body* body)
     }
     const b2Vec2 center = body->GetLocalCenter();
     const float shift = body->GetMass() * b2Dot(center, center);
+    if (!(inertia - shift > 0.0f))
+    {
+        // No rotational inertia about the centre (Box2D keeps none): 0 reads back to none, where
+        // any value near mass times the squared centre would read back to a little.
+        return 0.0f;
+    }
     const auto readsBack = [shift](float written)
     {
         const float aboutCenter = written - shift;
-        return aboutCenter > 0.0f && aboutCenter + shift == written && written <= k_maxInertia;
+        return aboutCenter >= k_minInertia && aboutCenter + shift == written &&
+               written <= k_maxInertia;
     };
     constexpr int k_reach = 64;
     for (int distance = 0; distance <= k_reach; ++distance)
@@ -502,17 +509,94 @@ template <typename Joint> void LocalAnchors(const b2Joint* joint, b2Vec2 anchors
     anchors[1] = kind->GetLocalAnchorB();
 }
 
+/// Empty when the reader takes the mass data written for `body` (a dynamic body's mass and
+/// inertia about its centre within the limits), else why not: a body given its mass through
+/// Box2D (a density, SetMassData) may have less than the reader's lower bounds.
+const char* MassProblem(const b2Body* body)
+{
+    if (body->GetType() != b2_dynamicBody)
+    {
+        return "";
+    }
+    const float mass = body->GetMass();
+    if (mass != 0.0f && !(mass >= k_minMass && mass <= k_maxMass))
+    {
+        return "has a mass outside the limits";
+    }
+    const float inertia = StableInertia(body);
+    const b2Vec2 center = body->GetLocalCenter();
+    const float aboutCenter = inertia - mass * b2Dot(center, center);
+    if (inertia > k_maxInertia ||
+        (!body->IsFixedRotation() && inertia > 0.0f && aboutCenter < k_minInertia))
+    {
+        return "has a rotational inertia outside the limits";
+    }
+    return "";
+}
+
+/// "body 3 \"crate\"": the body's place in the world's list and its name, if it has one.
+std::string BodyTitle(const WorldJsonSerializer& writer, b2Body* body, int place)
+{
+    const std::string* name = NameIn(writer.m_bodyNames, body);
+    return "body " + std::to_string(place) +
+           (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string());
+}
+
 void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
 {
-    // Every body and joint has its index before any joint refers to one.
+    // Every body and joint has its index before any joint refers to one. A body whose state
+    // is not finite or outside the reader's limits (a world whose physics blew up) is left out,
+    // and so is every joint that needs it, so that the text always reads back.
     writer.m_bodyIndex.clear();
     writer.m_jointIndex.clear();
     int bodyCount = 0;
+    int place = 0;
     ForEachInList(world->GetBodyList(), writer.m_keepOrder,
-                  [&](b2Body* body) { writer.m_bodyIndex[body] = bodyCount++; });
+                  [&](b2Body* body)
+                  {
+                      const BodyState state = StateOf(body);
+                      const char* problem =
+                          state == BodyState::e_within ? MassProblem(body) : LeftText(state);
+                      if (*problem == '\0')
+                      {
+                          writer.m_bodyIndex[body] = bodyCount++;
+                      }
+                      else
+                      {
+                          writer.Say(WorldJsonMessage::e_skipped, BodyTitle(writer, body, place) +
+                                                                      " " + problem +
+                                                                      ", not written");
+                      }
+                      ++place;
+                  });
     int jointCount = 0;
+    place = 0;
     ForEachJoint(world, writer.m_keepOrder,
-                 [&](b2Joint* joint) { writer.m_jointIndex[joint] = jointCount++; });
+                 [&](b2Joint* joint)
+                 {
+                     const bool kept =
+                         joint->GetType() == e_gearJoint
+                             ? writer.m_jointIndex.count(
+                                   static_cast<b2GearJoint*>(joint)->GetJoint1()) > 0 &&
+                                   writer.m_jointIndex.count(
+                                       static_cast<b2GearJoint*>(joint)->GetJoint2()) > 0
+                             : writer.m_bodyIndex.count(joint->GetBodyA()) > 0 &&
+                                   writer.m_bodyIndex.count(joint->GetBodyB()) > 0;
+                     if (kept)
+                     {
+                         writer.m_jointIndex[joint] = jointCount++;
+                     }
+                     else
+                     {
+                         const std::string* name = NameIn(writer.m_jointNames, joint);
+                         writer.Say(WorldJsonMessage::e_skipped,
+                                    "joint " + std::to_string(place) +
+                                        (name != nullptr && !name->empty() ? " \"" + *name + "\""
+                                                                           : std::string()) +
+                                        " joins a body left out, not written");
+                     }
+                     ++place;
+                 });
 
     out.Vector("gravity", world->GetGravity());
     out.Bool("allowSleep", world->GetAllowSleeping());
@@ -774,7 +858,8 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
     case e_prismaticJoint:
     {
         b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-        out.Vector("localAxisA", AxisNormalisedTo(prismatic->GetLocalAxisA()));
+        out.Vector("localAxisA",
+                   AxisNormalisedTo(joint->GetBodyA()->GetWorld(), prismatic->GetLocalAxisA()));
         out.Float("refAngle", prismatic->GetReferenceAngle());
         AddLimitAndMotor(prismatic, out);
         out.Float("maxMotorForce", prismatic->GetMaxMotorForce());
@@ -848,21 +933,35 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
 // ---------------------------------------------------------------------------------------------
 // The tree sink
 
-/// Calls `visit(element)` for every body, fixture or joint of an array member, in the order
-/// the writer writes them.
+/// Calls `visit(element)` for every body, fixture or joint of an array member that the writer
+/// writes, in the order it writes them.
 template <typename Visit>
 void ForEachElement(const WorldJsonSerializer& writer, const Member& member, Visit visit)
 {
     switch (member.kind)
     {
     case Member::e_bodies:
-        ForEachInList(member.world->GetBodyList(), writer.m_keepOrder, visit);
+        ForEachInList(member.world->GetBodyList(), writer.m_keepOrder,
+                      [&](b2Body* body)
+                      {
+                          if (writer.m_bodyIndex.count(body) > 0)
+                          {
+                              visit(body);
+                          }
+                      });
         break;
     case Member::e_fixtures:
         ForEachInList(member.body->GetFixtureList(), writer.m_keepOrder, visit);
         break;
     case Member::e_joints:
-        ForEachJoint(member.world, writer.m_keepOrder, visit);
+        ForEachJoint(member.world, writer.m_keepOrder,
+                     [&](b2Joint* joint)
+                     {
+                         if (writer.m_jointIndex.count(joint) > 0)
+                         {
+                             visit(joint);
+                         }
+                     });
         break;
     default:
         break;
@@ -1485,82 +1584,45 @@ private:
 namespace
 {
 
-/// The anchors RememberAnchor was told of, keyed by kind, transform and world anchor bits.
-class RememberedAnchors
+/// The memory key of an anchor of `kind` that a joint keeps as `anchor` on a body at `xf`
+/// (axes go under a kind of their own, with the identity transform).
+compat::MemoryKey AnchorKey(uint32_t kind, const b2Transform& xf, b2Vec2 anchor)
 {
-public:
-    void Remember(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2 read)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_anchors.size() >= k_capacity)
-        {
-            m_anchors.clear();
-        }
-        m_anchors[Key(kind, xf, anchor)] = read;
-    }
+    const float values[] = {xf.p.x, xf.p.y, xf.q.s, xf.q.c, anchor.x, anchor.y};
+    compat::MemoryKey key{};
+    key[0] = kind;
+    std::memcpy(&key[1], values, sizeof values);
+    return key;
+}
 
-    bool Find(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2* read) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_anchors.find(Key(kind, xf, anchor));
-        if (it == m_anchors.end())
-        {
-            return false;
-        }
-        *read = it->second;
-        return true;
-    }
+constexpr uint32_t k_axisKind = 2;
 
-    /// Axes go under a kind of their own, with the identity transform.
-    void RememberAxis(b2Vec2 axis, b2Vec2 read) { Remember(k_axis, Identity(), axis, read); }
-    bool FindAxis(b2Vec2 axis, b2Vec2* read) const { return Find(k_axis, Identity(), axis, read); }
-
-private:
-    static constexpr AnchorKind k_axis = AnchorKind(2);
-    static b2Transform Identity()
-    {
-        b2Transform xf;
-        xf.SetIdentity();
-        return xf;
-    }
-
-    using KeyType = std::array<uint32_t, 7>;
-    static KeyType Key(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor)
-    {
-        const float values[] = {xf.p.x, xf.p.y, xf.q.s, xf.q.c, anchor.x, anchor.y};
-        KeyType key;
-        key[0] = uint32_t(kind);
-        std::memcpy(&key[1], values, sizeof values);
-        return key;
-    }
-
-    static constexpr size_t k_capacity = 1 << 16;
-    mutable std::mutex m_mutex;
-    std::map<KeyType, b2Vec2> m_anchors;
-};
-
-RememberedAnchors& Remembered()
+compat::MemoryKey AxisKey(b2Vec2 axis)
 {
-    static RememberedAnchors s_anchors;
-    return s_anchors;
+    b2Transform identity;
+    identity.SetIdentity();
+    return AnchorKey(k_axisKind, identity, axis);
 }
 
 } // namespace
 
-void RememberAnchor(AnchorKind kind, const b2Transform& xf, b2Vec2 anchor, b2Vec2 read)
+void RememberAnchor(const b2Body* body, AnchorKind kind, b2Vec2 anchor, b2Vec2 read)
 {
-    Remembered().Remember(kind, xf, anchor, read);
+    compat::Remember(body->GetWorld(), AnchorKey(uint32_t(kind), body->GetTransform(), anchor),
+                     read);
 }
 
-void RememberAxis(b2Vec2 axis, b2Vec2 read)
+void RememberAxis(const b2World* world, b2Vec2 axis, b2Vec2 read)
 {
-    Remembered().RememberAxis(axis, read);
+    compat::Remember(world, AxisKey(axis), read);
 }
 
 b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
 {
     b2Vec2 read;
-    if (Remembered().Find(AnchorKind::e_local, body->GetTransform(), anchor, &read))
+    if (compat::Recall(body->GetWorld(),
+                       AnchorKey(uint32_t(AnchorKind::e_local), body->GetTransform(), anchor),
+                       &read))
     {
         return read;
     }
@@ -1571,7 +1633,9 @@ b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
 b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
 {
     b2Vec2 read;
-    if (Remembered().Find(AnchorKind::e_world, body->GetTransform(), anchor, &read))
+    if (compat::Recall(body->GetWorld(),
+                       AnchorKey(uint32_t(AnchorKind::e_world), body->GetTransform(), anchor),
+                       &read))
     {
         return read;
     }
@@ -1579,10 +1643,10 @@ b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
                       { return body->GetWorldPoint(body->GetLocalPoint(world)); });
 }
 
-b2Vec2 AxisNormalisedTo(b2Vec2 axis)
+b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
 {
     b2Vec2 read;
-    if (Remembered().FindAxis(axis, &read))
+    if (compat::Recall(world, AxisKey(axis), &read))
     {
         return read;
     }
@@ -1602,6 +1666,69 @@ bool worldjson::WriteWorldText(WorldJsonSerializer& serializer, b2World* world, 
         text.reserve(k_textPieceBytes + k_textPieceBytes / 4);
     }
     return StyledText(serializer, style, text, write, context).Document(world);
+}
+
+BodyState StateOf(const b2Body* body)
+{
+    const b2Vec2 position = body->GetPosition();
+    const b2Vec2 velocity = body->GetLinearVelocity();
+    const float angle = body->GetAngle();
+    const float spin = body->GetAngularVelocity();
+    const float values[] = {position.x, position.y, angle, velocity.x, velocity.y, spin};
+    for (const float value : values)
+    {
+        if (!std::isfinite(value))
+        {
+            return BodyState::e_notFinite;
+        }
+    }
+    const bool within = std::fabs(position.x) <= k_maxLength &&
+                        std::fabs(position.y) <= k_maxLength && std::fabs(angle) <= k_maxAngle &&
+                        std::fabs(velocity.x) <= k_maxSpeed &&
+                        std::fabs(velocity.y) <= k_maxSpeed && std::fabs(spin) <= k_maxSpeed;
+    return within ? BodyState::e_within : BodyState::e_outside;
+}
+
+const char* LeftText(BodyState state)
+{
+    switch (state)
+    {
+    case BodyState::e_notFinite:
+        return "left the finite range";
+    case BodyState::e_outside:
+        return "left the limits";
+    case BodyState::e_within:
+        break;
+    }
+    return "";
+}
+
+void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& goodbye)
+{
+    b2World* world = body->GetWorld();
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr;)
+    {
+        b2Joint* next = joint->GetNext();
+        if (joint->GetType() == e_gearJoint)
+        {
+            b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
+            b2Joint* parts[] = {gear->GetJoint1(), gear->GetJoint2()};
+            for (b2Joint* part : parts)
+            {
+                if (part->GetBodyA() == body || part->GetBodyB() == body)
+                {
+                    if (goodbye)
+                    {
+                        goodbye(joint);
+                    }
+                    world->DestroyJoint(joint);
+                    break;
+                }
+            }
+        }
+        joint = next;
+    }
+    body->SetEnabled(false);
 }
 
 std::string HexFromFloat(float value)

@@ -1,5 +1,7 @@
 #include "WorldFileTest.h"
 
+#include "TextLines.h"
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -28,7 +30,17 @@ void AppendFailure(std::string& line, const std::string& text)
     line += text.substr(begin);
 }
 
+/// The line for a file that read as a world without bodies or joints and without a message
+/// from the reader (which names what it did not use, a misspelt "bodies" among them).
+std::string EmptyWorldLine(const std::string& path)
+{
+    return "No bodies or joints read: " + path;
+}
+
 } // namespace
+
+const char* const WorldFileTest::k_keyHints =
+    "? help  r reload  Home fit view  [ ] tests  Ctrl+S save  p pause";
 
 FileVersion FileVersion::Of(const std::string& path)
 {
@@ -61,8 +73,8 @@ WorldFileTest::WorldFileTest(const std::string& path) : m_path(path)
 
 void WorldFileTest::Fail(const std::string& error)
 {
-    m_error = error;
-    std::cout << m_error << std::endl;
+    m_error = ReasonBeforePath(error, m_path);
+    std::cout << error << std::endl;
 }
 
 bool WorldFileTest::Read(bool reload)
@@ -122,10 +134,10 @@ bool WorldFileTest::Read(bool reload)
             }
         });
     b2World* world = replaying ? reader->StringToWorld(text) : reader->FileToWorld(m_path.c_str());
-    std::cout.flush();
     if (world == nullptr)
     {
-        m_error = failure.empty() ? "Could not read " + m_path : failure;
+        std::cout.flush();
+        m_error = ReasonBeforePath(failure.empty() ? "Could not read " + m_path : failure, m_path);
     }
     if (s_reads != nullptr && !replaying)
     {
@@ -135,8 +147,19 @@ bool WorldFileTest::Read(bool reload)
     {
         return false;
     }
+    if (world->GetBodyCount() == 0 && world->GetJointCount() == 0 && messages.empty())
+    {
+        messages.push_back(EmptyWorldLine(m_path));
+        std::cout << messages.back() << '\n';
+    }
+    std::cout.flush();
+    m_fileSwitches.useSleep = world->GetAllowSleeping() ? 1 : 0;
+    m_fileSwitches.useWarmStarting = world->GetWarmStarting() ? 1 : 0;
+    m_fileSwitches.useTimeOfImpact = world->GetContinuousPhysics() ? 1 : 0;
+    m_fileSwitches.useSubStepping = world->GetSubStepping() ? 1 : 0;
+    m_fileRead = true;
     AdoptWorld(world);
-    m_reader = std::move(reader);
+    m_names = std::move(reader); // the reader holds the names the file gave the world's objects
     m_messages = std::move(messages);
     m_error.clear();
     return true;
@@ -166,43 +189,30 @@ void WorldFileTest::Step(Settings* settings)
     {
         ReloadIfChanged();
     }
+    m_debugDraw.DrawScreenText(k_textX, m_textY, "%s", k_keyHints);
+    m_textY += k_textLineStep;
     Test::Step(settings);
-    for (const std::string& line : TextLines())
+    for (const std::string& message : TextLines())
     {
-        m_debugDraw.DrawScreenText(k_textX, m_textY, "%s", line.c_str());
-        m_textY += k_textLineStep;
+        for (const std::string& line : WrapText(message, m_textColumns))
+        {
+            m_debugDraw.DrawScreenText(k_textX, m_textY, "%s", line.c_str());
+            m_textY += k_textLineStep;
+        }
     }
 }
 
-void WorldFileTest::NameObjects(WorldJsonSerializer& serializer) const
+bool WorldFileTest::OwnWorldSwitches(Settings* settings) const
 {
-    if (!m_reader)
+    if (!m_fileRead)
     {
-        return;
+        return false;
     }
-    // Only the objects still in the world: the registry keeps entries by address.
-    for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
-    {
-        if (m_reader->m_bodyNames.count(body) != 0)
-        {
-            serializer.AssignName(body, m_reader->m_bodyNames.at(body).c_str());
-        }
-        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-             fixture = fixture->GetNext())
-        {
-            if (m_reader->m_fixtureNames.count(fixture) != 0)
-            {
-                serializer.AssignName(fixture, m_reader->m_fixtureNames.at(fixture).c_str());
-            }
-        }
-    }
-    for (b2Joint* joint = m_world->GetJointList(); joint != nullptr; joint = joint->GetNext())
-    {
-        if (m_reader->m_jointNames.count(joint) != 0)
-        {
-            serializer.AssignName(joint, m_reader->m_jointNames.at(joint).c_str());
-        }
-    }
+    settings->useSleep = m_fileSwitches.useSleep;
+    settings->useWarmStarting = m_fileSwitches.useWarmStarting;
+    settings->useTimeOfImpact = m_fileSwitches.useTimeOfImpact;
+    settings->useSubStepping = m_fileSwitches.useSubStepping;
+    return true;
 }
 
 std::vector<std::string> WorldFileTest::TextLines() const

@@ -70,11 +70,14 @@ public:
 
     /// Reads a changed file first (when a check is due), then steps, then draws the lines.
     void Step(Settings* settings) override;
-    /// The names the file gave the world's objects.
-    void NameObjects(WorldJsonSerializer& serializer) const override;
+    /// The switches of the world as the file had them, once a version of it has been read.
+    bool OwnWorldSwitches(Settings* settings) const override;
 
-    /// The lines drawn below the base step's: the reader's messages of the running world, then
-    /// the error line of a later version that did not read.
+    /// The line of key hints drawn right under the title.
+    static const char* const k_keyHints;
+
+    /// The lines drawn below the base step's (each wrapped at the scene's right edge): the reader's
+    /// messages of the running world, then the error line of a later version that did not read.
     std::vector<std::string> TextLines() const;
     /// Looks at the file now and reads it if it changed since the last read; returns true when
     /// the world was replaced.
@@ -94,12 +97,12 @@ private:
     void Fail(const std::string& error);
 
     std::string m_path;
-    /// The serializer that read the running world: it holds the world's names.
-    std::unique_ptr<WorldJsonSerializer> m_reader;
     std::vector<std::string> m_messages; ///< the reader's lines about the running world
     std::string m_error;                 ///< why the last version read did not, or empty
     FileVersion m_version;               ///< of the file as it was before the last read
     Clock::time_point m_nextCheck;
+    Settings m_fileSwitches; ///< the world switches of the last version read
+    bool m_fileRead = false; ///< whether a version of the file has been read
 };
 
 #endif

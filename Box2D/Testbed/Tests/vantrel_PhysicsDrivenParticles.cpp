@@ -218,6 +218,14 @@ void vantrel_PhysicsDrivenParticles::EndContact(b2Contact* contact)
     }
 }
 
+std::vector<KeyHelp> vantrel_PhysicsDrivenParticles::OwnKeys() const
+{
+    return {{"a / d", "drive left / right"},
+            {"s", "brake both wheels"},
+            {"4", "toggle four-wheel drive"},
+            {"f", "toggle the camera following the car"}};
+}
+
 void vantrel_PhysicsDrivenParticles::KeyPressed(unsigned char key)
 {
     switch (key)
@@ -363,6 +371,73 @@ void vantrel_PhysicsDrivenParticles::SpawnFromContacts(const ContactSet& contact
         {
             SpawnParticle(kind, point, velocityA, velocityB, strength);
         }
+    }
+}
+
+void vantrel_PhysicsDrivenParticles::WorldReplaced(const WorldRemap& remap)
+{
+    m_carBody = remap.Body(m_carBody);
+    m_carFixture = remap.Fixture(m_carFixture);
+    m_frontWheelJoint = static_cast<b2WheelJoint*>(remap.Joint(m_frontWheelJoint));
+    m_rearWheelJoint = static_cast<b2WheelJoint*>(remap.Joint(m_rearWheelJoint));
+    if (m_frontWheelJoint == nullptr || m_rearWheelJoint == nullptr)
+    {
+        m_frontWheelJoint = nullptr;
+        m_rearWheelJoint = nullptr;
+    }
+    const auto remapFixtures = [&](std::vector<b2Fixture*>& fixtures)
+    {
+        std::vector<b2Fixture*> kept;
+        for (b2Fixture* fixture : fixtures)
+        {
+            if (b2Fixture* moved = remap.Fixture(fixture))
+            {
+                kept.push_back(moved);
+            }
+        }
+        fixtures.swap(kept);
+    };
+    remapFixtures(m_wheelFixtures);
+    remapFixtures(m_groundFixtures);
+    for (ContactSet* contacts : {&m_carHighFrictionContacts, &m_heavyHighFrictionContacts,
+                                 &m_carLowFrictionContacts, &m_heavyLowFrictionContacts})
+    {
+        *contacts = ContactSet();
+    }
+
+    m_ownFixtures.clear();
+    m_ownFixtures.insert(m_groundFixtures.begin(), m_groundFixtures.end());
+    m_ownFixtures.insert(m_wheelFixtures.begin(), m_wheelFixtures.end());
+    if (m_carFixture != nullptr)
+    {
+        m_ownFixtures.insert(m_carFixture);
+    }
+    const size_t poolSize = m_particles.size();
+    std::vector<std::unique_ptr<Particle>> kept;
+    for (std::unique_ptr<Particle>& particle : m_particles)
+    {
+        Particle* const record = particle.get();
+        record->body = remap.Body(record->body);
+        if (record->body == nullptr)
+        {
+            for (std::set<Particle*>* kind :
+                 {&m_floatingParticles, &m_bouncingParticles, &m_fallingParticles})
+            {
+                kind->erase(record);
+            }
+            continue;
+        }
+        for (b2Fixture* fixture = record->body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            m_ownFixtures.insert(fixture);
+        }
+        kept.push_back(std::move(particle));
+    }
+    m_particles.swap(kept);
+    if (m_particles.size() != poolSize)
+    {
+        m_nextParticle = static_cast<int32>(m_particles.size()); // the pool grows again
     }
 }
 

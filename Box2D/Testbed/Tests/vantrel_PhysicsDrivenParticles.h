@@ -109,6 +109,8 @@ public:
     void KeyPressed(unsigned char key) override;
     /// Lower-case a, d, s clear the drive bits.
     void KeyReleased(unsigned char key) override;
+    /// a / d, s, 4 and f.
+    std::vector<KeyHelp> OwnKeys() const override;
 
     /// Puts the next pool slot's particle on the ground below point.x and gives it `kind`.
     /// velocityA and velocityB (m/s) are the two bodies' velocities at the contact point;
@@ -150,6 +152,12 @@ public:
     std::set<Particle*> m_fallingParticles;
     /// The fixtures the test draws itself: the scene's roles and the particles'.
     std::unordered_set<const b2Fixture*> m_ownFixtures;
+
+protected:
+    /// Moves the roles and the particles into the new world by `remap`. Particles whose body
+    /// the new world lacks leave the pool (it grows again from there); the contact sets start
+    /// empty, as the new world's contacts begin at its next step.
+    void WorldReplaced(const WorldRemap& remap) override;
 
 private:
     void ScanRoles();

@@ -1,0 +1,222 @@
+// The inspector: which body is selected, the fields of a body, its fixtures and its joints that
+// the panel shows and edits, moving and turning the selected body, and undo and redo.
+//
+// Undo is one mechanism: before each edit the running world is written in the library's exact
+// hex text (with its names) and kept; an undo reads that text back into a new world that takes
+// the running one's place (Test::ReplaceWorld). The test's pointers into the world follow their
+// objects: each body, fixture and joint carries a stamp in its user data (given when a snapshot
+// first sees it) and each snapshot lists the stamps in the order it writes the objects, so the
+// object the text reads back as gets the stamp, and the test's pointer its new object. Objects
+// made after a snapshot have no place in it and are gone after its undo; the contacts begin
+// again at the next step.
+//
+// Nothing here draws or needs a window: the shell routes its input here, the panel
+// (InspectorPanel.cpp) draws the fields, and the unit tests drive both through this interface.
+
+#ifndef INSPECTOR_H
+#define INSPECTOR_H
+
+#include "Test.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+/// Pixels around the pointer within which an edge or chain (which contain no point) is hit.
+constexpr float k_pickTolerancePixels = 4.0f;
+/// The turn of the selected body per wheel notch, radians (5 degrees).
+constexpr float k_rotateStep = 5.0f * b2_pi / 180.0f;
+/// Undo steps kept at least; older ones are dropped.
+constexpr int k_undoDepth = 64;
+/// Colour of the selected body's outline.
+const b2Color k_selectionColor(1.0f, 0.3f, 1.0f);
+
+/// How a field is shown and edited. Every value travels as a b2Vec2: numbers, flags (0 or 1),
+/// bit masks and body types in x; vectors in x and y.
+enum class FieldKind
+{
+    e_number,
+    e_vector,
+    e_flag,
+    e_bits,
+};
+
+/// One editable field of an object of type Object (b2Body, b2Fixture or a joint class). Values
+/// are clamped to [low, high] (each component of a vector) before they are set.
+template <typename Object> struct Field
+{
+    const char* label;
+    FieldKind kind;
+    float low;
+    float high;
+    b2Vec2 (*get)(Object* object);
+    void (*set)(Object* object, const b2Vec2& value);
+};
+
+using BodyField = Field<b2Body>;
+using FixtureField = Field<b2Fixture>;
+using JointField = Field<b2Joint>;
+
+/// The body's fields: position, angle, linear and angular velocity, awake, fixed rotation,
+/// bullet, gravity scale, linear and angular damping.
+const std::vector<BodyField>& BodyFields();
+/// The fixture's fields: density (the body's mass recomputed from its fixtures, as Box2D does),
+/// friction, restitution, sensor, category and mask bits.
+const std::vector<FixtureField>& FixtureFields();
+/// The fields of this joint: its motor, limit and spring, as its type (and for a distance
+/// joint its kind: rigid, soft or rope) has them; none for some types.
+const std::vector<JointField>& JointFields(const b2Joint* joint);
+
+/// The joint's kind as the world file names it ("revolute", "wheel", "rope", ...).
+const char* JointKindName(const b2Joint* joint);
+/// "circle r 0.5", "polygon 4 points 1 x 0.5", "edge 2 m", "chain 12 points".
+std::string ShapeSummary(const b2Fixture* fixture);
+/// True when the body's mass, centre or inertia differ from what its fixtures give: they came
+/// from the document's mass data (or a program's SetMassData).
+bool MassFromMassData(const b2Body* body);
+/// False for a body that must stay dynamic: a gear joint's body (the reader keeps a gear joint
+/// only between dynamic bodies).
+bool TypeChangeAllowed(const b2Body* body);
+
+/// The world as one undo step: its text and the stamps of its objects in the text's order.
+struct WorldSnapshot
+{
+    std::string text;
+    std::vector<uintptr_t> bodies;
+    std::vector<std::vector<uintptr_t>> fixtures; ///< per body, in the text's order
+    std::vector<uintptr_t> joints;
+};
+
+class Inspector
+{
+public:
+    /// Forgets the selection and the history (a test switch, a restart, a reload).
+    void Reset();
+    /// Forgets everything when `test` is not the one the history is of, or has adopted another
+    /// world (a reload) since. The shell calls it before each use.
+    void Follow(Test* test);
+
+    /// Ctrl + press at world point p: selects the body under it (of any type; where several
+    /// are, the next after the selected one among them), or clears the selection over empty
+    /// space. `tolerance` (m) is how near an edge or chain must pass.
+    void SelectAt(Test* test, const b2Vec2& p, float tolerance);
+    /// The bodies under p in the order SelectAt cycles through them.
+    static std::vector<b2Body*> BodiesAt(Test* test, const b2Vec2& p, float tolerance);
+    b2Body* Selected() const { return m_selected; }
+    /// Selects `body` of the test's world (null: nothing).
+    void Select(Test* test, b2Body* body)
+    {
+        Follow(test);
+        m_selected = body;
+    }
+
+    /// Ctrl + drag: the selected body's origin follows p, keeping the offset of the press
+    /// (BeginMove) between them. One drag is one undo step.
+    void BeginMove(const b2Vec2& p);
+    void MoveTo(Test* test, const b2Vec2& p);
+    void EndMove();
+    bool Moving() const { return m_moving; }
+    /// Ctrl + wheel: turns the selected body by `notches` × k_rotateStep about its centre of
+    /// mass. Returns false without a selection.
+    bool Rotate(Test* test, int notches);
+
+    /// Sets a field (clamped), after a snapshot unless it continues the edit in progress on the
+    /// same field of the same object (a drag of a number). The body is woken as the field's
+    /// setter wakes it. Returns the field's value now. An edit that would leave a body the
+    /// reader would not take (its mass or inertia too small, a joint's bodies too light for its
+    /// anchors) is taken back: the world returns to the edit's snapshot (the object is then
+    /// another world's, so `object` must not be used again) and Problem() says why.
+    b2Vec2 Set(Test* test, b2Body* body, const BodyField& field, b2Vec2 value);
+    b2Vec2 Set(Test* test, b2Fixture* fixture, const FixtureField& field, b2Vec2 value);
+    b2Vec2 Set(Test* test, b2Joint* joint, const JointField& field, b2Vec2 value);
+    /// Changes the body's type, unless TypeChangeAllowed says no or the body would not read back
+    /// (as Set). Returns whether it did.
+    bool SetType(Test* test, b2Body* body, b2BodyType type);
+    /// Names an object in the test's name registry (what a save writes); an empty name removes
+    /// the name.
+    void SetName(Test* test, b2Body* body, const std::string& name);
+    void SetName(Test* test, b2Fixture* fixture, const std::string& name);
+    void SetName(Test* test, b2Joint* joint, const std::string& name);
+    /// Ends the edit in progress (not a move, which its release ends): the next edit is a new
+    /// undo step.
+    void EndEdit()
+    {
+        if (!m_moving)
+        {
+            m_editKey = nullptr;
+        }
+    }
+
+    /// True while an edit is open that EndEdit would end.
+    bool EditOpen() const { return m_editKey != nullptr && !m_moving; }
+
+    /// Ctrl+Z and Ctrl+Shift+Z. Each returns false when there is nothing to undo or redo.
+    bool Undo(Test* test);
+    bool Redo(Test* test);
+    int UndoDepth() const { return int(m_undo.size()); }
+    int RedoDepth() const { return int(m_redo.size()); }
+
+    /// Why the last edit was taken back, or what the last undo or redo said when its text did
+    /// not read back cleanly; else empty.
+    const std::string& Problem() const { return m_problem; }
+
+private:
+    /// Opens an edit of `key` (an object and a field): snapshots the world unless that edit is
+    /// open already.
+    void BeginEdit(Test* test, const void* object, const void* field);
+    WorldSnapshot Snapshot(Test* test);
+    /// Takes the edit in progress back when `body` would not read back; true if it did.
+    bool RefuseUnreadable(Test* test, b2Body* body);
+    /// Puts the world of `snapshot` in place of the test's; false when it did not read.
+    bool Restore(Test* test, const WorldSnapshot& snapshot);
+    void Push(std::deque<WorldSnapshot>& stack, WorldSnapshot snapshot);
+    /// Undo (from the undo stack to the redo stack) or redo (the other way).
+    bool StepThrough(Test* test, std::deque<WorldSnapshot>& from, std::deque<WorldSnapshot>& to);
+    template <typename Object>
+    b2Vec2 SetField(Test* test, Object* object, const Field<Object>& field, b2Vec2 value);
+    template <typename Object>
+    void Rename(Test* test, Object* object, std::map<Object*, std::string>& names,
+                const std::string& name);
+
+    Test* m_test = nullptr;
+    unsigned m_generation = 0;
+    b2Body* m_selected = nullptr;
+    bool m_moving = false;
+    b2Vec2 m_grabOffset = b2Vec2(0.0f, 0.0f); ///< body origin minus the press point
+    const void* m_editObject = nullptr;
+    const void* m_editKey = nullptr; ///< the field of the open edit, or null
+    std::deque<WorldSnapshot> m_undo;
+    std::deque<WorldSnapshot> m_redo;
+    uintptr_t m_nextStamp = 1;
+    std::string m_problem;
+};
+
+/// The shell's inspector.
+extern Inspector g_inspector;
+
+// Edits from the panel travel as events, so that a recorded run holds them like every other
+// input: "inspect body B FIELD X Y", "inspect fixture B F FIELD X Y", "inspect joint J FIELD X
+// Y", "inspect type B TYPE", "inspect name body B TEXT" (also "name fixture B F", "name joint
+// J"), "inspect end". B is a body's place among the test's bodies oldest first (the anchor left
+// out), F a fixture's among its body's, J a joint's among the world's, all oldest first; FIELD
+// is the field's place in its table; X and Y are exact hex floats; TEXT runs to the line's end.
+std::string BodyEditEvent(Test* test, b2Body* body, size_t field, const b2Vec2& value);
+std::string FixtureEditEvent(Test* test, b2Fixture* fixture, size_t field, const b2Vec2& value);
+std::string JointEditEvent(Test* test, b2Joint* joint, size_t field, const b2Vec2& value);
+std::string TypeEditEvent(Test* test, b2Body* body, b2BodyType type);
+std::string BodyNameEvent(Test* test, b2Body* body, const std::string& name);
+std::string FixtureNameEvent(Test* test, b2Fixture* fixture, const std::string& name);
+std::string JointNameEvent(Test* test, b2Joint* joint, const std::string& name);
+/// "inspect end": the edit in progress ends (Inspector::EndEdit).
+const std::string& EndEditEvent();
+/// Carries out one such event on g_inspector for `test`. An event that names no object of the
+/// world, or is not one of the above, changes nothing and returns false.
+bool ApplyInspectorEvent(Test* test, const std::string& event);
+
+/// The panel's "Selected" section for g_inspector's selection in g_test (nothing without one):
+/// Dear ImGui widgets in the current window, each edit through g_inspector.
+void DrawSelectedSection();
+
+#endif

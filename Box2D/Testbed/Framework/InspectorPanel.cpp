@@ -1,0 +1,172 @@
+// The panel's "Selected" section: the selected body, its fixtures and its joints, each field a
+// widget bound to a copy of its value that goes back through the inspector when it changes.
+
+#include "Inspector.h"
+#include "Shell.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+const char* const k_typeNames[] = {"static", "kinematic", "dynamic"};
+
+/// Pixels of a widget in this section; the rest of the row is its label.
+constexpr float k_fieldWidth = 120.0f;
+/// Change of a dragged number per pixel of mouse motion.
+constexpr float k_dragSpeed = 0.01f;
+
+/// Draws one field's widget; returns true with `value` changed by the user.
+template <typename Object> bool FieldWidget(const Field<Object>& field, b2Vec2& value)
+{
+    switch (field.kind)
+    {
+    case FieldKind::e_number:
+        return ImGui::DragFloat(field.label, &value.x, k_dragSpeed, field.low, field.high, "%.6g",
+                                ImGuiSliderFlags_AlwaysClamp);
+    case FieldKind::e_vector:
+        return ImGui::DragFloat2(field.label, &value.x, k_dragSpeed, field.low, field.high, "%.6g",
+                                 ImGuiSliderFlags_AlwaysClamp);
+    case FieldKind::e_flag:
+    {
+        bool on = value.x != 0.0f;
+        const bool changed = ImGui::Checkbox(field.label, &on);
+        value.x = on ? 1.0f : 0.0f;
+        return changed;
+    }
+    case FieldKind::e_bits:
+    {
+        ImU16 bits = ImU16(value.x);
+        const bool changed =
+            ImGui::InputScalar(field.label, ImGuiDataType_U16, &bits, nullptr, nullptr, "%04X",
+                               ImGuiInputTextFlags_CharsHexadecimal);
+        value.x = float(bits);
+        return changed;
+    }
+    }
+    return false;
+}
+
+/// The widgets of `fields`; a change goes out as the edit event that `event` makes.
+template <typename Object>
+void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
+                std::string (*event)(Test*, Object*, size_t, const b2Vec2&))
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        b2Vec2 value = fields[i].get(object);
+        if (FieldWidget(fields[i], value))
+        {
+            HandleInspectorEvent(event(g_test, object, i, value));
+        }
+    }
+}
+
+/// A text field for the object's name in the test's registry; `event` makes the edit's event.
+template <typename Object>
+void NameField(Object* object, const std::map<Object*, std::string>& names,
+               std::string (*event)(Test*, Object*, const std::string&))
+{
+    char buffer[128] = "";
+    const auto it = names.find(object);
+    if (it != names.end())
+    {
+        std::snprintf(buffer, sizeof(buffer), "%s", it->second.c_str());
+    }
+    if (ImGui::InputText("Name", buffer, sizeof(buffer)))
+    {
+        HandleInspectorEvent(event(g_test, object, buffer));
+    }
+}
+
+/// "name" or "body N", N the body's place in the world's list (the test's anchor left out).
+std::string BodyLabel(b2Body* body)
+{
+    const auto& names = g_test->Names().m_bodyNames;
+    if (const auto it = names.find(body); it != names.end())
+    {
+        return '"' + it->second + '"';
+    }
+    int place = 0;
+    for (b2Body* b = g_test->World()->GetBodyList(); b != nullptr && b != body; b = b->GetNext())
+    {
+        place += b == g_test->AnchorBody() ? 0 : 1;
+    }
+    return "body " + std::to_string(place);
+}
+
+} // namespace
+
+void DrawSelectedSection()
+{
+    b2Body* body = g_inspector.Selected();
+    if (body == nullptr)
+    {
+        return;
+    }
+    ImGui::Separator();
+    ImGui::Text("Selected: %s", BodyLabel(body).c_str());
+    ImGui::PushItemWidth(k_fieldWidth);
+    ImGui::PushID(body);
+    NameField(body, g_test->Names().m_bodyNames, BodyNameEvent);
+
+    int type = int(body->GetType());
+    const bool typeFixed = !TypeChangeAllowed(body);
+    ImGui::BeginDisabled(typeFixed);
+    if (ImGui::Combo("Type", &type, k_typeNames, IM_ARRAYSIZE(k_typeNames)))
+    {
+        HandleInspectorEvent(TypeEditEvent(g_test, body, b2BodyType(type)));
+    }
+    ImGui::EndDisabled();
+    if (typeFixed)
+    {
+        ImGui::TextDisabled("(a gear's body stays dynamic)");
+    }
+    DrawFields(body, BodyFields(), BodyEditEvent);
+
+    b2MassData mass;
+    body->GetMassData(&mass);
+    ImGui::Text("Mass %.6g kg", double(mass.mass));
+    ImGui::Text("Inertia %.6g kg m^2", double(body->GetInertia()));
+    if (MassFromMassData(body))
+    {
+        ImGui::TextDisabled("(from the document's mass data)");
+    }
+
+    int index = 0;
+    for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+         fixture = fixture->GetNext(), ++index)
+    {
+        ImGui::PushID(fixture);
+        if (ImGui::TreeNode("fixture", "Fixture %d: %s", index, ShapeSummary(fixture).c_str()))
+        {
+            NameField(fixture, g_test->Names().m_fixtureNames, FixtureNameEvent);
+            DrawFields(fixture, FixtureFields(), FixtureEditEvent);
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        b2Joint* joint = edge->joint;
+        ImGui::PushID(joint);
+        if (ImGui::TreeNode("joint", "Joint: %s to %s", JointKindName(joint),
+                            BodyLabel(edge->other).c_str()))
+        {
+            NameField(joint, g_test->Names().m_jointNames, JointNameEvent);
+            DrawFields(joint, JointFields(joint), JointEditEvent);
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+    ImGui::PopID();
+    ImGui::PopItemWidth();
+    if (!ImGui::IsAnyItemActive() && g_inspector.EditOpen())
+    {
+        // A drag or a typed name has ended: the next change is a new step.
+        HandleInspectorEvent(EndEditEvent());
+    }
+}
