@@ -3,6 +3,8 @@
 
 #include "PanelFixture.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
@@ -64,7 +66,7 @@ protected:
         return list == nullptr ? -1 : int(list->ContentSize.y / row + 0.5f);
     }
 
-    /// Whether the selected row lies within the list's visible part.
+    /// Whether the row shown at `shownIndex` lies within the list's visible part.
     static bool SelectionInSight(int shownIndex)
     {
         const ImGuiWindow* list = ListWindow();
@@ -130,6 +132,24 @@ TEST_F(PanelList, TheSelectedRowIsScrolledIntoSightWhenTheSelectionMoves)
         PanelFrame();
         EXPECT_TRUE(SelectionInSight(row)) << "scrolled to " << ListWindow()->Scroll.y;
     }
+}
+
+TEST_F(PanelList, AFreshSavesRowIsScrolledIntoSight)
+{
+    const TempFolder folder("panel-list");
+    OpenWorldPaths({folder.Path()});
+    AddRows(11);
+    for (int i = 0; i < 3; ++i)
+    {
+        PanelFrame();
+    }
+    ASSERT_TRUE(SelectionInSight(0));
+    SaveRunningWorld();
+    ASSERT_EQ(g_testCount, 13) << StatusLine();
+    PanelFrame();
+    PanelFrame();
+    EXPECT_TRUE(SelectionInSight(12)) << "scrolled to " << ListWindow()->Scroll.y;
+    EXPECT_EQ(g_testSelection, 0) << "the save does not switch tests";
 }
 
 TEST_F(PanelList, MoreThanTwentyRowsGetAFilterFieldThatNarrowsTheListAsYouType)

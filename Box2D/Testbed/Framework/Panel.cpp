@@ -270,7 +270,10 @@ void DrawTestList()
                       rows * ImGui::GetTextLineHeightWithSpacing() + 2.0f * style.FramePadding.y);
     if (ImGui::BeginListBox("##Tests", size))
     {
-        const bool follow = s_shownSelection != g_testSelection;
+        // The selection when it moved, else a fresh save's row.
+        const int reveal = TakeRowToReveal();
+        const bool selectionMoved = s_shownSelection != g_testSelection;
+        const int follow = selectionMoved ? g_testSelection : reveal;
         for (int i = 0; i < g_testCount; ++i)
         {
             const char* name = TestRowName(i);
@@ -283,7 +286,7 @@ void DrawTestList()
             {
                 g_testSelection = i;
             }
-            if (follow && i == g_testSelection)
+            if (i == follow)
             {
                 const float bottom = top + ImGui::GetTextLineHeight();
                 const float scroll = ImGui::GetScrollY();

@@ -102,6 +102,7 @@ double s_nextFolderCheck = 0.0; ///< g_shellClock seconds
 /// the scene until the user switches tests.
 std::vector<std::string> s_notices;
 bool s_helpShown = false;
+int s_rowToReveal = -1; ///< a row the list scrolls into sight once (a fresh save's), or -1
 
 /// The camera the last fit of a world file's view set, and the viewport it was fitted to. While
 /// the camera is still there, the user has not moved it.
@@ -512,6 +513,7 @@ void ForgetWorldFiles()
     s_watchedFolders.clear();
     s_notices.clear();
     s_helpShown = false;
+    s_rowToReveal = -1;
     s_fitted = false;
     s_fileSwitchesInForce = false;
     s_saveFolder = ".";
@@ -543,6 +545,13 @@ const char* TestTitle()
     return g_testIndex < registryRows
                ? g_currentEntry->name
                : s_worldFiles[size_t(g_testIndex - registryRows)].path.c_str();
+}
+
+int TakeRowToReveal()
+{
+    const int row = s_rowToReveal;
+    s_rowToReveal = -1;
+    return row;
 }
 
 const std::vector<std::string>& Notices()
@@ -722,7 +731,7 @@ void SaveRunningWorld()
     if (saved)
     {
         JournalEvent("saved " + path);
-        AddWorldFileRow(path);
+        s_rowToReveal = AddWorldFileRow(path);
         SetStatusLine("Saved " + path);
         std::cout << s_statusLine << std::endl;
     }

@@ -88,6 +88,9 @@ const char* TestTitle();
 /// Lines about the paths of the command line (a folder without world files), also printed on
 /// the standard output; shown at the bottom of the scene until the user switches tests.
 const std::vector<std::string>& Notices();
+/// The row the "Tests" list is to scroll into sight once (the row of the last save), or -1; the
+/// call clears it.
+int TakeRowToReveal();
 /// Whether the help overlay (keys ? and h) shows.
 bool HelpShown();
 /// The help overlay's lines: every shell key and mouse action, then `test`'s own keys.
