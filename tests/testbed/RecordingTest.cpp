@@ -3,6 +3,7 @@
 // at the next digest; malformed recordings are refused with their line number.
 
 #include "Recording.h"
+#include "Inspector.h"
 #include "ShellFixture.h"
 #include "TempFolder.h"
 

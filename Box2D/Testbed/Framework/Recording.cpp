@@ -1,7 +1,6 @@
 #include "Recording.h"
 
 #include "Inspector.h"
-
 #include "Shell.h"
 #include "WorldFileTest.h"
 
@@ -233,20 +232,6 @@ std::vector<std::string> Tokens(const std::string& line)
         tokens.push_back(token);
     }
     return tokens;
-}
-
-/// The text after the first `count` tokens and the blanks after them.
-std::string RestAfter(const std::string& line, int count)
-{
-    size_t at = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        at = line.find_first_not_of(' ', at);
-        at = at == std::string::npos ? line.size() : line.find(' ', at);
-        at = at == std::string::npos ? line.size() : at;
-    }
-    at = line.find_first_not_of(' ', at);
-    return at == std::string::npos ? std::string() : line.substr(at);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -505,7 +490,7 @@ void Dispatch(const ReplayEvent& event)
     }
     else if (kind == "inspect")
     {
-        ApplyInspectorEvent(g_test, "inspect " + event.rest);
+        HandleInspectorEvent("inspect " + event.rest); // journalled again, as the panel does
     }
 }
 
@@ -790,6 +775,19 @@ struct InstallReads
 } s_installReads;
 
 } // namespace
+
+std::string RestAfter(const std::string& line, int count)
+{
+    size_t at = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        at = line.find_first_not_of(' ', at);
+        at = at == std::string::npos ? line.size() : line.find(' ', at);
+        at = at == std::string::npos ? line.size() : at;
+    }
+    at = line.find_first_not_of(' ', at);
+    return at == std::string::npos ? std::string() : line.substr(at);
+}
 
 WorldDigest DigestWorld(const b2World* world)
 {

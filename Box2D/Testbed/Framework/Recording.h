@@ -30,6 +30,10 @@ struct WorldDigest
 };
 WorldDigest DigestWorld(const b2World* world);
 
+/// The text of a recording's line after its first `count` blank-separated tokens and the
+/// blanks after them (a path, a name, a field's label).
+std::string RestAfter(const std::string& line, int count);
+
 // The shell's hooks: each input handler and panel action reports itself, the frame reports
 // its phases. Outside a recording they keep the journal from which a recording started in the
 // middle of a run begins.
