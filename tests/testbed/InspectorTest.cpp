@@ -1140,3 +1140,62 @@ TEST_F(InspectorRecordingTest, ARecordedRunReplaysItsSelectionEditsTurnsUndoAndR
 }
 
 } // namespace
+
+namespace
+{
+
+// The particles test keeps driving and drawing whatever is done to its car and its bomb.
+TEST_F(InspectorRecordingTest, ParticlesTestSurvivesEditsOfItsCarAndTheLossOfASelectedBomb)
+{
+    testing::internal::CaptureStdout();
+    auto* particles = static_cast<vantrel_PhysicsDrivenParticles*>(g_test);
+    HandleKey('d');
+    const auto frames = [](int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            RunFrame(nullptr);
+        }
+    };
+    frames(60);
+    g_inspector.Select(g_test, particles->m_carBody);
+    for (const b2BodyType type : {b2_staticBody, b2_kinematicBody, b2_dynamicBody})
+    {
+        g_inspector.SetType(g_test, particles->m_carBody, type);
+        frames(20);
+    }
+    g_inspector.Set(g_test, particles->m_carFixture, FieldNamed(FixtureFields(), "Sensor"),
+                    b2Vec2(1, 0));
+    frames(20);
+    while (g_inspector.Undo(g_test))
+    {
+        frames(2);
+    }
+    EXPECT_EQ(particles->m_carBody->GetType(), b2_dynamicBody);
+    EXPECT_FALSE(particles->m_carFixture->IsSensor());
+
+    const auto bomb = []
+    {
+        b2Body* found = nullptr;
+        for (b2Body* body = g_test->World()->GetBodyList(); body; body = body->GetNext())
+        {
+            found = body->IsBullet() ? body : found; // the bomb is the one bullet
+        }
+        return found;
+    };
+    HandleKey(' ');
+    frames(1);
+    ASSERT_NE(bomb(), nullptr);
+    g_inspector.Select(g_test, bomb());
+    HandleKey(' '); // the selected bomb goes, another takes its place
+    frames(5);
+    fakegl::Get().modifiers = GLUT_ACTIVE_CTRL;
+    HandleMouseWheel(1, 400, 300);
+    HandleMouseMotion(420, 300);
+    fakegl::Get().modifiers = 0;
+    frames(30);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(g_inspector.Selected() == nullptr || g_inspector.Selected() == bomb());
+}
+
+} // namespace

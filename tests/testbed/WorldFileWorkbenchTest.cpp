@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace
@@ -340,6 +341,19 @@ TEST_F(WorkbenchTest, HelpShowsEveryKeyWithTheTestsOwnOnQuestionMarkOrHUntilPres
     }
     WorldFileTest file(Write("box.json", k_boxWorld));
     EXPECT_FALSE(has(HelpLines(file), "This test")) << "a world file has no keys of its own";
+
+    // The help starts below the test's own lines: no two lines share a baseline.
+    OpenWorldPaths({m_dir + "/box.json"});
+    CreateFirstTest();
+    HandleKey('?');
+    fakegl::Reset();
+    RunFrame(nullptr);
+    std::set<double> baselines;
+    for (const fakegl::Text& text : fakegl::Get().texts)
+    {
+        EXPECT_TRUE(baselines.insert(text.y).second)
+            << "two lines at y " << text.y << ": " << text.text;
+    }
 }
 
 TEST_F(WorkbenchTest, AFolderWithoutWorldFilesAndAnEmptyWorldFromMisspeltKeysEachSayOneLine)
@@ -465,6 +479,10 @@ TEST(TextLinesTest, TheReasonComesBeforeThePath)
          "Could not read file: is a directory: /p/a.json"},
         {"Failed to parse /p/a.json: Line 1, Column 2: Syntax error", "/p/a.json",
          "Failed to parse: Line 1, Column 2: Syntax error: /p/a.json"},
+        {"Failed to parse /p/a.json: Line 1, Column 1: Syntax error: value expected.", "/p/a.json",
+         "Failed to parse: Line 1, Column 1: Syntax error: value expected: /p/a.json"},
+        {"Could not open file for reading: /p/a.json", "/p/a.json",
+         "Could not open file for reading: /p/a.json"},
         {"Nothing about it", "/p/a.json", "Nothing about it"},
         {"No path at all", "", "No path at all"},
     };

@@ -1043,7 +1043,8 @@ void DrawBottomLines(const std::vector<std::string>& messages, int columns)
     }
 }
 
-/// The help overlay: a darkened box over the scene's top left and the help's lines on it.
+/// The help overlay: a darkened box over the scene's left, below the test's text lines, and the
+/// help's lines on it.
 void DrawHelp(int columns)
 {
     std::vector<std::string> lines;
@@ -1059,14 +1060,16 @@ void DrawHelp(int columns)
     {
         longest = std::max(longest, line.size());
     }
-    const int top = k_textTopY - k_textLineStep + 3;
-    const int bottom = k_textTopY + k_textLineStep * int(lines.size() - 1) + 5;
+    // Below the lines the test drew, so that none of them hides a help line.
+    const int first = b2Max(g_test->TextY(), k_textTopY);
+    const int top = first - k_textLineStep + 3;
+    const int bottom = first + k_textLineStep * int(lines.size() - 1) + 5;
     const int right = b2Min(g_viewportWidth, 2 * k_titleX + k_textGlyphWidth * int(longest));
     const b2Vec2 corners[] = {ScreenToWorld(0, bottom), ScreenToWorld(right, bottom),
                               ScreenToWorld(right, top), ScreenToWorld(0, top)};
     static DebugDraw s_draw;
     s_draw.DrawSolidPolygon(corners, 4, b2Color(0.0f, 0.0f, 0.0f));
-    int y = k_textTopY;
+    int y = first;
     for (const std::string& line : lines)
     {
         g_test->DrawTitle(k_titleX, y, line.c_str());

@@ -240,6 +240,8 @@ public:
     void SetTextY(int32 y) { m_textY = y; }
     /// The test's drawer, which the shell batches over a frame's step.
     DebugDraw& Drawer() { return m_debugDraw; }
+    /// Window y of the next text line: below the lines the last step drew.
+    int32 TextY() const { return m_textY; }
     /// Characters of the bitmap font that fit on a text line from x = 5 to the scene's right
     /// edge; 0 (the default) for lines that are never wrapped.
     void SetTextColumns(int columns) { m_textColumns = columns; }

@@ -79,5 +79,10 @@ std::string ReasonBeforePath(const std::string& text, const std::string& path)
     {
         head += ' ';
     }
-    return head + tail + ": " + path;
+    std::string reason = head + tail;
+    if (!reason.empty() && reason.back() == '.')
+    {
+        reason.pop_back(); // "... expected." reads "... expected: PATH"
+    }
+    return reason + ": " + path;
 }
