@@ -134,32 +134,54 @@ inline void Quietly(WorldJsonSerializer& serializer, const WorldJsonSerializer& 
 }
 
 /// Empty when `world`, written in the float mode with the names of `names`, reads again twice
-/// and the last text is the first; otherwise what went wrong, with both texts.
+/// and the last text is the first, in Box2D's order and with the order kept (as plain JSON),
+/// and the reader finds nothing in the library's text that it drops or does not use; otherwise
+/// what went wrong, with both texts.
 inline std::string RewriteProblem(const WorldJsonSerializer& names, b2World* world,
                                   bool numericFloats)
 {
-    WorldJsonSerializer serializer(numericFloats);
-    Quietly(serializer, names);
-    const std::string first = serializer.WorldToString(world);
-    const std::string direct = DirectTextProblem(serializer, world, first);
-    if (!direct.empty())
+    for (const bool keep : {false, true})
     {
-        return direct;
-    }
-    std::string text = first;
-    for (int read = 0; read < 2; ++read)
-    {
-        std::unique_ptr<b2World, compat::WorldDeleter> again(serializer.StringToWorld(text));
-        if (again == nullptr)
+        WorldJsonSerializer serializer(numericFloats);
+        Quietly(serializer, names);
+        serializer.m_keepOrder = keep;
+        serializer.m_plainJson = keep;
+        const std::string first = serializer.WorldToString(world);
+        const std::string direct = DirectTextProblem(serializer, world, first);
+        if (!direct.empty())
         {
-            return "a written document does not read\n" + text;
+            return direct;
         }
-        text = serializer.WorldToString(again.get());
-    }
-    if (text != first)
-    {
-        return "a document written again differs\n--- first text ---\n" + first +
-               "\n--- second text ---\n" + text;
+        std::string unused;
+        std::string text = first;
+        for (int read = 0; read < 2; ++read)
+        {
+            serializer.SetMessageHandler(
+                [&unused](const WorldJsonMessage& message)
+                {
+                    if (message.kind == WorldJsonMessage::e_dropped ||
+                        message.kind == WorldJsonMessage::e_unused)
+                    {
+                        unused += message.text + "\n";
+                    }
+                });
+            std::unique_ptr<b2World, compat::WorldDeleter> again(serializer.StringToWorld(text));
+            serializer.SetMessageHandler([](const WorldJsonMessage&) {});
+            if (again == nullptr)
+            {
+                return "a written document does not read\n" + text;
+            }
+            if (!unused.empty())
+            {
+                return "the reader passes over what the writer wrote\n" + unused + text;
+            }
+            text = serializer.WorldToString(again.get());
+        }
+        if (text != first)
+        {
+            return std::string("a document written again ") + (keep ? "with the order kept " : "") +
+                   "differs\n--- first text ---\n" + first + "\n--- second text ---\n" + text;
+        }
     }
     return std::string();
 }

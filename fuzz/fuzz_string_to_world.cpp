@@ -1,6 +1,8 @@
 // libFuzzer target over WorldJsonSerializer::StringToWorld: any text gives a world or null,
 // never a crash, an abort, a leak or undefined behaviour; every world it gives writes and reads
-// back to the same text in both float modes and can be stepped (WorldChecks.h).
+// back to the same text in both float modes and can be stepped, staying finite or, where its
+// joints blow it up, taken out body by body and still written as text that reads
+// (WorldChecks.h).
 
 #include "WorldChecks.h"
 

@@ -225,6 +225,60 @@ TEST_F(RecordingTest, WorldFileRunReplaysFromTheTextsItRead)
     EXPECT_FALSE(std::filesystem::exists(world));
 }
 
+double s_clock = 0.0;
+int s_selectAt = -1; ///< the frame on which the panel selects the last row
+int s_frame = 0;
+
+TEST_F(RecordingTest, FileThatJoinsAWatchedFolderJoinsTheReplayedListToo)
+{
+    const std::string first = m_folder.Path() + "/a.json";
+    const std::string later = m_folder.Path() + "/b.json";
+    const char* const world = R"({"body": [{"type": 2, "position": {"x": 0, "y": 5},
+        "fixture": [{"density": 1, "circle": {"radius": 1}}]}]})";
+    WriteFile(first, world);
+    delete g_test;
+    g_test = nullptr;
+    double (*const clock)() = g_shellClock;
+    g_shellClock = [] { return s_clock; };
+    testing::internal::CaptureStdout();
+    OpenWorldPaths({m_folder.Path()});
+    CreateFirstTest();
+    std::string error;
+    const std::string path = m_folder.Path() + "/watched.run";
+    ASSERT_TRUE(StartRecording(path, error)) << error;
+    s_selectAt = 30;
+    for (s_frame = 0; s_frame < 90; ++s_frame)
+    {
+        if (s_frame == 10)
+        {
+            WriteFile(later, world);
+            s_clock += 10.0;
+        }
+        RunFrame(
+            []
+            {
+                if (s_frame == s_selectAt)
+                {
+                    g_testSelection = g_testCount - 1;
+                }
+            });
+    }
+    StopRecording();
+    testing::internal::GetCapturedStdout();
+    g_shellClock = clock;
+    EXPECT_EQ(g_testCount, 3);
+    std::filesystem::remove(first);
+    std::filesystem::remove(later);
+
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\n10 row " + later + "\n"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("\n30 set selection 2\n"), std::string::npos);
+    std::string output;
+    EXPECT_EQ(Replay(path, &output), 0) << output;
+    EXPECT_EQ(g_testCount, 3);
+    EXPECT_EQ(g_testIndex, 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Other processes.
 
@@ -366,6 +420,7 @@ const MalformedCase k_malformed[] = {
     {"testbed-recording 1\ntest 7\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nwindow 0 720\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\ncamera 0 nan 1\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\ncamera 3e38 0 1\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nrandom 1 2 3\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nset hertz 500\nend 1\n", 2, "out of range"},
     {"testbed-recording 1\nset gravity 1\nend 1\n", 2, "unknown variable"},

@@ -2,6 +2,7 @@
 // that left the finite range or the reader's limits, says so in one line until Restart, and the
 // rest of the world steps on and saves.
 
+#include "BlowingWorld.h"
 #include "Box2DCompat.h"
 #include "TempFolder.h"
 #include "TestProbe.h"
@@ -106,24 +107,15 @@ TEST_F(TakeOutTest, LaterBodiesAreCountedOnTheLineAndTheirDragAndGearsEnd)
 
 TEST(TakeOutWorldFile, AWorldThatBlowsUpThroughItsJointsNamesTheBodyAndSavesTheRestWhole)
 {
-    // A gear couples a revolute joint of a body without rotational inertia with a prismatic
-    // joint held at translation 0: the joints fight and the world blows up.
     TempFolder folder("testbed-take-out");
     const std::string path = folder.Path() + "/blowing.json";
-    std::ofstream(path) << R"({"autoClearForces": true, "gravity": {"x": 0, "y": -10},
-        "body": [{"type": 0}, {"type": 2}, {"type": 2, "name": "crate"},
-                 {"type": 2, "awake": true, "massData-I": 0.16666669}],
-        "joint": [{"type": "revolute", "bodyA": 0, "bodyB": 1},
-                  {"type": "prismatic", "bodyA": 3, "bodyB": 2, "enableLimit": true,
-                   "anchorA": {"x": 8, "y": 2}, "localAxisA": {"x": 1, "y": 0}},
-                  {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 1,
-                   "ratio": 2.5}]})";
+    std::ofstream(path) << k_blowingWorld;
     fakegl::Reset();
     WorldFileTest test(path);
     Settings settings;
-    // One line more than the key hints and the reader's messages. Under the panel's settings body 3 (pulled by
-    // the gear through the prismatic joint) leaves the limits first; once it is out, the joint
-    // and gear that fought with it do not act any more.
+    // One line more than the key hints and the reader's messages. Under the panel's settings body 3
+    // (pulled by the gear through the prismatic joint) leaves the limits first; once it is out, the
+    // joint and gear that fought with it do not act any more.
     const size_t readerLines = test.TextLines().size() + 1; // and the key hints
     std::vector<std::string> lines;
     for (int frame = 0; frame < 1000 && lines.size() <= readerLines; ++frame)

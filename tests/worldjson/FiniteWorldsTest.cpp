@@ -3,6 +3,7 @@
 // and worlds whose physics blows up through their joints, which the writer still writes so that
 // the text reads back.
 
+#include "BlowingWorld.h"
 #include "Box2DCompat.h"
 #include "WorldJsonSerializer.h"
 
@@ -355,15 +356,7 @@ TEST(FiniteWorlds, WorldsThatBlowUpThroughTheirJointsAreTakenOutAndStillWriteTex
          60.0f, false},
         {"a gear coupling a revolute joint of a body without rotational inertia with a "
          "prismatic joint held at translation 0",
-         R"({"autoClearForces": true, "gravity": {"x": 0, "y": -10}, "allowSleep": true,
-            "body": [{"type": 0}, {"type": 2}, {"type": 2},
-                     {"type": 2, "awake": true, "massData-I": 0.16666669}],
-            "joint": [{"type": "revolute", "bodyA": 0, "bodyB": 1},
-                      {"type": "prismatic", "bodyA": 3, "bodyB": 2, "enableLimit": true,
-                       "anchorA": {"x": 8, "y": 2}, "localAxisA": {"x": 1, "y": 0}},
-                      {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 1,
-                       "ratio": 2.5}]})",
-         60.0f, true},
+         k_blowingWorld, 60.0f, true},
     };
     for (const auto& c : cases)
     {

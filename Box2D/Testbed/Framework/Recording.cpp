@@ -237,6 +237,10 @@ std::vector<std::string> Tokens(const std::string& line)
 // ---------------------------------------------------------------------------------------------
 // The replay.
 
+/// The camera of a recording stays within this many metres of the origin, where the view's
+/// projection and the pointer's world points stay finite at every zoom.
+constexpr float k_maxViewCoordinate = 1.0e7f;
+
 struct ReplayQuit
 {
 };
@@ -305,7 +309,7 @@ int ReplayModifiers()
 bool IsInputKind(const std::string& kind)
 {
     return kind == "key" || kind == "keyup" || kind == "special" || kind == "button" ||
-           kind == "motion" || kind == "wheel" || kind == "resize";
+           kind == "motion" || kind == "wheel" || kind == "resize" || kind == "row";
 }
 
 bool IsPanelKind(const std::string& kind)
@@ -479,6 +483,11 @@ void Dispatch(const ReplayEvent& event)
     else if (kind == "resize")
     {
         HandleWindowResize(arg(1), arg(2));
+    }
+    else if (kind == "row")
+    {
+        JournalEvent("row " + event.rest);
+        AddWorldFileRow(event.rest);
     }
     else if (kind == "panel")
     {
@@ -830,7 +839,8 @@ void JournalTestReplaced()
     {
         return; // a recording goes on through restarts and switches
     }
-    j.body.clear();
+    // The memory goes back too: a long run's journal is not kept for the next.
+    std::string().swap(j.body);
     j.header.clear();
     j.overflow = false;
     j.headerPending = true;
@@ -1024,6 +1034,7 @@ bool LoadReplay(const std::string& path, std::string& error)
     int lastFrame = 0;
     bool panelSeen = false; ///< a panel event of lastFrame came already
     ReplayRead* openRead = nullptr;
+    int addedRows = 0; ///< rows that join the list during the run, at most
 
     for (const std::string& raw : lines)
     {
@@ -1105,11 +1116,15 @@ bool LoadReplay(const std::string& path, std::string& error)
             }
             else if (key == "camera" && t.size() == 4 && ParseFloat(t[1], replay.camera.x) &&
                      ParseFloat(t[2], replay.camera.y) && ParseFloat(t[3], replay.zoom) &&
-                     replay.zoom >= k_wheelZoomMin && replay.zoom <= k_wheelZoomMax)
+                     replay.zoom >= k_wheelZoomMin && replay.zoom <= k_wheelZoomMax &&
+                     std::fabs(replay.camera.x) <= k_maxViewCoordinate &&
+                     std::fabs(replay.camera.y) <= k_maxViewCoordinate)
             {
             }
             else if (key == "pan" && t.size() == 4 && ParseInt(t[1], 0, 1, a) &&
-                     ParseFloat(t[2], replay.panLast.x) && ParseFloat(t[3], replay.panLast.y))
+                     ParseFloat(t[2], replay.panLast.x) && ParseFloat(t[3], replay.panLast.y) &&
+                     std::fabs(replay.panLast.x) <= k_maxViewCoordinate &&
+                     std::fabs(replay.panLast.y) <= k_maxViewCoordinate)
             {
                 replay.panning = a == 1;
             }
@@ -1238,6 +1253,11 @@ bool LoadReplay(const std::string& path, std::string& error)
         {
             valid = ints({{0, 16384}, {0, 16384}});
         }
+        else if (kind == "row")
+        {
+            valid = args > 0; // a file that joined the list from a watched folder
+            ++addedRows;
+        }
         else if (kind == "panel")
         {
             const std::string name = RestAfter(line, 2);
@@ -1280,6 +1300,7 @@ bool LoadReplay(const std::string& path, std::string& error)
             {
                 return fail("saved: no path");
             }
+            ++addedRows;
             replay.saves.push_back(RestAfter(line, 2));
             continue;
         }
@@ -1332,7 +1353,7 @@ bool LoadReplay(const std::string& path, std::string& error)
         return fail("no end line (the recording was cut short)");
     }
     // Values of the variables, in the header and in events.
-    const int rowCount = registryRows + int(replay.rows.size());
+    const int rowCount = registryRows + int(replay.rows.size()) + addedRows;
     const auto validValue = [&](const LiveVariable& variable, const std::string& value)
     {
         long long number = 0;

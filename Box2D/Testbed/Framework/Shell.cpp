@@ -278,6 +278,7 @@ void AddNewFolderFiles()
         {
             if (s_listedPaths.count(file) == 0)
             {
+                JournalEvent("row " + file); // a replay lists it where the run did
                 AddWorldFileRow(file);
             }
         }
