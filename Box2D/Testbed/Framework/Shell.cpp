@@ -772,6 +772,31 @@ const std::string& StatusLine()
     return g_shellClock() < s_statusEnd ? s_statusLine : k_none;
 }
 
+KeptShellState GetKeptShellState()
+{
+    KeptShellState state;
+    state.switchesKept = s_fileSwitchesInForce;
+    CopyWorldSwitches(s_registrySwitches, state.switches);
+    state.fitted = s_fitted;
+    state.fit = s_fit;
+    state.fitWidth = s_fitWidth;
+    state.fitHeight = s_fitHeight;
+    state.fitCurrent = g_test != nullptr && s_fitGeneration == g_test->WorldGeneration();
+    return state;
+}
+
+void SetKeptShellState(const KeptShellState& state)
+{
+    s_fileSwitchesInForce = state.switchesKept;
+    CopyWorldSwitches(state.switches, s_registrySwitches);
+    s_fitted = state.fitted;
+    s_fit = state.fit;
+    s_fitWidth = state.fitWidth;
+    s_fitHeight = state.fitHeight;
+    const unsigned generation = g_test != nullptr ? g_test->WorldGeneration() : 0u;
+    s_fitGeneration = state.fitCurrent ? generation : generation - 1u;
+}
+
 void CreateFirstTest()
 {
     g_testCount = RegistryRows();
