@@ -22,12 +22,14 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The benchmarks and their summary of ratios, then the real window's CPU time per frame under
-# Xvfb against a bare clear-and-swap window's (3 rounds of 1,000 frames each). BENCH_FLAGS go to
-# the benchmark program (e.g. --benchmark_repetitions=3).
+# Xvfb against a bare clear-and-swap window's (3 rounds of 1,000 frames each), then its frames
+# per second on the particles test and the frame worlds with the frame's CPU split (fails when
+# a goal is missed). BENCH_FLAGS go to the benchmark program (e.g. --benchmark_repetitions=3).
 BENCH_FLAGS ?=
 bench: build
 	$(BUILD)/benchmarks $(BENCH_FLAGS)
 	scripts/frame-cpu-times $(BUILD)/testbed 1000 3
+	scripts/frame-fps $(BUILD)/testbed $(BUILD)/frame-worlds
 
 # Seeded input to the real testbed under Xvfb for SOAK_SECONDS, or SOAK_FRAMES frames if set.
 SOAK_SECONDS ?= 120

@@ -514,6 +514,74 @@ WorldDefinition GenerateWorld(int bodyCount, uint32_t seed)
     return world;
 }
 
+WorldDefinition GenerateScene(int bodyCount, SceneKind kind, uint32_t seed)
+{
+    // GenerateWorld's shapes reach at most 0.8 m + 0.3 m from their body's origin: a cell of
+    // k_shapeCell holds one; smaller cells hold them scaled down.
+    constexpr float k_shapeCell = 2.4f;
+    constexpr float k_sceneWidth = 64.0f;
+    constexpr float k_sceneHeight = 44.0f;
+    constexpr float k_groundHalfHeight = 1.0f;
+    Random random(seed);
+    WorldDefinition world;
+    const int columns =
+        std::max(1, int(std::ceil(std::sqrt(double(bodyCount) * k_sceneWidth / k_sceneHeight))));
+    const int rows = std::max(1, (bodyCount + columns - 1) / columns);
+    const float cell =
+        std::min(k_shapeCell, std::min(k_sceneWidth / float(columns), k_sceneHeight / float(rows)));
+    const float scale = cell / k_shapeCell;
+    const float left = -0.5f * cell * float(columns - 1);
+    if (kind == SceneKind::e_drifting)
+    {
+        world.gravity.SetZero();
+    }
+    else
+    {
+        BodyDefinition ground;
+        ground.def.position.Set(0.0f, -k_groundHalfHeight);
+        FixtureDefinition slab;
+        slab.shape.kind = ShapeKind::e_polygon;
+        const float halfWidth = -left + cell;
+        slab.shape.points = {
+            b2Vec2(-halfWidth, -k_groundHalfHeight), b2Vec2(halfWidth, -k_groundHalfHeight),
+            b2Vec2(halfWidth, k_groundHalfHeight), b2Vec2(-halfWidth, k_groundHalfHeight)};
+        slab.def.friction = 0.6f;
+        ground.fixtures.push_back(slab);
+        world.bodies.push_back(ground);
+    }
+    for (int i = 0; i < bodyCount; ++i)
+    {
+        BodyDefinition body;
+        b2BodyDef& def = body.def;
+        def.type = b2_dynamicBody;
+        def.position.Set(left + cell * float(i % columns), cell * (0.5f + float(i / columns)));
+        def.angle = random.Range(-k_pi, k_pi);
+        if (kind == SceneKind::e_drifting)
+        {
+            def.linearVelocity = random.Vector(0.3f * scale);
+            def.angularVelocity = random.Range(-1.0f, 1.0f);
+            def.allowSleep = false;
+        }
+        else
+        {
+            def.awake = false;
+        }
+        FixtureDefinition fixture;
+        fixture.shape = random.Chance(0.6f) ? Polygon(random) : Circle(random);
+        for (b2Vec2& point : fixture.shape.points)
+        {
+            point *= scale;
+        }
+        fixture.shape.radius *= scale;
+        fixture.shape.center *= scale;
+        fixture.def.density = random.Range(0.5f, 3.0f);
+        fixture.def.friction = random.Range(0.2f, 1.0f);
+        body.fixtures.push_back(fixture);
+        world.bodies.push_back(body);
+    }
+    return world;
+}
+
 b2World* BuildWorld(const WorldDefinition& definition, WorldJsonSerializer* names)
 {
     b2World* world = new b2World(definition.gravity);

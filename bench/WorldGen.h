@@ -111,6 +111,21 @@ struct WorldDefinition
 /// The world of `bodyCount` bodies for `seed`; the same arguments always give the same world.
 WorldDefinition GenerateWorld(int bodyCount, uint32_t seed = 20261222u);
 
+/// How the bodies of a scene move (GenerateScene).
+enum class SceneKind
+{
+    e_drifting, ///< no gravity, bodies drift and spin and never sleep
+    e_resting,  ///< gravity, bodies in rows on a static ground, every one asleep
+};
+
+/// A scene for the testbed to run, unlike GenerateWorld's worlds, which exercise the format:
+/// `bodyCount` dynamic bodies of one polygon (3 to 8 vertices) or circle each, made like
+/// GenerateWorld's, on a grid of cells that they never overlap, and no joints. The grid lies
+/// within 64 m by 44 m centred on x = 0 above y = 0, all of it in the testbed's home view:
+/// where the cells are too many for GenerateWorld's sizes, the shapes are scaled down to fit
+/// theirs. Resting scenes add a static ground box under the grid (one more body).
+WorldDefinition GenerateScene(int bodyCount, SceneKind kind, uint32_t seed = 20261225u);
+
 /// Builds the world with Box2D calls, bodies and joints in the order `definition` lists them, and
 /// enters the names into `names` when it is not null. The caller owns the world.
 b2World* BuildWorld(const WorldDefinition& definition, WorldJsonSerializer* names);

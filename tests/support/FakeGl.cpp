@@ -29,6 +29,18 @@ constexpr size_t k_primitiveVertexReserve = 16;
 
 State s_state;
 
+/// A display list of bitmap characters: the font and the characters compiled into it.
+struct CharacterList
+{
+    void* font = nullptr;
+    std::string characters;
+};
+/// Lists by name. They belong to the one "context" and outlive Reset.
+std::map<GLuint, CharacterList> s_lists;
+GLuint s_nextList = 1;
+/// The list being compiled, or 0.
+GLuint s_compiling = 0;
+
 Matrix Identity()
 {
     Matrix m{};
@@ -132,6 +144,18 @@ void SetRasterPos(double x, double y)
     s_state.rasterPending = true;
 }
 
+/// A primitive of `mode` with the state in force now, no vertices yet.
+Primitive NewPrimitive(GLenum mode)
+{
+    Primitive p;
+    p.mode = mode;
+    p.pointSize = s_state.pointSize;
+    p.blend = s_state.blend;
+    p.blendSrc = s_state.blendSrc;
+    p.blendDst = s_state.blendDst;
+    return p;
+}
+
 void SetCapability(GLenum cap, bool on, const char* call)
 {
     if (!OutsideBegin(call))
@@ -231,12 +255,7 @@ void glBegin(GLenum mode)
     {
         return;
     }
-    fakegl::Primitive p;
-    p.mode = mode;
-    p.pointSize = s_state.pointSize;
-    p.blend = s_state.blend;
-    p.blendSrc = s_state.blendSrc;
-    p.blendDst = s_state.blendDst;
+    fakegl::Primitive p = fakegl::NewPrimitive(mode);
     p.vertices.reserve(fakegl::k_primitiveVertexReserve);
     s_state.primitives.push_back(std::move(p));
     s_state.inBegin = true;
@@ -469,6 +488,13 @@ int glutGetModifiers()
 
 void glutBitmapCharacter(void* font, int character)
 {
+    if (fakegl::s_compiling != 0)
+    {
+        fakegl::CharacterList& list = fakegl::s_lists[fakegl::s_compiling];
+        list.font = font;
+        list.characters.push_back(static_cast<char>(character));
+        return;
+    }
     if (s_state.rasterPending)
     {
         s_state.pendingText.font = font;
@@ -481,4 +507,238 @@ void glutBitmapCharacter(void* font, int character)
         return;
     }
     s_state.texts.back().text.push_back(static_cast<char>(character));
+}
+
+// ---------------------------------------------------------------------------------------------
+// GL: client vertex arrays.
+
+void glEnableClientState(GLenum array)
+{
+    (array == GL_COLOR_ARRAY ? s_state.colorArray : s_state.vertexArray) = true;
+}
+
+void glDisableClientState(GLenum array)
+{
+    (array == GL_COLOR_ARRAY ? s_state.colorArray : s_state.vertexArray) = false;
+}
+
+void glPushClientAttrib(GLbitfield)
+{
+    ++s_state.clientAttribDepth;
+}
+
+/// Restores the array switches as GL_CLIENT_VERTEX_ARRAY_BIT would: the testbed only pushes
+/// them with both off.
+void glPopClientAttrib()
+{
+    if (s_state.clientAttribDepth == 0)
+    {
+        fakegl::Error("glPopClientAttrib underflows the stack");
+        return;
+    }
+    --s_state.clientAttribDepth;
+    s_state.vertexArray = false;
+    s_state.colorArray = false;
+}
+
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer)
+{
+    s_state.vertexFloats2 = size == 2 && type == GL_FLOAT;
+    s_state.vertexPointer = pointer;
+    s_state.vertexStride = stride != 0 ? stride : GLsizei(2 * sizeof(float));
+}
+
+void glColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer)
+{
+    s_state.colorFloats4 = size == 4 && type == GL_FLOAT;
+    s_state.colorPointer = pointer;
+    s_state.colorStride = stride != 0 ? stride : GLsizei(4 * sizeof(float));
+}
+
+/// Records the vertices as one primitive; without a colour array each has the current colour.
+void glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    if (!fakegl::OutsideBegin("glDrawArrays inside glBegin"))
+    {
+        return;
+    }
+    if (!s_state.vertexArray || s_state.vertexPointer == nullptr || first < 0 || count < 0)
+    {
+        fakegl::Error("glDrawArrays without a vertex array");
+        return;
+    }
+    if (!s_state.vertexFloats2 || (s_state.colorArray && !s_state.colorFloats4))
+    {
+        fakegl::Error("glDrawArrays of arrays other than 2 float coordinates, 4 float colours");
+        return;
+    }
+    ++s_state.drawArraysCount;
+    fakegl::Primitive p = fakegl::NewPrimitive(mode);
+    p.fromArrays = true;
+    const char* vertices = static_cast<const char*>(s_state.vertexPointer);
+    const char* colors = static_cast<const char*>(s_state.colorPointer);
+    for (GLsizei i = first; i < first + count; ++i)
+    {
+        const float* v =
+            reinterpret_cast<const float*>(vertices + size_t(i) * s_state.vertexStride);
+        fakegl::Color color = s_state.color;
+        if (s_state.colorArray && colors != nullptr)
+        {
+            const float* c =
+                reinterpret_cast<const float*>(colors + size_t(i) * s_state.colorStride);
+            color = fakegl::Color{c[0], c[1], c[2], c[3]};
+        }
+        p.vertices.push_back(fakegl::Vertex{v[0], v[1], color});
+    }
+    s_state.primitives.push_back(std::move(p));
+}
+
+// ---------------------------------------------------------------------------------------------
+// GL: display lists of bitmap characters, and the matrices read back.
+
+GLuint glGenLists(GLsizei range)
+{
+    const GLuint first = fakegl::s_nextList;
+    fakegl::s_nextList += GLuint(range);
+    return first;
+}
+
+void glNewList(GLuint list, GLenum)
+{
+    if (fakegl::s_compiling != 0)
+    {
+        fakegl::Error("nested glNewList");
+    }
+    fakegl::s_compiling = list;
+    fakegl::s_lists[list] = fakegl::CharacterList();
+}
+
+void glEndList()
+{
+    if (fakegl::s_compiling == 0)
+    {
+        fakegl::Error("glEndList without glNewList");
+    }
+    fakegl::s_compiling = 0;
+}
+
+void glListBase(GLuint base)
+{
+    s_state.listBase = base;
+}
+
+/// Replays each list's characters as glutBitmapCharacter calls.
+void glCallLists(GLsizei n, GLenum type, const GLvoid* lists)
+{
+    if (type != GL_UNSIGNED_BYTE)
+    {
+        fakegl::Error("glCallLists other than unsigned bytes");
+        return;
+    }
+    ++s_state.callListsCount;
+    const unsigned char* names = static_cast<const unsigned char*>(lists);
+    for (GLsizei i = 0; i < n; ++i)
+    {
+        const auto it = fakegl::s_lists.find(s_state.listBase + names[i]);
+        if (it == fakegl::s_lists.end())
+        {
+            continue; // GL ignores names without a list
+        }
+        for (const char c : it->second.characters)
+        {
+            glutBitmapCharacter(it->second.font, static_cast<unsigned char>(c));
+        }
+    }
+}
+
+void glGetDoublev(GLenum pname, GLdouble* data)
+{
+    const fakegl::Matrix& m =
+        fakegl::Top(pname == GL_PROJECTION_MATRIX ? GL_PROJECTION : GL_MODELVIEW);
+    std::copy(m.begin(), m.end(), data);
+}
+
+GLboolean glIsEnabled(GLenum cap)
+{
+    if (cap == GL_BLEND)
+    {
+        return s_state.blend ? GL_TRUE : GL_FALSE;
+    }
+    const auto it = s_state.enabled.find(cap);
+    return it != s_state.enabled.end() && it->second ? GL_TRUE : GL_FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GL: what a framebuffer picture calls. Pixels read back are all 0; textures are not kept.
+
+const GLubyte* glGetString(GLenum name)
+{
+    return name == GL_VERSION ? reinterpret_cast<const GLubyte*>(s_state.glVersion.c_str())
+                              : nullptr;
+}
+
+GLenum glGetError()
+{
+    return GL_NO_ERROR;
+}
+
+void glGetFloatv(GLenum, GLfloat* data)
+{
+    std::fill(data, data + 4, 0.0f);
+}
+
+void glReadPixels(GLint, GLint, GLsizei width, GLsizei height, GLenum, GLenum, GLvoid* pixels)
+{
+    ++s_state.readPixelsCount;
+    std::fill(static_cast<unsigned char*>(pixels),
+              static_cast<unsigned char*>(pixels) + 4 * size_t(width) * size_t(height), 0);
+}
+
+void glPixelStorei(GLenum, GLint) {}
+void glGenTextures(GLsizei n, GLuint* textures)
+{
+    for (GLsizei i = 0; i < n; ++i)
+    {
+        textures[i] = GLuint(i + 1);
+    }
+}
+void glBindTexture(GLenum, GLuint) {}
+void glTexParameteri(GLenum, GLenum, GLint) {}
+void glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid*) {}
+void glTexSubImage2D(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const GLvoid*)
+{
+}
+void glTexEnvi(GLenum, GLenum, GLint) {}
+void glPolygonMode(GLenum, GLenum) {}
+void glColor4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a)
+{
+    fakegl::SetColor(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+}
+void glTexCoord2f(GLfloat, GLfloat) {}
+void glVertex2i(GLint x, GLint y)
+{
+    fakegl::AddVertex(x, y);
+}
+
+void glRecti(GLint, GLint, GLint, GLint)
+{
+    if (fakegl::OutsideBegin("glRecti inside glBegin"))
+    {
+        ++s_state.rectCount;
+    }
+}
+
+void glPushAttrib(GLbitfield)
+{
+    ++s_state.attribDepth;
+}
+
+void glPopAttrib()
+{
+    if (s_state.attribDepth == 0)
+    {
+        fakegl::Error("glPopAttrib underflows the stack");
+        return;
+    }
+    --s_state.attribDepth;
 }

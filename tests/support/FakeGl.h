@@ -39,7 +39,8 @@ struct Vertex
     Color color; ///< colour in force when the vertex was issued
 };
 
-/// One glBegin/glEnd pair with the state in force at glBegin.
+/// One glBegin/glEnd pair, or one glDrawArrays call (its vertices taken from the arrays), with
+/// the state in force at glBegin or the draw.
 struct Primitive
 {
     GLenum mode = GL_POINTS;
@@ -48,6 +49,7 @@ struct Primitive
     bool blend = false;
     GLenum blendSrc = GL_ONE;
     GLenum blendDst = GL_ZERO;
+    bool fromArrays = false; ///< drawn by glDrawArrays
 };
 
 /// Characters drawn with glutBitmapCharacter after one raster-position call.
@@ -109,6 +111,29 @@ struct State
     /// Calls that real GL would reject, with a word on each.
     int errors = 0;
     std::vector<std::string> errorLog;
+
+    // Client vertex arrays (glVertexPointer, glColorPointer) and their switches.
+    bool vertexArray = false;
+    bool colorArray = false;
+    const void* vertexPointer = nullptr;
+    bool vertexFloats2 = false; ///< the vertex array holds 2 floats a vertex
+    bool colorFloats4 = false;  ///< the colour array holds 4 floats a vertex
+    GLsizei vertexStride = 0;
+    const void* colorPointer = nullptr;
+    GLsizei colorStride = 0;
+    int clientAttribDepth = 0;
+    int drawArraysCount = 0;
+
+    // Framebuffer pictures: the version glGetString reports (2.0 and later keeps pictures), the
+    // pixels read back, and the fills of a whole rectangle (glRecti) a picture's copy begins with.
+    std::string glVersion = "1.4";
+    int readPixelsCount = 0;
+    int rectCount = 0;
+    int attribDepth = 0;
+
+    // Display lists: glListBase's offset. The lists themselves outlive Reset, as a context's do.
+    GLuint listBase = 0;
+    int callListsCount = 0;
 
     // Internal: raster position waiting for its first character.
     bool rasterPending = false;

@@ -110,7 +110,7 @@ TEST_F(OverlayTest, StatisticsLinesShowTheWorldsCounts)
     test.Step(&settings);
 
     const std::vector<std::string> lines = fakegl::TextStrings();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "bodies/contacts/joints = 3/1/1");
     char expected[128];
     std::snprintf(expected, sizeof expected, "proxies/height/balance/quality = 2/%d/%d/%g",
@@ -118,6 +118,9 @@ TEST_F(OverlayTest, StatisticsLinesShowTheWorldsCounts)
                   static_cast<double>(test.m_world->GetTreeQuality()));
     EXPECT_EQ(lines[1], expected);
     EXPECT_EQ(lines[2], "frame time/fps = -/- (measuring)") << "before a second was measured";
+    std::snprintf(expected, sizeof expected, "step = %.2f ms",
+                  static_cast<double>(test.m_world->GetProfile().step));
+    EXPECT_EQ(lines[3], expected);
 
     FrameRate rate;
     rate.measured = true;
@@ -127,6 +130,11 @@ TEST_F(OverlayTest, StatisticsLinesShowTheWorldsCounts)
     fakegl::Reset();
     test.Step(&settings);
     EXPECT_EQ(fakegl::TextStrings().at(2), "frame time/fps = 3.46 ms/59 (last second)");
+    // The step's share of that frame time.
+    std::snprintf(expected, sizeof expected, "step = %.2f ms, %.0f%% of the frame",
+                  static_cast<double>(test.m_world->GetProfile().step),
+                  static_cast<double>(StepShare(test.m_world->GetProfile().step, 3.456f)));
+    EXPECT_EQ(fakegl::TextStrings().at(3), expected);
 }
 
 /// The eight profile fields in the order of their lines.

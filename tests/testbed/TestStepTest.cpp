@@ -207,6 +207,7 @@ TEST_F(TestStepTest, TextLinesStackDownwardsInTheirFixedOrder)
                               "bodies/contacts/joints = ",
                               "proxies/height/balance/quality = ",
                               "frame time/fps = ",
+                              "step = ",
                               "step [ave] (max) = ",
                               "collide [ave] (max) = ",
                               "solve [ave] (max) = ",
@@ -222,7 +223,7 @@ TEST_F(TestStepTest, TextLinesStackDownwardsInTheirFixedOrder)
         EXPECT_EQ(Get().texts[i].x, 5.0);
         EXPECT_EQ(Get().texts[i].y, 30.0 + 15.0 * i);
     }
-    EXPECT_EQ(test.m_textY, 30 + 15 * 12);
+    EXPECT_EQ(test.m_textY, 30 + 15 * 13);
 }
 
 TEST_F(TestStepTest, TitleIsDrawnAsItStandsEvenWithPercentSigns)
@@ -232,6 +233,25 @@ TEST_F(TestStepTest, TitleIsDrawnAsItStandsEvenWithPercentSigns)
     EXPECT_EQ(Get().texts[0].text, "100% %s %n %d");
     EXPECT_EQ(Get().texts[0].x, 5.0);
     EXPECT_EQ(Get().texts[0].y, 15.0);
+}
+
+TEST(StepShareTest, IsTheStepsPercentOfTheFrameWithin0And100)
+{
+    struct Case
+    {
+        float stepMs;
+        float frameMs;
+        float share;
+    };
+    const Case cases[] = {
+        {4.0f, 16.0f, 25.0f}, {16.0f, 16.0f, 100.0f}, {900.0f, 950.0f, 94.736842f},
+        {0.0f, 16.0f, 0.0f},  {3.0f, 0.0f, 0.0f},     {20.0f, 16.0f, 100.0f}, // timer jitter
+        {-1.0f, 16.0f, 0.0f}, {1.0f, NAN, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FLOAT_EQ(StepShare(c.stepMs, c.frameMs), c.share) << c.stepMs << " of " << c.frameMs;
+    }
 }
 
 TEST(RandomInRangeTest, MapsRandToTheClosedRange)

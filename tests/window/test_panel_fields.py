@@ -54,7 +54,7 @@ def check_keys_stay_in_field(tb, layout):
 
 def check_text_switches(tb, layout):
     lines = winlib.text_lines(tb.screenshot())
-    for name, added in (("Statistics", 3), ("Profile", 11)):
+    for name, added in (("Statistics", 4), ("Profile", 12)):
         tb.click_control(layout, name)
         tb.wait_for(lambda s: winlib.text_lines(s) == lines + added,
                     f"{lines + added} text lines with {name} on")

@@ -75,6 +75,9 @@ TEST(SpringConversion, RoundTripsArbitrarySpringsBitForBit)
     // world that asked, and within a float step in another one.
     const b2World world(b2Vec2(0.0f, 0.0f));
     const b2World other(b2Vec2(0.0f, 0.0f));
+    // Worlds on the stack can take the address of an earlier test's world, which nothing read.
+    compat::ForgetWorld(&world);
+    compat::ForgetWorld(&other);
     int remembered = 0;
     uint32_t state = 12345u;
     const auto next = [&state]

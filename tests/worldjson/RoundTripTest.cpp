@@ -2,6 +2,7 @@
 
 #include "ReaderSupport.h"
 #include "SampleWorld.h"
+#include "WorldGen.h"
 #include "WorldJsonSerializer.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,39 @@ TEST(RoundTripMemory, AxesReadStayWithTheirWorldWhateverOtherWorldsRead)
         {
             EXPECT_EQ(GetVector("localAxisA", joints[i]),
                       b2Vec2(float(3.0 + (69999 - i) / 1024.0), 4.0f));
+        }
+    }
+}
+
+TEST(RoundTripVelocity, SleepingSpinningBodiesKeepTheirVelocityBitForBit)
+{
+    // A body made asleep keeps its velocity, but giving it its centre of mass adds the angular
+    // velocity's share of the move, and setting the velocity afterwards would wake it. The
+    // generated world has a fifth of its bodies asleep, spinning, with centres off their origin.
+    const std::unique_ptr<b2World> built(bench::BuildWorld(bench::GenerateWorld(4000), nullptr));
+    for (const bool numericFloats : {false, true})
+    {
+        WorldJsonSerializer serializer(numericFloats);
+        serializer.m_keepOrder = true;
+        serializer.SetMessageHandler([](const WorldJsonMessage&) {});
+        const std::string written = serializer.WorldToString(built.get());
+        const Read read = ReadText(serializer, written);
+        ASSERT_NE(read.world, nullptr);
+        int asleep = 0;
+        for (const b2Body* body = read.world->GetBodyList(); body; body = body->GetNext())
+        {
+            asleep += body->GetType() == b2_dynamicBody && !body->IsAwake() &&
+                      body->GetAngularVelocity() != 0.0f;
+        }
+        EXPECT_GT(asleep, 400);
+        // The bodies as written from the built world and from the one read back: the same, every
+        // velocity bit for bit (in numeric mode too, since each float is written exactly).
+        const Json::Value before = Parsed(written)["body"];
+        const Json::Value after = Parsed(serializer.WorldToString(read.world.get()))["body"];
+        ASSERT_EQ(after.size(), before.size());
+        for (Json::ArrayIndex i = 0; i < before.size(); ++i)
+        {
+            ASSERT_EQ(after[i], before[i]) << "body " << i;
         }
     }
 }

@@ -1,4 +1,4 @@
-// Debug drawing with immediate-mode OpenGL, and lines of text over the scene.
+// Debug drawing with OpenGL's fixed pipeline, and lines of text over the scene.
 
 #ifndef DEBUG_DRAW_H
 #define DEBUG_DRAW_H
@@ -6,6 +6,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdarg>
+#include <cstddef>
 
 /// Vertices of a drawn circle; circles are regular polygons starting at angle 0.
 constexpr int32 k_circleSegments = 16;
@@ -22,12 +23,54 @@ constexpr int k_textBufferSize = 256;
 /// nothing, and only the simulation runs.
 extern bool g_drawingEnabled;
 
+/// Side of the square window cells in which a batch remembers where its outlines lie, pixels.
+constexpr int k_batchCellSize = 2;
+/// Pixels around a primitive's bounds within which it counts as in the view.
+constexpr float k_batchPixelMargin = 2.0f;
+/// Pixels around a segment's bounds that the centres of the pixels it draws may reach (half a
+/// pixel across the line and past its ends, with room to spare), and around a fill's bounds
+/// (the renderer's snapping of vertices to a fraction of a pixel).
+constexpr float k_lineReach = 1.0f;
+constexpr float k_fillReach = 0.1f;
+
 /// Box2D's debug-draw interface on the current OpenGL window. Everything is drawn in world
 /// coordinates under the projection in force, except screen text, which sets up its own pixel
-/// projection over the whole window. Holds no state besides the inherited flag word.
+/// projection over the whole window.
+///
+/// Outside a batch every call draws at once, one glBegin/glEnd pair per primitive. Between
+/// BeginBatch and EndBatch the primitives are gathered into vertex arrays instead and drawn a
+/// few calls at a time (the fills, then the outlines), which gives the very pixels of the calls
+/// one by one: a batch is drawn out before a fill would land on pixels that an outline gathered
+/// before it may cover, and primitives whose bounds lie wholly outside the viewport are left
+/// out. Points and text draw the batch out and are drawn at once. Anything else that draws
+/// with GL in a batch calls Flush first.
 class DebugDraw : public b2Draw
 {
 public:
+    DebugDraw();
+    ~DebugDraw() override;
+    DebugDraw(const DebugDraw&) = delete;
+    DebugDraw& operator=(const DebugDraw&) = delete;
+
+    /// Gathers the primitives of the following calls, drawn under the matrices and viewport in
+    /// force now. A batch already open is flushed first. `overClearedViewport`: nothing has
+    /// been drawn in the viewport since it was cleared, so what the batch draws before anything
+    /// else is drawn may come from a stored picture of a frame that drew exactly the same.
+    void BeginBatch(bool overClearedViewport = false);
+    /// Draws what the batch gathered; the batch stays open. GL is left as the calls one by one
+    /// would have left it (blending off after a solid shape, the last colour).
+    void Flush();
+    /// Flush, then draw at once again.
+    void EndBatch();
+    bool Batching() const { return m_batching; }
+    /// Primitives left out of the batches as lying outside the view, and the draw calls the
+    /// batches made, since the last ResetCounts.
+    size_t CulledCount() const { return m_culled; }
+    size_t BatchDrawCalls() const { return m_drawCalls; }
+    /// Frames whose shapes came from the stored picture.
+    size_t PictureCopies() const { return m_pictureCopies; }
+    void ResetCounts() { m_culled = m_drawCalls = m_pictureCopies = 0; }
+
     /// Outline in the colour, alpha 1.
     void DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color) override;
     /// Blended fill at half colour and alpha 0.5, then the opaque outline; leaves blending off.
@@ -56,6 +99,27 @@ public:
         __attribute__((format(printf, 3, 4)));
     /// Outline of a box, alpha 1.
     void DrawAABB(b2AABB* aabb, const b2Color& color);
+
+private:
+    struct Batch;
+
+    /// The outline of a closed polygon as segments (batch) or a line loop.
+    void Outline(const b2Vec2* vertices, int32 count, const b2Color& color);
+    void FillAndOutline(const b2Vec2* vertices, int32 count, const b2Color& color);
+    void Segment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& color);
+    /// Draws what was gathered since the last draw-out (a run keeps it for its end).
+    void DrawOut();
+    /// Draws fills [fillBegin, fillEnd) and then lines [lineBegin, lineEnd) of the batch.
+    void DrawRange(size_t fillBegin, size_t fillEnd, size_t lineBegin, size_t lineEnd);
+    /// Ends a run: its picture copied or its parts drawn (and stored when they repeated).
+    void EndRun();
+
+    /// Owned; made by the first batch and kept, with its arrays, for the next ones.
+    Batch* m_batch = nullptr;
+    bool m_batching = false;
+    size_t m_culled = 0;
+    size_t m_drawCalls = 0;
+    size_t m_pictureCopies = 0;
 };
 
 #endif

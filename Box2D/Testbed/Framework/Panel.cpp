@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "FramebufferPicture.h"
 #include "Inspector.h"
 #include "PanelDrawing.h"
 #include "Recording.h"
@@ -356,20 +357,16 @@ void UseNearestFontFilter()
     s_filteredTexture = texture;
 }
 
-/// Side of the blocks in which the stored picture is told apart from its background, pixels.
-constexpr int k_pictureBlock = 8;
-
 /// The panel's stored picture: the region's pixels, read from the framebuffer after the panel is
-/// drawn, kept in a texture and copied back on frames that would draw the same
-/// (PanelPictureReuse decides which): the region filled with the picture's most common colour,
-/// then the parts unlike it copied texel for texel. Without non-power-of-two textures (OpenGL
-/// before 2.0) or without a context, the panel is simply drawn each frame.
+/// drawn and copied back on frames that would draw the same (PanelPictureReuse decides which).
+/// Without non-power-of-two textures (OpenGL before 2.0) or without a context, the panel is
+/// simply drawn each frame.
 class PanelPicture
 {
 public:
     void Draw(ImDrawData* data, const PixelRect& region)
     {
-        if (!Supported())
+        if (!m_picture.Supported())
         {
             ImGui_ImplOpenGL2_RenderDrawData(data);
             return;
@@ -377,13 +374,16 @@ public:
         switch (m_reuse.Decide(*data, region))
         {
         case PanelPictureReuse::e_reuse:
-            Copy(region);
+            m_picture.Copy(region.x, BottomRow(region));
             KeepOnlyOutside(data, region);
             ImGui_ImplOpenGL2_RenderDrawData(data);
             break;
         case PanelPictureReuse::e_drawAndStore:
             ImGui_ImplOpenGL2_RenderDrawData(data);
-            Store(region);
+            if (!m_picture.Store(region.x, BottomRow(region), region.width, region.height))
+            {
+                m_reuse.Forget();
+            }
             break;
         case PanelPictureReuse::e_draw:
             ImGui_ImplOpenGL2_RenderDrawData(data);
@@ -392,130 +392,14 @@ public:
     }
 
 private:
-    bool Supported()
-    {
-        if (m_supported < 0)
-        {
-            const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-            m_supported = version != nullptr && std::atoi(version) >= 2 ? 1 : 0;
-        }
-        return m_supported == 1;
-    }
-
     /// The framebuffer row of the region's lowest pixel row (OpenGL counts from the bottom).
     static int BottomRow(const PixelRect& region)
     {
         return g_windowHeight - (region.y + region.height);
     }
 
-    void Store(const PixelRect& region)
-    {
-        m_pixels.resize(4 * static_cast<size_t>(region.width) * region.height);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glReadPixels(region.x, BottomRow(region), region.width, region.height, GL_RGBA,
-                     GL_UNSIGNED_BYTE, m_pixels.data());
-        GLint bound = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        if (m_texture == 0)
-        {
-            glGenTextures(1, &m_texture);
-        }
-        glBindTexture(GL_TEXTURE_2D, m_texture);
-        if (m_width != region.width || m_height != region.height)
-        {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, region.width, region.height, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
-            m_width = region.width;
-            m_height = region.height;
-        }
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, region.width, region.height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, m_pixels.data());
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-        glPopClientAttrib();
-        // The picture's rows, the texture's and the parts' run bottom first.
-        CommonColour(m_pixels.data(), region.width, region.height, m_background);
-        PartsUnlike(m_pixels.data(), region.width, region.height, m_background, k_pictureBlock,
-                    m_parts);
-        if (glGetError() != GL_NO_ERROR)
-        {
-            m_reuse.Forget();
-        }
-    }
-
-    /// Fills the region with the background colour and copies the parts unlike it from the
-    /// texture, one texel on each pixel's centre, with nothing of the panel's state (blending,
-    /// scissor) applied, and leaves the state as it found it.
-    void Copy(const PixelRect& region) const
-    {
-        glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_POLYGON_BIT |
-                     GL_TRANSFORM_BIT | GL_CURRENT_BIT);
-        glDisable(GL_BLEND);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_ALPHA_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
-        glEnable(GL_TEXTURE_2D);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glBindTexture(GL_TEXTURE_2D, m_texture);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glViewport(0, 0, g_windowWidth, g_windowHeight);
-        glMatrixMode(GL_TEXTURE);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0.0, g_windowWidth, 0.0, g_windowHeight, -1.0, 1.0);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        const int left = region.x;
-        const int bottom = BottomRow(region);
-        glDisable(GL_TEXTURE_2D);
-        glColor4ub(m_background[0], m_background[1], m_background[2], m_background[3]);
-        glRecti(left, bottom, left + region.width, bottom + region.height);
-        glEnable(GL_TEXTURE_2D);
-        const float s = 1.0f / static_cast<float>(region.width);
-        const float t = 1.0f / static_cast<float>(region.height);
-        glBegin(GL_QUADS);
-        for (const PixelRect& part : m_parts)
-        {
-            const int corners[4][2] = {{part.x, part.y},
-                                       {part.x + part.width, part.y},
-                                       {part.x + part.width, part.y + part.height},
-                                       {part.x, part.y + part.height}};
-            for (const auto& corner : corners)
-            {
-                glTexCoord2f(static_cast<float>(corner[0]) * s, static_cast<float>(corner[1]) * t);
-                glVertex2i(left + corner[0], bottom + corner[1]);
-            }
-        }
-        glEnd();
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_TEXTURE);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopAttrib();
-    }
-
     PanelPictureReuse m_reuse;
-    std::vector<unsigned char> m_pixels; ///< the region's pixels, rows bottom first
-    unsigned char m_background[4] = {};  ///< their most common colour
-    std::vector<PixelRect> m_parts;      ///< where they are not all background
-    GLuint m_texture = 0;
-    int m_width = 0;
-    int m_height = 0;
-    int m_supported = -1; ///< unknown until the first frame, which has a context
+    FramebufferPicture m_picture;
 };
 
 PanelPicture s_picture;

@@ -1096,7 +1096,7 @@ void BeginFrameWork()
     }
 }
 
-void StepFrame()
+void StepFrame(bool overClearedViewport)
 {
     g_test->SetTextY(k_textTopY);
     g_test->SetTextColumns(SceneTextColumns());
@@ -1104,7 +1104,10 @@ void StepFrame()
     const b2Vec2 oldCenter = g_settings.viewCenter;
     const bool fitted = CameraAtFit();
     g_settings.hertz = g_panelHertz;
+    // The step's drawing goes to GL in a few arrays, drawn before the projection can change.
+    g_test->Drawer().BeginBatch(overClearedViewport);
     g_test->Step(&g_settings);
+    g_test->Drawer().EndBatch();
     if (RunningWorldFile() && fitted && g_test->WorldGeneration() != s_fitGeneration)
     {
         FitRunningWorld(); // the file was read again and the user had not moved the camera
@@ -1151,7 +1154,7 @@ void RunFrame(void (*drawPanel)())
     glScissor(g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight);
     glEnable(GL_SCISSOR_TEST);
 
-    StepFrame();
+    StepFrame(true);
     if (const b2Body* selected = g_inspector.Selected())
     {
         g_test->DrawOutline(selected, k_selectionColor);
@@ -1182,7 +1185,7 @@ void RunFrame(void (*drawPanel)())
 void RunHeadlessFrame()
 {
     BeginFrameWork();
-    StepFrame();
+    StepFrame(false);
     RunPanelPhase(nullptr);
     FinishFrame();
 }

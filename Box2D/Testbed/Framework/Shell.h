@@ -183,9 +183,10 @@ void RunHeadlessFrame();
 // The frame's order of work, in the plain functions RunFrame and RunHeadlessFrame share.
 /// Before the step: what the run recorder and a replay do between frames.
 void BeginFrameWork();
-/// Steps the test with the settings record (the panel's "Hertz" first) and re-applies the
-/// projection if the test moved the camera.
-void StepFrame();
+/// Steps the test with the settings record (the panel's "Hertz" first), its drawing batched
+/// (DebugDraw::BeginBatch with `overClearedViewport`: nothing drawn since the clear), and
+/// re-applies the projection if the test moved the camera.
+void StepFrame(bool overClearedViewport);
 /// The panel's part of the frame: `drawPanel` (may be null), then the panel's recorded actions
 /// while a run is replayed; what the panel changed is recorded.
 void RunPanelPhase(void (*drawPanel)());

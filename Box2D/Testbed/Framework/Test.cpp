@@ -70,6 +70,15 @@ Settings::Settings()
 {
 }
 
+float StepShare(float stepMs, float frameMs)
+{
+    if (!(frameMs > 0.0f) || !(stepMs > 0.0f))
+    {
+        return 0.0f;
+    }
+    return b2Min(100.0f, 100.0f * stepMs / frameMs);
+}
+
 float RandomInRange(float lo, float hi)
 {
     const float r = static_cast<float>(std::rand() & k_randomLimit) / k_randomLimit;
@@ -282,6 +291,7 @@ void Test::PostSolve(b2Contact*, const b2ContactImpulse*) {}
 
 void Test::Step(Settings* settings)
 {
+
     float timeStep = settings->hertz > 0.0f ? 1.0f / settings->hertz : 0.0f;
     if (!std::isfinite(timeStep))
     {
@@ -671,6 +681,17 @@ void Test::DrawStatistics()
     else
     {
         DrawTextLine("frame time/fps = -/- (measuring)");
+    }
+    // A frame that a slow step holds up shows why: the step's share of the frame's time.
+    const float stepMs = m_world->GetProfile().step;
+    if (m_frameRate.measured)
+    {
+        DrawTextLine("step = %.2f ms, %.0f%% of the frame", static_cast<double>(stepMs),
+                     static_cast<double>(StepShare(stepMs, m_frameRate.frameMs)));
+    }
+    else
+    {
+        DrawTextLine("step = %.2f ms", static_cast<double>(stepMs));
     }
 }
 

@@ -102,6 +102,10 @@ constexpr float k_impulseDrawScale = 0.1f;
 /// Slingshot bomb velocity per metre of aim (1/s).
 constexpr float k_bombLaunchScale = 30.0f;
 
+/// The share of a frame of `frameMs` that a step of `stepMs` took, percent (0 to 100); 0 for a
+/// frame of no length.
+float StepShare(float stepMs, float frameMs);
+
 /// A uniform value in [lo, hi] from rand(), which is never seeded: every run repeats.
 float RandomInRange(float lo, float hi);
 
@@ -234,6 +238,8 @@ public:
     void DrawOutline(const b2Body* body, const b2Color& color);
 
     void SetTextY(int32 y) { m_textY = y; }
+    /// The test's drawer, which the shell batches over a frame's step.
+    DebugDraw& Drawer() { return m_debugDraw; }
     /// Window y of the next text line: below the lines the last step drew.
     int32 TextY() const { return m_textY; }
     /// Characters of the bitmap font that fit on a text line from x = 5 to the scene's right

@@ -1294,15 +1294,94 @@ float AddendFor(float wanted, float shift)
     return best;
 }
 
-/// The linear velocity to create a dynamic body of `def` with so that b2Body::SetMassData, which
-/// adds angular velocity times the move of the centre of mass (from the origin to `center`),
-/// leaves it at def.linearVelocity.
-b2Vec2 VelocityBeforeShift(const b2BodyDef& def, b2Vec2 center)
+/// How a sleeping dynamic body reaches the document's linear velocity exactly without being woken
+/// (every velocity setter wakes a body): b2Body::SetMassData adds the angular velocity times each
+/// move of the centre of mass, so the body is made with `initial` and, where one move from its
+/// origin to the centre cannot land on the velocity, moved through the local centre `middle` first.
+struct SleepingVelocity
+{
+    b2Vec2 initial = b2Vec2_zero;
+    bool throughMiddle = false;
+    b2Vec2 middle = b2Vec2_zero;
+};
+
+/// The float t with t + shift == wanted nearest to wanted - shift, or NaN when none is near.
+float BeforeAdding(float wanted, float shift)
+{
+    const float start = wanted - shift;
+    for (int distance = 0; distance <= 4; ++distance)
+    {
+        float below = start;
+        float above = start;
+        for (int step = 0; step < distance; ++step)
+        {
+            below = std::nextafter(below, -INFINITY);
+            above = std::nextafter(above, INFINITY);
+        }
+        if (below + shift == wanted)
+        {
+            return below;
+        }
+        if (above + shift == wanted)
+        {
+            return above;
+        }
+    }
+    return NAN;
+}
+
+/// The way for a dynamic body of `def` made asleep to end with def.linearVelocity once its centre
+/// of mass is `center`: the shifts are computed as Box2D computes them, from the body's origin
+/// (where a new body's centre is) to each centre it is given.
+SleepingVelocity VelocityWhileAsleep(const b2BodyDef& def, b2Vec2 center)
 {
     const b2Transform xf(def.position, b2Rot(def.angle));
+    const b2Vec2 wanted = def.linearVelocity;
     const b2Vec2 shift = b2Cross(def.angularVelocity, b2Mul(xf, center) - def.position);
-    return b2Vec2(AddendFor(def.linearVelocity.x, shift.x),
-                  AddendFor(def.linearVelocity.y, shift.y));
+    SleepingVelocity way;
+    way.initial = b2Vec2(AddendFor(wanted.x, shift.x), AddendFor(wanted.y, shift.y));
+    if (way.initial + shift == wanted)
+    {
+        return way;
+    }
+    // Where the velocity to start from lies in a coarser binade than the one wanted, only some of
+    // the floats near it are sums. Two moves through a middle centre round elsewhere: try middles
+    // at growing distances, from a few floats of the body's world position (a smaller move would
+    // not move the centre's world point) to where the first move's velocity reaches a finer
+    // binade, until both components land.
+    constexpr int k_reach = 3;
+    const float span = std::max({std::fabs(def.position.x) + std::fabs(center.x),
+                                 std::fabs(def.position.y) + std::fabs(center.y), 1.0f});
+    const float farthest = 4.0f * (std::max(std::fabs(wanted.x), std::fabs(wanted.y)) + 1.0f) /
+                           std::fabs(def.angularVelocity);
+    const b2Vec2 end = b2Mul(xf, center);
+    for (float step = std::nextafter(span, INFINITY) - span;
+         step <= farthest && std::isfinite(step); step *= 8.0f)
+    {
+        for (int dy = -k_reach; dy <= k_reach; ++dy)
+        {
+            for (int dx = -k_reach; dx <= k_reach; ++dx)
+            {
+                const b2Vec2 middle(center.x + step * float(dx), center.y + step * float(dy));
+                const b2Vec2 through = b2Mul(xf, middle);
+                const b2Vec2 first = b2Cross(def.angularVelocity, through - def.position);
+                const b2Vec2 last = b2Cross(def.angularVelocity, end - through);
+                const b2Vec2 between(BeforeAdding(wanted.x, last.x),
+                                     BeforeAdding(wanted.y, last.y));
+                const b2Vec2 initial(BeforeAdding(between.x, first.x),
+                                     BeforeAdding(between.y, first.y));
+                if (std::isfinite(initial.x) && std::isfinite(initial.y) &&
+                    std::isfinite(middle.x) && std::isfinite(middle.y))
+                {
+                    way.initial = initial;
+                    way.throughMiddle = true;
+                    way.middle = middle;
+                    return way;
+                }
+            }
+        }
+    }
+    return way;
 }
 
 /// Says that the elements of the array `key` of `owner` after the null one at `end`, where the
@@ -1339,6 +1418,12 @@ void WarnOfMassData(const Entry& body, const b2Body* created, const b2MassData& 
         dense = dense || f->GetDensity() > 0.0f;
     }
     const bool turns = massData.I > 0.0f || created->IsFixedRotation();
+    if (!dense && !turns)
+    {
+        // Box2D gives a dynamic body without density the same mass 1 and no rotation: the
+        // library writes such a body without mass data, and nothing is lost.
+        return;
+    }
     body.Report(WorldJsonMessage::e_warning,
                 std::string(turns ? "dynamic body without \"massData-mass\" gets mass 1"
                                   : "dynamic body without mass data gets mass 1 and no rotation") +
@@ -1399,9 +1484,11 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     }
 
     const b2Vec2 velocity = def.linearVelocity;
+    SleepingVelocity asleep;
     if (def.type == b2_dynamicBody && !def.awake)
     {
-        def.linearVelocity = VelocityBeforeShift(def, massData.center);
+        asleep = VelocityWhileAsleep(def, massData.center);
+        def.linearVelocity = asleep.initial;
     }
     b2Body* created = world->CreateBody(&def);
     def.linearVelocity = velocity;
@@ -1435,11 +1522,19 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
             body.Unused("massData-I", notDynamic);
         }
     }
+    if (asleep.throughMiddle)
+    {
+        b2MassData middle = massData;
+        middle.center = asleep.middle;
+        middle.I = 0.0f;
+        created->SetMassData(&middle);
+    }
     created->SetMassData(&massData);
     // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
     // velocity, but the document holds the centre's own velocity: put it back. A sleeping body
     // was made with a velocity that the shift turns into its own (setting one would wake it),
-    // exactly where float addition can, else to within a rounding.
+    // exactly (through a middle centre where one move cannot land on it), else to within a
+    // rounding.
     if (created->IsAwake() || (def.linearVelocity.x == 0.0f && def.linearVelocity.y == 0.0f))
     {
         created->SetLinearVelocity(def.linearVelocity);

@@ -561,12 +561,14 @@ void vantrel_PhysicsDrivenParticles::DrawOtherFixtures(const Settings& settings)
     }
 }
 
-void vantrel_PhysicsDrivenParticles::DrawParticles() const
+void vantrel_PhysicsDrivenParticles::DrawParticles()
 {
     if (!g_drawingEnabled)
     {
         return;
     }
+    m_debugDraw.Flush(); // the fixtures' batch goes first
+
     // Blending uses the source-alpha function the solid fixtures were just drawn with.
     glEnable(GL_BLEND);
     glPointSize(k_particlePointSize);

@@ -171,7 +171,7 @@ private:
     /// Draws, as the world's own drawing would with the "Shapes" switch on, every fixture the
     /// test does not draw in its own colours: bombs, bodies added after the scene.
     void DrawOtherFixtures(const Settings& settings);
-    void DrawParticles() const;
+    void DrawParticles();
 };
 
 #endif
