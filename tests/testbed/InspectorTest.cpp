@@ -327,6 +327,13 @@ struct JointScene
         b2FrictionJointDef frictionDef;
         frictionDef.Initialize(ground, box(18.0f), b2Vec2(18.0f, 0.0f));
         friction = world->CreateJoint(&frictionDef);
+        b2MouseJointDef mouseDef;
+        mouseDef.bodyA = ground;
+        mouseDef.bodyB = box(21.0f);
+        mouseDef.target = b2Vec2(21.0f, 0.0f);
+        mouseDef.maxForce = 100.0f;
+        compat::SetMouseSpring(mouseDef, {5.0f, 0.7f});
+        mouse = world->CreateJoint(&mouseDef);
 
         b2GearJointDef gearDef;
         gearDef.bodyA = revolute->GetBodyB();
@@ -338,7 +345,7 @@ struct JointScene
     }
 
     b2Body* ground;
-    b2Joint *revolute, *prismatic, *wheel, *rigid, *soft, *rope, *friction, *gear;
+    b2Joint *revolute, *prismatic, *wheel, *rigid, *soft, *rope, *friction, *mouse, *gear;
 };
 
 TEST_F(InspectorTest, EveryJointFieldReachesBox2DAndTheSavedText)
@@ -441,6 +448,22 @@ TEST_F(InspectorTest, EveryJointFieldReachesBox2DAndTheSavedText)
          {"Max torque",
           {13.0f, 0},
           [](b2Joint* j) { return static_cast<b2FrictionJoint*>(j)->GetMaxTorque() == 13.0f; }}},
+        {scene.mouse,
+         {"Max force",
+          {300.0f, 0},
+          [](b2Joint* j) { return static_cast<b2MouseJoint*>(j)->GetMaxForce() == 300.0f; }}},
+        {scene.mouse,
+         {"Spring frequency (Hz)",
+          {2.0f, 0},
+          [=](b2Joint* j) {
+              return near(compat::GetMouseSpring(static_cast<b2MouseJoint*>(j)).frequencyHz, 2.0f);
+          }}},
+        {scene.mouse,
+         {"Spring damping ratio",
+          {0.3f, 0},
+          [=](b2Joint* j) {
+              return near(compat::GetMouseSpring(static_cast<b2MouseJoint*>(j)).dampingRatio, 0.3f);
+          }}},
         {scene.gear,
          {"Ratio",
           {-4.0f, 0},
@@ -448,7 +471,7 @@ TEST_F(InspectorTest, EveryJointFieldReachesBox2DAndTheSavedText)
     };
     size_t fields = 0;
     for (b2Joint* joint : {scene.revolute, scene.prismatic, scene.wheel, scene.rigid, scene.soft,
-                           scene.rope, scene.friction, scene.gear})
+                           scene.rope, scene.friction, scene.mouse, scene.gear})
     {
         fields += JointFields(joint).size();
     }

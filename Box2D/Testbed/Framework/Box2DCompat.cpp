@@ -318,6 +318,14 @@ void SetMouseSpring(b2MouseJointDef& def, Spring spring)
     def.damping = sd.damping;
 }
 
+void SetMouseSpring(b2MouseJoint* joint, Spring spring)
+{
+    const StiffnessDamping sd =
+        StiffnessFrom(MouseSpringMass(joint->GetBodyB()), spring, joint->GetBodyB()->GetWorld());
+    joint->SetStiffness(sd.stiffness);
+    joint->SetDamping(sd.damping);
+}
+
 Spring GetMouseSpring(b2MouseJoint* joint)
 {
     return SpringFrom(MouseSpringMass(joint->GetBodyB()),

@@ -84,6 +84,7 @@ void SetMotorSpeed(b2WheelJoint* joint, float speed);
 
 /// Mouse joint springs (2.3 defaults were 5 Hz and 0.7).
 void SetMouseSpring(b2MouseJointDef& def, Spring spring);
+void SetMouseSpring(b2MouseJoint* joint, Spring spring);
 Spring GetMouseSpring(b2MouseJoint* joint);
 
 /// The three kinds of 2.3 distance joint, told apart again when read back:

@@ -450,6 +450,28 @@ const std::vector<JointField> k_frictionFields = {
      [](b2Joint* j, const b2Vec2& v) { As<b2FrictionJoint>(j)->SetMaxTorque(v.x); }},
 };
 
+const std::vector<JointField> k_mouseFields = {
+    {"Max force", FieldKind::e_number, 0.0f, k_maxForce,
+     [](b2Joint* j) { return Number(As<b2MouseJoint>(j)->GetMaxForce()); },
+     [](b2Joint* j, const b2Vec2& v) { As<b2MouseJoint>(j)->SetMaxForce(v.x); }},
+    {"Spring frequency (Hz)", FieldKind::e_number, 0.0f, k_maxRate,
+     [](b2Joint* j) { return Number(compat::GetMouseSpring(As<b2MouseJoint>(j)).frequencyHz); },
+     [](b2Joint* j, const b2Vec2& v)
+     {
+         compat::Spring spring = compat::GetMouseSpring(As<b2MouseJoint>(j));
+         spring.frequencyHz = AtLeastInSize(v.x, k_minFrequency); // or 0: no spring
+         compat::SetMouseSpring(As<b2MouseJoint>(j), spring);
+     }},
+    {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
+     [](b2Joint* j) { return Number(compat::GetMouseSpring(As<b2MouseJoint>(j)).dampingRatio); },
+     [](b2Joint* j, const b2Vec2& v)
+     {
+         compat::Spring spring = compat::GetMouseSpring(As<b2MouseJoint>(j));
+         spring.dampingRatio = v.x;
+         compat::SetMouseSpring(As<b2MouseJoint>(j), spring);
+     }},
+};
+
 const std::vector<JointField> k_noFields;
 
 template <typename Object> b2Vec2 ClampValue(const Field<Object>& field, b2Vec2 value)
@@ -527,6 +549,8 @@ const std::vector<JointField>& JointFields(const b2Joint* joint)
         return k_gearFields;
     case e_frictionJoint:
         return k_frictionFields;
+    case e_mouseJoint:
+        return k_mouseFields;
     case e_distanceJoint:
         switch (compat::GetDistanceKind(
             const_cast<b2DistanceJoint*>(static_cast<const b2DistanceJoint*>(joint))))
