@@ -403,6 +403,52 @@ TEST_F(RecordingTest, RecordingStartedInTheMiddleOfARunReplaysInAFreshProcess)
     }
 }
 
+int s_switchAt = -1; ///< the frame on which the panel selects the particles test again
+
+TEST_F(RecordingTest, RecordingStartedInAWorldFileKeepsTheSwitchesASwitchBackRestores)
+{
+    // The particles test runs without warm starting; a world file that asks for it runs a
+    // while; the recording starts there, and a switch back to the particles test must give it
+    // the switches it had, in a fresh process too.
+    const std::string world = m_folder.Path() + "/flags.json";
+    WriteFile(world, R"({"gravity": {"x": 0, "y": -10}, "warmStarting": true,
+        "allowSleep": true, "continuousPhysics": true, "body": [{"type": 2, "awake": true,
+        "position": {"x": 0, "y": 5}, "massData-mass": 1, "massData-I": 1,
+        "fixture": [{"density": 1, "circle": {"radius": 1}}]}]})");
+    delete g_test;
+    g_test = nullptr;
+    testing::internal::CaptureStdout();
+    OpenWorldPaths({world});
+    g_testIndex = 0;
+    CreateFirstTest();
+    g_settings.useWarmStarting = false;
+    for (s_frame = 0; s_frame < 120; ++s_frame)
+    {
+        RunFrame([] { g_testSelection = s_frame == 30 ? 1 : g_testSelection; });
+    }
+    ASSERT_EQ(g_testIndex, 1);
+    ASSERT_TRUE(g_settings.useWarmStarting);
+    const std::string path = m_folder.Path() + "/from-file.run";
+    std::string error;
+    ASSERT_TRUE(StartRecording(path, error)) << error;
+    s_switchAt = 150;
+    for (; s_frame < 420; ++s_frame)
+    {
+        if (s_frame > s_switchAt)
+        {
+            HandleKey('d');
+        }
+        RunFrame([] { g_testSelection = s_frame == s_switchAt ? 0 : g_testSelection; });
+    }
+    StopRecording();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(g_testIndex, 0);
+    EXPECT_FALSE(g_settings.useWarmStarting);
+    EXPECT_NE(ReadFile(path).find("\nkept 1 0 1 0\n"), std::string::npos) << ReadFile(path);
+    const std::string child = ReplayInChild(path, 1);
+    EXPECT_EQ(ChildValue(child, "status"), "0") << child;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Malformed recordings: one line naming the line.
 
@@ -425,6 +471,8 @@ const MalformedCase k_malformed[] = {
     {"testbed-recording 1\nset hertz 500\nend 1\n", 2, "out of range"},
     {"testbed-recording 1\nset gravity 1\nend 1\n", 2, "unknown variable"},
     {"testbed-recording 1\nswitch followCar 2\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\nkept 1 2 0 0\nend 1\n", 2, "kept: a switch is not 0 or 1"},
+    {"testbed-recording 1\nfit 0 0 1\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\n5 key 97 0\n4 key 97 0\nend 9\n", 3, "not a frame number at or after 5"},
     {"testbed-recording 1\n0 key 300 0\nend 1\n", 2, "out of range"},
     {"testbed-recording 1\n0 button 0 1 5\nend 1\n", 2, "out of range"},

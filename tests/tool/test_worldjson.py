@@ -35,7 +35,8 @@ WORLD = {
                       "circle": {"radius": 1}}],
          "massData-mass": 2, "massData-I": 1},
         {"type": 2, "awake": True, "position": {"x": 0.5, "y": 0},
-         "fixture": [{"polygon": {"vertices": {"x": [0, 1, 0], "y": [0, 0, 1]}}}]},
+         "fixture": [{"density": 1,
+                      "polygon": {"vertices": {"x": [0, 1, 0], "y": [0, 0, 1]}}}]},
         {"type": 0, "fixture": [{"edge": {"vertex1": {"x": -5, "y": -2},
                                           "vertex2": {"x": 5, "y": -2}}}]},
     ],
@@ -274,7 +275,8 @@ def summary(bodies, fixtures, joints=0, skipped=0, missing=0, unused=0, warnings
 #: The traps of WORLD: a flag left out, and the triangle without mass data.
 WORLD_WARNINGS = [
     "warning: world: \"continuousPhysics\" is missing and read as off, unlike Box2D's defaults",
-    "warning: body 1: dynamic body without mass data gets mass 1 and no rotation"]
+    "warning: body 1: dynamic body without mass data gets mass 1 and no rotation, whatever its "
+    "fixtures' densities"]
 
 
 class CheckTest(ToolTest):
@@ -297,7 +299,7 @@ class CheckTest(ToolTest):
         self.assertEqual((status, err), (1, ""))
         lines = [line for line in out.splitlines() if ": warning: " not in line]
         self.assertEqual(lines, [flawed + ": " + m for m in FLAWED_MESSAGES] + [
-            flawed + ": " + summary(1, 1, 0, skipped=1, missing=1, warnings=2)])
+            flawed + ": " + summary(1, 1, 0, skipped=1, missing=1, warnings=1)])
         # Any one of them is enough, whatever the reader made of it (it is silent on the
         # standard output without a handler, as the format's reader has always been).
         base = {"allowSleep": True, "autoClearForces": True, "warmStarting": True,
@@ -422,7 +424,7 @@ class CheckTest(ToolTest):
                 status, out, _ = run("check", "--steps", steps, resting)
                 self.assertEqual(status, 0)
                 self.assertEqual(out.splitlines()[-1], resting + ": " +
-                                 summary(1, 1, 0, warnings=2) + f"; {steps} step"
+                                 summary(1, 1, 0, warnings=1) + f"; {steps} step"
                                  f"{'s' if steps != '1' else ''} at 60 Hz, {awake} awake")
 
 

@@ -415,6 +415,16 @@ TEST(FiniteWorlds, TheWriterLeavesOutBodiesOutsideTheLimitsAndTheirJointsWithOne
     rod.Initialize(kept, light, kept->GetPosition(), light->GetPosition());
     world->CreateJoint(&rod);
     (void)far;
+    // A mouse joint holds body B at a point it keeps in B's coordinates and the document holds
+    // in world coordinates: turned half a turn, 40 m left of B's origin goes beyond the limit.
+    b2Body* turned = add(1.0f, b2Vec2(k_maxLength - 8.0f, 0.0f));
+    b2MouseJointDef mouse;
+    mouse.bodyA = kept;
+    mouse.bodyB = turned;
+    mouse.target = turned->GetPosition() - b2Vec2(40.0f, 0.0f);
+    mouse.maxForce = 10.0f;
+    world->CreateJoint(&mouse);
+    turned->SetTransform(turned->GetPosition(), b2_pi);
 
     WorldJsonSerializer writer(false);
     writer.m_keepOrder = true;
@@ -427,11 +437,12 @@ TEST(FiniteWorlds, TheWriterLeavesOutBodiesOutsideTheLimitsAndTheirJointsWithOne
                         "body 2 left the limits, not written\n"
                         "body 3 \"crate\" left the finite range, not written\n"
                         "joint 0 joins a body left out, not written\n"
-                        "joint 1 joins a body left out, not written\n");
+                        "joint 1 joins a body left out, not written\n"
+                        "joint 2 has a world point outside the limits, not written\n");
     const Read read = ReadDocument(text);
     ASSERT_NE(read.world, nullptr);
     EXPECT_EQ(read.messages, "");
-    EXPECT_EQ(read.world->GetBodyCount(), 1);
+    EXPECT_EQ(read.world->GetBodyCount(), 2);
     EXPECT_EQ(read.world->GetJointCount(), 0);
 }
 

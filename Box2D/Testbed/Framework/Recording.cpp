@@ -278,6 +278,9 @@ struct Replay
     std::vector<uint32_t> random;
     std::vector<std::pair<const LiveVariable*, std::string>> sets;
     std::vector<std::pair<const TestSwitch*, bool>> switches;
+    bool hasKept = false; ///< the "kept" line was given
+    bool hasFit = false;  ///< the "fit" line was given
+    KeptShellState kept;
 
     std::vector<ReplayEvent> events;
     std::deque<ReplayRead> reads;
@@ -639,6 +642,24 @@ void TakeHeader()
     {
         h += std::string("switch ") + s->name + (*s->value ? " 1" : " 0") + "\n";
     }
+    const KeptShellState kept = GetKeptShellState();
+    h += "kept";
+    if (kept.switchesKept)
+    {
+        for (const int32 value : {kept.switches.useSleep, kept.switches.useWarmStarting,
+                                  kept.switches.useTimeOfImpact, kept.switches.useSubStepping})
+        {
+            h += value ? " 1" : " 0";
+        }
+    }
+    h += "\nfit";
+    if (kept.fitted)
+    {
+        h += " " + FloatText(kept.fit.center.x) + " " + FloatText(kept.fit.center.y) + " " +
+             FloatText(kept.fit.zoom) + " " + std::to_string(kept.fitWidth) + " " +
+             std::to_string(kept.fitHeight) + (kept.fitCurrent ? " 1" : " 0");
+    }
+    h += "\n";
     j.header = h;
     j.headerPending = false;
     WriteOut();
@@ -1169,6 +1190,46 @@ bool LoadReplay(const std::string& path, std::string& error)
                 }
                 replay.switches.emplace_back(found, a == 1);
             }
+            else if (key == "kept" && (t.size() == 1 || t.size() == 5))
+            {
+                int32* const values[] = {
+                    &replay.kept.switches.useSleep, &replay.kept.switches.useWarmStarting,
+                    &replay.kept.switches.useTimeOfImpact, &replay.kept.switches.useSubStepping};
+                for (size_t i = 1; i < t.size(); ++i)
+                {
+                    if (!ParseInt(t[i], 0, 1, a))
+                    {
+                        return fail("kept: a switch is not 0 or 1");
+                    }
+                    *values[i - 1] = a == 1 ? 1 : 0;
+                }
+                replay.hasKept = true;
+                replay.kept.switchesKept = t.size() == 5;
+            }
+            else if (key == "fit" && t.size() == 1)
+            {
+                replay.hasFit = true;
+                replay.kept.fitted = false;
+            }
+            else if (key == "fit" && t.size() == 7 && ParseFloat(t[1], replay.kept.fit.center.x) &&
+                     ParseFloat(t[2], replay.kept.fit.center.y) &&
+                     ParseFloat(t[3], replay.kept.fit.zoom) &&
+                     std::fabs(replay.kept.fit.center.x) <= k_maxViewCoordinate &&
+                     std::fabs(replay.kept.fit.center.y) <= k_maxViewCoordinate &&
+                     replay.kept.fit.zoom >= k_wheelZoomMin &&
+                     replay.kept.fit.zoom <= k_wheelZoomMax && ParseInt(t[4], 0, 16384, a) &&
+                     ParseInt(t[5], 0, 16384, b))
+            {
+                replay.kept.fitWidth = int(a);
+                replay.kept.fitHeight = int(b);
+                if (!ParseInt(t[6], 0, 1, a))
+                {
+                    return fail("fit: the last value is not 0 or 1");
+                }
+                replay.kept.fitCurrent = a == 1;
+                replay.kept.fitted = true;
+                replay.hasFit = true;
+            }
             else
             {
                 return fail("\"" + line + "\" is not a header line");
@@ -1436,6 +1497,24 @@ int BeginReplay()
     for (const auto& [flag, value] : r.switches)
     {
         *flag->value = value;
+    }
+    if (r.hasKept || r.hasFit)
+    {
+        KeptShellState state = GetKeptShellState();
+        if (r.hasKept)
+        {
+            state.switchesKept = r.kept.switchesKept;
+            state.switches = r.kept.switches;
+        }
+        if (r.hasFit)
+        {
+            state.fitted = r.kept.fitted;
+            state.fit = r.kept.fit;
+            state.fitWidth = r.kept.fitWidth;
+            state.fitHeight = r.kept.fitHeight;
+            state.fitCurrent = r.kept.fitCurrent;
+        }
+        SetKeptShellState(state);
     }
     if (!r.random.empty())
     {

@@ -216,9 +216,19 @@ void StartTest()
     }
 }
 
+/// The world-file row of the running test, or null when a registry row (or a row that no world
+/// file backs) runs.
+const WorldFileRow* RunningWorldFileRow()
+{
+    const int row = g_testIndex - RegistryRows();
+    return g_test != nullptr && row >= 0 && size_t(row) < s_worldFiles.size()
+               ? &s_worldFiles[size_t(row)]
+               : nullptr;
+}
+
 bool RunningWorldFile()
 {
-    return g_testIndex >= RegistryRows() && g_test != nullptr;
+    return RunningWorldFileRow() != nullptr;
 }
 
 bool CameraAtFit()
@@ -542,10 +552,8 @@ const char* TestRowName(int row)
 
 const char* TestTitle()
 {
-    const int registryRows = RegistryRows();
-    return g_testIndex < registryRows
-               ? g_currentEntry->name
-               : s_worldFiles[size_t(g_testIndex - registryRows)].path.c_str();
+    const WorldFileRow* file = RunningWorldFileRow();
+    return file != nullptr ? file->path.c_str() : g_currentEntry->name;
 }
 
 int TakeRowToReveal()
@@ -707,10 +715,8 @@ void SaveRunningWorld()
                                    : "Replayed the save of " + path);
         return;
     }
-    const int registryRows = RegistryRows();
-    const char* name = g_testIndex < registryRows
-                           ? g_currentEntry->name
-                           : s_worldFiles[size_t(g_testIndex - registryRows)].fileName.c_str();
+    const WorldFileRow* file = RunningWorldFileRow();
+    const char* name = file != nullptr ? file->fileName.c_str() : g_currentEntry->name;
     const std::string path = SavePath(name, std::time(nullptr));
     std::string failure;
     const bool saved =
@@ -770,6 +776,31 @@ const std::string& StatusLine()
 {
     static const std::string k_none;
     return g_shellClock() < s_statusEnd ? s_statusLine : k_none;
+}
+
+KeptShellState GetKeptShellState()
+{
+    KeptShellState state;
+    state.switchesKept = s_fileSwitchesInForce;
+    CopyWorldSwitches(s_registrySwitches, state.switches);
+    state.fitted = s_fitted;
+    state.fit = s_fit;
+    state.fitWidth = s_fitWidth;
+    state.fitHeight = s_fitHeight;
+    state.fitCurrent = g_test != nullptr && s_fitGeneration == g_test->WorldGeneration();
+    return state;
+}
+
+void SetKeptShellState(const KeptShellState& state)
+{
+    s_fileSwitchesInForce = state.switchesKept;
+    CopyWorldSwitches(state.switches, s_registrySwitches);
+    s_fitted = state.fitted;
+    s_fit = state.fit;
+    s_fitWidth = state.fitWidth;
+    s_fitHeight = state.fitHeight;
+    const unsigned generation = g_test != nullptr ? g_test->WorldGeneration() : 0u;
+    s_fitGeneration = state.fitCurrent ? generation : generation - 1u;
 }
 
 void CreateFirstTest()

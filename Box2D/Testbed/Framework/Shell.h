@@ -118,6 +118,23 @@ const std::string& WorldFilePath(int row);
 /// The status line while it shows (k_statusSeconds of g_shellClock from the save), else empty.
 const std::string& StatusLine();
 
+/// What later frames of a run depend on beside the settings: the registry tests' world switches
+/// kept aside while a world file's own are in force (they come back on a switch away), and the
+/// view the last fit of a world file set (while the camera is still there, a reload or a resize
+/// fits again). A recording holds it; a replay puts it back after creating its first test.
+struct KeptShellState
+{
+    bool switchesKept = false;
+    Settings switches; ///< only its four world switches count
+    bool fitted = false;
+    FittedView fit{b2Vec2(0.0f, 0.0f), 1.0f};
+    int fitWidth = 0;
+    int fitHeight = 0;
+    bool fitCurrent = false; ///< fitted to the running test's world as it is now
+};
+KeptShellState GetKeptShellState();
+void SetKeptShellState(const KeptShellState& state);
+
 /// Counts the registry, clamps g_testIndex into it and creates that row's test; a world file's
 /// view is fitted to its world in the current window. The registry must hold at least one row
 /// with a factory.

@@ -1418,6 +1418,12 @@ void WarnOfMassData(const Entry& body, const b2Body* created, const b2MassData& 
         dense = dense || f->GetDensity() > 0.0f;
     }
     const bool turns = massData.I > 0.0f || created->IsFixedRotation();
+    if (!dense && !turns)
+    {
+        // Box2D gives a dynamic body without density the same mass 1 and no rotation: the
+        // library writes such a body without mass data, and nothing is lost.
+        return;
+    }
     body.Report(WorldJsonMessage::e_warning,
                 std::string(turns ? "dynamic body without \"massData-mass\" gets mass 1"
                                   : "dynamic body without mass data gets mass 1 and no rotation") +

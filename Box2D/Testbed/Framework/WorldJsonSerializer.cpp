@@ -534,6 +534,22 @@ const char* MassProblem(const b2Body* body)
     return "";
 }
 
+/// False for a mouse joint whose anchor, which it keeps on body B and the document holds in world
+/// coordinates, or target lies outside the reader's limits: body B has turned or moved since
+/// the joint was made. The other joints' points do not change as their bodies move.
+bool WorldPointsWithin(b2Joint* joint)
+{
+    if (joint->GetType() != e_mouseJoint)
+    {
+        return true;
+    }
+    const auto within = [](b2Vec2 point)
+    { return std::fabs(point.x) <= k_maxLength && std::fabs(point.y) <= k_maxLength; };
+    b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
+    return within(StableWorldPoint(joint->GetBodyB(), joint->GetAnchorB())) &&
+           within(mouse->GetTarget());
+}
+
 /// "body 3 \"crate\"": the body's place in the world's list and its name, if it has one.
 std::string BodyTitle(const WorldJsonSerializer& writer, b2Body* body, int place)
 {
@@ -574,7 +590,7 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
     ForEachJoint(world, writer.m_keepOrder,
                  [&](b2Joint* joint)
                  {
-                     const bool kept =
+                     const bool bodiesKept =
                          joint->GetType() == e_gearJoint
                              ? writer.m_jointIndex.count(
                                    static_cast<b2GearJoint*>(joint)->GetJoint1()) > 0 &&
@@ -582,7 +598,11 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
                                        static_cast<b2GearJoint*>(joint)->GetJoint2()) > 0
                              : writer.m_bodyIndex.count(joint->GetBodyA()) > 0 &&
                                    writer.m_bodyIndex.count(joint->GetBodyB()) > 0;
-                     if (kept)
+                     const char* problem = !bodiesKept ? "joins a body left out"
+                                           : !WorldPointsWithin(joint)
+                                               ? "has a world point outside the limits"
+                                               : nullptr;
+                     if (problem == nullptr)
                      {
                          writer.m_jointIndex[joint] = jointCount++;
                      }
@@ -593,7 +613,7 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
                                     "joint " + std::to_string(place) +
                                         (name != nullptr && !name->empty() ? " \"" + *name + "\""
                                                                            : std::string()) +
-                                        " joins a body left out, not written");
+                                        " " + problem + ", not written");
                      }
                      ++place;
                  });
