@@ -386,8 +386,10 @@ TEST_F(DebugDrawPictureTest, TheThirdFrameOfTheSameShapesCopiesThePictureTheSeco
         {"and a fourth", 0.0f, false, false, 1, true},
         {"a shape moved", 0.5f, false, true, 1, false},
         {"the moved shapes again: stored", 0.5f, false, true, 2, false},
-        {"text first: the viewport is not clear", 0.5f, true, true, 2, false},
-        {"after it, the run must repeat again", 0.5f, false, true, 2, false},
+        {"text before the shapes: another run", 0.5f, true, true, 2, false},
+        {"the same text and shapes again: stored", 0.5f, true, true, 3, false},
+        {"and then copied, text and all", 0.5f, true, false, 3, true},
+        {"without the text: another run", 0.5f, false, true, 3, false},
     };
     for (const Step& step : steps)
     {

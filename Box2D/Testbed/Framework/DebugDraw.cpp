@@ -211,10 +211,12 @@ struct DebugDraw::Batch
     /// following ones copy them.
     bool running = false;
     PlainArray<size_t> parts;
+    PlainArray<char> texts; ///< screen text drawn before the run's first shape: place and text
     RunView view;
     PlainArray<BatchVertex> lastFills;
     PlainArray<BatchVertex> lastLines;
     PlainArray<size_t> lastParts;
+    PlainArray<char> lastTexts;
     RunView lastView;
     bool hasLast = false;
     FramebufferPicture picture;
@@ -371,6 +373,7 @@ struct DebugDraw::Batch
         fills.Clear();
         lines.Clear();
         parts.Clear();
+        texts.Clear();
         fillStart = lineStart = 0;
         NewCells();
     }
@@ -540,8 +543,8 @@ void DebugDraw::EndRun()
     batch.parts.Push(batch.lines.Size());
     const bool empty = batch.fills.Empty() && batch.lines.Empty();
     const bool repeated = !empty && batch.hasLast && batch.view == batch.lastView &&
-                          batch.parts == batch.lastParts && batch.fills == batch.lastFills &&
-                          batch.lines == batch.lastLines;
+                          batch.parts == batch.lastParts && batch.texts == batch.lastTexts &&
+                          batch.fills == batch.lastFills && batch.lines == batch.lastLines;
     const GLint* viewport = batch.view.viewport;
     if (repeated && batch.hasPicture)
     {
@@ -565,6 +568,7 @@ void DebugDraw::EndRun()
     batch.lastFills.Swap(batch.fills);
     batch.lastLines.Swap(batch.lines);
     batch.lastParts.Swap(batch.parts);
+    batch.lastTexts.Swap(batch.texts);
     batch.lastView = batch.view;
     batch.hasLast = !empty;
     batch.Clear();
@@ -803,7 +807,26 @@ void DebugDraw::DrawScreenTextV(int x, int y, const char* format, va_list args)
     {
         return; // a minimised window shows nothing, and an empty projection is invalid
     }
-    Flush();
+    if (m_batching && m_batch->running && m_batch->fills.Empty() && m_batch->lines.Empty())
+    {
+        // Text before the run's first shape is part of what the run repeats: drawn now, and
+        // counted in the comparison with the frame before.
+        const int where[] = {x, y, width, height};
+        const char* bytes = reinterpret_cast<const char*>(where);
+        for (size_t i = 0; i < sizeof(where); ++i)
+        {
+            m_batch->texts.Push(bytes[i]);
+        }
+        for (const char* c = buffer; *c != '\0'; ++c)
+        {
+            m_batch->texts.Push(*c);
+        }
+        m_batch->texts.Push('\0');
+    }
+    else
+    {
+        Flush();
+    }
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

@@ -55,7 +55,8 @@ public:
     /// Gathers the primitives of the following calls, drawn under the matrices and viewport in
     /// force now. A batch already open is flushed first. `overClearedViewport`: nothing has
     /// been drawn in the viewport since it was cleared, so what the batch draws before anything
-    /// else is drawn may come from a stored picture of a frame that drew exactly the same.
+    /// else is drawn (screen text before its first shape included) may come from a stored
+    /// picture of a frame that drew exactly the same.
     void BeginBatch(bool overClearedViewport = false);
     /// Draws what the batch gathered; the batch stays open. GL is left as the calls one by one
     /// would have left it (blending off after a solid shape, the last colour).
