@@ -405,6 +405,27 @@ TEST_F(DebugDrawPictureTest, TheThirdFrameOfTheSameShapesCopiesThePictureTheSeco
     }
 }
 
+TEST_F(DebugDrawPictureTest, ARunEndedForDrawingFromOutsideIsDrawnEveryFrameAndNeverReadBack)
+{
+    // As the particles test does: shapes, then Flush before its own GL points.
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        fakegl::Get().drawArraysCount = 0;
+        fakegl::Get().rectCount = 0;
+        draw.BeginBatch(true);
+        draw.DrawScreenText(5, 30, "****PAUSED****");
+        const std::vector<b2Vec2> square = Square(0.0f, 0.0f, 1.0f);
+        draw.DrawSolidPolygon(square.data(), 4, b2Color(1.0f, 0.5f, 0.0f));
+        draw.Flush();
+        EXPECT_GT(fakegl::Get().drawArraysCount, 0);
+        EXPECT_EQ(fakegl::Get().readPixelsCount, 0);
+        EXPECT_EQ(fakegl::Get().rectCount, 0);
+        draw.EndBatch();
+    }
+    EXPECT_EQ(draw.PictureCopies(), 0u);
+}
+
 TEST_F(DebugDrawPictureTest, AnotherViewOrAContextWithoutPicturesDrawsTheShapes)
 {
     Frame(0.0f);

@@ -422,7 +422,7 @@ void DebugDraw::BeginBatch(bool overClearedViewport)
     }
     if (m_batching)
     {
-        Flush();
+        Finish(false);
     }
     if (m_batch == nullptr)
     {
@@ -454,12 +454,17 @@ void DebugDraw::EndBatch()
 {
     if (m_batching)
     {
-        Flush();
+        Finish(false);
         m_batching = false;
     }
 }
 
 void DebugDraw::Flush()
+{
+    Finish(true);
+}
+
+void DebugDraw::Finish(bool outsideDrawingFollows)
 {
     if (!m_batching)
     {
@@ -468,7 +473,7 @@ void DebugDraw::Flush()
     Batch& batch = *m_batch;
     if (batch.running)
     {
-        EndRun();
+        EndRun(!outsideDrawingFollows);
     }
     else
     {
@@ -535,14 +540,14 @@ void DebugDraw::DrawRange(size_t fillBegin, size_t fillEnd, size_t lineBegin, si
     glPopClientAttrib();
 }
 
-void DebugDraw::EndRun()
+void DebugDraw::EndRun(bool mayKeep)
 {
     Batch& batch = *m_batch;
     batch.running = false;
     batch.parts.Push(batch.fills.Size());
     batch.parts.Push(batch.lines.Size());
     const bool empty = batch.fills.Empty() && batch.lines.Empty();
-    const bool repeated = !empty && batch.hasLast && batch.view == batch.lastView &&
+    const bool repeated = mayKeep && !empty && batch.hasLast && batch.view == batch.lastView &&
                           batch.parts == batch.lastParts && batch.texts == batch.lastTexts &&
                           batch.fills == batch.lastFills && batch.lines == batch.lastLines;
     const GLint* viewport = batch.view.viewport;
@@ -777,7 +782,7 @@ void DebugDraw::DrawPoint(const b2Vec2& p, float size, const b2Color& color)
         return;
     }
     // Wide points keep their pixels only drawn one by one: the batch goes first.
-    Flush();
+    Finish(false);
     glPointSize(size);
     glColor3f(color.r, color.g, color.b);
     EmitVertices(GL_POINTS, &p, 1);
@@ -825,7 +830,7 @@ void DebugDraw::DrawScreenTextV(int x, int y, const char* format, va_list args)
     }
     else
     {
-        Flush();
+        Finish(false);
     }
 
     glMatrixMode(GL_PROJECTION);
@@ -857,7 +862,7 @@ void DebugDraw::DrawWorldText(const b2Vec2& p, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    Flush();
+    Finish(false);
 
     glColor3f(k_worldTextColor.r, k_worldTextColor.g, k_worldTextColor.b);
     glRasterPos2f(p.x, p.y);

@@ -58,8 +58,11 @@ public:
     /// else is drawn (screen text before its first shape included) may come from a stored
     /// picture of a frame that drew exactly the same.
     void BeginBatch(bool overClearedViewport = false);
-    /// Draws what the batch gathered; the batch stays open. GL is left as the calls one by one
-    /// would have left it (blending off after a solid shape, the last colour).
+    /// Draws what the batch gathered, for drawing with GL from outside that follows; the batch
+    /// stays open. GL is left as the calls one by one would have left it (blending off after a
+    /// solid shape, the last colour). A run it ends is drawn, never stored or copied: reading
+    /// the framebuffer back in the middle of a frame changes how software OpenGL (llvmpipe)
+    /// blends the wide points drawn after it, by one colour level where faint ones overlap.
     void Flush();
     /// Flush, then draw at once again.
     void EndBatch();
@@ -112,8 +115,11 @@ private:
     void DrawOut();
     /// Draws fills [fillBegin, fillEnd) and then lines [lineBegin, lineEnd) of the batch.
     void DrawRange(size_t fillBegin, size_t fillEnd, size_t lineBegin, size_t lineEnd);
-    /// Ends a run: its picture copied or its parts drawn (and stored when they repeated).
-    void EndRun();
+    /// Draws what the batch gathered; `outsideDrawingFollows` as for Flush.
+    void Finish(bool outsideDrawingFollows);
+    /// Ends a run: its picture copied or its parts drawn (and, unless `mayKeep` is false,
+    /// stored when they repeated).
+    void EndRun(bool mayKeep);
 
     /// Owned; made by the first batch and kept, with its arrays, for the next ones.
     Batch* m_batch = nullptr;
