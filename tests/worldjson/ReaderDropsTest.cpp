@@ -185,6 +185,27 @@ const std::vector<DropCase>& DropCases()
          {{e_unused, "joint 2: member \"bodyA\" is not used, a gear joint moves body B of "
                      "\"joint1\""}},
          3},
+        {"springs between bodies that are not dynamic",
+         Document(R"("body": [{"type": 0}, {"type": 1, "position": {"x": 3, "y": 0}}],
+             "joint": [{"type": "distance", "bodyA": 0, "bodyB": 1, "length": 3,
+                        "frequency": 4, "dampingRatio": 0.5},
+                       {"type": "wheel", "bodyA": 0, "bodyB": 1, "localAxisA": {"x": 0, "y": 1},
+                        "springFrequency": 4},
+                       {"type": "mouse", "bodyA": 0, "bodyB": 1, "maxForce": 10,
+                        "frequency": 5, "dampingRatio": 0.7},
+                       {"type": "distance", "bodyA": 0, "bodyB": 1, "length": 3,
+                        "frequency": 0, "dampingRatio": 0}])"),
+         {{e_unused, "joint 0: member \"frequency\" is not used, the spring has no mass to act "
+                     "on, read as none"},
+          {e_unused, "joint 0: member \"dampingRatio\" is not used, the spring has no mass to "
+                     "act on, read as none"},
+          {e_unused, "joint 1: member \"springFrequency\" is not used, the spring has no mass "
+                     "to act on, read as none"},
+          {e_unused, "joint 2: member \"frequency\" is not used, the spring has no mass to act "
+                     "on, read as none"},
+          {e_unused, "joint 2: member \"dampingRatio\" is not used, the spring has no mass to "
+                     "act on, read as none"}},
+         4},
         {"prismatic axis given twice",
          WithJoint(R"({"type": "prismatic", "bodyA": 0, "bodyB": 1,
              "localAxisA": {"x": 1, "y": 0}, "localAxis1": {"x": 0, "y": 1}})"),

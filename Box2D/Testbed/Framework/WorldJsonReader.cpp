@@ -1571,6 +1571,18 @@ struct JointContext
         spring.dampingRatio = joint.Float(dampingRatioKey);
         return spring;
     }
+    /// Says that the spring members are not used when the spring that was asked for got no
+    /// stiffness: no body it joins is dynamic, so it has no mass to act on.
+    void SpringUnlessStiff(const compat::Spring& spring, float stiffness, const char* frequencyKey,
+                           const char* dampingRatioKey) const
+    {
+        if (spring.frequencyHz > 0.0f && !(stiffness > 0.0f))
+        {
+            const auto reason = [] { return "the spring has no mass to act on, read as none"; };
+            joint.Unused(frequencyKey, reason);
+            joint.Unused(dampingRatioKey, reason);
+        }
+    }
     b2Joint* Skip(const std::string& why) const
     {
         joint.Report(WorldJsonMessage::e_skipped, why + ", joint skipped");
@@ -1693,6 +1705,7 @@ b2Joint* ReadDistance(const JointContext& c)
         return c.Skip(problem);
     }
     compat::SetDistance(def, length, spring);
+    c.SpringUnlessStiff(spring, def.stiffness, "frequency", "dampingRatio");
     return c.world->CreateJoint(&def);
 }
 
@@ -1747,6 +1760,7 @@ b2Joint* ReadMouse(const JointContext& c)
         return c.Skip(problem);
     }
     compat::SetMouseSpring(def, spring);
+    c.SpringUnlessStiff(spring, def.stiffness, "frequency", "dampingRatio");
     b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
     joint->SetTarget(target);
     // Its anchor is kept in body B's coordinates: the writer writes the world point read here
@@ -1860,6 +1874,7 @@ b2Joint* ReadWheel(const JointContext& c)
         def.localAxisA *= 1.0f / length;
     }
     compat::SetWheelSpring(def, spring);
+    c.SpringUnlessStiff(spring, def.stiffness, "springFrequency", "springDampingRatio");
     return c.world->CreateJoint(&def);
 }
 
