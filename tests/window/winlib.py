@@ -435,13 +435,20 @@ def is_background(p):
     return p == (0, 0, 0)
 
 
+def is_text_under_scene(p):
+    """True for a pixel of screen text, also where the particles test's translucent scene (a
+    grey wall of its terrain) is drawn over it: pink, not the car's dark red."""
+    return abs(p[1] - p[2]) <= 3 and p[1] >= 100 and p[0] - p[1] >= 30
+
+
 def is_pause_line(shot, baseline=TITLE_Y + LINE_STEP):
     """True when the text line at `baseline` begins "****PAUS": glyphs of the 8-pixel font, the
     first four the same (the asterisk) and the four after them different from it. The rest of
     the line is not read: the particles test draws its translucent scene over the text lines,
-    and a wall of its scene can stand there."""
+    and a wall of its scene can stand there (the text under it is still told apart)."""
     top, bottom, right = baseline - 11, baseline + 3, shot.width - PANEL_WIDTH
-    lit = {(x, y) for y in range(top, bottom) for x in range(right) if is_text(shot.pixel(x, y))}
+    lit = {(x, y) for y in range(top, bottom) for x in range(right)
+           if is_text_under_scene(shot.pixel(x, y))}
     if not lit:
         return False
     x0 = min(x for x, _ in lit)
@@ -451,8 +458,13 @@ def is_pause_line(shot, baseline=TITLE_Y + LINE_STEP):
         return frozenset((x - origin, y) for x, y in lit if origin - 1 <= x < origin + 7)
 
     star = glyph(0)
-    return (all(glyph(i) == star for i in (1, 2, 3)) and
-            all(glyph(i) and glyph(i) != star for i in range(4, 8)))
+
+    def asterisk(g):
+        # The scene's outlines (a wall's edge) can cover a few pixels of a glyph.
+        return len(g ^ star) <= 4
+
+    return (all(asterisk(glyph(i)) for i in (1, 2, 3)) and
+            all(glyph(i) and not asterisk(glyph(i)) for i in range(4, 8)))
 
 
 def vertical_shift(before, after, rect, shifts):
