@@ -4,7 +4,8 @@
 //     <frame> <bodies> <joints> <x> <y> <heap> <resident>
 //
 // frame: buffer swaps so far; bodies, joints: the counts of the last "bodies/contacts/joints = "
-// screen text line (-1 before the first one; the "Statistics" switch draws it); x, y: the
+// screen text line, drawn character by character or through the font's display lists (-1
+// before the first one; the "Statistics" switch draws it); x, y: the
 // window pixel, from the top-left corner, of the last 8-pixel point drawn (a particle), or
 // -1 -1 when the frame drew none; heap: KiB in use from malloc (all arenas); resident: the
 // process's resident memory, KiB. Nothing in the testbed changes for this.
@@ -101,6 +102,17 @@ extern "C" void glutBitmapCharacter(void* font, int character)
     static const auto s_next = Next<void (*)(void*, int)>("glutBitmapCharacter");
     s_text += static_cast<char>(character);
     s_next(font, character);
+}
+
+/// Text drawn through the font's display lists (one list a character, GL_UNSIGNED_BYTE codes).
+extern "C" void glCallLists(GLsizei n, GLenum type, const GLvoid* lists)
+{
+    static const auto s_next = Next<void (*)(GLsizei, GLenum, const GLvoid*)>("glCallLists");
+    if (type == GL_UNSIGNED_BYTE && lists != nullptr && n > 0)
+    {
+        s_text.append(static_cast<const char*>(lists), static_cast<size_t>(n));
+    }
+    s_next(n, type, lists);
 }
 
 extern "C" void glPointSize(GLfloat size)
