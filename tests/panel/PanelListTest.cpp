@@ -158,13 +158,13 @@ TEST_F(PanelList, MoreThanTwentyRowsGetAFilterFieldThatNarrowsTheListAsYouType)
     PanelFrame();
     PanelFrame();
     EXPECT_EQ(ListedRows(), 21) << "no filter at 21 rows";
-    AddWorldFileRow("/elsewhere/Special.json");
+    AddWorldFileRow("/elsewhere/Crate.json");
     PanelFrame();
     PanelFrame();
     ASSERT_EQ(ListedRows(), 22);
 
     ClickAt(1100, 34);
-    Type("spec");
+    Type("cRAT");
     PanelFrame();
     EXPECT_EQ(ListedRows(), 2) << "the matching row (any case) and the running one";
     ClearFilter();

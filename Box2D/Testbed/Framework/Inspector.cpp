@@ -347,33 +347,51 @@ const std::vector<JointField> k_prismaticFields =
                         &b2PrismaticJoint::SetMaxMotorForce>(
         "Max motor force", k_maxForce, "Lower translation", "Upper translation", k_maxLength);
 
-const std::vector<JointField> k_wheelFields = {
-    {"Motor", FieldKind::e_flag, 0.0f, 1.0f,
-     [](b2Joint* j) { return Flag(As<b2WheelJoint>(j)->IsMotorEnabled()); },
-     [](b2Joint* j, const b2Vec2& v) { compat::EnableMotor(As<b2WheelJoint>(j), On(v)); }},
-    {"Motor speed", FieldKind::e_number, -k_maxSpeed, k_maxSpeed,
-     [](b2Joint* j) { return Number(As<b2WheelJoint>(j)->GetMotorSpeed()); },
-     [](b2Joint* j, const b2Vec2& v) { compat::SetMotorSpeed(As<b2WheelJoint>(j), v.x); }},
-    {"Max motor torque", FieldKind::e_number, 0.0f, k_maxForce,
-     [](b2Joint* j) { return Number(As<b2WheelJoint>(j)->GetMaxMotorTorque()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2WheelJoint>(j)->SetMaxMotorTorque(v.x); }},
-    {"Spring frequency (Hz)", FieldKind::e_number, 0.0f, k_maxRate,
-     [](b2Joint* j) { return Number(compat::GetWheelSpring(As<b2WheelJoint>(j)).frequencyHz); },
-     [](b2Joint* j, const b2Vec2& v)
-     {
-         compat::Spring spring = compat::GetWheelSpring(As<b2WheelJoint>(j));
-         spring.frequencyHz = AtLeastInSize(v.x, k_minFrequency); // or 0: no spring
-         compat::SetWheelSpring(As<b2WheelJoint>(j), spring);
-     }},
-    {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
-     [](b2Joint* j) { return Number(compat::GetWheelSpring(As<b2WheelJoint>(j)).dampingRatio); },
-     [](b2Joint* j, const b2Vec2& v)
-     {
-         compat::Spring spring = compat::GetWheelSpring(As<b2WheelJoint>(j));
-         spring.dampingRatio = v.x;
-         compat::SetWheelSpring(As<b2WheelJoint>(j), spring);
-     }},
-};
+/// A spring's frequency (0: none, else at least the reader's least) and damping ratio, through
+/// the 2.3 layer's getter and setter of joint kind J.
+template <typename J, compat::Spring (*get)(J*), void (*set)(J*, compat::Spring)>
+std::vector<JointField> SpringFields()
+{
+    return {
+        {"Spring frequency (Hz)", FieldKind::e_number, 0.0f, k_maxRate,
+         [](b2Joint* j) { return Number(get(As<J>(j)).frequencyHz); },
+         [](b2Joint* j, const b2Vec2& v)
+         {
+             compat::Spring spring = get(As<J>(j));
+             spring.frequencyHz = AtLeastInSize(v.x, k_minFrequency); // or 0: no spring
+             set(As<J>(j), spring);
+         }},
+        {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
+         [](b2Joint* j) { return Number(get(As<J>(j)).dampingRatio); },
+         [](b2Joint* j, const b2Vec2& v)
+         {
+             compat::Spring spring = get(As<J>(j));
+             spring.dampingRatio = v.x;
+             set(As<J>(j), spring);
+         }},
+    };
+}
+
+/// `fields` followed by `more`.
+std::vector<JointField> Joined(std::vector<JointField> fields, const std::vector<JointField>& more)
+{
+    fields.insert(fields.end(), more.begin(), more.end());
+    return fields;
+}
+
+const std::vector<JointField> k_wheelFields = Joined(
+    {
+        {"Motor", FieldKind::e_flag, 0.0f, 1.0f,
+         [](b2Joint* j) { return Flag(As<b2WheelJoint>(j)->IsMotorEnabled()); },
+         [](b2Joint* j, const b2Vec2& v) { compat::EnableMotor(As<b2WheelJoint>(j), On(v)); }},
+        {"Motor speed", FieldKind::e_number, -k_maxSpeed, k_maxSpeed,
+         [](b2Joint* j) { return Number(As<b2WheelJoint>(j)->GetMotorSpeed()); },
+         [](b2Joint* j, const b2Vec2& v) { compat::SetMotorSpeed(As<b2WheelJoint>(j), v.x); }},
+        {"Max motor torque", FieldKind::e_number, 0.0f, k_maxForce,
+         [](b2Joint* j) { return Number(As<b2WheelJoint>(j)->GetMaxMotorTorque()); },
+         [](b2Joint* j, const b2Vec2& v) { As<b2WheelJoint>(j)->SetMaxMotorTorque(v.x); }},
+    },
+    SpringFields<b2WheelJoint, &compat::GetWheelSpring, &compat::SetWheelSpring>());
 
 /// A soft distance joint's spring on the mass 2.3 gave it.
 void SetDistanceSpring(b2DistanceJoint* joint, compat::Spring spring)
@@ -450,27 +468,13 @@ const std::vector<JointField> k_frictionFields = {
      [](b2Joint* j, const b2Vec2& v) { As<b2FrictionJoint>(j)->SetMaxTorque(v.x); }},
 };
 
-const std::vector<JointField> k_mouseFields = {
-    {"Max force", FieldKind::e_number, 0.0f, k_maxForce,
-     [](b2Joint* j) { return Number(As<b2MouseJoint>(j)->GetMaxForce()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2MouseJoint>(j)->SetMaxForce(v.x); }},
-    {"Spring frequency (Hz)", FieldKind::e_number, 0.0f, k_maxRate,
-     [](b2Joint* j) { return Number(compat::GetMouseSpring(As<b2MouseJoint>(j)).frequencyHz); },
-     [](b2Joint* j, const b2Vec2& v)
-     {
-         compat::Spring spring = compat::GetMouseSpring(As<b2MouseJoint>(j));
-         spring.frequencyHz = AtLeastInSize(v.x, k_minFrequency); // or 0: no spring
-         compat::SetMouseSpring(As<b2MouseJoint>(j), spring);
-     }},
-    {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
-     [](b2Joint* j) { return Number(compat::GetMouseSpring(As<b2MouseJoint>(j)).dampingRatio); },
-     [](b2Joint* j, const b2Vec2& v)
-     {
-         compat::Spring spring = compat::GetMouseSpring(As<b2MouseJoint>(j));
-         spring.dampingRatio = v.x;
-         compat::SetMouseSpring(As<b2MouseJoint>(j), spring);
-     }},
-};
+const std::vector<JointField> k_mouseFields = Joined(
+    {
+        {"Max force", FieldKind::e_number, 0.0f, k_maxForce,
+         [](b2Joint* j) { return Number(As<b2MouseJoint>(j)->GetMaxForce()); },
+         [](b2Joint* j, const b2Vec2& v) { As<b2MouseJoint>(j)->SetMaxForce(v.x); }},
+    },
+    SpringFields<b2MouseJoint, &compat::GetMouseSpring, &compat::SetMouseSpring>());
 
 const std::vector<JointField> k_noFields;
 
