@@ -9,7 +9,9 @@
 #ifndef PANEL_H
 #define PANEL_H
 
-/// One button below the "Draw" group; the callback gets the control id 0.
+/// One button below the "Draw" group. `callback` gets the button's control id, as GLUI's
+/// button callbacks do; every button here has id 0, and "Quit" ends the process with exit
+/// status 0, that same value (OnQuit in Main.cpp).
 struct PanelButton
 {
     const char* label;

@@ -997,6 +997,7 @@ void HandleWindowResize(int width, int height)
 namespace
 {
 
+/// The "Quit" button: exit status 0, the control id every panel button's callback gets.
 void QuitFromPanel()
 {
     Quit(0);
