@@ -252,8 +252,8 @@ void BuildParticlesScene(b2World* world)
     world->SetGravity(k_sceneGravity);
 
     // Joints name their bodies by index; the handles are needed only while the scene is built.
+    // The test keeps no joint handle: it finds its wheel joints in the world afterwards.
     b2Body** bodies = static_cast<b2Body**>(b2Alloc(k_sceneBodyCount * sizeof(b2Body*)));
-    b2Joint** joints = static_cast<b2Joint**>(b2Alloc(k_sceneJointCount * sizeof(b2Joint*)));
 
     for (int32 i = 0; i < k_sceneBodyCount; ++i)
     {
@@ -308,9 +308,8 @@ void BuildParticlesScene(b2World* world)
         jointDef.motorSpeed = row.motorSpeed;
         // The bodies carry their fixtures, hence their final mass, which the spring needs.
         compat::SetWheelSpring(jointDef, row.spring);
-        joints[i] = world->CreateJoint(&jointDef);
+        world->CreateJoint(&jointDef);
     }
 
-    b2Free(joints);
     b2Free(bodies);
 }
