@@ -2,6 +2,7 @@
 
 #include "FramebufferPicture.h"
 #include "Inspector.h"
+#include "PanelInput.h"
 #include "PanelDrawing.h"
 #include "Recording.h"
 #include "Shell.h"
@@ -76,132 +77,7 @@ constexpr int k_filterRows = 20;
 const PanelButton* s_buttons = nullptr;
 int s_buttonCount = 0;
 
-// ImGui 1.86 reads io.MousePos, io.MouseDown and io.KeysDown once per frame, so a press and its
-// release that arrive between the same two frames (a touchpad tap, a synthetic click, a fast
-// key) would cancel out unseen, and a click followed at once by a move would land where the
-// pointer went. What a backend call changes there is therefore queued as events and replayed at
-// the start of each frame, as far as the frame can see them: up to the second change of the same
-// key or button, or the first pointer move after a button change. Characters keep their place in
-// the queue; wheel and modifier state pass straight through.
-struct InputEvent
-{
-    enum Kind
-    {
-        e_position,
-        e_down,
-        e_character,
-    };
-    Kind kind;
-    ImVec2 position;   ///< e_position
-    bool* entry;       ///< e_down: the io.MouseDown or io.KeysDown entry
-    bool down;         ///< e_down
-    ImWchar character; ///< e_character
-};
-
-std::vector<InputEvent> s_inputQueue;
-
-/// What io would hold with every queued event replayed. Backend calls see this state, so that
-/// each call queues the changes it makes to it.
-struct LatestInput
-{
-    ImVec2 position;
-    bool buttons[IM_ARRAYSIZE(ImGuiIO::MouseDown)];
-    bool keys[IM_ARRAYSIZE(ImGuiIO::KeysDown)];
-};
-LatestInput s_latest;
-
-template <int N> void QueueDownChanges(bool (&latest)[N], bool (&now)[N])
-{
-    for (int i = 0; i < N; ++i)
-    {
-        if (latest[i] != now[i])
-        {
-            s_inputQueue.push_back({InputEvent::e_down, ImVec2(), &now[i], now[i], 0});
-            latest[i] = now[i];
-        }
-    }
-}
-
-/// Runs one backend call on the latest input state and queues the changes it makes there to
-/// the pointer, buttons, keys and characters; io keeps the state replayed so far.
-template <typename Call> void Feed(Call call)
-{
-    ImGuiIO& io = ImGui::GetIO();
-    LatestInput replayed;
-    replayed.position = io.MousePos;
-    std::memcpy(replayed.buttons, io.MouseDown, sizeof(replayed.buttons));
-    std::memcpy(replayed.keys, io.KeysDown, sizeof(replayed.keys));
-    io.MousePos = s_latest.position;
-    std::memcpy(io.MouseDown, s_latest.buttons, sizeof(s_latest.buttons));
-    std::memcpy(io.KeysDown, s_latest.keys, sizeof(s_latest.keys));
-    const int characters = io.InputQueueCharacters.Size;
-
-    call();
-
-    for (int i = characters; i < io.InputQueueCharacters.Size; ++i)
-    {
-        s_inputQueue.push_back(
-            {InputEvent::e_character, ImVec2(), nullptr, false, io.InputQueueCharacters[i]});
-    }
-    io.InputQueueCharacters.resize(characters);
-    if (io.MousePos.x != s_latest.position.x || io.MousePos.y != s_latest.position.y)
-    {
-        // Moves in a row collapse into the last one, so the queue stays short while the pointer
-        // moves faster than frames are drawn.
-        if (!s_inputQueue.empty() && s_inputQueue.back().kind == InputEvent::e_position)
-        {
-            s_inputQueue.back().position = io.MousePos;
-        }
-        else
-        {
-            s_inputQueue.push_back({InputEvent::e_position, io.MousePos, nullptr, false, 0});
-        }
-        s_latest.position = io.MousePos;
-    }
-    QueueDownChanges(s_latest.buttons, io.MouseDown);
-    QueueDownChanges(s_latest.keys, io.KeysDown);
-
-    io.MousePos = replayed.position;
-    std::memcpy(io.MouseDown, replayed.buttons, sizeof(replayed.buttons));
-    std::memcpy(io.KeysDown, replayed.keys, sizeof(replayed.keys));
-}
-
-/// Replays the queued events that the coming frame can see.
-void ReplayInputs()
-{
-    ImGuiIO& io = ImGui::GetIO();
-    std::vector<const bool*> changed;
-    bool buttonChanged = false;
-    size_t replayed = 0;
-    for (; replayed < s_inputQueue.size(); ++replayed)
-    {
-        const InputEvent& event = s_inputQueue[replayed];
-        if (event.kind == InputEvent::e_position)
-        {
-            if (buttonChanged)
-            {
-                break;
-            }
-            io.MousePos = event.position;
-        }
-        else if (event.kind == InputEvent::e_down)
-        {
-            if (std::find(changed.begin(), changed.end(), event.entry) != changed.end())
-            {
-                break;
-            }
-            *event.entry = event.down;
-            changed.push_back(event.entry);
-            buttonChanged = buttonChanged || (event.entry >= std::begin(io.MouseDown) &&
-                                              event.entry < std::end(io.MouseDown));
-        }
-        else
-        {
-            io.AddInputCharacter(event.character);
-        }
-    }
-    s_inputQueue.erase(s_inputQueue.begin(), s_inputQueue.begin() + replayed);
-}
+PanelInputQueue s_input;
 
 /// Which side a key press went to, so that its release goes to the same side.
 enum class KeyOwner : unsigned char
@@ -448,12 +324,12 @@ void PanelCreate(const PanelButton* buttons, int buttonCount)
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
-    s_latest.position = io.MousePos;
+    s_input.Start();
 }
 
 void PanelDraw()
 {
-    ReplayInputs();
+    s_input.Replay();
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
     UseNearestFontFilter(); // the first NewFrame made the texture
@@ -499,7 +375,7 @@ void PanelResize(int width, int height)
 
 bool PanelKey(unsigned char key, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_KeyboardFunc(key, x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_KeyboardFunc(key, x, y); });
     const bool keep = PanelHasKeyboard();
     s_keyOwners[key] = keep ? KeyOwner::e_panel : KeyOwner::e_shell;
     return keep;
@@ -507,7 +383,7 @@ bool PanelKey(unsigned char key, int x, int y)
 
 bool PanelKeyUp(unsigned char key, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_KeyboardUpFunc(key, x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_KeyboardUpFunc(key, x, y); });
     const KeyOwner owner = s_keyOwners[key];
     s_keyOwners[key] = KeyOwner::e_none;
     return owner == KeyOwner::e_none ? PanelHasKeyboard() : owner == KeyOwner::e_panel;
@@ -515,18 +391,18 @@ bool PanelKeyUp(unsigned char key, int x, int y)
 
 bool PanelSpecialKey(int key, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_SpecialFunc(key, x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_SpecialFunc(key, x, y); });
     return PanelHasKeyboard();
 }
 
 void PanelSpecialKeyUp(int key, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_SpecialUpFunc(key, x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_SpecialUpFunc(key, x, y); });
 }
 
 bool PanelMouseButton(int button, int state, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
     if (button < 0 || button >= 32)
     {
         return true;
@@ -548,20 +424,20 @@ bool PanelMouseButton(int button, int state, int x, int y)
 
 bool PanelMouseMotion(int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
     return s_shellButtons == 0;
 }
 
 void PanelPassiveMotion(int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
 }
 
 void PanelEntry(int state)
 {
     if (state == GLUT_LEFT)
     {
-        Feed([] { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); });
+        s_input.Feed([] { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); });
     }
 }
 
@@ -575,6 +451,6 @@ bool PanelMouseWheel(int wheel, int direction, int x, int y)
     io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
     io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
     io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
-    Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
     return IsOverPanel(x);
 }
