@@ -2,8 +2,9 @@
 
 #include "FramebufferPicture.h"
 #include "Inspector.h"
-#include "PanelInput.h"
 #include "PanelDrawing.h"
+#include "PanelInput.h"
+#include "PanelRouting.h"
 #include "Recording.h"
 #include "Shell.h"
 
@@ -77,25 +78,8 @@ constexpr int k_filterRows = 20;
 const PanelButton* s_buttons = nullptr;
 int s_buttonCount = 0;
 
-PanelInputQueue s_input;
-
-/// Which side a key press went to, so that its release goes to the same side.
-enum class KeyOwner : unsigned char
-{
-    e_none,
-    e_shell,
-    e_panel,
-};
-KeyOwner s_keyOwners[256];
-
-/// Bit b: the press of GLUT mouse button b went to the shell, and the button is still held.
-unsigned s_shellButtons = 0;
-
-bool IsOverPanel(int x)
-{
-    const Viewport area = ViewportArea(g_windowWidth, g_windowHeight);
-    return x >= area.x + area.width;
-}
+PanelInputQueue s_input; ///< what the backend calls tell ImGui, replayed frame by frame
+PanelRouting s_routing;  ///< which side keeps each event
 
 bool PanelHasKeyboard()
 {
@@ -376,23 +360,19 @@ void PanelResize(int width, int height)
 bool PanelKey(unsigned char key, int x, int y)
 {
     s_input.Feed([&] { ImGui_ImplGLUT_KeyboardFunc(key, x, y); });
-    const bool keep = PanelHasKeyboard();
-    s_keyOwners[key] = keep ? KeyOwner::e_panel : KeyOwner::e_shell;
-    return keep;
+    return s_routing.KeepKey(key, PanelHasKeyboard());
 }
 
 bool PanelKeyUp(unsigned char key, int x, int y)
 {
     s_input.Feed([&] { ImGui_ImplGLUT_KeyboardUpFunc(key, x, y); });
-    const KeyOwner owner = s_keyOwners[key];
-    s_keyOwners[key] = KeyOwner::e_none;
-    return owner == KeyOwner::e_none ? PanelHasKeyboard() : owner == KeyOwner::e_panel;
+    return s_routing.KeepKeyUp(key, PanelHasKeyboard());
 }
 
 bool PanelSpecialKey(int key, int x, int y)
 {
     s_input.Feed([&] { ImGui_ImplGLUT_SpecialFunc(key, x, y); });
-    return PanelHasKeyboard();
+    return s_routing.KeepSpecialKey(PanelHasKeyboard());
 }
 
 void PanelSpecialKeyUp(int key, int x, int y)
@@ -403,29 +383,13 @@ void PanelSpecialKeyUp(int key, int x, int y)
 bool PanelMouseButton(int button, int state, int x, int y)
 {
     s_input.Feed([&] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
-    if (button < 0 || button >= 32)
-    {
-        return true;
-    }
-    const unsigned bit = 1u << button;
-    if (state == GLUT_DOWN)
-    {
-        if (IsOverPanel(x))
-        {
-            return true;
-        }
-        s_shellButtons |= bit;
-        return false;
-    }
-    const bool shellOwned = (s_shellButtons & bit) != 0;
-    s_shellButtons &= ~bit;
-    return !shellOwned;
+    return s_routing.KeepMouseButton(button, state, x);
 }
 
 bool PanelMouseMotion(int x, int y)
 {
     s_input.Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
-    return s_shellButtons == 0;
+    return s_routing.KeepMouseMotion();
 }
 
 void PanelPassiveMotion(int x, int y)
@@ -452,5 +416,5 @@ bool PanelMouseWheel(int wheel, int direction, int x, int y)
     io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
     io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
     s_input.Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
-    return IsOverPanel(x);
+    return s_routing.KeepMouseWheel(x);
 }
