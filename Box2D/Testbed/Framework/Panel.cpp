@@ -1,9 +1,9 @@
 #include "Panel.h"
 
-#include "FramebufferPicture.h"
 #include "Inspector.h"
 #include "PanelDrawing.h"
 #include "PanelInput.h"
+#include "PanelPicture.h"
 #include "PanelRouting.h"
 #include "Recording.h"
 #include "Shell.h"
@@ -217,51 +217,6 @@ void UseNearestFontFilter()
     s_filteredTexture = texture;
 }
 
-/// The panel's stored picture: the region's pixels, read from the framebuffer after the panel is
-/// drawn and copied back on frames that would draw the same (PanelPictureReuse decides which).
-/// Without non-power-of-two textures (OpenGL before 2.0) or without a context, the panel is
-/// simply drawn each frame.
-class PanelPicture
-{
-public:
-    void Draw(ImDrawData* data, const PixelRect& region)
-    {
-        if (!m_picture.Supported())
-        {
-            ImGui_ImplOpenGL2_RenderDrawData(data);
-            return;
-        }
-        switch (m_reuse.Decide(*data, region))
-        {
-        case PanelPictureReuse::e_reuse:
-            m_picture.Copy(region.x, BottomRow(region));
-            KeepOnlyOutside(data, region);
-            ImGui_ImplOpenGL2_RenderDrawData(data);
-            break;
-        case PanelPictureReuse::e_drawAndStore:
-            ImGui_ImplOpenGL2_RenderDrawData(data);
-            if (!m_picture.Store(region.x, BottomRow(region), region.width, region.height))
-            {
-                m_reuse.Forget();
-            }
-            break;
-        case PanelPictureReuse::e_draw:
-            ImGui_ImplOpenGL2_RenderDrawData(data);
-            break;
-        }
-    }
-
-private:
-    /// The framebuffer row of the region's lowest pixel row (OpenGL counts from the bottom).
-    static int BottomRow(const PixelRect& region)
-    {
-        return g_windowHeight - (region.y + region.height);
-    }
-
-    PanelPictureReuse m_reuse;
-    FramebufferPicture m_picture;
-};
-
 PanelPicture s_picture;
 
 void DrawButtons()
@@ -349,7 +304,8 @@ void PanelDraw()
     // to, so that only the clear colour lies under the panel.
     const int left = area.x + area.width;
     s_picture.Draw(data,
-                   PixelRect{left, 0, b2Min(k_panelWidth, g_windowWidth - left), g_windowHeight});
+                   PixelRect{left, 0, b2Min(k_panelWidth, g_windowWidth - left), g_windowHeight},
+                   g_windowHeight);
 }
 
 void PanelResize(int width, int height)
