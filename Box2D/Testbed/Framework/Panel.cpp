@@ -299,7 +299,6 @@ void PanelDraw()
 
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
-    DrawLeadingSolidsUntextured(data, ImGui::GetFontTexUvWhitePixel());
     // The panel's region: right of the scene's viewport, which the scene's drawing is scissored
     // to, so that only the clear colour lies under the panel.
     const int left = area.x + area.width;

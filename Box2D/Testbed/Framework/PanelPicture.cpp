@@ -15,6 +15,7 @@ int BottomRow(const PixelRect& region, int windowHeight)
 
 void PanelPicture::Draw(ImDrawData* data, const PixelRect& region, int windowHeight)
 {
+    DrawLeadingSolidsUntextured(data, ImGui::GetFontTexUvWhitePixel(), m_solidCommands);
     if (!m_picture.Supported())
     {
         ImGui_ImplOpenGL2_RenderDrawData(data);
@@ -24,7 +25,7 @@ void PanelPicture::Draw(ImDrawData* data, const PixelRect& region, int windowHei
     {
     case PanelPictureReuse::e_reuse:
         m_picture.Copy(region.x, BottomRow(region, windowHeight));
-        KeepOnlyOutside(data, region);
+        KeepOnlyOutside(data, region, m_outsideCommands);
         ImGui_ImplOpenGL2_RenderDrawData(data);
         break;
     case PanelPictureReuse::e_drawAndStore:
