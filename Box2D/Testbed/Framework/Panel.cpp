@@ -273,8 +273,8 @@ void PanelDraw()
     ImGui_ImplGLUT_NewFrame();
     UseNearestFontFilter(); // the first NewFrame made the texture
 
-    const Viewport area = ViewportArea(g_windowWidth, g_windowHeight);
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(area.x + area.width), 0.0f));
+    const Viewport area = PanelArea(g_windowWidth, g_windowHeight);
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(area.x), 0.0f));
     ImGui::SetNextWindowSize(
         ImVec2(static_cast<float>(k_panelWidth), static_cast<float>(g_windowHeight)));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
@@ -299,12 +299,9 @@ void PanelDraw()
 
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
-    // The panel's region: right of the scene's viewport, which the scene's drawing is scissored
-    // to, so that only the clear colour lies under the panel.
-    const int left = area.x + area.width;
-    s_picture.Draw(data,
-                   PixelRect{left, 0, b2Min(k_panelWidth, g_windowWidth - left), g_windowHeight},
-                   g_windowHeight);
+    // The panel's region: right of the scene's area, which the frame's drawing before the
+    // panel is scissored to (RunFrame), so that only the clear colour lies under the panel.
+    s_picture.Draw(data, PixelRect{area.x, area.y, area.width, area.height}, g_windowHeight);
 }
 
 void PanelResize(int width, int height)

@@ -6,8 +6,7 @@
 
 bool PanelRouting::IsOverPanel(int x)
 {
-    const Viewport area = ViewportArea(g_windowWidth, g_windowHeight);
-    return x >= area.x + area.width;
+    return x >= PanelArea(g_windowWidth, g_windowHeight).x;
 }
 
 bool PanelRouting::KeepKey(unsigned char key, bool panelHasKeyboard)
