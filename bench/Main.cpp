@@ -114,8 +114,8 @@ constexpr double k_farGoal = 1.5;
 constexpr double k_writePeakGoalMegabytes = 16.0;
 
 /// WorldToString's time over Json::StyledWriter's on the same tree before the writer sized its
-/// text ahead, by size and mode: the goal compares today's ratio with these (the figures of
-/// 2026-12-23 at 10,000 bodies, for both sizes).
+/// text ahead, by size and mode (medians of 3 repetitions on main at d615bbb, Release): the
+/// goal compares today's ratio with these.
 struct WriterBaseline
 {
     int bodies;
@@ -123,10 +123,10 @@ struct WriterBaseline
     double ratio;
 };
 constexpr WriterBaseline k_writerBaseline[] = {
-    {10000, "numeric", 0.36},
-    {10000, "hex", 0.46},
-    {100000, "numeric", 0.36},
-    {100000, "hex", 0.46},
+    {10000, "numeric", 82.2 / 235.0},
+    {10000, "hex", 54.9 / 135.0},
+    {100000, "numeric", 897.0 / 2559.0},
+    {100000, "hex", 672.0 / 1288.0},
 };
 constexpr double k_treePathGoal = 0.35;
 constexpr double k_buildFloorGoal = 3.5;
