@@ -1,6 +1,7 @@
 include(CMakeFindDependencyMacro)
 find_dependency(box2d 2.4)
 find_dependency(PkgConfig)
+find_dependency(simdjson 3.0)
 if(NOT TARGET PkgConfig::JSONCPP)
     pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 endif()

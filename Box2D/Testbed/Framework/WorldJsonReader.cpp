@@ -16,6 +16,7 @@
 
 #include "Box2DCompat.h"
 #include "WorldJsonAnchors.h"
+#include "WorldJsonReading.h"
 #include "WorldJsonText.h"
 
 #include <algorithm>
@@ -2474,22 +2475,28 @@ b2Joint* WorldJsonSerializer::ValueToJoint(b2World* world, const Json::Value& va
     return ReadJoint(*this, world, value, "joint " + std::to_string(m_readJoints.size()));
 }
 
-b2World* WorldJsonSerializer::StringToWorld(const std::string& text)
+b2World* worldjson::StringToWorldThroughTree(WorldJsonSerializer& serializer,
+                                             const std::string& text)
 {
     Json::Value value;
     std::string report;
     size_t after = std::string::npos;
     if (!ParseDocument(text, value, report, after))
     {
-        SayFailure("Failed to parse string", report);
+        serializer.SayFailure("Failed to parse string", report);
         return nullptr;
     }
-    b2World* world = BuildWorld(*this, value);
+    b2World* world = BuildWorld(serializer, value);
     if (world != nullptr)
     {
-        ReportTextAfter(*this, text, after);
+        ReportTextAfter(serializer, text, after);
     }
     return world;
+}
+
+b2World* WorldJsonSerializer::StringToWorld(const std::string& text)
+{
+    return worldjson::StringToWorldThroughTree(*this, text);
 }
 
 b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
