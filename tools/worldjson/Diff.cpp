@@ -2,6 +2,7 @@
 
 #include "Options.h"
 #include "WorldFile.h"
+#include "WorldJsonFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +11,15 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <vector>
 
 namespace tool
 {
 
 namespace
 {
+
+namespace key = worldjson::key;
 
 const char k_help[] = R"help(Usage: worldjson diff A B [--tolerance T] [--json]
 
@@ -50,42 +54,48 @@ a file that could not be read or results that could not be written (as diff(1)).
 
 const CommandDef k_command = {"diff", k_help, {{"--tolerance", true}, {"--json", false}}, 2, 2};
 
-/// What the writer leaves out when a member holds its default, and that default.
+/// What the writer leaves out when a member holds its default, and that default as the writer
+/// would write it.
 struct OmittedMember
 {
     const char* key;
     Json::Value value;
 };
 
+/// The JSON value the writer writes for the format's default `member`.
+Json::Value DefaultValue(const worldjson::OmittedMember& member)
+{
+    switch (member.kind)
+    {
+    case worldjson::ValueKind::e_string:
+        return Json::Value("");
+    case worldjson::ValueKind::e_bool:
+        return Json::Value(member.value != 0.0);
+    case worldjson::ValueKind::e_float:
+        // The float encoding writes 0 and 1 as integers.
+        if (member.value != 0.0 && member.value != 1.0)
+        {
+            return Json::Value(member.value);
+        }
+        break;
+    case worldjson::ValueKind::e_int:
+    case worldjson::ValueKind::e_vector: // the zero vector, written as 0
+        break;
+    }
+    return Json::Value(int(member.value));
+}
+
 const OmittedMember* FindOmitted(const char* key)
 {
-    static const OmittedMember s_omitted[] = {
-        {"name", ""},
-        {"linearDamping", 0},
-        {"angularDamping", 0},
-        {"gravityScale", 1},
-        {"bullet", false},
-        {"allowSleep", true},
-        {"awake", false},
-        {"active", true},
-        {"fixedRotation", false},
-        {"massData-mass", 0},
-        {"massData-center", 0},
-        {"massData-I", 0},
-        {"restitution", 0},
-        {"friction", 0},
-        {"density", 0},
-        {"sensor", false},
-        {"filter-categoryBits", 1},
-        {"filter-maskBits", 65535},
-        {"filter-groupIndex", 0},
-        {"collideConnected", false},
-        {"hasVertex0", false},
-        {"hasVertex3", false},
-        {"oneSided", false},
-        {"hasPrevVertex", false},
-        {"hasNextVertex", false},
-    };
+    static const std::vector<OmittedMember> s_omitted = []
+    {
+        std::vector<OmittedMember> members;
+        for (const worldjson::OmittedMember& member : worldjson::AllOmittedMembers())
+        {
+            members.push_back({member.key, DefaultValue(member)});
+        }
+        return members;
+    }();
     for (const OmittedMember& member : s_omitted)
     {
         if (std::strcmp(member.key, key) == 0)
@@ -99,14 +109,10 @@ const OmittedMember* FindOmitted(const char* key)
 /// Members that hold integers (types, filter bits, indices), which no tolerance applies to.
 bool IsIntegerMember(const char* key)
 {
-    static const char* const s_keys[] = {"type",
-                                         "filter-categoryBits",
-                                         "filter-maskBits",
-                                         "filter-groupIndex",
-                                         "bodyA",
-                                         "bodyB",
-                                         "joint1",
-                                         "joint2"};
+    static const char* const s_keys[] = {key::k_type,           key::k_filterCategoryBits,
+                                         key::k_filterMaskBits, key::k_filterGroupIndex,
+                                         key::k_bodyA,          key::k_bodyB,
+                                         key::k_joint1,         key::k_joint2};
     for (const char* name : s_keys)
     {
         if (std::strcmp(name, key) == 0)
@@ -129,8 +135,8 @@ const Json::Value& ZeroVector()
     static const Json::Value s_zero = []
     {
         Json::Value zero;
-        zero["x"] = 0;
-        zero["y"] = 0;
+        zero[key::k_x] = 0;
+        zero[key::k_y] = 0;
         return zero;
     }();
     return s_zero;
@@ -186,7 +192,7 @@ std::vector<Entry> Entries(const Json::Value* list)
         const Json::Value& value = (*list)[i];
         if (value.isObject())
         {
-            const Json::Value* name = value.find("name", "name" + 4);
+            const Json::Value* name = value.find(key::k_name, key::k_name + sizeof key::k_name - 1);
             const bool named = name != nullptr && name->isString();
             entries.push_back({&value, int(i), named, named ? name->asString() : std::string()});
         }
@@ -388,15 +394,15 @@ public:
     /// Compares two whole worlds.
     void CompareWorlds(const Json::Value& a, const Json::Value& b)
     {
-        m_bodiesA = Entries(a.find("body", "body" + 4));
-        m_bodiesB = Entries(b.find("body", "body" + 4));
+        m_bodiesA = Entries(a.find(key::k_body, key::k_body + sizeof key::k_body - 1));
+        m_bodiesB = Entries(b.find(key::k_body, key::k_body + sizeof key::k_body - 1));
         m_bodies = Pair(m_bodiesA, m_bodiesB);
-        m_jointsA = Entries(a.find("joint", "joint" + 5));
-        m_jointsB = Entries(b.find("joint", "joint" + 5));
+        m_jointsA = Entries(a.find(key::k_joint, key::k_joint + sizeof key::k_joint - 1));
+        m_jointsB = Entries(b.find(key::k_joint, key::k_joint + sizeof key::k_joint - 1));
         m_joints = Pair(m_jointsA, m_jointsB);
         CompareObjects(a, b, std::string(), Skip::e_lists);
-        CompareLists(m_bodiesA, m_bodiesB, m_bodies, "", "body");
-        CompareLists(m_jointsA, m_jointsB, m_joints, "", "joint");
+        CompareLists(m_bodiesA, m_bodiesB, m_bodies, "", key::k_body);
+        CompareLists(m_jointsA, m_jointsB, m_joints, "", key::k_joint);
     }
 
     std::vector<Change> m_changes;
@@ -479,15 +485,15 @@ private:
         }
         for (const std::string& name : keys)
         {
-            if ((skip == Skip::e_lists && (name == "body" || name == "joint")) ||
-                (skip == Skip::e_fixtures && name == "fixture"))
+            if ((skip == Skip::e_lists && (name == key::k_body || name == key::k_joint)) ||
+                (skip == Skip::e_fixtures && name == key::k_fixture))
             {
                 continue;
             }
             const std::string member = path.empty() ? name : path + "." + name;
             const Json::Value* valueA = Member(a, name);
             const Json::Value* valueB = Member(b, name);
-            if (name == "polygon" && valueA != nullptr && valueB != nullptr)
+            if (name == key::k_polygon && valueA != nullptr && valueB != nullptr)
             {
                 ComparePolygons(*valueA, *valueB, member);
             }
@@ -517,20 +523,22 @@ private:
         const auto coordinates = [](const Json::Value& polygon, const char* axis)
         {
             const Json::Value* vertices =
-                polygon.isObject() ? polygon.find("vertices", "vertices" + 8) : nullptr;
+                polygon.isObject()
+                    ? polygon.find(key::k_vertices, key::k_vertices + sizeof key::k_vertices - 1)
+                    : nullptr;
             const Json::Value* list =
                 vertices != nullptr && vertices->isObject() ? Member(*vertices, axis) : nullptr;
             return list != nullptr && list->isArray() ? list : nullptr;
         };
-        const Json::Value* ax = coordinates(a, "x");
-        const Json::Value* ay = coordinates(a, "y");
-        const Json::Value* bx = coordinates(b, "x");
-        const Json::Value* by = coordinates(b, "y");
+        const Json::Value* ax = coordinates(a, key::k_x);
+        const Json::Value* ay = coordinates(a, key::k_y);
+        const Json::Value* bx = coordinates(b, key::k_x);
+        const Json::Value* by = coordinates(b, key::k_y);
         const Json::ArrayIndex n = ax != nullptr ? ax->size() : 0;
         if (n == 0 || ay == nullptr || bx == nullptr || by == nullptr || ay->size() != n ||
             bx->size() != n || by->size() != n)
         {
-            Compare(&a, &b, path, "polygon");
+            Compare(&a, &b, path, key::k_polygon);
             return;
         }
         Json::ArrayIndex bestTurn = 0;
@@ -541,7 +549,8 @@ private:
             for (Json::ArrayIndex i = 0; i < n; ++i)
             {
                 const Json::ArrayIndex j = (i + turn) % n;
-                matches += Equal(&(*ax)[i], &(*bx)[j], "x") && Equal(&(*ay)[i], &(*by)[j], "y");
+                matches +=
+                    Equal(&(*ax)[i], &(*bx)[j], key::k_x) && Equal(&(*ay)[i], &(*by)[j], key::k_y);
             }
             if (matches > bestMatches)
             {
@@ -551,17 +560,17 @@ private:
         }
         if (bestTurn == 0)
         {
-            Compare(&a, &b, path, "polygon");
+            Compare(&a, &b, path, key::k_polygon);
             return;
         }
         Json::Value turned = b;
         for (Json::ArrayIndex i = 0; i < n; ++i)
         {
-            turned["vertices"]["x"][i] = (*bx)[(i + bestTurn) % n];
-            turned["vertices"]["y"][i] = (*by)[(i + bestTurn) % n];
+            turned[key::k_vertices][key::k_x][i] = (*bx)[(i + bestTurn) % n];
+            turned[key::k_vertices][key::k_y][i] = (*by)[(i + bestTurn) % n];
         }
         m_kept.push_back(std::move(turned)); // changes point into it
-        Compare(&a, &m_kept.back(), path, "polygon");
+        Compare(&a, &m_kept.back(), path, key::k_polygon);
     }
 
     /// The entries of two lists, paired: moved, added and removed entries, then each pair's
@@ -613,19 +622,21 @@ private:
 
     void CompareEntries(const Entry& a, const Entry& b, const std::string& path, const char* entry)
     {
-        if (std::strcmp(entry, "body") == 0)
+        if (std::strcmp(entry, key::k_body) == 0)
         {
             CompareObjects(*a.value, *b.value, path, Skip::e_fixtures);
-            std::vector<Entry> fixturesA = Entries(a.value->find("fixture", "fixture" + 7));
-            std::vector<Entry> fixturesB = Entries(b.value->find("fixture", "fixture" + 7));
+            std::vector<Entry> fixturesA =
+                Entries(a.value->find(key::k_fixture, key::k_fixture + sizeof key::k_fixture - 1));
+            std::vector<Entry> fixturesB =
+                Entries(b.value->find(key::k_fixture, key::k_fixture + sizeof key::k_fixture - 1));
             m_fixtureLists.push_back(std::move(fixturesA));
             const std::vector<Entry>& listA = m_fixtureLists.back();
             m_fixtureLists.push_back(std::move(fixturesB));
             const std::vector<Entry>& listB = m_fixtureLists.back();
-            CompareLists(listA, listB, Pair(listA, listB), path, "fixture");
+            CompareLists(listA, listB, Pair(listA, listB), path, key::k_fixture);
             return;
         }
-        if (std::strcmp(entry, "joint") != 0)
+        if (std::strcmp(entry, key::k_joint) != 0)
         {
             CompareObjects(*a.value, *b.value, path, Skip::e_nothing);
             return;
@@ -640,10 +651,10 @@ private:
             const std::vector<Entry>& listB;
             const Pairing& pairing;
         };
-        const Reference references[] = {{"bodyA", m_bodiesA, m_bodiesB, m_bodies},
-                                        {"bodyB", m_bodiesA, m_bodiesB, m_bodies},
-                                        {"joint1", m_jointsA, m_jointsB, m_joints},
-                                        {"joint2", m_jointsA, m_jointsB, m_joints}};
+        const Reference references[] = {{key::k_bodyA, m_bodiesA, m_bodiesB, m_bodies},
+                                        {key::k_bodyB, m_bodiesA, m_bodiesB, m_bodies},
+                                        {key::k_joint1, m_jointsA, m_jointsB, m_joints},
+                                        {key::k_joint2, m_jointsA, m_jointsB, m_joints}};
         for (const Reference& reference : references)
         {
             const Json::Value* indexA =

@@ -2,6 +2,7 @@
 
 #include "Options.h"
 #include "WorldFile.h"
+#include "WorldJsonFormat.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,15 +32,13 @@ Exit status: 0 when the file was read, 1 when it could not be, 2 for a bad comma
 
 const CommandDef k_command = {"info", k_help, {{"--json", false}}, 1, 1};
 
-const char* const k_worldFlags[] = {"allowSleep", "autoClearForces", "warmStarting",
-                                    "continuousPhysics", "subStepping"};
-/// Indexed by b2BodyType.
-const char* const k_bodyTypes[] = {"static", "kinematic", "dynamic"};
-/// Indexed by b2Shape::Type.
-const char* const k_shapeKinds[] = {"circle", "edge", "polygon", "chain"};
-/// The format's joint kinds, in the order the counts list them.
-const char* const k_jointKinds[] = {"revolute", "prismatic", "distance", "pulley",   "mouse",
-                                    "gear",     "wheel",     "weld",     "friction", "rope"};
+namespace key = worldjson::key;
+
+const char* const k_worldFlags[] = {key::k_allowSleep, key::k_autoClearForces, key::k_warmStarting,
+                                    key::k_continuousPhysics, key::k_subStepping};
+using worldjson::k_bodyTypeNames;
+using worldjson::k_jointKindNames;
+using worldjson::k_shapeKindNames;
 
 /// A float as the JSON number of its shortest text, so that the writer prints that text.
 Json::Value Number(float value)
@@ -98,9 +97,9 @@ Json::Value Describe(WorldFile& file)
         info[k_worldFlags[i]] = flags[i];
     }
 
-    Json::Value bodies = ZeroCounts(k_bodyTypes);
-    Json::Value fixtures = ZeroCounts(k_shapeKinds);
-    Json::Value joints = ZeroCounts(k_jointKinds);
+    Json::Value bodies = ZeroCounts(k_bodyTypeNames);
+    Json::Value fixtures = ZeroCounts(k_shapeKindNames);
+    Json::Value joints = ZeroCounts(k_jointKindNames);
     Json::Value names(Json::arrayValue);
     double mass = 0.0;
     bool anyFixture = false;
@@ -113,7 +112,7 @@ Json::Value Describe(WorldFile& file)
             continue;
         }
         const std::string path = "body[" + std::to_string(i) + "]";
-        CountOne(bodies, k_bodyTypes[body->GetType()]);
+        CountOne(bodies, k_bodyTypeNames[body->GetType()]);
         AddName(names, path, serializer.NameOf(body));
         mass += double(body->GetMass());
         // The fixture list holds the fixtures in the reverse of their order in the file.
@@ -126,7 +125,7 @@ Json::Value Describe(WorldFile& file)
         for (size_t f = 0; f < read.size(); ++f)
         {
             const b2Shape* shape = read[f]->GetShape();
-            CountOne(fixtures, k_shapeKinds[shape->GetType()]);
+            CountOne(fixtures, k_shapeKindNames[shape->GetType()]);
             AddName(names, path + ".fixture[" + std::to_string(f) + "]",
                     serializer.NameOf(read[f]));
             for (int32 child = 0; child < shape->GetChildCount(); ++child)
@@ -150,10 +149,10 @@ Json::Value Describe(WorldFile& file)
         b2Joint* joint = serializer.m_readJoints[k];
         if (joint != nullptr)
         {
-            // The writer's name of the kind: it tells ropes from other distance joints. The
-            // reader makes no joint of a kind the format lacks, which would have no "type".
-            const Json::Value kind = serializer.JointToValue(joint)["type"];
-            CountOne(joints, kind.isString() ? kind.asCString() : "other");
+            // The format's name of the kind: it tells ropes from other distance joints. The
+            // reader makes no joint of a kind the format lacks, which would have none.
+            const char* kind = worldjson::JointKindName(joint);
+            CountOne(joints, kind != nullptr ? kind : "other");
             AddName(names, "joint[" + std::to_string(k) + "]", serializer.NameOf(joint));
         }
     }
@@ -196,9 +195,9 @@ void PrintText(const Json::Value& info, std::ostream& out)
     {
         out << flag << ": " << (info[flag].asBool() ? "true" : "false") << '\n';
     }
-    PrintCounts("bodies", info["bodies"], k_bodyTypes, out);
-    PrintCounts("fixtures", info["fixtures"], k_shapeKinds, out);
-    PrintCounts("joints", info["joints"], k_jointKinds, out);
+    PrintCounts("bodies", info["bodies"], k_bodyTypeNames, out);
+    PrintCounts("fixtures", info["fixtures"], k_shapeKindNames, out);
+    PrintCounts("joints", info["joints"], k_jointKindNames, out);
     for (const Json::Value& entry : info["names"])
     {
         out << "name " << entry["path"].asString() << ": " << Quoted(entry["name"].asString())

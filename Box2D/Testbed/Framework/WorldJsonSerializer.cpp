@@ -10,6 +10,7 @@
 
 #include "Box2DCompat.h"
 #include "WorldJsonAnchors.h"
+#include "WorldJsonFormat.h"
 #include "WorldJsonText.h"
 
 #include <algorithm>
@@ -24,6 +25,11 @@
 
 namespace
 {
+
+namespace key = worldjson::key;
+namespace defaults = worldjson::defaults;
+using worldjson::FloatForm;
+using worldjson::IsZeroVector;
 
 // ---------------------------------------------------------------------------------------------
 // What is written
@@ -73,43 +79,39 @@ Scalar StringScalar(const char* text, size_t length)
     return {Scalar::e_string, 0, 0.0, false, 0.0f, text, length};
 }
 
-/// A float as a JSON real number (`numeric`) or as its hex string. Infinities and NaN are
-/// always hex strings: jsoncpp would write them as 1e+9999 and null, which read back as
-/// another number or as missing.
+/// The scalar of `value` written in the form `form` (WorldJsonFormat.h).
+Scalar FloatScalarOf(float value, FloatForm form)
+{
+    switch (form)
+    {
+    case FloatForm::e_zero:
+        return IntScalar(0);
+    case FloatForm::e_one:
+        return IntScalar(1);
+    case FloatForm::e_number:
+        return RealScalar(double(value));
+    case FloatForm::e_hex:
+        break;
+    }
+    return HexScalar(value);
+}
+
+/// A float as a JSON real number (`numeric`) or as its hex string.
 Scalar NumberOrHex(float value, bool numeric)
 {
-    return numeric && std::isfinite(value) ? RealScalar(double(value)) : HexScalar(value);
+    return FloatScalarOf(value, worldjson::NumberOrHexForm(value, numeric));
 }
 
-/// The float encoding: a value equal to 0 or 1 as that integer, any other as a number or hex.
+/// The float encoding of a member.
 Scalar FloatScalar(float value, bool numeric)
 {
-    if (value == 0.0f)
-    {
-        return IntScalar(0);
-    }
-    if (value == 1.0f)
-    {
-        return IntScalar(1);
-    }
-    return NumberOrHex(value, numeric);
+    return FloatScalarOf(value, worldjson::MemberFloatForm(value, numeric));
 }
 
-/// An element of a vector list: a number or hex, but in hex mode the integer 0 for a value
-/// equal to 0.
+/// An element of a vector list.
 Scalar ListScalar(float value, bool numeric)
 {
-    if (!numeric && value == 0.0f)
-    {
-        return IntScalar(0);
-    }
-    return NumberOrHex(value, numeric);
-}
-
-/// The vector encoding writes such a vector as the integer 0, any other as an object.
-bool IsZeroVector(b2Vec2 vector)
-{
-    return vector.x == 0.0f && vector.y == 0.0f;
+    return FloatScalarOf(value, worldjson::ListFloatForm(value, numeric));
 }
 
 /// One member of an object: its key and what it holds. Nested kinds name their subject; the
@@ -257,22 +259,6 @@ void AddUnlessOmitted(const Optional (&members)[n], Add add)
     }
 }
 
-/// Line comments of the body "type" member, indexed by b2BodyType.
-const char* const k_bodyTypeComments[] = {"//static", "//kinematic", "//dynamic"};
-
-/// The format's name of each joint type it covers, indexed by b2JointType; null where the
-/// format has no kind (unknown and motor joints). Distance joints that read back as ropes are
-/// written as "rope" instead.
-const char* const k_jointTypeNames[] = {nullptr,  "revolute", "prismatic", "distance",
-                                        "pulley", "mouse",    "gear",      "wheel",
-                                        "weld",   "friction", "rope",      nullptr};
-
-const char* JointTypeName(b2JointType type)
-{
-    const int count = int(sizeof k_jointTypeNames / sizeof k_jointTypeNames[0]);
-    return type >= 0 && type < count ? k_jointTypeNames[type] : nullptr;
-}
-
 template <typename Key> int IndexOf(const std::map<Key*, int>& indices, Key* object)
 {
     const auto it = indices.find(object);
@@ -294,7 +280,7 @@ void AddName(const std::map<Object*, std::string>& names, Object* object, Member
     const std::string* name = NameIn(names, object);
     if (name != nullptr && !name->empty())
     {
-        out.String("name", name->data(), name->size());
+        out.String(key::k_name, name->data(), name->size());
     }
 }
 
@@ -521,7 +507,7 @@ const char* MassProblem(const b2Body* body)
     const float mass = body->GetMass();
     if (mass != 0.0f && !(mass >= k_minMass && mass <= k_maxMass))
     {
-        return "has a mass outside the limits";
+        return worldjson::k_massOutsideText;
     }
     const float inertia = StableInertia(body);
     const b2Vec2 center = body->GetLocalCenter();
@@ -529,7 +515,7 @@ const char* MassProblem(const b2Body* body)
     if (inertia > k_maxInertia ||
         (!body->IsFixedRotation() && inertia > 0.0f && aboutCenter < k_minInertia))
     {
-        return "has a rotational inertia outside the limits";
+        return worldjson::k_inertiaOutsideText;
     }
     return "";
 }
@@ -581,56 +567,56 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
                       {
                           writer.Say(WorldJsonMessage::e_skipped, BodyTitle(writer, body, place) +
                                                                       " " + problem +
-                                                                      ", not written");
+                                                                      worldjson::k_notWrittenText);
                       }
                       ++place;
                   });
     int jointCount = 0;
     place = 0;
-    ForEachJoint(world, writer.m_keepOrder,
-                 [&](b2Joint* joint)
-                 {
-                     const bool bodiesKept =
-                         joint->GetType() == e_gearJoint
-                             ? writer.m_jointIndex.count(
-                                   static_cast<b2GearJoint*>(joint)->GetJoint1()) > 0 &&
-                                   writer.m_jointIndex.count(
-                                       static_cast<b2GearJoint*>(joint)->GetJoint2()) > 0
-                             : writer.m_bodyIndex.count(joint->GetBodyA()) > 0 &&
-                                   writer.m_bodyIndex.count(joint->GetBodyB()) > 0;
-                     const char* problem = !bodiesKept ? "joins a body left out"
-                                           : !WorldPointsWithin(joint)
-                                               ? "has a world point outside the limits"
-                                               : nullptr;
-                     if (problem == nullptr)
-                     {
-                         writer.m_jointIndex[joint] = jointCount++;
-                     }
-                     else
-                     {
-                         const std::string* name = NameIn(writer.m_jointNames, joint);
-                         writer.Say(WorldJsonMessage::e_skipped,
-                                    "joint " + std::to_string(place) +
-                                        (name != nullptr && !name->empty() ? " \"" + *name + "\""
-                                                                           : std::string()) +
-                                        " " + problem + ", not written");
-                     }
-                     ++place;
-                 });
+    ForEachJoint(
+        world, writer.m_keepOrder,
+        [&](b2Joint* joint)
+        {
+            const bool bodiesKept =
+                joint->GetType() == e_gearJoint
+                    ? writer.m_jointIndex.count(static_cast<b2GearJoint*>(joint)->GetJoint1()) >
+                              0 &&
+                          writer.m_jointIndex.count(static_cast<b2GearJoint*>(joint)->GetJoint2()) >
+                              0
+                    : writer.m_bodyIndex.count(joint->GetBodyA()) > 0 &&
+                          writer.m_bodyIndex.count(joint->GetBodyB()) > 0;
+            const char* problem = !bodiesKept                 ? worldjson::k_joinsLeftOutText
+                                  : !WorldPointsWithin(joint) ? worldjson::k_worldPointOutsideText
+                                                              : nullptr;
+            if (problem == nullptr)
+            {
+                writer.m_jointIndex[joint] = jointCount++;
+            }
+            else
+            {
+                const std::string* name = NameIn(writer.m_jointNames, joint);
+                writer.Say(
+                    WorldJsonMessage::e_skipped,
+                    "joint " + std::to_string(place) +
+                        (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string()) +
+                        " " + problem + worldjson::k_notWrittenText);
+            }
+            ++place;
+        });
 
-    out.Vector("gravity", world->GetGravity());
-    out.Bool("allowSleep", world->GetAllowSleeping());
-    out.Bool("autoClearForces", world->GetAutoClearForces());
-    out.Bool("warmStarting", world->GetWarmStarting());
-    out.Bool("continuousPhysics", world->GetContinuousPhysics());
-    out.Bool("subStepping", world->GetSubStepping());
+    out.Vector(key::k_gravity, world->GetGravity());
+    out.Bool(key::k_allowSleep, world->GetAllowSleeping());
+    out.Bool(key::k_autoClearForces, world->GetAutoClearForces());
+    out.Bool(key::k_warmStarting, world->GetWarmStarting());
+    out.Bool(key::k_continuousPhysics, world->GetContinuousPhysics());
+    out.Bool(key::k_subStepping, world->GetSubStepping());
     if (bodyCount > 0)
     {
-        out.Bodies("body", world);
+        out.Bodies(key::k_body, world);
     }
     if (jointCount > 0)
     {
-        out.Joints("joint", world);
+        out.Joints(key::k_joint, world);
     }
 }
 
@@ -638,39 +624,37 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
 {
     AddName(writer.m_bodyNames, body, out);
     const int type = body->GetType();
-    const bool commented =
-        type >= 0 && type < int(sizeof k_bodyTypeComments / sizeof k_bodyTypeComments[0]);
-    out.Int("type", type, commented && !writer.m_plainJson ? k_bodyTypeComments[type] : nullptr);
-    out.Vector("position", body->GetPosition());
-    out.Float("angle", body->GetAngle());
-    out.Vector("linearVelocity", body->GetLinearVelocity());
-    out.Float("angularVelocity", body->GetAngularVelocity());
+    out.Int(key::k_type, type, !writer.m_plainJson ? worldjson::BodyTypeComment(type) : nullptr);
+    out.Vector(key::k_position, body->GetPosition());
+    out.Float(key::k_angle, body->GetAngle());
+    out.Vector(key::k_linearVelocity, body->GetLinearVelocity());
+    out.Float(key::k_angularVelocity, body->GetAngularVelocity());
 
     // GetInertia is already about the body origin: the inertia about the centre of mass plus
     // mass times the squared length of the local centre.
     const OptionalFloat floats[] = {
-        {"linearDamping", body->GetLinearDamping(), 0.0f},
-        {"angularDamping", body->GetAngularDamping(), 0.0f},
-        {"gravityScale", body->GetGravityScale(), 1.0f},
-        {"massData-mass", body->GetMass(), 0.0f},
-        {"massData-I", StableInertia(body), 0.0f},
+        {key::k_linearDamping, body->GetLinearDamping(), 0.0f},
+        {key::k_angularDamping, body->GetAngularDamping(), 0.0f},
+        {key::k_gravityScale, body->GetGravityScale(), defaults::k_gravityScale},
+        {key::k_massDataMass, body->GetMass(), 0.0f},
+        {key::k_massDataI, StableInertia(body), 0.0f},
     };
     AddUnlessOmitted(floats, [&out](const char* key, float value) { out.Float(key, value); });
     if (!IsZeroVector(body->GetLocalCenter()))
     {
-        out.Vector("massData-center", body->GetLocalCenter());
+        out.Vector(key::k_massDataCenter, body->GetLocalCenter());
     }
     const OptionalBool bools[] = {
-        {"bullet", body->IsBullet(), false},
-        {"allowSleep", body->IsSleepingAllowed(), true},
-        {"awake", body->IsAwake(), false},
-        {"active", compat::IsActive(body), true},
-        {"fixedRotation", body->IsFixedRotation(), false},
+        {key::k_bullet, body->IsBullet(), false},
+        {key::k_allowSleep, body->IsSleepingAllowed(), defaults::k_bodyAllowSleep},
+        {key::k_awake, body->IsAwake(), false},
+        {key::k_active, compat::IsActive(body), defaults::k_active},
+        {key::k_fixedRotation, body->IsFixedRotation(), false},
     };
     AddUnlessOmitted(bools, [&out](const char* key, bool value) { out.Bool(key, value); });
     if (body->GetFixtureList() != nullptr)
     {
-        out.Fixtures("fixture", body);
+        out.Fixtures(key::k_fixture, body);
     }
 }
 
@@ -678,20 +662,21 @@ void Describe(const WorldJsonSerializer& writer, b2Fixture* fixture, Members& ou
 {
     AddName(writer.m_fixtureNames, fixture, out);
     const OptionalFloat floats[] = {
-        {"restitution", fixture->GetRestitution(), 0.0f},
-        {"friction", fixture->GetFriction(), 0.0f},
-        {"density", fixture->GetDensity(), 0.0f},
+        {key::k_restitution, fixture->GetRestitution(), 0.0f},
+        {key::k_friction, fixture->GetFriction(), 0.0f},
+        {key::k_density, fixture->GetDensity(), 0.0f},
     };
     AddUnlessOmitted(floats, [&out](const char* key, float value) { out.Float(key, value); });
     if (fixture->IsSensor())
     {
-        out.Bool("sensor", true);
+        out.Bool(key::k_sensor, true);
     }
     const b2Filter& filter = fixture->GetFilterData();
     const OptionalInt filterMembers[] = {
-        {"filter-categoryBits", int(uint16_t(filter.categoryBits)), 0x0001},
-        {"filter-maskBits", int(uint16_t(filter.maskBits)), 0xFFFF},
-        {"filter-groupIndex", int(int16_t(filter.groupIndex)), 0},
+        {key::k_filterCategoryBits, int(uint16_t(filter.categoryBits)),
+         defaults::k_filterCategoryBits},
+        {key::k_filterMaskBits, int(uint16_t(filter.maskBits)), defaults::k_filterMaskBits},
+        {key::k_filterGroupIndex, int(int16_t(filter.groupIndex)), defaults::k_filterGroupIndex},
     };
     AddUnlessOmitted(filterMembers, [&out](const char* key, int value) { out.Int(key, value); });
 
@@ -699,20 +684,20 @@ void Describe(const WorldJsonSerializer& writer, b2Fixture* fixture, Members& ou
     switch (shape->GetType())
     {
     case b2Shape::e_circle:
-        out.Shape("circle", shape);
+        out.Shape(key::k_circle, shape);
         break;
     case b2Shape::e_edge:
-        out.Shape("edge", shape);
+        out.Shape(key::k_edge, shape);
         break;
     case b2Shape::e_polygon:
         // A polygon without vertices (a default-made shape) has no member at all.
         if (static_cast<const b2PolygonShape*>(shape)->m_count > 0)
         {
-            out.Shape("polygon", shape);
+            out.Shape(key::k_polygon, shape);
         }
         break;
     case b2Shape::e_chain:
-        out.Shape("chain", shape);
+        out.Shape(key::k_chain, shape);
         break;
     default:
         writer.Say(WorldJsonMessage::e_skipped,
@@ -728,8 +713,8 @@ void DescribeShape(const b2Shape* shape, Members& out)
     case b2Shape::e_circle:
     {
         const b2CircleShape* circle = static_cast<const b2CircleShape*>(shape);
-        out.Float("radius", circle->m_radius);
-        out.Vector("center", circle->m_p);
+        out.Float(key::k_radius, circle->m_radius);
+        out.Vector(key::k_center, circle->m_p);
         break;
     }
     case b2Shape::e_edge:
@@ -737,15 +722,15 @@ void DescribeShape(const b2Shape* shape, Members& out)
         // 2.4 edges are either two-sided (no ghost vertices) or one-sided with both. Ghost
         // vertices alone read back two-sided, as 2.3 documents do: "oneSided" says otherwise.
         const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(shape);
-        out.Vector("vertex1", edge->m_vertex1);
-        out.Vector("vertex2", edge->m_vertex2);
+        out.Vector(key::k_vertex1, edge->m_vertex1);
+        out.Vector(key::k_vertex2, edge->m_vertex2);
         if (compat::IsOneSided(*edge))
         {
-            out.Bool("oneSided", true);
-            out.Bool("hasVertex0", true);
-            out.Bool("hasVertex3", true);
-            out.Vector("vertex0", edge->m_vertex0);
-            out.Vector("vertex3", edge->m_vertex3);
+            out.Bool(key::k_oneSided, true);
+            out.Bool(key::k_hasVertex0, true);
+            out.Bool(key::k_hasVertex3, true);
+            out.Vector(key::k_vertex0, edge->m_vertex0);
+            out.Vector(key::k_vertex3, edge->m_vertex3);
         }
         break;
     }
@@ -755,22 +740,22 @@ void DescribeShape(const b2Shape* shape, Members& out)
         static_assert(b2_maxPolygonVertices == 8, "the format allows at most 8 polygon vertices");
         const int32 vertexCount = polygon->m_count;
         assert(vertexCount <= 8);
-        out.Points("vertices", polygon->m_vertices, vertexCount);
+        out.Points(key::k_vertices, polygon->m_vertices, vertexCount);
         break;
     }
     case b2Shape::e_chain:
     {
         const b2ChainShape* chain = static_cast<const b2ChainShape*>(shape);
-        out.Points("vertices", chain->m_vertices, chain->m_count);
+        out.Points(key::k_vertices, chain->m_vertices, chain->m_count);
         if (compat::HasPrevVertex(*chain))
         {
-            out.Bool("hasPrevVertex", true);
-            out.Vector("prevVertex", chain->m_prevVertex);
+            out.Bool(key::k_hasPrevVertex, true);
+            out.Vector(key::k_prevVertex, chain->m_prevVertex);
         }
         if (compat::HasNextVertex(*chain))
         {
-            out.Bool("hasNextVertex", true);
-            out.Vector("nextVertex", chain->m_nextVertex);
+            out.Bool(key::k_hasNextVertex, true);
+            out.Vector(key::k_nextVertex, chain->m_nextVertex);
         }
         break;
     }
@@ -783,11 +768,11 @@ void DescribeShape(const b2Shape* shape, Members& out)
 /// is each kind's own.
 template <typename Joint> void AddLimitAndMotor(const Joint* joint, Members& out)
 {
-    out.Bool("enableLimit", joint->IsLimitEnabled());
-    out.Float("lowerLimit", joint->GetLowerLimit());
-    out.Float("upperLimit", joint->GetUpperLimit());
-    out.Bool("enableMotor", joint->IsMotorEnabled());
-    out.Float("motorSpeed", joint->GetMotorSpeed());
+    out.Bool(key::k_enableLimit, joint->IsLimitEnabled());
+    out.Float(key::k_lowerLimit, joint->GetLowerLimit());
+    out.Float(key::k_upperLimit, joint->GetUpperLimit());
+    out.Bool(key::k_enableMotor, joint->IsMotorEnabled());
+    out.Float(key::k_motorSpeed, joint->GetMotorSpeed());
 }
 
 void AddSpring(const compat::Spring& spring, const char* frequencyKey, const char* dampingRatioKey,
@@ -801,28 +786,23 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
 {
     b2Body* bodyA = joint->GetBodyA();
     b2Body* bodyB = joint->GetBodyB();
-    out.Int("bodyA", IndexOf(writer.m_bodyIndex, bodyA));
-    out.Int("bodyB", IndexOf(writer.m_bodyIndex, bodyB));
+    out.Int(key::k_bodyA, IndexOf(writer.m_bodyIndex, bodyA));
+    out.Int(key::k_bodyB, IndexOf(writer.m_bodyIndex, bodyB));
     if (joint->GetCollideConnected())
     {
-        out.Bool("collideConnected", true);
+        out.Bool(key::k_collideConnected, true);
     }
     AddName(writer.m_jointNames, joint, out);
 
-    b2JointType type = joint->GetType();
-    if (type == e_distanceJoint && compat::GetDistanceKind(static_cast<b2DistanceJoint*>(joint)) ==
-                                       compat::DistanceKind::e_rope)
-    {
-        type = e_ropeJoint;
-    }
-    const char* typeName = JointTypeName(type);
+    const b2JointType type = worldjson::WrittenJointType(joint);
+    const char* typeName = worldjson::JointKindName(type);
     if (typeName == nullptr)
     {
         writer.Say(WorldJsonMessage::e_skipped,
                    "Unknown joint type not stored in snapshot : " + std::to_string(int(type)));
         return;
     }
-    out.String("type", typeName, std::strlen(typeName));
+    out.String(key::k_type, typeName, std::strlen(typeName));
     // The local anchors as the joint keeps them: recovering them from its world anchors would
     // lose their low bits, and a document written again would differ.
     b2Vec2 anchors[2] = {b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f)};
@@ -858,8 +838,8 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
     }
     if (hasAnchors)
     {
-        out.Vector("anchorA", anchors[0]);
-        out.Vector("anchorB", anchors[1]);
+        out.Vector(key::k_anchorA, anchors[0]);
+        out.Vector(key::k_anchorB, anchors[1]);
     }
 
     switch (type)
@@ -869,27 +849,27 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
         b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
         // The joint's own reference angle: recovering it from the body angles and the joint
         // angle would lose its low bits once the bodies have turned far.
-        out.Float("refAngle", revolute->GetReferenceAngle());
-        out.Float("jointSpeed", revolute->GetJointSpeed());
+        out.Float(key::k_refAngle, revolute->GetReferenceAngle());
+        out.Float(key::k_jointSpeed, revolute->GetJointSpeed());
         AddLimitAndMotor(revolute, out);
-        out.Float("maxMotorTorque", revolute->GetMaxMotorTorque());
+        out.Float(key::k_maxMotorTorque, revolute->GetMaxMotorTorque());
         break;
     }
     case e_prismaticJoint:
     {
         b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-        out.Vector("localAxisA",
+        out.Vector(key::k_localAxisA,
                    AxisNormalisedTo(joint->GetBodyA()->GetWorld(), prismatic->GetLocalAxisA()));
-        out.Float("refAngle", prismatic->GetReferenceAngle());
+        out.Float(key::k_refAngle, prismatic->GetReferenceAngle());
         AddLimitAndMotor(prismatic, out);
-        out.Float("maxMotorForce", prismatic->GetMaxMotorForce());
+        out.Float(key::k_maxMotorForce, prismatic->GetMaxMotorForce());
         break;
     }
     case e_distanceJoint:
     {
         b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
-        out.Float("length", distance->GetLength());
-        AddSpring(compat::GetDistanceSpring(distance), "frequency", "dampingRatio", out);
+        out.Float(key::k_length, distance->GetLength());
+        AddSpring(compat::GetDistanceSpring(distance), key::k_frequency, key::k_dampingRatio, out);
         break;
     }
     case e_pulleyJoint:
@@ -897,53 +877,54 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
         b2PulleyJoint* pulley = static_cast<b2PulleyJoint*>(joint);
         const b2Vec2 groundA = pulley->GetGroundAnchorA();
         const b2Vec2 groundB = pulley->GetGroundAnchorB();
-        out.Vector("groundAnchorA", groundA);
-        out.Vector("groundAnchorB", groundB);
+        out.Vector(key::k_groundAnchorA, groundA);
+        out.Vector(key::k_groundAnchorB, groundB);
         // Measured to the anchors as written, which a read world has as its own.
-        out.Float("lengthA", (groundA - bodyA->GetWorldPoint(anchors[0])).Length());
-        out.Float("lengthB", (groundB - bodyB->GetWorldPoint(anchors[1])).Length());
-        out.Float("ratio", pulley->GetRatio());
+        out.Float(key::k_lengthA, (groundA - bodyA->GetWorldPoint(anchors[0])).Length());
+        out.Float(key::k_lengthB, (groundB - bodyB->GetWorldPoint(anchors[1])).Length());
+        out.Float(key::k_ratio, pulley->GetRatio());
         break;
     }
     case e_mouseJoint:
     {
         b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
-        out.Vector("target", mouse->GetTarget());
-        out.Vector("anchorB", StableWorldPoint(bodyB, joint->GetAnchorB()));
-        out.Float("maxForce", mouse->GetMaxForce());
-        AddSpring(compat::GetMouseSpring(mouse), "frequency", "dampingRatio", out);
+        out.Vector(key::k_target, mouse->GetTarget());
+        out.Vector(key::k_anchorB, StableWorldPoint(bodyB, joint->GetAnchorB()));
+        out.Float(key::k_maxForce, mouse->GetMaxForce());
+        AddSpring(compat::GetMouseSpring(mouse), key::k_frequency, key::k_dampingRatio, out);
         break;
     }
     case e_gearJoint:
     {
         b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
-        out.Int("joint1", IndexOf(writer.m_jointIndex, gear->GetJoint1()));
-        out.Int("joint2", IndexOf(writer.m_jointIndex, gear->GetJoint2()));
-        out.Put("ratio", NumberOrHex(gear->GetRatio(), true));
+        out.Int(key::k_joint1, IndexOf(writer.m_jointIndex, gear->GetJoint1()));
+        out.Int(key::k_joint2, IndexOf(writer.m_jointIndex, gear->GetJoint2()));
+        out.Put(key::k_ratio, NumberOrHex(gear->GetRatio(), true));
         break;
     }
     case e_wheelJoint:
     {
         b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
-        out.Vector("localAxisA", wheel->GetLocalAxisA());
-        out.Bool("enableMotor", wheel->IsMotorEnabled());
-        out.Float("motorSpeed", wheel->GetMotorSpeed());
-        out.Float("maxMotorTorque", wheel->GetMaxMotorTorque());
-        AddSpring(compat::GetWheelSpring(wheel), "springFrequency", "springDampingRatio", out);
+        out.Vector(key::k_localAxisA, wheel->GetLocalAxisA());
+        out.Bool(key::k_enableMotor, wheel->IsMotorEnabled());
+        out.Float(key::k_motorSpeed, wheel->GetMotorSpeed());
+        out.Float(key::k_maxMotorTorque, wheel->GetMaxMotorTorque());
+        AddSpring(compat::GetWheelSpring(wheel), key::k_springFrequency, key::k_springDampingRatio,
+                  out);
         break;
     }
     case e_weldJoint:
-        out.Float("refAngle", static_cast<b2WeldJoint*>(joint)->GetReferenceAngle());
+        out.Float(key::k_refAngle, static_cast<b2WeldJoint*>(joint)->GetReferenceAngle());
         break;
     case e_frictionJoint:
     {
         b2FrictionJoint* friction = static_cast<b2FrictionJoint*>(joint);
-        out.Float("maxForce", friction->GetMaxForce());
-        out.Float("maxTorque", friction->GetMaxTorque());
+        out.Float(key::k_maxForce, friction->GetMaxForce());
+        out.Float(key::k_maxTorque, friction->GetMaxTorque());
         break;
     }
     case e_ropeJoint:
-        out.Float("maxLength", static_cast<b2DistanceJoint*>(joint)->GetMaxLength());
+        out.Float(key::k_maxLength, static_cast<b2DistanceJoint*>(joint)->GetMaxLength());
         break;
     default:
         break;
@@ -1394,20 +1375,20 @@ private:
             else
             {
                 Members vector(m_writer.m_numericFloats);
-                vector.Float("x", member.vector.x);
-                vector.Float("y", member.vector.y);
+                vector.Float(key::k_x, member.vector.x);
+                vector.Float(key::k_y, member.vector.y);
                 Object(vector);
             }
             break;
         case Member::e_points:
             WriteWithIndent('{');
             ++m_depth;
-            WriteIndentedKey("x");
+            WriteIndentedKey(key::k_x);
             m_text += " : ";
             PointArray(member, &b2Vec2::x);
             m_text += ',';
             CommentAfter(nullptr);
-            WriteIndentedKey("y");
+            WriteIndentedKey(key::k_y);
             m_text += " : ";
             PointArray(member, &b2Vec2::y);
             CommentAfter(nullptr);
@@ -1714,9 +1695,9 @@ const char* LeftText(BodyState state)
     switch (state)
     {
     case BodyState::e_notFinite:
-        return "left the finite range";
+        return worldjson::k_leftFiniteRangeText;
     case BodyState::e_outside:
-        return "left the limits";
+        return worldjson::k_leftLimitsText;
     case BodyState::e_within:
         break;
     }
@@ -1813,15 +1794,15 @@ void WorldJsonSerializer::PutVector(const char* key, b2Vec2 vector, Json::Value&
         }
         else
         {
-            PutFloat("x", vector.x, target[key]);
-            PutFloat("y", vector.y, target[key]);
+            PutFloat(key::k_x, vector.x, target[key]);
+            PutFloat(key::k_y, vector.y, target[key]);
         }
         return;
     }
     const Json::ArrayIndex i = Json::ArrayIndex(index);
     Json::Value& list = target[key];
-    list["x"][i] = JsonOf(ListScalar(vector.x, m_numericFloats));
-    list["y"][i] = JsonOf(ListScalar(vector.y, m_numericFloats));
+    list[key::k_x][i] = JsonOf(ListScalar(vector.x, m_numericFloats));
+    list[key::k_y][i] = JsonOf(ListScalar(vector.y, m_numericFloats));
 }
 
 Json::Value WorldJsonSerializer::WorldToValue(b2World* world)

@@ -24,6 +24,8 @@
 #ifndef WORLD_JSON_SERIALIZER_H
 #define WORLD_JSON_SERIALIZER_H
 
+#include "WorldJsonFormat.h"
+
 #include <box2d/box2d.h>
 #include <json/json.h>
 
@@ -32,66 +34,8 @@
 #include <string>
 #include <vector>
 
-/// What the reader builds. Every world it returns can be stepped for as long as one likes, with
-/// any solver settings, without Box2D aborting or computing with infinities: each number it
-/// passes on is finite and within these bounds, and the shapes and joints are ones Box2D can
-/// collide and solve. An entry (body, fixture, joint) that breaks one is skipped with one
-/// message naming it and the reason; the rest of the document is built. A world "gravity"
-/// outside them reads as zero, with a message.
-///
-/// - Lengths and coordinates, in metres: body positions, shape points, radii, ghost vertices,
-///   centres of mass, joint anchors, ground anchors and targets, joint lengths and translation
-///   limits: at most k_maxLength in size (radii and lengths also not negative).
-///   Pulley lengths, which the writer measures from ground anchor to body anchor, up to
-///   k_maxPulleyLength.
-/// - Speeds: linear (m/s) and angular (rad/s) velocities, motor speeds: at most k_maxSpeed.
-/// - Angles (rad): body angles, reference angles, angle limits: at most k_maxAngle in size.
-/// - Gravity (m/s^2): each component at most k_maxGravity in size.
-/// - Factors without unit: gravity scale, gear and pulley ratios at most k_maxFactor in size;
-///   friction, restitution and spring damping ratios from 0 to k_maxFactor (friction mixes as
-///   the square root of a product, which is NaN for a negative one).
-/// - Rates (1/s, Hz): linear and angular damping, spring frequencies: from 0 to k_maxRate
-///   (a frequency of 0 or less is no spring, as in 2.3; a spring's frequency at least
-///   k_minFrequency, below which its softness term overflows).
-/// - Pulley and gear ratios: at least k_minRatio in size (the ratio squared times an inverse mass
-///   would underflow the joint's mass to a denormal, whose inverse is infinite).
-/// - A wheel joint's axis: Box2D uses it as given, so one whose length is neither 0 (no axis)
-///   nor 1 (within k_axisTolerance) is normalised, with a message.
-/// - Mass (kg) and density (kg/m^2): from 0 to k_maxMass, and a dynamic body's mass, where not 0
-///   (which Box2D reads as 1 kg), at least k_minMass; rotational inertia (kg m^2) from 0 to
-///   k_maxInertia, and where it is kept (above 0, rotation not fixed) at least k_minInertia about
-///   the centre of mass (below, 1/I overflows the joints' and contacts' mass matrices).
-/// - Joints on dynamic bodies: the sum over its bodies of 1/m + |r|^2/I, r from the centre of mass
-///   to the anchor (the largest entry of the joint's mass matrix, in 1/kg), at most
-///   k_maxInverseMass, so that the solver's determinants stay finite.
-/// - Forces (N) and torques (N m) of motors, friction and mouse joints: from 0 to k_maxForce.
-/// - Shapes: polygons of 3 to 8 distinct points with an area; chains and edges whose
-///   consecutive points lie farther apart than b2_linearSlop.
-/// - Joints: two different bodies that were built; prismatic translation limits in order; a
-///   pulley ratio that is not 0; gear joints coupling two revolute or prismatic joints read
-///   before, of active bodies, whose bodies B are dynamic and different.
-/// Coordinates up to 2048 m have a float spacing of at most 2^-13 m (0.12 mm), a tenth of the
-/// tolerance (a quarter of b2_linearSlop, 1.25 mm) to which Box2D's time of impact converges;
-/// farther out, the coarser spacing keeps it from converging and stepping slows down many times.
-constexpr float k_maxLength = 2048.0f;
-constexpr float k_maxPulleyLength = 5.0f * k_maxLength;
-constexpr float k_maxSpeed = 1.0e4f;
-constexpr float k_maxAngle = 1.0e5f;
-constexpr float k_maxGravity = 1.0e4f;
-constexpr float k_maxFactor = 1.0e3f;
-constexpr float k_maxRate = 1.0e4f;
-constexpr float k_maxMass = 1.0e9f;
-constexpr float k_maxInertia = 4.0f * k_maxMass * k_maxLength * k_maxLength;
-constexpr float k_maxForce = 1.0e15f;
-constexpr float k_minMass = 1.0f / k_maxMass;
-constexpr float k_minInertia = 1.0e-12f;
-constexpr float k_maxInverseMass = 1.0e12f;
-constexpr float k_minFrequency = 1.0e-3f;
-constexpr float k_minRatio = 1.0f / k_maxFactor;
-constexpr float k_axisTolerance = 1.0e-4f;
-
 /// Where a body's state (position, angle, velocities, which stepping changes) stands against the
-/// limits above.
+/// limits (WorldJsonFormat.h).
 enum class BodyState
 {
     e_within,    ///< finite and within the limits
@@ -106,10 +50,6 @@ const char* LeftText(BodyState state);
 /// the gear joints that couple it (a gear reads all four of its bodies, which a disabled body
 /// is not among), each after `goodbye(gear)` if given. The rest of the world steps on.
 void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& goodbye = nullptr);
-
-/// FileToWorld reads at most this many bytes from a file that is not a regular one (a pipe, a
-/// device such as /dev/zero); a directory it does not read at all.
-constexpr size_t k_maxStreamBytes = size_t(64) << 20;
 
 /// Empty when the reader would keep `joint` as far as the masses of its bodies go (the
 /// k_maxInverseMass rule above); else the reason, as the reader says it. For programs that

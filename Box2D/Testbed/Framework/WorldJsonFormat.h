@@ -1,0 +1,385 @@
+// WorldJsonFormat: the world JSON format itself, written once. Every member key, every member's
+// default, the names of body types, shape kinds and joint kinds, how floats and vectors are
+// encoded, the limits of what the reader builds and the texts that say a limit is broken. The
+// writer, the reader and the worldjson tool take them from here; a key spelt wrong does not
+// compile.
+//
+// A document is one object, the world; its "body" array holds body objects, each with a
+// "fixture" array of fixture objects, each holding one shape object under its kind's key; its
+// "joint" array holds joint objects, whose "type" names their kind. Vectors are objects with
+// "x" and "y" (the zero vector may be the integer 0); a vector list is one object whose "x" and
+// "y" are arrays. Nothing here depends on GL or GLUT.
+
+#ifndef WORLD_JSON_FORMAT_H
+#define WORLD_JSON_FORMAT_H
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+/// What the reader builds. Every world it returns can be stepped for as long as one likes, with
+/// any solver settings, without Box2D aborting or computing with infinities: each number it
+/// passes on is finite and within these bounds, and the shapes and joints are ones Box2D can
+/// collide and solve. An entry (body, fixture, joint) that breaks one is skipped with one
+/// message naming it and the reason; the rest of the document is built. A world "gravity"
+/// outside them reads as zero, with a message.
+///
+/// - Lengths and coordinates, in metres: body positions, shape points, radii, ghost vertices,
+///   centres of mass, joint anchors, ground anchors and targets, joint lengths and translation
+///   limits: at most k_maxLength in size (radii and lengths also not negative).
+///   Pulley lengths, which the writer measures from ground anchor to body anchor, up to
+///   k_maxPulleyLength.
+/// - Speeds: linear (m/s) and angular (rad/s) velocities, motor speeds: at most k_maxSpeed.
+/// - Angles (rad): body angles, reference angles, angle limits: at most k_maxAngle in size.
+/// - Gravity (m/s^2): each component at most k_maxGravity in size.
+/// - Factors without unit: gravity scale, gear and pulley ratios at most k_maxFactor in size;
+///   friction, restitution and spring damping ratios from 0 to k_maxFactor (friction mixes as
+///   the square root of a product, which is NaN for a negative one).
+/// - Rates (1/s, Hz): linear and angular damping, spring frequencies: from 0 to k_maxRate
+///   (a frequency of 0 or less is no spring, as in 2.3; a spring's frequency at least
+///   k_minFrequency, below which its softness term overflows).
+/// - Pulley and gear ratios: at least k_minRatio in size (the ratio squared times an inverse mass
+///   would underflow the joint's mass to a denormal, whose inverse is infinite).
+/// - A wheel joint's axis: Box2D uses it as given, so one whose length is neither 0 (no axis)
+///   nor 1 (within k_axisTolerance) is normalised, with a message.
+/// - Mass (kg) and density (kg/m^2): from 0 to k_maxMass, and a dynamic body's mass, where not 0
+///   (which Box2D reads as 1 kg), at least k_minMass; rotational inertia (kg m^2) from 0 to
+///   k_maxInertia, and where it is kept (above 0, rotation not fixed) at least k_minInertia about
+///   the centre of mass (below, 1/I overflows the joints' and contacts' mass matrices).
+/// - Joints on dynamic bodies: the sum over its bodies of 1/m + |r|^2/I, r from the centre of mass
+///   to the anchor (the largest entry of the joint's mass matrix, in 1/kg), at most
+///   k_maxInverseMass, so that the solver's determinants stay finite.
+/// - Forces (N) and torques (N m) of motors, friction and mouse joints: from 0 to k_maxForce.
+/// - Shapes: polygons of 3 to 8 distinct points with an area; chains and edges whose
+///   consecutive points lie farther apart than b2_linearSlop.
+/// - Joints: two different bodies that were built; prismatic translation limits in order; a
+///   pulley ratio that is not 0; gear joints coupling two revolute or prismatic joints read
+///   before, of active bodies, whose bodies B are dynamic and different.
+/// Coordinates up to 2048 m have a float spacing of at most 2^-13 m (0.12 mm), a tenth of the
+/// tolerance (a quarter of b2_linearSlop, 1.25 mm) to which Box2D's time of impact converges;
+/// farther out, the coarser spacing keeps it from converging and stepping slows down many times.
+constexpr float k_maxLength = 2048.0f;
+constexpr float k_maxPulleyLength = 5.0f * k_maxLength;
+constexpr float k_maxSpeed = 1.0e4f;
+constexpr float k_maxAngle = 1.0e5f;
+constexpr float k_maxGravity = 1.0e4f;
+constexpr float k_maxFactor = 1.0e3f;
+constexpr float k_maxRate = 1.0e4f;
+constexpr float k_maxMass = 1.0e9f;
+constexpr float k_maxInertia = 4.0f * k_maxMass * k_maxLength * k_maxLength;
+constexpr float k_maxForce = 1.0e15f;
+constexpr float k_minMass = 1.0f / k_maxMass;
+constexpr float k_minInertia = 1.0e-12f;
+constexpr float k_maxInverseMass = 1.0e12f;
+constexpr float k_minFrequency = 1.0e-3f;
+constexpr float k_minRatio = 1.0f / k_maxFactor;
+constexpr float k_axisTolerance = 1.0e-4f;
+
+/// FileToWorld reads at most this many bytes from a file that is not a regular one (a pipe, a
+/// device such as /dev/zero); a directory it does not read at all.
+constexpr size_t k_maxStreamBytes = size_t(64) << 20;
+
+namespace worldjson
+{
+
+/// Every member key of the format. One constant per key; a key that several objects share
+/// ("allowSleep" of the world and of a body, "name", "type", "vertices", ...) is one constant.
+namespace key
+{
+// The world.
+inline constexpr char k_gravity[] = "gravity";
+inline constexpr char k_allowSleep[] = "allowSleep"; ///< also a body's
+inline constexpr char k_autoClearForces[] = "autoClearForces";
+inline constexpr char k_warmStarting[] = "warmStarting";
+inline constexpr char k_continuousPhysics[] = "continuousPhysics";
+inline constexpr char k_subStepping[] = "subStepping";
+inline constexpr char k_body[] = "body";
+inline constexpr char k_joint[] = "joint";
+// Bodies, fixtures and joints.
+inline constexpr char k_name[] = "name";
+inline constexpr char k_type[] = "type";
+// A body.
+inline constexpr char k_position[] = "position";
+inline constexpr char k_angle[] = "angle";
+inline constexpr char k_linearVelocity[] = "linearVelocity";
+inline constexpr char k_angularVelocity[] = "angularVelocity";
+inline constexpr char k_linearDamping[] = "linearDamping";
+inline constexpr char k_angularDamping[] = "angularDamping";
+inline constexpr char k_gravityScale[] = "gravityScale";
+inline constexpr char k_massDataMass[] = "massData-mass";
+inline constexpr char k_massDataCenter[] = "massData-center";
+inline constexpr char k_massDataI[] = "massData-I";
+inline constexpr char k_bullet[] = "bullet";
+inline constexpr char k_awake[] = "awake";
+inline constexpr char k_active[] = "active";
+inline constexpr char k_fixedRotation[] = "fixedRotation";
+inline constexpr char k_fixture[] = "fixture";
+// A fixture, and the key of its shape object (the shape's kind).
+inline constexpr char k_restitution[] = "restitution";
+inline constexpr char k_friction[] = "friction"; ///< also a joint kind's name
+inline constexpr char k_density[] = "density";
+inline constexpr char k_sensor[] = "sensor";
+inline constexpr char k_filterCategoryBits[] = "filter-categoryBits";
+inline constexpr char k_filterMaskBits[] = "filter-maskBits";
+inline constexpr char k_filterGroupIndex[] = "filter-groupIndex";
+inline constexpr char k_circle[] = "circle";
+inline constexpr char k_edge[] = "edge";
+inline constexpr char k_loop[] = "loop"; ///< read only: a closed chain, written as "chain"
+inline constexpr char k_chain[] = "chain";
+inline constexpr char k_polygon[] = "polygon";
+// Shapes.
+inline constexpr char k_radius[] = "radius";
+inline constexpr char k_center[] = "center";
+inline constexpr char k_vertex0[] = "vertex0";
+inline constexpr char k_vertex1[] = "vertex1";
+inline constexpr char k_vertex2[] = "vertex2";
+inline constexpr char k_vertex3[] = "vertex3";
+inline constexpr char k_hasVertex0[] = "hasVertex0";
+inline constexpr char k_hasVertex3[] = "hasVertex3";
+inline constexpr char k_oneSided[] = "oneSided";
+inline constexpr char k_vertices[] = "vertices";
+inline constexpr char k_hasPrevVertex[] = "hasPrevVertex";
+inline constexpr char k_hasNextVertex[] = "hasNextVertex";
+inline constexpr char k_prevVertex[] = "prevVertex";
+inline constexpr char k_nextVertex[] = "nextVertex";
+// Vectors and vector lists.
+inline constexpr char k_x[] = "x";
+inline constexpr char k_y[] = "y";
+// Joints.
+inline constexpr char k_bodyA[] = "bodyA";
+inline constexpr char k_bodyB[] = "bodyB";
+inline constexpr char k_collideConnected[] = "collideConnected";
+inline constexpr char k_anchorA[] = "anchorA";
+inline constexpr char k_anchorB[] = "anchorB";
+inline constexpr char k_refAngle[] = "refAngle";
+inline constexpr char k_jointSpeed[] = "jointSpeed"; ///< written, never read
+inline constexpr char k_enableLimit[] = "enableLimit";
+inline constexpr char k_lowerLimit[] = "lowerLimit";
+inline constexpr char k_upperLimit[] = "upperLimit";
+inline constexpr char k_enableMotor[] = "enableMotor";
+inline constexpr char k_motorSpeed[] = "motorSpeed";
+inline constexpr char k_maxMotorTorque[] = "maxMotorTorque";
+inline constexpr char k_maxMotorForce[] = "maxMotorForce";
+inline constexpr char k_localAxisA[] = "localAxisA";
+inline constexpr char k_localAxis1[] = "localAxis1"; ///< read only: the older "localAxisA"
+inline constexpr char k_length[] = "length";
+inline constexpr char k_frequency[] = "frequency";
+inline constexpr char k_dampingRatio[] = "dampingRatio";
+inline constexpr char k_groundAnchorA[] = "groundAnchorA";
+inline constexpr char k_groundAnchorB[] = "groundAnchorB";
+inline constexpr char k_lengthA[] = "lengthA";
+inline constexpr char k_lengthB[] = "lengthB";
+inline constexpr char k_ratio[] = "ratio";
+inline constexpr char k_target[] = "target";
+inline constexpr char k_maxForce[] = "maxForce";
+inline constexpr char k_joint1[] = "joint1";
+inline constexpr char k_joint2[] = "joint2";
+inline constexpr char k_springFrequency[] = "springFrequency";
+inline constexpr char k_springDampingRatio[] = "springDampingRatio";
+inline constexpr char k_maxTorque[] = "maxTorque";
+inline constexpr char k_maxLength[] = "maxLength";
+} // namespace key
+
+/// What a member that a document leaves out (or holds as null) reads as, and the value the
+/// writer leaves it out at where it leaves one out. Members not named here read as 0, false,
+/// the zero vector or the empty string; the world's flags ("allowSleep", "autoClearForces",
+/// "warmStarting", "continuousPhysics", "subStepping") read as false, unlike a new Box2D world.
+namespace defaults
+{
+inline constexpr int k_bodyType = 0; ///< a static body
+inline constexpr float k_gravityScale = 1.0f;
+inline constexpr bool k_bodyAllowSleep = true;
+inline constexpr bool k_active = true;
+inline constexpr bool k_worldFlag = false; ///< each of the world's flags
+inline constexpr int k_filterCategoryBits = 0x0001;
+inline constexpr int k_filterMaskBits = 0xFFFF;
+inline constexpr int k_filterGroupIndex = 0;
+} // namespace defaults
+
+/// The JSON kind of a member's value, as far as the format's defaults go.
+enum class ValueKind
+{
+    e_float,  ///< the float encoding
+    e_int,    ///< a JSON integer
+    e_bool,   ///< a JSON boolean
+    e_vector, ///< the vector encoding (its default, the zero vector, is written as 0)
+    e_string, ///< a JSON string (its default is the empty string)
+};
+
+/// A member that the writer leaves out while it holds `value` (for e_bool, 0 or 1; for e_vector
+/// and e_string, always 0: the zero vector, the empty string), which the reader then reads.
+struct OmittedMember
+{
+    const char* key;
+    ValueKind kind;
+    double value;
+};
+
+/// Every member the writer may leave out, with its default.
+struct OmittedMembers
+{
+    const OmittedMember* first;
+    size_t count;
+    const OmittedMember* begin() const { return first; }
+    const OmittedMember* end() const { return first + count; }
+};
+OmittedMembers AllOmittedMembers();
+/// The member `key` (of any object) that the writer leaves out at its default, or null.
+const OmittedMember* FindOmittedMember(const char* key);
+
+/// The names of the body types, indexed by b2BodyType ("static", "kinematic", "dynamic").
+inline constexpr const char* k_bodyTypeNames[] = {"static", "kinematic", "dynamic"};
+/// The name of body type `type`, or null when it is none of them.
+const char* BodyTypeName(int type);
+/// The line comment the writer puts after a body's "type" ("//static", ...), or null.
+const char* BodyTypeComment(int type);
+
+/// The shape kinds' keys, indexed by b2Shape::Type.
+inline constexpr const char* k_shapeKindNames[] = {key::k_circle, key::k_edge, key::k_polygon,
+                                                   key::k_chain};
+/// The key of the shape of `type`, or null when the format has no such kind.
+const char* ShapeKindName(int type);
+/// Every key a fixture's shape may be read from, in the order the reader looks for them.
+inline constexpr const char* k_shapeKeys[] = {key::k_circle, key::k_edge, key::k_loop, key::k_chain,
+                                              key::k_polygon};
+
+/// The format's joint kinds, the values of a joint's "type", in the order of b2JointType from
+/// e_revoluteJoint to e_ropeJoint (the kinds' order wherever they are listed).
+inline constexpr const char* k_jointKindNames[] = {
+    "revolute", "prismatic", "distance", "pulley",        "mouse",
+    "gear",     "wheel",     "weld",     key::k_friction, "rope"};
+/// The format's name of joint type `type`, or null where the format has no kind (unknown and
+/// motor joints).
+const char* JointKindName(b2JointType type);
+/// The type `joint` is written as: its own, but e_ropeJoint for a distance joint that reads
+/// back as a rope (Box2D 2.4 makes ropes as distance joints).
+b2JointType WrittenJointType(b2Joint* joint);
+/// The format's name of the kind `joint` is written as (a "rope", say); null where the format
+/// has no kind.
+const char* JointKindName(b2Joint* joint);
+/// The b2JointType of the kind `name`, or e_unknownJoint when the format has none.
+b2JointType JointTypeOfKind(const char* name);
+
+/// The kinds of object a document holds, for the lists of the keys each may have.
+enum class ObjectKind
+{
+    e_world,
+    e_body,
+    e_fixture,
+    e_circle,
+    e_edge,
+    e_loop,
+    e_chain,
+    e_polygon,
+    e_vector,    ///< a vector, and a vector list ("x", "y")
+    e_revolute,  ///< the joint kinds, in k_jointKindNames' order: each list has every member
+    e_prismatic, ///< of its joints, those of all joints ("bodyA", "type", ...) included
+    e_distance,
+    e_pulley,
+    e_mouse,
+    e_gear,
+    e_wheel,
+    e_weld,
+    e_friction,
+    e_rope,
+};
+
+/// The keys an object of one kind may have.
+struct KeyList
+{
+    const char* const* first;
+    size_t count;
+    const char* const* begin() const { return first; }
+    const char* const* end() const { return first + count; }
+};
+/// Every key of the format that an object of `kind` may hold; a member under any other key is
+/// "not part of the format".
+KeyList KeysOf(ObjectKind kind);
+/// Whether `key` (`length` bytes, NULs among them maybe) is one of KeysOf(kind).
+bool IsKeyOf(ObjectKind kind, const char* key, size_t length);
+/// The object kind of a joint of type `type`, one that JointKindName names.
+ObjectKind JointObjectKind(b2JointType type);
+
+/// How one float is written. The float encoding of a member: a value equal to 0 or 1 as that
+/// JSON integer, any other as a JSON number (numeric mode) or as the string of its
+/// k_hexDigits-digit uppercase hexadecimal bit pattern (hex mode). Infinities and NaN are hex
+/// strings in both modes: jsoncpp would write them as 1e+9999 and null, which read back as
+/// another number or as missing. A reader accepts every form anywhere.
+enum class FloatForm
+{
+    e_zero,   ///< the integer 0
+    e_one,    ///< the integer 1
+    e_number, ///< a JSON number
+    e_hex,    ///< a hex string
+};
+
+/// Digits of a hex float.
+constexpr size_t k_hexDigits = 8;
+
+/// A float as a number (`numeric`) or as hex: a non-finite one always as hex. The gear ratio's
+/// encoding in both modes, with `numeric` true.
+inline FloatForm NumberOrHexForm(float value, bool numeric)
+{
+    return numeric && std::isfinite(value) ? FloatForm::e_number : FloatForm::e_hex;
+}
+
+/// The float encoding of a member.
+inline FloatForm MemberFloatForm(float value, bool numeric)
+{
+    if (value == 0.0f)
+    {
+        return FloatForm::e_zero;
+    }
+    if (value == 1.0f)
+    {
+        return FloatForm::e_one;
+    }
+    return NumberOrHexForm(value, numeric);
+}
+
+/// An element of a vector list's "x" or "y" array: a number or hex, but in hex mode the integer
+/// 0 for a value equal to 0.
+inline FloatForm ListFloatForm(float value, bool numeric)
+{
+    if (!numeric && value == 0.0f)
+    {
+        return FloatForm::e_zero;
+    }
+    return NumberOrHexForm(value, numeric);
+}
+
+/// The vector encoding writes a vector equal to (0, 0) as the integer 0, any other as an object
+/// of "x" and "y" in the float encoding.
+inline bool IsZeroVector(b2Vec2 vector)
+{
+    return vector.x == 0.0f && vector.y == 0.0f;
+}
+
+/// A number in a limit's message, as "%g" prints it ("2048", "1e+15").
+std::string LimitNumberText(float value);
+/// What member `key` says when its `value` must be finite, from `low` to `high` and, where not 0,
+/// at least `least` in size, and is not: "\"key\" is not finite", "\"key\" is negative" (for
+/// limits from 0), "\"key\" <value> is outside <low> to <high>", "\"key\" <value> is below
+/// <least>" (" in size" after it for a negative value). Empty when the value keeps its limits.
+std::string LimitProblem(const char* key, float value, float low, float high, float least = 0.0f);
+
+// What the writer says of a body or joint it leaves out, after its title ("body 3 \"crate\"").
+/// A body whose state left the limits (see BodyState in WorldJsonSerializer.h).
+inline constexpr char k_leftFiniteRangeText[] = "left the finite range";
+inline constexpr char k_leftLimitsText[] = "left the limits";
+/// A dynamic body whose mass or inertia (about its centre) the reader would not take.
+inline constexpr char k_massOutsideText[] = "has a mass outside the limits";
+inline constexpr char k_inertiaOutsideText[] = "has a rotational inertia outside the limits";
+/// A mouse joint whose anchor or target, as written, lies outside the limits.
+inline constexpr char k_worldPointOutsideText[] = "has a world point outside the limits";
+/// A joint whose body (or, for a gear, joint) is left out.
+inline constexpr char k_joinsLeftOutText[] = "joins a body left out";
+/// The end of each such message.
+inline constexpr char k_notWrittenText[] = ", not written";
+
+} // namespace worldjson
+
+#endif

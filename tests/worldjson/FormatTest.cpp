@@ -1,0 +1,200 @@
+// The format's lists of keys and defaults against what the writer writes and the reader reads.
+
+#include "SampleWorld.h"
+#include "WorldJsonFormat.h"
+#include "WorldJsonSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using worldjson::ObjectKind;
+namespace key = worldjson::key;
+
+/// The object kind of a fixture's shape member `name`.
+ObjectKind ShapeKind(const std::string& name)
+{
+    const struct
+    {
+        const char* key;
+        ObjectKind kind;
+    } shapes[] = {{key::k_circle, ObjectKind::e_circle},
+                  {key::k_edge, ObjectKind::e_edge},
+                  {key::k_loop, ObjectKind::e_loop},
+                  {key::k_chain, ObjectKind::e_chain},
+                  {key::k_polygon, ObjectKind::e_polygon}};
+    for (const auto& shape : shapes)
+    {
+        if (name == shape.key)
+        {
+            return shape.kind;
+        }
+    }
+    ADD_FAILURE() << "no shape kind " << name;
+    return ObjectKind::e_circle;
+}
+
+/// Checks that every member of `object` (and of the objects in it) is a key of its kind, then
+/// adds each key of its kind that it lacks, as null.
+void CheckAndComplete(Json::Value& object, ObjectKind kind, const std::string& path)
+{
+    for (const std::string& name : object.getMemberNames())
+    {
+        EXPECT_TRUE(worldjson::IsKeyOf(kind, name.data(), name.size())) << path << "." << name;
+        Json::Value& member = object[name];
+        const bool entries = name == key::k_body || name == key::k_fixture || name == key::k_joint;
+        if (member.isArray() && entries)
+        {
+            const ObjectKind elements =
+                name == key::k_body ? ObjectKind::e_body : ObjectKind::e_fixture;
+            for (Json::ArrayIndex i = 0; i < member.size(); ++i)
+            {
+                Json::Value& element = member[i];
+                ObjectKind elementKind = elements;
+                if (name == key::k_joint)
+                {
+                    const b2JointType type =
+                        worldjson::JointTypeOfKind(element[key::k_type].asCString());
+                    ASSERT_NE(type, e_unknownJoint) << element[key::k_type];
+                    elementKind = worldjson::JointObjectKind(type);
+                }
+                CheckAndComplete(element, elementKind, path + "." + name + std::to_string(i));
+            }
+        }
+        else if (member.isObject())
+        {
+            const bool shape = kind == ObjectKind::e_fixture;
+            CheckAndComplete(member, shape ? ShapeKind(name) : ObjectKind::e_vector,
+                             path + "." + name);
+        }
+    }
+    for (const char* listed : worldjson::KeysOf(kind))
+    {
+        if (!object.isMember(listed))
+        {
+            object[listed] = Json::Value();
+        }
+    }
+}
+
+TEST(FormatKeys, WrittenMembersAreKeysOfTheirKindAndTheReaderKnowsEveryKey)
+{
+    for (const bool numeric : {true, false})
+    {
+        WorldJsonSerializer serializer(numeric);
+        std::unique_ptr<b2World> world(sample_world::Make(serializer));
+        Json::Value document = serializer.WorldToValue(world.get());
+        // The one kind the writer never writes: a closed chain read as a loop.
+        Json::Value loop;
+        const b2Vec2 points[] = {b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f), b2Vec2(1.0f, 1.0f)};
+        for (const b2Vec2 point : points)
+        {
+            loop[key::k_vertices][key::k_x].append(point.x);
+            loop[key::k_vertices][key::k_y].append(point.y);
+        }
+        Json::Value fixture;
+        fixture[key::k_loop] = loop;
+        document[key::k_body][0][key::k_fixture].append(fixture);
+
+        CheckAndComplete(document, ObjectKind::e_world, "world");
+
+        std::vector<std::string> unknown;
+        WorldJsonSerializer reader(numeric);
+        reader.SetMessageHandler(
+            [&unknown](const WorldJsonMessage& message)
+            {
+                if (message.text.find("not part of the format") != std::string::npos)
+                {
+                    unknown.push_back(message.text);
+                }
+            });
+        std::unique_ptr<b2World> read(reader.ValueToWorld(document));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(unknown, std::vector<std::string>());
+    }
+}
+
+TEST(FormatKeys, EveryJointKindHasAKeyList)
+{
+    for (const char* name : worldjson::k_jointKindNames)
+    {
+        const b2JointType type = worldjson::JointTypeOfKind(name);
+        ASSERT_NE(type, e_unknownJoint) << name;
+        EXPECT_STREQ(worldjson::JointKindName(type), name);
+        const worldjson::KeyList keys = worldjson::KeysOf(worldjson::JointObjectKind(type));
+        EXPECT_TRUE(worldjson::IsKeyOf(worldjson::JointObjectKind(type), "bodyA", 5)) << name;
+        EXPECT_GT(keys.count, 5u) << name;
+    }
+    EXPECT_EQ(worldjson::JointKindName(e_motorJoint), nullptr);
+    EXPECT_EQ(worldjson::JointKindName(e_unknownJoint), nullptr);
+}
+
+TEST(FormatDefaults, MembersLeftOutHoldTheFormatsDefaults)
+{
+    using worldjson::ValueKind;
+    const struct
+    {
+        const char* key;
+        ValueKind kind;
+        double value;
+    } cases[] = {
+        {"name", ValueKind::e_string, 0},
+        {"gravityScale", ValueKind::e_float, 1},
+        {"linearDamping", ValueKind::e_float, 0},
+        {"allowSleep", ValueKind::e_bool, 1},
+        {"active", ValueKind::e_bool, 1},
+        {"awake", ValueKind::e_bool, 0},
+        {"massData-center", ValueKind::e_vector, 0},
+        {"friction", ValueKind::e_float, 0},
+        {"filter-categoryBits", ValueKind::e_int, 1},
+        {"filter-maskBits", ValueKind::e_int, 65535},
+        {"filter-groupIndex", ValueKind::e_int, 0},
+        {"collideConnected", ValueKind::e_bool, 0},
+        {"hasPrevVertex", ValueKind::e_bool, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const worldjson::OmittedMember* member = worldjson::FindOmittedMember(c.key);
+        ASSERT_NE(member, nullptr) << c.key;
+        EXPECT_EQ(member->kind, c.kind) << c.key;
+        EXPECT_EQ(member->value, c.value) << c.key;
+    }
+    // Always written.
+    for (const char* always : {"type", "position", "angle", "gravity", "vertices", "refAngle"})
+    {
+        EXPECT_EQ(worldjson::FindOmittedMember(always), nullptr) << always;
+    }
+}
+
+TEST(FormatLimits, ProblemTexts)
+{
+    const struct
+    {
+        float value;
+        float low;
+        float high;
+        float least;
+        const char* text;
+    } cases[] = {
+        {1.0f, 0.0f, 2.0f, 0.0f, ""},
+        {INFINITY, 0.0f, 2.0f, 0.0f, "\"m\" is not finite"},
+        {NAN, -2.0f, 2.0f, 0.0f, "\"m\" is not finite"},
+        {-1.0f, 0.0f, 2.0f, 0.0f, "\"m\" is negative"},
+        {3.0f, -2.0f, 2.0f, 0.0f, "\"m\" 3 is outside -2 to 2"},
+        {0.0f, -2.0f, 2.0f, 0.5f, ""},
+        {0.25f, -2.0f, 2.0f, 0.5f, "\"m\" 0.25 is below 0.5"},
+        {-0.25f, -2.0f, 2.0f, 0.5f, "\"m\" -0.25 is below 0.5 in size"},
+        {2048.5f, -2048.0f, 2048.0f, 0.0f, "\"m\" 2048.5 is outside -2048 to 2048"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(worldjson::LimitProblem("m", c.value, c.low, c.high, c.least), c.text);
+    }
+}
+
+} // namespace
