@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <type_traits>
@@ -2612,40 +2613,81 @@ bool ParseDocument(std::string_view text, Json::Value& value, std::string& repor
 }
 
 /// A text with the bytes after it that simdjson reads past its end (zeros). Only the padding
-/// is written when it is made: the text's own pages are touched when the text is put in.
+/// is written when it is made: the text's own pages are touched when the text is put in. A
+/// large text has pages of its own, given back to the system when it is released (from the
+/// heap it might be carved out of memory that others freed, and stay with the process).
 class PaddedText
 {
 public:
     PaddedText() = default;
     /// Room for `size` bytes; throws std::bad_alloc when there is not enough memory.
-    explicit PaddedText(size_t size)
-        : m_data(new char[size + simdjson::SIMDJSON_PADDING]), m_size(size)
+    explicit PaddedText(size_t size) : m_size(size), m_room(size + simdjson::SIMDJSON_PADDING)
     {
-        std::memset(m_data.get() + size, 0, simdjson::SIMDJSON_PADDING);
+        if (m_room >= k_mappedBytes)
+        {
+            void* pages = ::mmap(nullptr, m_room, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED)
+            {
+                throw std::bad_alloc();
+            }
+            m_data = static_cast<char*>(pages); // zeros already
+        }
+        else
+        {
+            m_data = new char[m_room];
+            std::memset(m_data + size, 0, simdjson::SIMDJSON_PADDING);
+        }
     }
     explicit PaddedText(std::string_view text) : PaddedText(text.size())
     {
-        std::memcpy(m_data.get(), text.data(), text.size());
+        std::memcpy(m_data, text.data(), text.size());
     }
+    PaddedText(PaddedText&& other) noexcept { *this = std::move(other); }
+    PaddedText& operator=(PaddedText&& other) noexcept
+    {
+        Release();
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_room, other.m_room);
+        return *this;
+    }
+    ~PaddedText() { Release(); }
 
-    char* Data() { return m_data.get(); }
+    char* Data() { return m_data; }
     size_t Size() const { return m_size; }
-    std::string_view View() const { return std::string_view(m_data.get(), m_size); }
+    std::string_view View() const { return std::string_view(m_data, m_size); }
     /// Keeps the first `size` bytes only.
     void Shrink(size_t size)
     {
-        m_size = std::min(size, m_size);
-        std::memset(m_data.get() + m_size, 0, simdjson::SIMDJSON_PADDING);
+        if (size < m_size)
+        {
+            m_size = size;
+            std::memset(m_data + m_size, 0, simdjson::SIMDJSON_PADDING);
+        }
     }
     void Release()
     {
-        m_data.reset();
+        if (m_data != nullptr && m_room >= k_mappedBytes)
+        {
+            ::munmap(m_data, m_room);
+        }
+        else
+        {
+            delete[] m_data;
+        }
+        m_data = nullptr;
         m_size = 0;
+        m_room = 0;
     }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    /// Texts from this size on have pages of their own.
+    static constexpr size_t k_mappedBytes = size_t(1) << 20;
+
+    char* m_data = nullptr;
     size_t m_size = 0;
+    size_t m_room = 0; ///< bytes held, the padding included
 };
 
 /// The `//` comments that BlankComments blanked, to put back where the text goes through the
