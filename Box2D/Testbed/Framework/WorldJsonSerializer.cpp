@@ -1888,3 +1888,30 @@ int WorldJsonSerializer::FindJoints(const std::string& name, std::vector<b2Joint
 {
     return FindAllIn(m_jointNames, name, joints);
 }
+
+const std::string* WorldJsonSerializer::NameEntry(b2Body* body) const
+{
+    return NameIn(m_bodyNames, body);
+}
+
+const std::string* WorldJsonSerializer::NameEntry(b2Fixture* fixture) const
+{
+    return NameIn(m_fixtureNames, fixture);
+}
+
+const std::string* WorldJsonSerializer::NameEntry(b2Joint* joint) const
+{
+    return NameIn(m_jointNames, joint);
+}
+
+int WorldJsonSerializer::WrittenIndex(b2Body* body) const
+{
+    const auto it = m_bodyIndex.find(body);
+    return it != m_bodyIndex.end() ? it->second : -1;
+}
+
+int WorldJsonSerializer::WrittenIndex(b2Joint* joint) const
+{
+    const auto it = m_jointIndex.find(joint);
+    return it != m_jointIndex.end() ? it->second : -1;
+}
