@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -129,6 +130,7 @@ struct Member
         e_joints,   ///< the array of the joints of `world`, gear joints last
     };
     const char* key;
+    size_t keyLength;
     Kind kind;
     Scalar scalar;
     const char* comment;
@@ -189,20 +191,24 @@ public:
     void Fixtures(const char* key, b2Body* body) { Add(key, Member::e_fixtures).body = body; }
     void Joints(const char* key, b2World* world) { Add(key, Member::e_joints).world = world; }
 
-    /// Orders the members by key, bytes compared as unsigned, as jsoncpp's object map does.
+    /// Orders the members by key, bytes compared as unsigned, as jsoncpp's object map does:
+    /// Sorted(i) is then the i-th. The members stay where they are; their order is kept aside.
     void SortByKey()
     {
-        for (int i = 1; i < m_count; ++i)
+        for (int i = 0; i < m_count; ++i)
         {
-            const Member member = m_members[i];
+            const unsigned char index = static_cast<unsigned char>(i);
+            const Member& member = m_members[i];
             int j = i;
-            for (; j > 0 && std::strcmp(member.key, m_members[j - 1].key) < 0; --j)
+            for (; j > 0 && KeyBefore(member, m_members[m_order[j - 1]]); --j)
             {
-                m_members[j] = m_members[j - 1];
+                m_order[j] = m_order[j - 1];
             }
-            m_members[j] = member;
+            m_order[j] = index;
         }
     }
+    /// The member at place `i` of the order SortByKey made.
+    const Member& Sorted(int i) const { return m_members[m_order[i]]; }
 
 private:
     /// More than the members of any object of the format.
@@ -213,13 +219,23 @@ private:
         assert(m_count < k_capacity);
         Member& member = m_members[m_count++];
         member.key = key;
+        member.keyLength = std::strlen(key);
         member.kind = kind;
         return member;
     }
 
+    /// Whether `a`'s key comes before `b`'s (most keys differ in their first byte).
+    static bool KeyBefore(const Member& a, const Member& b)
+    {
+        const unsigned char first = static_cast<unsigned char>(a.key[0]);
+        const unsigned char other = static_cast<unsigned char>(b.key[0]);
+        return first != other ? first < other : std::strcmp(a.key, b.key) < 0;
+    }
+
     bool m_numeric;
     int m_count = 0;
-    Member m_members[k_capacity]; ///< the first m_count are set
+    Member m_members[k_capacity];      ///< the first m_count are set
+    unsigned char m_order[k_capacity]; ///< after SortByKey, the members' indices by key
 };
 
 /// A float member that the document leaves out while it holds `omitted`.
@@ -1233,6 +1249,100 @@ void AppendScalar(std::string& out, const Scalar& scalar)
     }
 }
 
+/// About as many bytes as the styled text of `world` takes, and rarely fewer: the text is made
+/// in a string of this capacity, so that it seldom grows (growing a string of many megabytes
+/// copies it and touches twice its pages). Counted from the bodies, fixtures and joints, each
+/// line at its depth taken as long as its longest key and value could make it.
+size_t TextSizeEstimate(const WorldJsonSerializer& writer, b2World* world)
+{
+    // A number's length, "%.17g" at most; a quoted hex. Members are lines of their indentation,
+    // a key and a value that are often short (0, 1, true), or braces.
+    const size_t value = writer.m_numericFloats ? 24 : 10;
+    const auto lines = [value](size_t count, size_t depth)
+    { return count * (3 * depth + 8 + value / 2); };
+    const auto vector = [](b2Vec2 v) { return IsZeroVector(v) ? size_t(1) : size_t(4); };
+    size_t bytes = lines(12, 1);
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        // Braces, "type", "angle", "angularVelocity", the fixture array's key and bracket, the
+        // vectors, the members written where they differ from their defaults.
+        size_t count = 2 + 3 + 2 + vector(body->GetPosition()) + vector(body->GetLinearVelocity()) +
+                       (IsZeroVector(body->GetLocalCenter()) ? 0 : 4);
+        count += size_t(body->GetLinearDamping() != 0.0f) +
+                 size_t(body->GetAngularDamping() != 0.0f) +
+                 size_t(body->GetGravityScale() != defaults::k_gravityScale) +
+                 size_t(body->GetMass() != 0.0f) + size_t(body->GetInertia() != 0.0f) +
+                 size_t(body->IsBullet()) +
+                 size_t(body->IsSleepingAllowed() != defaults::k_bodyAllowSleep) +
+                 size_t(body->IsAwake()) + size_t(compat::IsActive(body) != defaults::k_active) +
+                 size_t(body->IsFixedRotation());
+        if (const std::string* name = NameIn(writer.m_bodyNames, body))
+        {
+            bytes += 6 * name->size(); // escaped as \u00XX at most
+            ++count;
+        }
+        bytes += lines(count, 3);
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            const b2Fixture& f = *fixture;
+            const b2Filter& filter = f.GetFilterData();
+            // Braces, members, the shape's key and braces, and its members.
+            size_t fixtureLines = 2 + size_t(f.GetRestitution() != 0.0f) +
+                                  size_t(f.GetFriction() != 0.0f) + size_t(f.GetDensity() != 0.0f) +
+                                  size_t(f.IsSensor()) +
+                                  size_t(filter.categoryBits != defaults::k_filterCategoryBits) +
+                                  size_t(filter.maskBits != defaults::k_filterMaskBits) +
+                                  size_t(filter.groupIndex != defaults::k_filterGroupIndex) + 3;
+            size_t points = 0;
+            const b2Shape* shape = f.GetShape();
+            switch (shape->GetType())
+            {
+            case b2Shape::e_circle:
+                fixtureLines += 1 + vector(static_cast<const b2CircleShape*>(shape)->m_p);
+                break;
+            case b2Shape::e_edge:
+                fixtureLines += 8 + 2 + 8; // the vertices; one-sided, its flags and ghosts
+                break;
+            case b2Shape::e_polygon:
+                points = size_t(static_cast<const b2PolygonShape*>(shape)->m_count);
+                break;
+            case b2Shape::e_chain:
+                points = size_t(static_cast<const b2ChainShape*>(shape)->m_count);
+                fixtureLines += 2 * (1 + 4);
+                break;
+            default:
+                break;
+            }
+            if (const std::string* name = NameIn(writer.m_fixtureNames, fixture))
+            {
+                bytes += 6 * name->size();
+                ++fixtureLines;
+            }
+            // A vector list: its key and braces, and per coordinate a key and brackets, then an
+            // element a line at depth 8.
+            const size_t list = points > 0 ? lines(3 + 4, 7) + 2 * points * (3 * 8 + 2 + value) : 0;
+            bytes += lines(fixtureLines + 2, 5) + list;
+        }
+    }
+    // Per joint kind (b2JointType): its own scalars and vectors (an anchor is 4 lines).
+    static const unsigned char k_jointLines[] = {0,     8 + 8,  7 + 12, 3 + 8, 3 + 16, 3 + 8,
+                                                 3 + 0, 5 + 12, 1 + 8,  2 + 8, 1 + 8,  0};
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        size_t count = 2 + 4; // braces, "bodyA", "bodyB", "type", "collideConnected"
+        if (const std::string* name = NameIn(writer.m_jointNames, joint))
+        {
+            bytes += 6 * name->size();
+            ++count;
+        }
+        const size_t type = size_t(joint->GetType());
+        count += type < sizeof k_jointLines ? k_jointLines[type] : 0;
+        bytes += lines(count, 3);
+    }
+    return bytes;
+}
+
 /// Writes members as jsoncpp's styled writers lay out the tree they make: objects one member a
 /// line, ordered by key; an array on one line ("[ a, b ]") only when it holds no non-empty
 /// container, has fewer than 25 elements and "[ a, b ]" is shorter than 74 characters (the key
@@ -1267,7 +1377,16 @@ public:
 private:
     static constexpr unsigned k_rightMargin = 74;
 
-    void Indent() { m_text.append(size_t(m_depth) * 3, ' '); }
+    void Indent()
+    {
+        static const char k_spaces[] = "                                "; // 32
+        size_t spaces = size_t(m_depth) * 3;
+        for (; spaces > sizeof k_spaces - 1; spaces -= sizeof k_spaces - 1)
+        {
+            m_text.append(k_spaces, sizeof k_spaces - 1);
+        }
+        m_text.append(k_spaces, spaces);
+    }
 
     /// Starts a new line at the current depth. StyledWriter looks at the text so far: it
     /// does nothing after a space (a key's " : " or an indentation) and adds no second line
@@ -1333,29 +1452,31 @@ private:
         members.SortByKey();
         WriteWithIndent('{');
         ++m_depth;
-        for (const Member* member = members.begin(); member != members.end(); ++member)
+        const int count = members.Count();
+        for (int i = 0; i < count; ++i)
         {
-            WriteIndentedKey(member->key);
-            m_text += " : ";
-            Value(*member);
-            if (member + 1 != members.end())
+            const Member& member = members.Sorted(i);
+            WriteIndentedKey(member.key, member.keyLength);
+            m_text.append(" : ", 3);
+            Value(member);
+            if (i + 1 != count)
             {
                 m_text += ',';
             }
-            CommentAfter(member->kind == Member::e_scalar ? member->comment : nullptr);
+            CommentAfter(member.kind == Member::e_scalar ? member.comment : nullptr);
         }
         --m_depth;
         WriteWithIndent('}');
     }
 
-    void WriteIndentedKey(const char* key)
+    void WriteIndentedKey(const char* key, size_t length)
     {
         if (!m_stream || !m_indented)
         {
             WriteIndent();
         }
         m_text += '"';
-        m_text += key;
+        m_text.append(key, length);
         m_text += '"';
         m_indented = false;
     }
@@ -1383,12 +1504,12 @@ private:
         case Member::e_points:
             WriteWithIndent('{');
             ++m_depth;
-            WriteIndentedKey(key::k_x);
+            WriteIndentedKey(key::k_x, 1);
             m_text += " : ";
             PointArray(member, &b2Vec2::x);
             m_text += ',';
             CommentAfter(nullptr);
-            WriteIndentedKey(key::k_y);
+            WriteIndentedKey(key::k_y, 1);
             m_text += " : ";
             PointArray(member, &b2Vec2::y);
             CommentAfter(nullptr);
@@ -1662,10 +1783,8 @@ b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
 bool worldjson::WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,
                                std::string& text, TextWrite write, void* context)
 {
-    if (write != nullptr)
-    {
-        text.reserve(k_textPieceBytes + k_textPieceBytes / 4);
-    }
+    text.reserve(text.size() + (write != nullptr ? k_textPieceBytes + k_textPieceBytes / 4
+                                                 : TextSizeEstimate(serializer, world)));
     return StyledText(serializer, style, text, write, context).Document(world);
 }
 
