@@ -1084,10 +1084,13 @@ void AppendReal(std::string& out, double value)
         return;
     }
     char digits[40];
-    const std::to_chars_result result =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17);
-    out.append(digits, result.ptr);
-    if (std::find_if(digits, result.ptr, [](char c) { return c == '.' || c == 'e'; }) == result.ptr)
+    const float single = float(value);
+    char* const end = double(single) == value ? worldjson::PrintG17(single, digits)
+                                              : std::to_chars(digits, digits + sizeof digits, value,
+                                                              std::chars_format::general, 17)
+                                                    .ptr;
+    out.append(digits, end);
+    if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end)
     {
         out += ".0";
     }
@@ -1778,6 +1781,187 @@ b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
                                candidate.Normalize();
                                return candidate == axis;
                            });
+}
+
+namespace
+{
+
+/// The 17 significant decimal digits of `mantissa` * 2^`exponent` (mantissa < 2^24) when its
+/// decimal exponent is `decimal`, rounded half to even, into `*digits`; false when the value
+/// does not have that decimal exponent (the digits would be fewer or more than 17), or lies
+/// outside what 128-bit integers take exactly here.
+bool Digits17(uint32_t mantissa, int exponent, int decimal, uint64_t* digits)
+{
+    // value * 10^p = mantissa * 5^p * 2^(exponent + p), exact in 128 bits for p up to 27.
+    static constexpr uint64_t k_powersOf5[] = {1u,
+                                               5u,
+                                               25u,
+                                               125u,
+                                               625u,
+                                               3125u,
+                                               15625u,
+                                               78125u,
+                                               390625u,
+                                               1953125u,
+                                               9765625u,
+                                               48828125u,
+                                               244140625u,
+                                               1220703125u,
+                                               6103515625u,
+                                               30517578125u,
+                                               152587890625u,
+                                               762939453125u,
+                                               3814697265625u,
+                                               19073486328125u,
+                                               95367431640625u,
+                                               476837158203125u,
+                                               2384185791015625u,
+                                               11920928955078125u,
+                                               59604644775390625u,
+                                               298023223876953125u,
+                                               1490116119384765625u,
+                                               7450580596923828125u};
+    constexpr uint64_t k_low = 10000000000000000u; // 10^16
+    const int p = 16 - decimal;
+    if (p < 0 || p >= int(sizeof k_powersOf5 / sizeof k_powersOf5[0]))
+    {
+        return false;
+    }
+    const unsigned __int128 scaled = (unsigned __int128)mantissa * k_powersOf5[p];
+    const int shift = exponent + p;
+    unsigned __int128 whole;
+    unsigned __int128 rest = 0;
+    unsigned __int128 half = 0;
+    if (shift >= 0)
+    {
+        if (shift > 60)
+        {
+            return false;
+        }
+        whole = scaled << shift;
+    }
+    else
+    {
+        if (-shift >= 127)
+        {
+            return false;
+        }
+        whole = scaled >> -shift;
+        rest = scaled - (whole << -shift);
+        half = (unsigned __int128)1 << (-shift - 1);
+    }
+    if (whole < k_low || whole >= 10 * (unsigned __int128)k_low)
+    {
+        return false;
+    }
+    uint64_t result = uint64_t(whole);
+    if (rest > half || (rest == half && half != 0 && (result & 1u) != 0))
+    {
+        ++result; // may reach 10^17, which the caller takes as 10^16 of the next exponent
+    }
+    *digits = result;
+    return true;
+}
+
+} // namespace
+
+char* worldjson::PrintG17(float value, char* out)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t biased = (bits >> 23) & 0xFFu;
+    const uint32_t fraction = bits & 0x7FFFFFu;
+    if (biased == 0xFFu || (biased == 0 && fraction == 0))
+    {
+        return std::to_chars(out, out + 32, double(value), std::chars_format::general, 17).ptr;
+    }
+    const uint32_t mantissa = biased == 0 ? fraction : fraction | 0x800000u;
+    const int exponent = biased == 0 ? -149 : int(biased) - 150;
+    // floor(log10(value)) is floor(log2(value) * log10(2)) or one more.
+    int highBit = 31 - __builtin_clz(mantissa);
+    const int log2 = exponent + highBit;
+    int decimal = (log2 * 78913) >> 18; // floor(log2 * log10(2)), for |log2| < 2^10
+    uint64_t digits = 0;
+    if (!Digits17(mantissa, exponent, decimal, &digits))
+    {
+        ++decimal;
+        if (!Digits17(mantissa, exponent, decimal, &digits))
+        {
+            return std::to_chars(out, out + 32, double(value), std::chars_format::general, 17).ptr;
+        }
+    }
+    constexpr uint64_t k_high = 100000000000000000u; // 10^17
+    if (digits == k_high)
+    {
+        digits /= 10;
+        ++decimal;
+    }
+    char text[17];
+    for (int i = 16; i >= 0; --i, digits /= 10)
+    {
+        text[i] = char('0' + digits % 10);
+    }
+    // %g: fixed notation for exponents from -4 to 16, else scientific; trailing zeros of the
+    // fraction removed, and the point with them when none is left.
+    int significant = 17;
+    while (significant > 1 && text[significant - 1] == '0')
+    {
+        --significant;
+    }
+    char* o = out;
+    if ((bits >> 31) != 0)
+    {
+        *o++ = '-';
+    }
+    if (decimal < -4 || decimal >= 17)
+    {
+        *o++ = text[0];
+        if (significant > 1)
+        {
+            *o++ = '.';
+            for (int i = 1; i < significant; ++i)
+            {
+                *o++ = text[i];
+            }
+        }
+        *o++ = 'e';
+        *o++ = decimal < 0 ? '-' : '+';
+        const int magnitude = decimal < 0 ? -decimal : decimal;
+        if (magnitude >= 100)
+        {
+            *o++ = char('0' + magnitude / 100);
+        }
+        *o++ = char('0' + magnitude / 10 % 10);
+        *o++ = char('0' + magnitude % 10);
+        return o;
+    }
+    if (decimal < 0)
+    {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -decimal - 1; ++i)
+        {
+            *o++ = '0';
+        }
+        for (int i = 0; i < significant; ++i)
+        {
+            *o++ = text[i];
+        }
+        return o;
+    }
+    for (int i = 0; i <= decimal; ++i)
+    {
+        *o++ = text[i];
+    }
+    if (significant > decimal + 1)
+    {
+        *o++ = '.';
+        for (int i = decimal + 1; i < significant; ++i)
+        {
+            *o++ = text[i];
+        }
+    }
+    return o;
 }
 
 bool worldjson::WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,

@@ -32,6 +32,11 @@ using TextWrite = bool (*)(void* context, const char* data, size_t size);
 bool WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,
                     std::string& text, TextWrite write = nullptr, void* context = nullptr);
 
+/// Writes what printf's "%.17g" (C locale) writes for double(value) to `out`, which has room
+/// for 32 characters, and returns the end: jsoncpp's form of a float in numeric mode, made
+/// with integer arithmetic.
+char* PrintG17(float value, char* out);
+
 /// Bytes of text held before `write` is called.
 constexpr size_t k_textPieceBytes = size_t(1) << 20;
 
