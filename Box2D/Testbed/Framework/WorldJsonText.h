@@ -1,6 +1,7 @@
 // The styled JSON text of a world, made straight from the world: byte for byte the text that
-// jsoncpp's styled writers make of WorldJsonSerializer::WorldToValue's tree, without the tree.
-// Internal to the world JSON library (the entry points use it); not installed.
+// jsoncpp's styled writers make of WorldJsonSerializer::WorldToValue's tree, without the tree
+// (the text sink, WorldJsonText.cpp). Internal to the world JSON library (the entry points use
+// it); not installed.
 
 #ifndef WORLD_JSON_TEXT_H
 #define WORLD_JSON_TEXT_H
