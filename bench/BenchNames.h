@@ -10,6 +10,8 @@ namespace bench
 
 /// Body counts of the generated worlds.
 constexpr int k_worldSizes[] = {100, 1000, 10000, 100000};
+/// The sizes at which the reading and writing goals are measured (each goal holds at both).
+constexpr int k_goalSizes[] = {10000, 100000};
 /// The serializer's float modes as they appear in benchmark names; true is numeric mode.
 struct FloatMode
 {
@@ -28,7 +30,12 @@ inline std::string CaseName(const char* operation, const char* mode, int bodies)
 constexpr const char* k_worldToString = "WorldToString";
 constexpr const char* k_writerFloor = "StyledWriterFloor";
 constexpr const char* k_stringToWorld = "StringToWorld";
+/// StringToWorld's jsoncpp path (a tree of the whole text, then the world from the tree).
+constexpr const char* k_treePath = "StringToWorldThroughTree";
 constexpr const char* k_readerFloor = "ParseAndBuildFloor";
+/// The world built straight from its prepared definitions with Box2D calls, names included:
+/// what any reader must spend beyond parsing.
+constexpr const char* k_buildFloor = "BuildFloor";
 constexpr const char* k_worldToFile = "WorldToFile";
 constexpr const char* k_fileToWorld = "FileToWorld";
 constexpr const char* k_readPeakMemory = "FileToWorldPeakMemory";
@@ -51,6 +58,8 @@ inline std::string FarName(const char* scene, const char* placement)
 
 // Counters the summary reads.
 constexpr const char* k_peakMegabytes = "peak_MB";
+/// Resident memory that stays after the operation with what it made (the world and its names).
+constexpr const char* k_keptMegabytes = "kept_MB";
 constexpr const char* k_textMegabytes = "text_MB";
 constexpr const char* k_pageFaults = "faults"; ///< minor page faults of one iteration
 constexpr const char* k_worldStepShare = "worldStep_s";

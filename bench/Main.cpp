@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,12 +95,13 @@ struct FloorPair
 const FloorPair k_floorPairs[] = {
     {bench::k_worldToString, bench::k_writerFloor, 1.0},
     {bench::k_stringToWorld, bench::k_readerFloor, 1.15},
+    {bench::k_treePath, bench::k_readerFloor, 1.15},
 };
 
 /// Operations whose cost per body must stay flat from 1,000 to 100,000 bodies.
 const char* const k_scaledOperations[] = {
-    bench::k_worldToString, bench::k_writerFloor, bench::k_stringToWorld,
-    bench::k_readerFloor,   bench::k_worldToFile, bench::k_fileToWorld,
+    bench::k_worldToString, bench::k_writerFloor, bench::k_stringToWorld, bench::k_treePath,
+    bench::k_readerFloor,   bench::k_buildFloor,  bench::k_worldToFile,   bench::k_fileToWorld,
 };
 constexpr int k_growthFrom = 1000;
 constexpr int k_growthTo = 100000;
@@ -111,10 +113,130 @@ constexpr double k_farGoal = 1.5;
 /// Growth of resident memory while WorldToFile saves the largest world, beyond the world.
 constexpr double k_writePeakGoalMegabytes = 16.0;
 
+/// WorldToString's time over Json::StyledWriter's on the same tree before the writer sized its
+/// text ahead, by size and mode (medians of 3 repetitions on main at d615bbb, Release): the
+/// goal compares today's ratio with these.
+struct WriterBaseline
+{
+    int bodies;
+    const char* mode;
+    double ratio;
+};
+constexpr WriterBaseline k_writerBaseline[] = {
+    {10000, "numeric", 82.2 / 235.0},
+    {10000, "hex", 54.9 / 135.0},
+    {100000, "numeric", 897.0 / 2559.0},
+    {100000, "hex", 672.0 / 1288.0},
+};
+constexpr double k_treePathGoal = 0.35;
+constexpr double k_buildFloorGoal = 3.5;
+constexpr double k_readPeakGoal = 2.0;
+constexpr double k_writerGoal = 0.75;
+
+/// One goal of reading or writing: its value at a size in a mode, false where it is missing.
+struct Goal
+{
+    const char* title;
+    double goal;
+    std::function<bool(const SummaryReporter&, int bodies, const char* mode, double* value)> value;
+};
+
+bool WriterNowOverBefore(const SummaryReporter& results, int bodies, const char* mode,
+                         double* value)
+{
+    double now = 0.0;
+    if (!TimeRatio(results, bench::CaseName(bench::k_worldToString, mode, bodies),
+                   bench::CaseName(bench::k_writerFloor, mode, bodies), &now))
+    {
+        return false;
+    }
+    for (const WriterBaseline& before : k_writerBaseline)
+    {
+        if (before.bodies == bodies && std::string(before.mode) == mode)
+        {
+            *value = now / before.ratio;
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The growth of resident memory while FileToWorld reads a file, beyond what stays with the
+/// world it made, over the size of the file.
+bool ReadPeakOverFile(const SummaryReporter& results, int bodies, const char* mode, double* value)
+{
+    const Result* r = results.Find(bench::CaseName(bench::k_readPeakMemory, mode, bodies));
+    if (r == nullptr || r->counters.count(bench::k_keptMegabytes) == 0)
+    {
+        return false;
+    }
+    *value = (r->counters.at(bench::k_peakMegabytes) - r->counters.at(bench::k_keptMegabytes)) /
+             r->counters.at(bench::k_textMegabytes);
+    return true;
+}
+
+/// A goal that is a ratio of two operations' times.
+Goal TimeGoal(const char* title, const char* top, const char* bottom, double goal)
+{
+    return {
+        title, goal,
+        [top, bottom](const SummaryReporter& results, int bodies, const char* mode, double* value)
+        {
+            return TimeRatio(results, bench::CaseName(top, mode, bodies),
+                             bench::CaseName(bottom, mode, bodies), value);
+        }};
+}
+
+/// Each goal of reading and writing at each of the goal sizes and in each mode: ok when it
+/// holds at every size, MISSED when it does not at one, "-" when a figure is missing.
+void PrintReadWriteGoals(const SummaryReporter& results)
+{
+    const Goal goals[] = {
+        TimeGoal("StringToWorld / its jsoncpp path", bench::k_stringToWorld, bench::k_treePath,
+                 k_treePathGoal),
+        TimeGoal("StringToWorld / Box2D build floor", bench::k_stringToWorld, bench::k_buildFloor,
+                 k_buildFloorGoal),
+        {"FileToWorld peak beyond the world / file", k_readPeakGoal, ReadPeakOverFile},
+        {"WorldToString / before (to StyledWriter)", k_writerGoal, WriterNowOverBefore},
+    };
+    std::printf("\nReading and writing goals\n%-42s %-8s", "ratio", "mode");
+    for (const int bodies : bench::k_goalSizes)
+    {
+        std::printf(" %9d", bodies);
+    }
+    std::printf("   goal\n");
+    for (const Goal& goal : goals)
+    {
+        for (const bench::FloatMode& mode : bench::k_floatModes)
+        {
+            std::printf("%-42s %-8s", goal.title, mode.name);
+            const char* verdict = "ok";
+            for (const int bodies : bench::k_goalSizes)
+            {
+                double value = 0.0;
+                if (goal.value(results, bodies, mode.name, &value))
+                {
+                    std::printf(" %8.3fx", value);
+                    if (value > goal.goal)
+                    {
+                        verdict = "MISSED";
+                    }
+                }
+                else
+                {
+                    std::printf(" %9s", "-");
+                    verdict = std::string(verdict) == "MISSED" ? verdict : "-";
+                }
+            }
+            std::printf("   <= %.2fx %s\n", goal.goal, verdict);
+        }
+    }
+}
+
 void PrintFloorRatios(const SummaryReporter& results)
 {
     std::printf("\nRatio to the floor (time of the operation / time of its floor)\n");
-    std::printf("%-16s %-8s", "operation", "mode");
+    std::printf("%-24s %-8s", "operation", "mode");
     for (const int bodies : bench::k_worldSizes)
     {
         std::printf(" %9d", bodies);
@@ -124,7 +246,7 @@ void PrintFloorRatios(const SummaryReporter& results)
     {
         for (const bench::FloatMode& mode : bench::k_floatModes)
         {
-            std::printf("%-16s %-8s", pair.operation, mode.name);
+            std::printf("%-24s %-8s", pair.operation, mode.name);
             const char* verdict = "-";
             for (const int bodies : bench::k_worldSizes)
             {
@@ -186,9 +308,11 @@ void PrintThroughput(const SummaryReporter& results)
                 results.Find(bench::CaseName(bench::k_readPeakMemory, mode.name, k_growthTo)))
         {
             const double peak = r->counters.at(bench::k_peakMegabytes);
+            const double kept = r->counters.at(bench::k_keptMegabytes);
             const double text = r->counters.at(bench::k_textMegabytes);
-            std::printf("%-20s %-8s %8.1f MB for %.1f MB of text: %.2fx the text\n",
-                        "FileToWorld peak", mode.name, peak, text, peak / text);
+            std::printf("%-20s %-8s %8.1f MB for %.1f MB of text: %.2fx the text; %.1f MB stay "
+                        "with the world\n",
+                        "FileToWorld peak", mode.name, peak, text, peak / text, kept);
         }
         if (const Result* r =
                 results.Find(bench::CaseName(bench::k_writePeakMemory, mode.name, k_growthTo)))
@@ -249,6 +373,7 @@ int main(int argc, char** argv)
     }
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintReadWriteGoals(reporter);
     PrintFloorRatios(reporter);
     PrintGrowth(reporter);
     PrintThroughput(reporter);

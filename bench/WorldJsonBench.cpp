@@ -1,10 +1,12 @@
 // The world JSON library against the floors it cannot beat, for every world size and float mode:
 // - WorldToString against jsoncpp's Json::StyledWriter alone on the same document tree;
-// - StringToWorld against jsoncpp's parse of the same text plus the direct Box2D build of the
-//   same world from its prepared definitions (names included);
+// - StringToWorld and its jsoncpp path (StringToWorldThroughTree) against jsoncpp's parse of
+//   the same text plus the direct Box2D build of the same world from its prepared definitions
+//   (names included), and against that build alone;
 // - WorldToFile and FileToWorld throughput;
-// - the peak memory of reading the largest document, against the size of its text, and of
-//   writing it to a file, beyond the memory of the world itself.
+// - the peak memory of reading the two largest documents from their files, beyond the memory
+//   of the world that stays, against the size of the text, and of writing the largest to a
+//   file, beyond the memory of the world itself.
 // Every case first checks that the entry points write, byte for byte, what jsoncpp's styled
 // writers make of the writer's tree; a case whose text differs fails its write benchmarks.
 // Each iteration times only the operation (manual time): CPU time of the thread for the string
@@ -17,6 +19,7 @@
 
 #include "BenchNames.h"
 #include "WorldGen.h"
+#include "WorldJsonReading.h"
 #include "WorldJsonSerializer.h"
 
 #include <benchmark/benchmark.h>
@@ -342,6 +345,31 @@ void StringToWorldBench(benchmark::State& state, int bodies, bool numeric)
     SetCounters(state, double(c.text.size()) / 1e6, clock);
 }
 
+void TreePathBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    IterationClock clock(CpuSeconds);
+    TimeReads(state, clock, numeric, bodies, "the tree path did not return the whole world",
+              [&c](WorldJsonSerializer& serializer)
+              { return worldjson::StringToWorldThroughTree(serializer, c.text); });
+    SetCounters(state, double(c.text.size()) / 1e6, clock);
+}
+
+void BuildFloorBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    IterationClock clock(CpuSeconds);
+    for (auto _ : state)
+    {
+        WorldJsonSerializer names(numeric);
+        clock.Start();
+        b2World* world = bench::BuildWorld(c.definition, &names);
+        clock.Stop(state);
+        delete world;
+    }
+    SetCounters(state, double(c.text.size()) / 1e6, clock);
+}
+
 void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
@@ -385,14 +413,16 @@ long StatusBytes(const char* field)
     return -1;
 }
 
-/// Resident memory before, and the peak during, one operation, in bytes, measured in a child
-/// process that first gives back the pages the operation must not count: the peak counts
-/// everything the operation touches (jsoncpp's tree, Box2D's allocators, the name registry,
-/// buffers of text).
+/// Resident memory before, the peak during, and what stays after one operation, in bytes,
+/// measured in a child process that first gives back the pages the operation must not count:
+/// the peak counts everything the operation touches (parsers' documents, Box2D's allocators,
+/// the name registry, buffers of text); what stays is measured with what the operation made
+/// still alive, once the free pages of the heap are given back.
 struct PeakMemory
 {
     long before = -1;
     long peak = -1;
+    long after = -1;
 };
 
 /// Runs `prepare()`, which gives back what the measurement must not count, and then
@@ -420,6 +450,8 @@ PeakMemory MeasurePeak(Prepare prepare, Operation operation)
             QuietStdout quiet;
             measured.peak = operation() ? StatusBytes("VmHWM") : -1;
         }
+        malloc_trim(0);
+        measured.after = StatusBytes("VmRSS");
         const bool sent = write(channel[1], &measured, sizeof measured) == sizeof measured;
         _exit(sent ? 0 : 1);
     }
@@ -444,11 +476,13 @@ void SetPeakCounters(benchmark::State& state, const PeakMemory& memory, double t
         return;
     }
     state.counters[bench::k_peakMegabytes] = double(memory.peak - memory.before) / 1e6;
+    state.counters[bench::k_keptMegabytes] = double(memory.after - memory.before) / 1e6;
     state.counters[bench::k_textMegabytes] = textMegabytes;
 }
 
 /// The growth of resident memory while FileToWorld reads the case's file, with everything
-/// the case holds given back first (the file stays: only the parent removes it).
+/// the case holds given back first (the file stays: only the parent removes it), and what
+/// stays of it with the world and its serializer (its names) alive.
 void ReadPeakMemoryBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
@@ -456,12 +490,13 @@ void ReadPeakMemoryBench(benchmark::State& state, int bodies, bool numeric)
     PeakMemory memory;
     for (auto _ : state)
     {
+        std::unique_ptr<WorldJsonSerializer> serializer;
+        std::unique_ptr<b2World> world;
         memory = MeasurePeak([] { s_case.reset(); },
-                             [&file, numeric]
+                             [&file, numeric, &serializer, &world]
                              {
-                                 WorldJsonSerializer serializer(numeric);
-                                 b2World* world = serializer.FileToWorld(file.c_str());
-                                 delete world;
+                                 serializer = std::make_unique<WorldJsonSerializer>(numeric);
+                                 world.reset(serializer->FileToWorld(file.c_str()));
                                  return world != nullptr;
                              });
     }
@@ -504,7 +539,8 @@ struct Operation
 /// In this order for every size and mode, so that each case is built once.
 const Operation k_operations[] = {
     {bench::k_worldToString, WorldToStringBench}, {bench::k_writerFloor, WriterFloorBench},
-    {bench::k_stringToWorld, StringToWorldBench}, {bench::k_readerFloor, ReaderFloorBench},
+    {bench::k_stringToWorld, StringToWorldBench}, {bench::k_treePath, TreePathBench},
+    {bench::k_readerFloor, ReaderFloorBench},     {bench::k_buildFloor, BuildFloorBench},
     {bench::k_worldToFile, WorldToFileBench},     {bench::k_fileToWorld, FileToWorldBench},
 };
 
@@ -529,11 +565,13 @@ const bool s_registered = []
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
             }
-            if (bodies == largest)
+            for (const auto& peak :
+                 {std::make_pair(bench::k_readPeakMemory, ReadPeakMemoryBench),
+                  std::make_pair(bench::k_writePeakMemory, WritePeakMemoryBench)})
             {
-                for (const auto& peak :
-                     {std::make_pair(bench::k_readPeakMemory, ReadPeakMemoryBench),
-                      std::make_pair(bench::k_writePeakMemory, WritePeakMemoryBench)})
+                // Reading at the sizes of the memory goal, writing at the largest.
+                if (bodies == largest ||
+                    (peak.second == ReadPeakMemoryBench && bodies >= bench::k_goalSizes[0]))
                 {
                     benchmark::RegisterBenchmark(
                         bench::CaseName(peak.first, mode.name, bodies).c_str(), peak.second, bodies,

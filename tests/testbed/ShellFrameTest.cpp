@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace
@@ -61,6 +62,42 @@ TEST_F(ShellFrame, EveryFrameStartsItsTextLinesBelowTheTitle)
         EXPECT_EQ(texts[before + 1].x, 5.0);
         EXPECT_EQ(texts[before + 1].y, 15.0);
     }
+}
+
+/// The scissor box in force when the panel drew, as GL reports it.
+std::array<int, 4> s_scissorAtPanel;
+
+TEST_F(ShellFrame, NothingOfTheSceneIsDrawnWhereThePanelDrawsAtAnyWindowSize)
+{
+    // The panel's stored picture shows what the panel drew over the cleared framebuffer: the
+    // scene's drawing must end left of the panel's area, also in a window no wider than the
+    // panel (where the projection keeps the last viewport with an area).
+    const int sizes[][2] = {{1280, 720}, {800, 600}, {300, 200}, {260, 400}, {200, 300}, {0, 0}};
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1]);
+        fakegl::SetWindowSize(size[0], size[1]);
+        ApplyWindowSize(size[0], size[1]);
+        RunFrame(
+            []
+            {
+                glGetIntegerv(GL_SCISSOR_BOX, s_scissorAtPanel.data());
+                EXPECT_FALSE(fakegl::Get().enabled[GL_SCISSOR_TEST]);
+            });
+        const Viewport scene = ViewportArea(size[0], size[1]);
+        const Viewport panel = PanelArea(size[0], size[1]);
+        EXPECT_EQ(s_scissorAtPanel, (std::array<int, 4>{0, 0, scene.width, scene.height}));
+        EXPECT_LE(s_scissorAtPanel[0] + s_scissorAtPanel[2], panel.x);
+        EXPECT_EQ(panel.x + panel.width, size[0]) << "the panel reaches the window's right edge";
+        EXPECT_EQ(panel.height, size[1]);
+        for (const fakegl::Text& text : fakegl::Get().texts)
+        {
+            EXPECT_TRUE(text.scissored) << text.text;
+            EXPECT_LE(text.scissor[0] + text.scissor[2], panel.x) << text.text;
+        }
+        fakegl::Get().texts.clear();
+    }
+    fakegl::SetWindowSize(1280, 720);
 }
 
 } // namespace

@@ -98,6 +98,11 @@ public:
     /// DrawScreenText with its arguments in a va_list, for callers that format text of their own.
     void DrawScreenTextV(int x, int y, const char* format, va_list args)
         __attribute__((format(printf, 4, 0)));
+    // The two calls below belong to the drawing interface that tests draw through, though
+    // neither the shell nor a registered test calls them (the world draws its bounding boxes
+    // with DrawPolygon); only DebugDraw's unit tests do. They stay for tests that label a body
+    // or outline a box.
+
     /// printf-formatted text in green at world point p under the current matrices.
     void DrawWorldText(const b2Vec2& p, const char* format, ...)
         __attribute__((format(printf, 3, 4)));

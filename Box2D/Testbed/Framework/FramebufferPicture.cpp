@@ -51,7 +51,8 @@ bool FramebufferPicture::Store(int x, int y, int width, int height)
     glPopClientAttrib();
     // The picture's rows, the texture's and the parts' run bottom first.
     CommonColour(m_pixels.data(), width, height, m_background);
-    PartsUnlike(m_pixels.data(), width, height, m_background, k_pictureBlock, m_parts);
+    PartsUnlike(m_pixels.data(), width, height, m_background, k_pictureBlock, m_parts,
+                m_partsBuffers);
     return glGetError() == GL_NO_ERROR;
 }
 

@@ -35,6 +35,7 @@ private:
     std::vector<unsigned char> m_pixels; ///< the rectangle's pixels, rows bottom first
     unsigned char m_background[4] = {};  ///< their most common colour
     std::vector<PixelRect> m_parts;      ///< where they are not all background
+    PartsUnlikeBuffers m_partsBuffers;   ///< PartsUnlike's working lists, kept for the next
     GLuint m_texture = 0;
     int m_width = 0;
     int m_height = 0;

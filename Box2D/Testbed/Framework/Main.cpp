@@ -16,6 +16,9 @@
 namespace
 {
 
+// The panel's button callbacks. Each gets its button's control id, always 0 (PanelButton), and
+// runs the panel action of its name through RunPanelAction, so that a recorded run holds it.
+
 void OnPauseButton(int)
 {
     RunPanelAction("Pause");
@@ -31,6 +34,8 @@ void OnRestart(int)
     RunPanelAction("Restart");
 }
 
+/// The id is 0, the exit status of "Quit": the "Quit" action (QuitFromPanel in Shell.cpp) ends
+/// the process with status 0, and a replay of the run ends the same way.
 void OnQuit(int)
 {
     RunPanelAction("Quit");

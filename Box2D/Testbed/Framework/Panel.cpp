@@ -1,8 +1,10 @@
 #include "Panel.h"
 
-#include "FramebufferPicture.h"
 #include "Inspector.h"
 #include "PanelDrawing.h"
+#include "PanelInput.h"
+#include "PanelPicture.h"
+#include "PanelRouting.h"
 #include "Recording.h"
 #include "Shell.h"
 
@@ -76,150 +78,8 @@ constexpr int k_filterRows = 20;
 const PanelButton* s_buttons = nullptr;
 int s_buttonCount = 0;
 
-// ImGui 1.86 reads io.MousePos, io.MouseDown and io.KeysDown once per frame, so a press and its
-// release that arrive between the same two frames (a touchpad tap, a synthetic click, a fast
-// key) would cancel out unseen, and a click followed at once by a move would land where the
-// pointer went. What a backend call changes there is therefore queued as events and replayed at
-// the start of each frame, as far as the frame can see them: up to the second change of the same
-// key or button, or the first pointer move after a button change. Characters keep their place in
-// the queue; wheel and modifier state pass straight through.
-struct InputEvent
-{
-    enum Kind
-    {
-        e_position,
-        e_down,
-        e_character,
-    };
-    Kind kind;
-    ImVec2 position;   ///< e_position
-    bool* entry;       ///< e_down: the io.MouseDown or io.KeysDown entry
-    bool down;         ///< e_down
-    ImWchar character; ///< e_character
-};
-
-std::vector<InputEvent> s_inputQueue;
-
-/// What io would hold with every queued event replayed. Backend calls see this state, so that
-/// each call queues the changes it makes to it.
-struct LatestInput
-{
-    ImVec2 position;
-    bool buttons[IM_ARRAYSIZE(ImGuiIO::MouseDown)];
-    bool keys[IM_ARRAYSIZE(ImGuiIO::KeysDown)];
-};
-LatestInput s_latest;
-
-template <int N> void QueueDownChanges(bool (&latest)[N], bool (&now)[N])
-{
-    for (int i = 0; i < N; ++i)
-    {
-        if (latest[i] != now[i])
-        {
-            s_inputQueue.push_back({InputEvent::e_down, ImVec2(), &now[i], now[i], 0});
-            latest[i] = now[i];
-        }
-    }
-}
-
-/// Runs one backend call on the latest input state and queues the changes it makes there to
-/// the pointer, buttons, keys and characters; io keeps the state replayed so far.
-template <typename Call> void Feed(Call call)
-{
-    ImGuiIO& io = ImGui::GetIO();
-    LatestInput replayed;
-    replayed.position = io.MousePos;
-    std::memcpy(replayed.buttons, io.MouseDown, sizeof(replayed.buttons));
-    std::memcpy(replayed.keys, io.KeysDown, sizeof(replayed.keys));
-    io.MousePos = s_latest.position;
-    std::memcpy(io.MouseDown, s_latest.buttons, sizeof(s_latest.buttons));
-    std::memcpy(io.KeysDown, s_latest.keys, sizeof(s_latest.keys));
-    const int characters = io.InputQueueCharacters.Size;
-
-    call();
-
-    for (int i = characters; i < io.InputQueueCharacters.Size; ++i)
-    {
-        s_inputQueue.push_back(
-            {InputEvent::e_character, ImVec2(), nullptr, false, io.InputQueueCharacters[i]});
-    }
-    io.InputQueueCharacters.resize(characters);
-    if (io.MousePos.x != s_latest.position.x || io.MousePos.y != s_latest.position.y)
-    {
-        // Moves in a row collapse into the last one, so the queue stays short while the pointer
-        // moves faster than frames are drawn.
-        if (!s_inputQueue.empty() && s_inputQueue.back().kind == InputEvent::e_position)
-        {
-            s_inputQueue.back().position = io.MousePos;
-        }
-        else
-        {
-            s_inputQueue.push_back({InputEvent::e_position, io.MousePos, nullptr, false, 0});
-        }
-        s_latest.position = io.MousePos;
-    }
-    QueueDownChanges(s_latest.buttons, io.MouseDown);
-    QueueDownChanges(s_latest.keys, io.KeysDown);
-
-    io.MousePos = replayed.position;
-    std::memcpy(io.MouseDown, replayed.buttons, sizeof(replayed.buttons));
-    std::memcpy(io.KeysDown, replayed.keys, sizeof(replayed.keys));
-}
-
-/// Replays the queued events that the coming frame can see.
-void ReplayInputs()
-{
-    ImGuiIO& io = ImGui::GetIO();
-    std::vector<const bool*> changed;
-    bool buttonChanged = false;
-    size_t replayed = 0;
-    for (; replayed < s_inputQueue.size(); ++replayed)
-    {
-        const InputEvent& event = s_inputQueue[replayed];
-        if (event.kind == InputEvent::e_position)
-        {
-            if (buttonChanged)
-            {
-                break;
-            }
-            io.MousePos = event.position;
-        }
-        else if (event.kind == InputEvent::e_down)
-        {
-            if (std::find(changed.begin(), changed.end(), event.entry) != changed.end())
-            {
-                break;
-            }
-            *event.entry = event.down;
-            changed.push_back(event.entry);
-            buttonChanged = buttonChanged || (event.entry >= std::begin(io.MouseDown) &&
-                                              event.entry < std::end(io.MouseDown));
-        }
-        else
-        {
-            io.AddInputCharacter(event.character);
-        }
-    }
-    s_inputQueue.erase(s_inputQueue.begin(), s_inputQueue.begin() + replayed);
-}
-
-/// Which side a key press went to, so that its release goes to the same side.
-enum class KeyOwner : unsigned char
-{
-    e_none,
-    e_shell,
-    e_panel,
-};
-KeyOwner s_keyOwners[256];
-
-/// Bit b: the press of GLUT mouse button b went to the shell, and the button is still held.
-unsigned s_shellButtons = 0;
-
-bool IsOverPanel(int x)
-{
-    const Viewport area = ViewportArea(g_windowWidth, g_windowHeight);
-    return x >= area.x + area.width;
-}
+PanelInputQueue s_input; ///< what the backend calls tell ImGui, replayed frame by frame
+PanelRouting s_routing;  ///< which side keeps each event
 
 bool PanelHasKeyboard()
 {
@@ -357,51 +217,6 @@ void UseNearestFontFilter()
     s_filteredTexture = texture;
 }
 
-/// The panel's stored picture: the region's pixels, read from the framebuffer after the panel is
-/// drawn and copied back on frames that would draw the same (PanelPictureReuse decides which).
-/// Without non-power-of-two textures (OpenGL before 2.0) or without a context, the panel is
-/// simply drawn each frame.
-class PanelPicture
-{
-public:
-    void Draw(ImDrawData* data, const PixelRect& region)
-    {
-        if (!m_picture.Supported())
-        {
-            ImGui_ImplOpenGL2_RenderDrawData(data);
-            return;
-        }
-        switch (m_reuse.Decide(*data, region))
-        {
-        case PanelPictureReuse::e_reuse:
-            m_picture.Copy(region.x, BottomRow(region));
-            KeepOnlyOutside(data, region);
-            ImGui_ImplOpenGL2_RenderDrawData(data);
-            break;
-        case PanelPictureReuse::e_drawAndStore:
-            ImGui_ImplOpenGL2_RenderDrawData(data);
-            if (!m_picture.Store(region.x, BottomRow(region), region.width, region.height))
-            {
-                m_reuse.Forget();
-            }
-            break;
-        case PanelPictureReuse::e_draw:
-            ImGui_ImplOpenGL2_RenderDrawData(data);
-            break;
-        }
-    }
-
-private:
-    /// The framebuffer row of the region's lowest pixel row (OpenGL counts from the bottom).
-    static int BottomRow(const PixelRect& region)
-    {
-        return g_windowHeight - (region.y + region.height);
-    }
-
-    PanelPictureReuse m_reuse;
-    FramebufferPicture m_picture;
-};
-
 PanelPicture s_picture;
 
 void DrawButtons()
@@ -448,18 +263,18 @@ void PanelCreate(const PanelButton* buttons, int buttonCount)
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
-    s_latest.position = io.MousePos;
+    s_input.Start();
 }
 
 void PanelDraw()
 {
-    ReplayInputs();
+    s_input.Replay();
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
     UseNearestFontFilter(); // the first NewFrame made the texture
 
-    const Viewport area = ViewportArea(g_windowWidth, g_windowHeight);
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(area.x + area.width), 0.0f));
+    const Viewport area = PanelArea(g_windowWidth, g_windowHeight);
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(area.x), 0.0f));
     ImGui::SetNextWindowSize(
         ImVec2(static_cast<float>(k_panelWidth), static_cast<float>(g_windowHeight)));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
@@ -484,12 +299,9 @@ void PanelDraw()
 
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
-    DrawLeadingSolidsUntextured(data, ImGui::GetFontTexUvWhitePixel());
-    // The panel's region: right of the scene's viewport, which the scene's drawing is scissored
-    // to, so that only the clear colour lies under the panel.
-    const int left = area.x + area.width;
-    s_picture.Draw(data,
-                   PixelRect{left, 0, b2Min(k_panelWidth, g_windowWidth - left), g_windowHeight});
+    // The panel's region: right of the scene's area, which the frame's drawing before the
+    // panel is scissored to (RunFrame), so that only the clear colour lies under the panel.
+    s_picture.Draw(data, PixelRect{area.x, area.y, area.width, area.height}, g_windowHeight);
 }
 
 void PanelResize(int width, int height)
@@ -499,69 +311,49 @@ void PanelResize(int width, int height)
 
 bool PanelKey(unsigned char key, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_KeyboardFunc(key, x, y); });
-    const bool keep = PanelHasKeyboard();
-    s_keyOwners[key] = keep ? KeyOwner::e_panel : KeyOwner::e_shell;
-    return keep;
+    s_input.Feed([&] { ImGui_ImplGLUT_KeyboardFunc(key, x, y); });
+    return s_routing.KeepKey(key, PanelHasKeyboard());
 }
 
 bool PanelKeyUp(unsigned char key, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_KeyboardUpFunc(key, x, y); });
-    const KeyOwner owner = s_keyOwners[key];
-    s_keyOwners[key] = KeyOwner::e_none;
-    return owner == KeyOwner::e_none ? PanelHasKeyboard() : owner == KeyOwner::e_panel;
+    s_input.Feed([&] { ImGui_ImplGLUT_KeyboardUpFunc(key, x, y); });
+    return s_routing.KeepKeyUp(key, PanelHasKeyboard());
 }
 
 bool PanelSpecialKey(int key, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_SpecialFunc(key, x, y); });
-    return PanelHasKeyboard();
+    s_input.Feed([&] { ImGui_ImplGLUT_SpecialFunc(key, x, y); });
+    return s_routing.KeepSpecialKey(PanelHasKeyboard());
 }
 
 void PanelSpecialKeyUp(int key, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_SpecialUpFunc(key, x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_SpecialUpFunc(key, x, y); });
 }
 
 bool PanelMouseButton(int button, int state, int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
-    if (button < 0 || button >= 32)
-    {
-        return true;
-    }
-    const unsigned bit = 1u << button;
-    if (state == GLUT_DOWN)
-    {
-        if (IsOverPanel(x))
-        {
-            return true;
-        }
-        s_shellButtons |= bit;
-        return false;
-    }
-    const bool shellOwned = (s_shellButtons & bit) != 0;
-    s_shellButtons &= ~bit;
-    return !shellOwned;
+    s_input.Feed([&] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
+    return s_routing.KeepMouseButton(button, state, x);
 }
 
 bool PanelMouseMotion(int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
-    return s_shellButtons == 0;
+    s_input.Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
+    return s_routing.KeepMouseMotion();
 }
 
 void PanelPassiveMotion(int x, int y)
 {
-    Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
+    s_input.Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
 }
 
 void PanelEntry(int state)
 {
     if (state == GLUT_LEFT)
     {
-        Feed([] { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); });
+        s_input.Feed([] { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); });
     }
 }
 
@@ -575,6 +367,6 @@ bool PanelMouseWheel(int wheel, int direction, int x, int y)
     io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
     io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
     io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
-    Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
-    return IsOverPanel(x);
+    s_input.Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
+    return s_routing.KeepMouseWheel(x);
 }

@@ -2,14 +2,16 @@
 // frame from the live variables it edits (g_testSelection, g_settings, g_panelHertz).
 //
 // Every input callback of the main window passes its event here first. The panel always sees
-// the event (through ImGui's GLUT backend) and answers whether it keeps it: mouse events over
-// the panel, and keys while a panel field has the keyboard, stay with the panel; everything
-// else goes on to the shell.
+// the event (through ImGui's GLUT backend, queued by PanelInput.h) and answers whether it keeps
+// it (PanelRouting.h): mouse events over the panel, and keys while a panel field has the
+// keyboard, stay with the panel; everything else goes on to the shell.
 
 #ifndef PANEL_H
 #define PANEL_H
 
-/// One button below the "Draw" group; the callback gets the control id 0.
+/// One button below the "Draw" group. `callback` gets the button's control id, as GLUI's
+/// button callbacks do; every button here has id 0, and "Quit" ends the process with exit
+/// status 0, that same value (OnQuit in Main.cpp).
 struct PanelButton
 {
     const char* label;

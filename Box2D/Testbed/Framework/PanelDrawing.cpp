@@ -109,11 +109,16 @@ unsigned LeadingSolidIndices(const ImDrawList& list, const ImDrawCmd& command, I
 
 void DrawLeadingSolidsUntextured(ImDrawData* data, ImVec2 whitePixel)
 {
-    static ImVector<ImDrawCmd> s_commands; // swapped with each list's, so buffers are reused
+    DrawCommands buffer;
+    DrawLeadingSolidsUntextured(data, whitePixel, buffer);
+}
+
+void DrawLeadingSolidsUntextured(ImDrawData* data, ImVec2 whitePixel, DrawCommands& commands)
+{
     for (int n = 0; n < data->CmdListsCount; ++n)
     {
         ImDrawList* list = data->CmdLists[n];
-        s_commands.resize(0);
+        commands.resize(0);
         for (const ImDrawCmd& command : list->CmdBuffer)
         {
             const unsigned solid = command.UserCallback == nullptr
@@ -121,28 +126,28 @@ void DrawLeadingSolidsUntextured(ImDrawData* data, ImVec2 whitePixel)
                                        : 0;
             if (solid == 0)
             {
-                s_commands.push_back(command);
+                commands.push_back(command);
                 continue;
             }
             ImDrawCmd part = command;
             part.ElemCount = 0;
             part.UserCallback = DisableTexture;
-            s_commands.push_back(part);
+            commands.push_back(part);
             part = command;
             part.ElemCount = solid;
-            s_commands.push_back(part);
+            commands.push_back(part);
             part.ElemCount = 0;
             part.UserCallback = EnableTexture;
-            s_commands.push_back(part);
+            commands.push_back(part);
             if (solid < command.ElemCount)
             {
                 part = command;
                 part.IdxOffset += solid;
                 part.ElemCount -= solid;
-                s_commands.push_back(part);
+                commands.push_back(part);
             }
         }
-        list->CmdBuffer.swap(s_commands);
+        list->CmdBuffer.swap(commands);
     }
 }
 
@@ -183,18 +188,23 @@ bool CanKeepOnlyOutside(const ImDrawData& data, const PixelRect& region)
 
 void KeepOnlyOutside(ImDrawData* data, const PixelRect& region)
 {
-    static ImVector<ImDrawCmd> s_commands; // swapped with each list's, so buffers are reused
+    DrawCommands buffer;
+    KeepOnlyOutside(data, region, buffer);
+}
+
+void KeepOnlyOutside(ImDrawData* data, const PixelRect& region, DrawCommands& commands)
+{
     Box parts[4];
     PartsAround(region, parts);
     for (int n = 0; n < data->CmdListsCount; ++n)
     {
         ImDrawList* list = data->CmdLists[n];
-        s_commands.resize(0);
+        commands.resize(0);
         for (const ImDrawCmd& command : list->CmdBuffer)
         {
             if (command.UserCallback != nullptr)
             {
-                s_commands.push_back(command);
+                commands.push_back(command);
                 continue;
             }
             const Box drawn = DrawnBox(*list, command, data->DisplayPos);
@@ -209,10 +219,10 @@ void KeepOnlyOutside(ImDrawData* data, const PixelRect& region)
                 copy.ClipRect =
                     ImVec4(kept.left + data->DisplayPos.x, kept.top + data->DisplayPos.y,
                            kept.right + data->DisplayPos.x, kept.bottom + data->DisplayPos.y);
-                s_commands.push_back(copy);
+                commands.push_back(copy);
             }
         }
-        list->CmdBuffer.swap(s_commands);
+        list->CmdBuffer.swap(commands);
     }
 }
 
@@ -267,10 +277,17 @@ void CommonColour(const unsigned char* rgba, int width, int height, unsigned cha
 void PartsUnlike(const unsigned char* rgba, int width, int height,
                  const unsigned char background[4], int block, std::vector<PixelRect>& parts)
 {
-    // Kept from call to call, as `parts` is, so that a call allocates only to grow them.
-    static std::vector<size_t> open; // parts that end where the band begins, left to right
-    static std::vector<size_t> nextOpen;
-    static std::vector<PixelRect> band;
+    PartsUnlikeBuffers buffers;
+    PartsUnlike(rgba, width, height, background, block, parts, buffers);
+}
+
+void PartsUnlike(const unsigned char* rgba, int width, int height,
+                 const unsigned char background[4], int block, std::vector<PixelRect>& parts,
+                 PartsUnlikeBuffers& buffers)
+{
+    std::vector<size_t>& open = buffers.open;
+    std::vector<size_t>& nextOpen = buffers.nextOpen;
+    std::vector<PixelRect>& band = buffers.band;
     parts.clear();
     open.clear();
     for (int y = 0; y < height; y += block)

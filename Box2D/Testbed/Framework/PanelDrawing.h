@@ -22,10 +22,16 @@
 /// atlas's white texel, ImGui::GetFontTexUvWhitePixel()); whole triangles only.
 unsigned LeadingSolidIndices(const ImDrawList& list, const ImDrawCmd& command, ImVec2 whitePixel);
 
+/// A list of draw commands that a rewrite of draw data builds and then swaps with each draw
+/// list's own, so that the buffers of both are reused frame after frame. The caller that
+/// rewrites every frame keeps one (PanelPicture); the calls without one make their own.
+using DrawCommands = ImVector<ImDrawCmd>;
+
 /// Splits off the solid triangles at the start of each draw command of `data` (a window's
 /// background comes first in its list) and has them drawn with texturing off, between two
 /// callback commands that turn GL_TEXTURE_2D off and on again. Texturing multiplies by the
 /// white texel's 1.0, so the colours stay exact; the triangles keep their order.
+void DrawLeadingSolidsUntextured(ImDrawData* data, ImVec2 whitePixel, DrawCommands& buffer);
 void DrawLeadingSolidsUntextured(ImDrawData* data, ImVec2 whitePixel);
 
 /// A rectangle of the framebuffer in whole pixels, origin at the top left (ImGui's display
@@ -47,6 +53,7 @@ bool CanKeepOnlyOutside(const ImDrawData& data, const PixelRect& region);
 /// what they drew outside `region`: each command becomes one copy per part of the plane around
 /// the region (above, below, left, right; disjoint) that it may draw on, clipped to that part,
 /// in its place. Callbacks stay; commands that draw only inside the region go.
+void KeepOnlyOutside(ImDrawData* data, const PixelRect& region, DrawCommands& buffer);
 void KeepOnlyOutside(ImDrawData* data, const PixelRect& region);
 
 /// Appends to `out` everything of `data` that decides the pixels it draws: the display
@@ -59,12 +66,24 @@ void AppendDrawSignature(const ImDrawData& data, std::vector<unsigned char>& out
 /// a sample of its pixels; where no colour covers half of it, one of its colours.
 void CommonColour(const unsigned char* rgba, int width, int height, unsigned char colour[4]);
 
+/// The working lists of PartsUnlike, kept by its caller from call to call (as `parts` is), so
+/// that a call allocates only to grow them.
+struct PartsUnlikeBuffers
+{
+    std::vector<size_t> open; ///< parts that end where the band begins, left to right
+    std::vector<size_t> nextOpen;
+    std::vector<PixelRect> band;
+};
+
 /// Puts in `parts` the parts of the `width` x `height` picture `rgba` (four bytes a pixel, rows
 /// one after the other) that are not all `background`: the picture is cut into blocks of `block` x
 /// `block` pixels (smaller at its far edges), and the blocks holding a pixel of another colour,
 /// joined side by side and then row on row, give disjoint rectangles. Filling the picture with
 /// `background` and copying these rectangles from it gives back every pixel; a software
 /// renderer fills at a fraction of the cost of sampling a texture.
+void PartsUnlike(const unsigned char* rgba, int width, int height,
+                 const unsigned char background[4], int block, std::vector<PixelRect>& parts,
+                 PartsUnlikeBuffers& buffers);
 void PartsUnlike(const unsigned char* rgba, int width, int height,
                  const unsigned char background[4], int block, std::vector<PixelRect>& parts);
 

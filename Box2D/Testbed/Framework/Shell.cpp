@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -420,6 +421,14 @@ const PanKey k_panKeys[] = {
 Viewport ViewportArea(int windowWidth, int windowHeight)
 {
     return Viewport{0, 0, b2Max(windowWidth - k_panelWidth, 0), b2Max(windowHeight, 0)};
+}
+
+Viewport PanelArea(int windowWidth, int windowHeight)
+{
+    const Viewport scene = ViewportArea(windowWidth, windowHeight);
+    const int left = scene.x + scene.width;
+    return Viewport{left, 0, b2Max(b2Min(k_panelWidth, windowWidth - left), 0),
+                    b2Max(windowHeight, 0)};
 }
 
 std::string WindowTitle()
@@ -997,6 +1006,7 @@ void HandleWindowResize(int width, int height)
 namespace
 {
 
+/// The "Quit" button: exit status 0, the control id every panel button's callback gets.
 void QuitFromPanel()
 {
     Quit(0);
@@ -1180,9 +1190,13 @@ void RunFrame(void (*drawPanel)())
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    // The scene and its text stay inside the viewport: text would otherwise run on under the
-    // panel.
-    glScissor(g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight);
+    // The scene and its text stay inside the scene's area of the window as it is now (empty in
+    // a window no wider than the panel): text would otherwise run on under the panel, and the
+    // panel's stored picture holds only while nothing but the cleared framebuffer lies under
+    // the panel's area when the panel draws (PanelPicture).
+    const Viewport scene = ViewportArea(g_windowWidth, g_windowHeight);
+    assert(scene.x + scene.width <= PanelArea(g_windowWidth, g_windowHeight).x);
+    glScissor(scene.x, scene.y, scene.width, scene.height);
     glEnable(GL_SCISSOR_TEST);
 
     StepFrame(true);

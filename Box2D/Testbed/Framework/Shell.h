@@ -54,6 +54,10 @@ extern b2Vec2 g_panLastWorld; ///< world point under the cursor at the last pan 
 /// The part of a window of this size that the panel leaves for the scene. Its width is 0 when
 /// the window is no wider than the panel.
 Viewport ViewportArea(int windowWidth, int windowHeight);
+/// The part of a window of this size that the panel covers: right of ViewportArea, at most
+/// k_panelWidth wide, as high as the window. Nothing of the scene is drawn there: RunFrame
+/// scissors the scene to ViewportArea, which the panel's stored picture relies on.
+Viewport PanelArea(int windowWidth, int windowHeight);
 
 /// "Box2D Version %d.%d.%d" from the physics library's version.
 std::string WindowTitle();
@@ -191,7 +195,9 @@ void RestartTest();
 
 /// One frame: step and draw the test, re-apply the projection if the test moved the camera,
 /// draw the title, let `drawPanel` (may be null) draw over it, swap, then carry out a test
-/// switch requested by g_testSelection.
+/// switch requested by g_testSelection. Everything before the panel is scissored to the
+/// scene's area, ViewportArea, so that only the cleared framebuffer lies under PanelArea when
+/// the panel draws.
 void RunFrame(void (*drawPanel)());
 /// The same frame without a window or GL (drawing off): the step, the panel's recorded actions
 /// and the test switch, in RunFrame's order.

@@ -188,59 +188,61 @@ const SceneShape k_rearWheel[] = {
 } // namespace
 
 const SceneBody k_sceneBodies[k_sceneBodyCount] = {
-    {b2_staticBody,
-     {26.78408f, -20.580944f},
-     0.0f,
-     {0.0f, 0.0f},
-     0.0f,
-     0.25f,
-     1.0f,
-     0xFFFF,
-     k_middleGround,
-     CountOf(k_middleGround)},
-    {b2_staticBody,
-     {-0.035087585f, -20.579199f},
-     0.0f,
-     {0.0f, 0.0f},
-     0.0f,
-     0.8f,
-     1.0f,
-     0xFFFF,
-     k_outerGround,
-     CountOf(k_outerGround)},
-    {b2_dynamicBody,
-     {-51.578648f, 0.3655048f},
-     10.187813f,
-     {0.0437046f, 0.0f},
-     -0.10997757f,
-     0.9f,
-     1.5f,
-     k_carMaskBits,
-     k_frontWheel,
-     CountOf(k_frontWheel)},
-    {b2_dynamicBody,
-     {-52.560413f, 0.8890351f},
-     6.247134f,
-     {0.18594174f, 0.4062659f},
-     -0.104570836f,
-     0.5f,
-     1.0f,
-     k_carMaskBits,
-     k_carHull,
-     CountOf(k_carHull)},
-    {b2_dynamicBody,
-     {-53.579792f, 0.3696106f},
-     6.526381f,
-     {0.03949823f, 0.0f},
-     -0.09887694f,
-     0.9f,
-     1.0f,
-     k_carMaskBits,
-     k_rearWheel,
-     CountOf(k_rearWheel)},
+    {b2_staticBody,                // type
+     {26.78408f, -20.580944f},     // position (m)
+     0.0f,                         // angle (rad)
+     {0.0f, 0.0f},                 // linear velocity (m/s)
+     0.0f,                         // angular velocity (rad/s)
+     0.25f,                        // friction
+     1.0f,                         // density (kg/m²)
+     0xFFFF,                       // mask bits
+     k_middleGround,               // shapes
+     CountOf(k_middleGround)},     // shape count
+    {b2_staticBody,                // type
+     {-0.035087585f, -20.579199f}, // position (m)
+     0.0f,                         // angle (rad)
+     {0.0f, 0.0f},                 // linear velocity (m/s)
+     0.0f,                         // angular velocity (rad/s)
+     0.8f,                         // friction
+     1.0f,                         // density (kg/m²)
+     0xFFFF,                       // mask bits
+     k_outerGround,                // shapes
+     CountOf(k_outerGround)},      // shape count
+    {b2_dynamicBody,               // type
+     {-51.578648f, 0.3655048f},    // position (m)
+     10.187813f,                   // angle (rad)
+     {0.0437046f, 0.0f},           // linear velocity (m/s)
+     -0.10997757f,                 // angular velocity (rad/s)
+     0.9f,                         // friction
+     1.5f,                         // density (kg/m²)
+     k_carMaskBits,                // mask bits
+     k_frontWheel,                 // shapes
+     CountOf(k_frontWheel)},       // shape count
+    {b2_dynamicBody,               // type
+     {-52.560413f, 0.8890351f},    // position (m)
+     6.247134f,                    // angle (rad)
+     {0.18594174f, 0.4062659f},    // linear velocity (m/s)
+     -0.104570836f,                // angular velocity (rad/s)
+     0.5f,                         // friction
+     1.0f,                         // density (kg/m²)
+     k_carMaskBits,                // mask bits
+     k_carHull,                    // shapes
+     CountOf(k_carHull)},          // shape count
+    {b2_dynamicBody,               // type
+     {-53.579792f, 0.3696106f},    // position (m)
+     6.526381f,                    // angle (rad)
+     {0.03949823f, 0.0f},          // linear velocity (m/s)
+     -0.09887694f,                 // angular velocity (rad/s)
+     0.9f,                         // friction
+     1.0f,                         // density (kg/m²)
+     k_carMaskBits,                // mask bits
+     k_rearWheel,                  // shapes
+     CountOf(k_rearWheel)},        // shape count
 };
 
 const SceneWheelJoint k_sceneJoints[k_sceneJointCount] = {
+    // body A, body B, local anchor A (m), local anchor B (m), local axis A, motor enabled,
+    // maximum motor torque (N·m), motor speed (rad/s), spring {frequency (Hz), damping ratio}
     {3, 2, {1.0f, -0.6f}, {0.0f, 0.0f}, {0.0f, 1.0f}, true, 20.0f, 0.0f, {3.8f, 0.7f}},
     {3, 4, {-0.9999982f, -0.65f}, {0.0f, 0.0f}, {0.0f, 1.0f}, true, 20.0f, 0.0f, {3.8f, 0.7f}},
 };
@@ -250,8 +252,8 @@ void BuildParticlesScene(b2World* world)
     world->SetGravity(k_sceneGravity);
 
     // Joints name their bodies by index; the handles are needed only while the scene is built.
+    // The test keeps no joint handle: it finds its wheel joints in the world afterwards.
     b2Body** bodies = static_cast<b2Body**>(b2Alloc(k_sceneBodyCount * sizeof(b2Body*)));
-    b2Joint** joints = static_cast<b2Joint**>(b2Alloc(k_sceneJointCount * sizeof(b2Joint*)));
 
     for (int32 i = 0; i < k_sceneBodyCount; ++i)
     {
@@ -306,9 +308,8 @@ void BuildParticlesScene(b2World* world)
         jointDef.motorSpeed = row.motorSpeed;
         // The bodies carry their fixtures, hence their final mass, which the spring needs.
         compat::SetWheelSpring(jointDef, row.spring);
-        joints[i] = world->CreateJoint(&jointDef);
+        world->CreateJoint(&jointDef);
     }
 
-    b2Free(joints);
     b2Free(bodies);
 }

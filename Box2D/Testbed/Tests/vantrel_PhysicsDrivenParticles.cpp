@@ -66,6 +66,8 @@ struct ParticleKindRow
 };
 
 const ParticleKindRow k_particleKinds[] = {
+    // particle set, contact velocity factor, gravity scale, linear damping (1/s), restitution,
+    // friction, fade (alpha per step), colour
     {&vantrel_PhysicsDrivenParticles::m_floatingParticles, 0.1f, 0.0f, 4.0f, 0.1f, 2.0f, 0.01f,
      &k_wheelColor},
     {&vantrel_PhysicsDrivenParticles::m_bouncingParticles, 0.0f, 0.5f, 1.0f, 0.8f, 2.0f, 0.015f,
