@@ -32,10 +32,6 @@ int g_testSelection = 0;
 TestEntry* g_currentEntry = nullptr;
 Test* g_test = nullptr;
 int g_mainWindow = 0;
-int g_viewportX = 0;
-int g_viewportY = 0;
-int g_viewportWidth = 1280 - k_panelWidth;
-int g_viewportHeight = 720;
 bool g_readableFloats = false;
 double (*g_shellClock)() = []
 {
@@ -57,6 +53,11 @@ constexpr unsigned char k_ctrlZKey = 26;
 constexpr int k_statusBottomMargin = 8;
 /// Seconds between two looks for new files in the folders given on the command line.
 constexpr double k_folderCheckSeconds = 0.5;
+
+/// The viewport the projection was last computed for: ViewportArea of the window size the last
+/// time it had an area (a resize to an empty one keeps it). The scene's pixel figures (pixels
+/// to the world, text columns) come from it.
+Viewport s_projected = ViewportArea(g_windowWidth, g_windowHeight);
 
 std::string s_statusLine;
 double s_statusEnd = 0.0; ///< g_shellClock seconds
@@ -109,11 +110,6 @@ void SetStatusLine(const std::string& text)
 }
 
 bool RunningWorldFile();
-
-Viewport CurrentViewport()
-{
-    return Viewport{g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight};
-}
 
 /// Destroys the running test, then creates the test of row g_testIndex.
 void ReplaceTest()
@@ -272,7 +268,7 @@ void UndoOrRedoByKey()
 /// World metres per window pixel at the current camera.
 float MetresPerPixel()
 {
-    const Viewport viewport = CurrentViewport();
+    const Viewport viewport = s_projected;
     const ViewBounds bounds = ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport);
     return (bounds.upper.y - bounds.lower.y) / float(b2Max(viewport.height, 1));
 }
@@ -649,10 +645,7 @@ void ApplyWindowSize(int width, int height)
     {
         return;
     }
-    g_viewportX = area.x;
-    g_viewportY = area.y;
-    g_viewportWidth = area.width;
-    g_viewportHeight = area.height;
+    s_projected = area;
     // A world file still under its fitted view is fitted to the new size.
     if ((area.width != s_fitWidth || area.height != s_fitHeight) && RunningWorldFile() &&
         CameraAtFit())
@@ -678,7 +671,7 @@ void ApplyProjection()
 
 b2Vec2 ScreenToWorld(int x, int y)
 {
-    const Viewport viewport = CurrentViewport();
+    const Viewport viewport = s_projected;
     return PixelToWorld(ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport), viewport, x,
                         y);
 }
@@ -917,7 +910,7 @@ void DrawHelp(int columns)
     const int first = b2Max(g_test->TextY(), k_textTopY);
     const int top = first - k_textLineStep + 3;
     const int bottom = first + k_textLineStep * int(lines.size() - 1) + 5;
-    const int right = b2Min(g_viewportWidth, 2 * k_titleX + k_textGlyphWidth * int(longest));
+    const int right = b2Min(s_projected.width, 2 * k_titleX + k_textGlyphWidth * int(longest));
     const b2Vec2 corners[] = {ScreenToWorld(0, bottom), ScreenToWorld(right, bottom),
                               ScreenToWorld(right, top), ScreenToWorld(0, top)};
     static DebugDraw s_draw;
@@ -932,7 +925,7 @@ void DrawHelp(int columns)
 
 int SceneTextColumns()
 {
-    return TextColumns(k_titleX, g_viewportWidth, g_windowWidth);
+    return TextColumns(k_titleX, s_projected.width, g_windowWidth);
 }
 
 } // namespace

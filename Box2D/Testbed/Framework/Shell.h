@@ -37,12 +37,6 @@ extern int g_testSelection;
 extern TestEntry* g_currentEntry; ///< registry row of the running test
 extern Test* g_test;              ///< the running test; owned; never null after start-up
 extern int g_mainWindow;          ///< window library id of the main window
-/// The viewport the projection was last computed for: the window minus the panel. A resize to
-/// an empty viewport keeps the last one with a positive size.
-extern int g_viewportX;
-extern int g_viewportY;
-extern int g_viewportWidth;
-extern int g_viewportHeight;
 /// Live value of "Readable floats": saved worlds write numeric floats instead of exact hex.
 extern bool g_readableFloats;
 /// Seconds on a steady clock; the shell times its status line with it. Tests may replace it.
