@@ -103,6 +103,13 @@ int RegistryRows()
     return rows;
 }
 
+/// Counts the list's rows into g_testCount: the registry's, then the world files'. Every change
+/// of the rows ends here, so the count never disagrees with them.
+void CountRows()
+{
+    g_testCount = RegistryRows() + WorldFileRowCount();
+}
+
 void SetStatusLine(const std::string& text)
 {
     s_statusLine = text;
@@ -152,13 +159,23 @@ void StartTest()
     }
 }
 
-/// The world-file row of the running test, or null when a registry row (or a row that no world
-/// file backs) runs.
+/// The world-file row of the running test, or null when a registry row (or an entry that no
+/// world file backs) runs: the row whose entry g_currentEntry is, so that the running row's
+/// title, save name and reloads all follow that one variable.
 const WorldFileRow* RunningWorldFileRow()
 {
-    const int row = g_testIndex - RegistryRows();
-    return g_test != nullptr && row >= 0 && row < WorldFileRowCount() ? &WorldFileRowAt(row)
-                                                                      : nullptr;
+    if (g_test == nullptr)
+    {
+        return nullptr;
+    }
+    for (int i = 0; i < WorldFileRowCount(); ++i)
+    {
+        if (&WorldFileRowAt(i).entry == g_currentEntry)
+        {
+            return &WorldFileRowAt(i);
+        }
+    }
+    return nullptr;
 }
 
 bool RunningWorldFile()
@@ -438,13 +455,13 @@ void ForgetWorldFiles()
     s_fileSwitchesInForce = false;
     s_statusLine.clear();
     s_statusEnd = 0.0;
-    g_testCount = RegistryRows();
+    CountRows();
 }
 
 int AddWorldFileRow(const std::string& path)
 {
     AppendWorldFileRow(path);
-    g_testCount = RegistryRows() + WorldFileRowCount();
+    CountRows();
     return g_testCount - 1;
 }
 
@@ -621,8 +638,7 @@ void SetKeptShellState(const KeptShellState& state)
 
 void CreateFirstTest()
 {
-    g_testCount = RegistryRows();
-    g_testCount += WorldFileRowCount();
+    CountRows();
     g_testIndex = b2Max(b2Min(g_testIndex, g_testCount - 1), 0);
     g_testSelection = g_testIndex;
     StartTest();

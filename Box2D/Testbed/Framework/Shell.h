@@ -30,13 +30,17 @@ extern float g_panelHertz;  ///< live value of "Hertz"; copied into g_settings.h
 extern int g_windowWidth;   ///< main window size, pixels; updated by every resize
 extern int g_windowHeight;
 extern float g_viewZoom; ///< camera zoom; the view is k_viewHalfHeight × zoom high (half)
-extern int g_testCount;  ///< leading registry rows with a factory
-extern int g_testIndex;  ///< registry row of the running test
-/// Registry row the list shows; a difference from g_testIndex switches tests after the frame.
+/// Rows of the "Tests" list: the registry's leading rows with a factory, then the world files'
+/// rows; the shell counts them again whenever rows change.
+extern int g_testCount;
+extern int g_testIndex; ///< list row of the running test
+/// List row the list shows; a difference from g_testIndex switches tests after the frame.
 extern int g_testSelection;
-extern TestEntry* g_currentEntry; ///< registry row of the running test
-extern Test* g_test;              ///< the running test; owned; never null after start-up
-extern int g_mainWindow;          ///< window library id of the main window
+/// Row of the running test: a registry row or a world file's entry (WorldFileRow::entry); the
+/// running world file, its title and its save name follow from it.
+extern TestEntry* g_currentEntry;
+extern Test* g_test;     ///< the running test; owned; never null after start-up
+extern int g_mainWindow; ///< window library id of the main window
 /// Live value of "Readable floats": saved worlds write numeric floats instead of exact hex.
 extern bool g_readableFloats;
 /// Seconds on a steady clock; the shell times its status line with it. Tests may replace it.
