@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string problem = read_paths::Problem(text, (hash & 1) != 0);
     if (!problem.empty())
     {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+        // The first line marked as an error: libFuzzer's fork mode shows such lines of every
+        // job that failed, so a long run's log says what each finding was.
+        std::fprintf(stderr, "ERROR: read paths: %s\n", problem.c_str());
         std::abort();
     }
     return 0;

@@ -31,12 +31,17 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <type_traits>
 #include <vector>
+
+#include <simdjson.h>
 
 namespace
 {
@@ -83,59 +88,6 @@ bool BitsFromHex(const char* begin, const char* end, float* result)
     return true;
 }
 
-/// What reading one value of the float encoding found.
-enum class FloatRead
-{
-    e_float, ///< a number, a boolean or a hex string
-    e_null,
-    e_wrong,    ///< another kind, or a string that is not a hex float
-    e_trailing, ///< a hex string with more after its 8 digits, which is not read
-};
-
-/// Reads one value of the float encoding into `result` (null: 0).
-FloatRead ReadFloat(const Json::Value& value, float* result)
-{
-    // Strings first (the hex mode's every float): getString answers for the kind itself, and
-    // each of jsoncpp's questions is a call into the library.
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    if (value.getString(&begin, &end))
-    {
-        if (!BitsFromHex(begin, end, result))
-        {
-            return FloatRead::e_wrong;
-        }
-        return end - begin == 8 ? FloatRead::e_float : FloatRead::e_trailing;
-    }
-    switch (value.type())
-    {
-    case Json::nullValue:
-        *result = 0.0f;
-        return FloatRead::e_null;
-    case Json::stringValue: // without text
-    case Json::arrayValue:
-    case Json::objectValue:
-        return FloatRead::e_wrong;
-    default:
-        *result = value.asFloat(); // numbers and booleans
-        return FloatRead::e_float;
-    }
-}
-
-/// Converts one value of the float encoding: a number, a boolean, null (0) or a hex string of
-/// 8 digits. False for other kinds and other strings (of which those that begin with 8 digits
-/// still give their value).
-bool FloatFrom(const Json::Value& value, float* result)
-{
-    const FloatRead read = ReadFloat(value, result);
-    return read == FloatRead::e_float || read == FloatRead::e_null;
-}
-
-const char* FloatProblem(const Json::Value& value)
-{
-    return value.isString() ? "is not 8 uppercase hexadecimal digits" : "is not a number";
-}
-
 /// The shortest text that reads back as `value`.
 std::string RealText(double value)
 {
@@ -171,12 +123,6 @@ std::string Printable(const std::string& key)
     return text;
 }
 
-const Json::Value& NullValue()
-{
-    static const Json::Value s_null;
-    return s_null;
-}
-
 /// "<prefix><index>" in `text`, which keeps its buffer from one entry to the next.
 const std::string& Place(std::string& text, size_t prefixLength, Json::ArrayIndex index)
 {
@@ -185,6 +131,124 @@ const std::string& Place(std::string& text, size_t prefixLength, Json::ArrayInde
     text.resize(prefixLength);
     text.append(digits, size_t(end - digits));
     return text;
+}
+
+/// One scalar of a document as jsoncpp's tree holds it: its kind and its value. The reader's
+/// rules read numbers and booleans from this alone, whichever view it comes from, so that both
+/// paths convert them alike (as jsoncpp's Json::Value does, see ScalarRules below).
+struct Scalar
+{
+    Json::ValueType type = Json::nullValue;
+    int64_t i = 0;   ///< intValue
+    uint64_t u = 0;  ///< uintValue
+    double d = 0.0;  ///< realValue
+    bool b = false;  ///< booleanValue
+};
+
+/// jsoncpp's conversions of a scalar, as Json::Value's asFloat, asDouble, asBool, isNumeric,
+/// isConvertibleTo(Json::intValue) and asInt make them (see the reader's tests, which compare
+/// them with jsoncpp's own on a table of values).
+namespace ScalarRules
+{
+constexpr double k_minInt = double(std::numeric_limits<int>::min());
+constexpr double k_maxInt = double(std::numeric_limits<int>::max());
+
+inline bool IsNumeric(const Scalar& s)
+{
+    return s.type == Json::intValue || s.type == Json::uintValue || s.type == Json::realValue;
+}
+/// Numbers and booleans; a 64-bit unsigned integer goes through a double first, as jsoncpp's.
+inline float AsFloat(const Scalar& s)
+{
+    switch (s.type)
+    {
+    case Json::intValue:
+        return float(s.i);
+    case Json::uintValue:
+        return float(double(s.u));
+    case Json::realValue:
+        return float(s.d);
+    case Json::booleanValue:
+        return s.b ? 1.0f : 0.0f;
+    default:
+        return 0.0f;
+    }
+}
+inline double AsDouble(const Scalar& s)
+{
+    switch (s.type)
+    {
+    case Json::intValue:
+        return double(s.i);
+    case Json::uintValue:
+        return double(s.u);
+    case Json::realValue:
+        return s.d;
+    case Json::booleanValue:
+        return s.b ? 1.0 : 0.0;
+    default:
+        return 0.0;
+    }
+}
+/// Zero and NaN are false.
+inline bool AsBool(const Scalar& s)
+{
+    switch (s.type)
+    {
+    case Json::intValue:
+        return s.i != 0;
+    case Json::uintValue:
+        return s.u != 0;
+    case Json::realValue:
+        return std::fpclassify(s.d) != FP_ZERO && std::fpclassify(s.d) != FP_NAN;
+    case Json::booleanValue:
+        return s.b;
+    default:
+        return false;
+    }
+}
+inline bool IsConvertibleToInt(const Scalar& s)
+{
+    switch (s.type)
+    {
+    case Json::intValue:
+        return s.i >= std::numeric_limits<int>::min() && s.i <= std::numeric_limits<int>::max();
+    case Json::uintValue:
+        return s.u <= uint64_t(std::numeric_limits<int>::max());
+    case Json::realValue:
+        return s.d >= k_minInt && s.d <= k_maxInt;
+    case Json::booleanValue:
+    case Json::nullValue:
+        return true;
+    default:
+        return false;
+    }
+}
+/// For scalars IsConvertibleToInt takes; a double is cut toward 0.
+inline int AsInt(const Scalar& s)
+{
+    switch (s.type)
+    {
+    case Json::intValue:
+        return int(s.i);
+    case Json::uintValue:
+        return int(s.u);
+    case Json::realValue:
+        return int(s.d);
+    case Json::booleanValue:
+        return s.b ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+} // namespace ScalarRules
+
+/// jsoncpp's order of an object's members: by their keys' bytes, unsigned, a key before the
+/// longer keys it begins.
+inline bool KeyBefore(const char* a, size_t aLength, const char* b, size_t bLength)
+{
+    const int order = std::memcmp(a, b, std::min(aLength, bLength));
+    return order < 0 || (order == 0 && aLength < bLength);
 }
 
 /// Asks the caches for the memory from `from` up to `to` (at most k_prefetchBytes of it),
@@ -204,66 +268,347 @@ void Prefetch(const void* from, const void* to)
     }
 }
 
-/// Calls `visit(element, index)` for the elements of `array` from index 0 up to its first
-/// missing or null element, walking the array once instead of looking each index up. Returns
-/// the index it stopped at.
+/// The reader's view of a jsoncpp tree. Over `const Json::Value` the tree is only read; over
+/// `Json::Value` (a tree that an entry point parsed for itself) each body and joint entry is
+/// emptied as soon as it has been read (Done), while it is still in the caches, so its memory
+/// goes to the world being built instead of fresh pages.
 ///
-/// With `prefetch`, the memory between each element and the next is asked for before the
-/// element is visited. A parsed tree lies in memory in the order of its text, so that is where
-/// the element's own members lie, which a walk of them would otherwise wait for node by node.
-template <typename Visit>
-Json::ArrayIndex ForEachElement(const Json::Value& array, Visit visit, bool prefetch = false)
+/// Every view gives the same few things of a value: its kind as jsoncpp's tree has it, a
+/// string's bytes, a scalar, the size of an array or object, and walks of an object's members
+/// and of an array's elements (with their indices: a tree made by hand may have gaps).
+template <typename JsonValue> struct TreeViewOf
 {
-    Json::ArrayIndex index = 0;
-    const Json::Value::const_iterator end = array.end();
-    for (auto it = array.begin(); it != end && it.index() == index && !it->isNull(); ++it, ++index)
+    using Value = JsonValue*;
+    /// A tree's members come in jsoncpp's order, each key once.
+    static constexpr bool k_membersInOrder = true;
+
+    static Json::ValueType Type(Value v) { return v->type(); }
+    static bool IsNull(Value v) { return v->isNull(); }
+    static bool GetString(Value v, const char** begin, const char** end)
     {
-        if (prefetch)
+        return v->getString(begin, end);
+    }
+    static Scalar ScalarOf(Value v)
+    {
+        Scalar s;
+        s.type = v->type();
+        switch (s.type)
         {
-            auto next = it;
-            ++next;
-            if (next != end)
+        case Json::intValue:
+            s.i = v->asLargestInt();
+            break;
+        case Json::uintValue:
+            s.u = v->asLargestUInt();
+            break;
+        case Json::realValue:
+            s.d = v->asDouble();
+            break;
+        case Json::booleanValue:
+            s.b = v->asBool();
+            break;
+        default:
+            break;
+        }
+        return s;
+    }
+    /// Members of an object, elements of an array (one past the last index), else 0.
+    static Json::ArrayIndex Size(Value v) { return v->size(); }
+    /// visit(key, length, value) for each member, in jsoncpp's order.
+    template <typename Visit> static void Members(Value object, Visit visit)
+    {
+        // An object's size is its count of members: counting them spares comparing iterators,
+        // another call into the library for each member.
+        const Json::ArrayIndex size = object->size();
+        auto it = object->begin();
+        for (Json::ArrayIndex i = 0; i < size; ++i, ++it)
+        {
+            const char* nameEnd = nullptr;
+            const char* name = it.memberName(&nameEnd);
+            visit(name, size_t(nameEnd - name), &*it);
+        }
+    }
+    /// visit(index, element) for each element in index order until it returns false. With
+    /// `prefetch`, the memory between each element and the next is asked for before the
+    /// element is visited: a parsed tree lies in memory in the order of its text, so that is
+    /// where the element's own members lie, which a walk of them would otherwise wait for
+    /// node by node.
+    template <typename Visit> static void Elements(Value array, Visit visit, bool prefetch = false)
+    {
+        const auto end = array->end();
+        for (auto it = array->begin(); it != end; ++it)
+        {
+            if (prefetch)
             {
-                Prefetch(&*it, &*next);
+                auto next = it;
+                ++next;
+                if (next != end)
+                {
+                    Prefetch(&*it, &*next);
+                }
+            }
+            if (!visit(Json::ArrayIndex(it.index()), &*it))
+            {
+                return;
             }
         }
-        visit(*it, index);
     }
+    /// The reader is done with the body or joint entry `v`.
+    static void Done(Value v)
+    {
+        if constexpr (!std::is_const<JsonValue>::value)
+        {
+            *v = Json::Value();
+        }
+    }
+};
+
+using TreeView = TreeViewOf<const Json::Value>;
+using ConsumedTreeView = TreeViewOf<Json::Value>;
+
+/// The reader's view of a document parsed by simdjson's DOM, read as jsoncpp's Json::Reader
+/// would have read the same text: integers from 0 to 2^31 - 1 and negative ones are intValue,
+/// larger ones uintValue; an object's members may come in any order and a key more than once
+/// (the reader's entries put them in jsoncpp's order, the last of equal keys kept).
+struct DomView
+{
+    using Value = simdjson::dom::element;
+    static constexpr bool k_membersInOrder = false;
+
+    static Json::ValueType Type(Value v)
+    {
+        using simdjson::dom::element_type;
+        switch (v.type())
+        {
+        case element_type::ARRAY:
+            return Json::arrayValue;
+        case element_type::OBJECT:
+            return Json::objectValue;
+        case element_type::INT64:
+            return Get<int64_t>(v, &Value::get_int64) > std::numeric_limits<int>::max()
+                       ? Json::uintValue
+                       : Json::intValue;
+        case element_type::UINT64:
+            return Json::uintValue;
+        case element_type::DOUBLE:
+            return Json::realValue;
+        case element_type::STRING:
+            return Json::stringValue;
+        case element_type::BOOL:
+            return Json::booleanValue;
+        case element_type::NULL_VALUE:
+            break;
+        }
+        return Json::nullValue;
+    }
+    static bool IsNull(Value v) { return v.is_null(); }
+    static bool GetString(Value v, const char** begin, const char** end)
+    {
+        std::string_view text;
+        if (v.get_string().get(text) != simdjson::SUCCESS)
+        {
+            return false;
+        }
+        *begin = text.data();
+        *end = text.data() + text.size();
+        return true;
+    }
+    static Scalar ScalarOf(Value v)
+    {
+        Scalar s;
+        s.type = Type(v);
+        switch (v.type())
+        {
+        case simdjson::dom::element_type::INT64:
+            s.i = Get<int64_t>(v, &Value::get_int64);
+            s.u = uint64_t(s.i);
+            break;
+        case simdjson::dom::element_type::UINT64:
+            s.u = Get<uint64_t>(v, &Value::get_uint64);
+            break;
+        case simdjson::dom::element_type::DOUBLE:
+            s.d = Get<double>(v, &Value::get_double);
+            break;
+        case simdjson::dom::element_type::BOOL:
+            s.b = Get<bool>(v, &Value::get_bool);
+            break;
+        default:
+            break;
+        }
+        return s;
+    }
+    static Json::ArrayIndex Size(Value v)
+    {
+        // simdjson's sizes stop at 0xFFFFFF: count the rest.
+        constexpr size_t k_saturated = 0xFFFFFF;
+        size_t size = 0;
+        if (v.type() == simdjson::dom::element_type::ARRAY)
+        {
+            const auto array = Get<simdjson::dom::array>(v, &Value::get_array);
+            size = array.size();
+            if (size >= k_saturated)
+            {
+                size = 0;
+                for (auto it = array.begin(); it != array.end(); ++it)
+                {
+                    ++size;
+                }
+            }
+        }
+        else if (v.type() == simdjson::dom::element_type::OBJECT)
+        {
+            const auto object = Get<simdjson::dom::object>(v, &Value::get_object);
+            size = object.size();
+            if (size >= k_saturated)
+            {
+                size = 0;
+                for (auto it = object.begin(); it != object.end(); ++it)
+                {
+                    ++size;
+                }
+            }
+        }
+        return Json::ArrayIndex(size);
+    }
+    template <typename Visit> static void Members(Value object, Visit visit)
+    {
+        for (const simdjson::dom::key_value_pair member :
+             Get<simdjson::dom::object>(object, &Value::get_object))
+        {
+            visit(member.key.data(), member.key.size(), member.value);
+        }
+    }
+    template <typename Visit> static void Elements(Value array, Visit visit, bool = false)
+    {
+        Json::ArrayIndex index = 0;
+        for (const Value element : Get<simdjson::dom::array>(array, &Value::get_array))
+        {
+            if (!visit(index++, element))
+            {
+                return;
+            }
+        }
+    }
+    static void Done(Value) {}
+
+private:
+    /// What `get` gives of `v`, whose kind the caller has checked.
+    template <typename T, typename Getter> static T Get(Value v, Getter get)
+    {
+        T result{};
+        if ((v.*get)().get(result) != simdjson::SUCCESS)
+        {
+            return T{};
+        }
+        return result;
+    }
+};
+
+/// What reading one value of the float encoding found.
+enum class FloatRead
+{
+    e_float, ///< a number, a boolean or a hex string
+    e_null,
+    e_wrong,    ///< another kind, or a string that is not a hex float
+    e_trailing, ///< a hex string with more after its 8 digits, which is not read
+};
+
+/// Reads one value of the float encoding into `result` (null: 0).
+template <typename View> FloatRead ReadFloat(typename View::Value value, float* result)
+{
+    // Strings first: the hex mode's every float.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (View::GetString(value, &begin, &end))
+    {
+        if (!BitsFromHex(begin, end, result))
+        {
+            return FloatRead::e_wrong;
+        }
+        return end - begin == 8 ? FloatRead::e_float : FloatRead::e_trailing;
+    }
+    switch (View::Type(value))
+    {
+    case Json::nullValue:
+        *result = 0.0f;
+        return FloatRead::e_null;
+    case Json::stringValue: // without text
+    case Json::arrayValue:
+    case Json::objectValue:
+        return FloatRead::e_wrong;
+    default:
+        *result = ScalarRules::AsFloat(View::ScalarOf(value)); // numbers and booleans
+        return FloatRead::e_float;
+    }
+}
+
+/// Converts one value of the float encoding: a number, a boolean, null (0) or a hex string of
+/// 8 digits. False for other kinds and other strings (of which those that begin with 8 digits
+/// still give their value).
+template <typename View> bool FloatFrom(typename View::Value value, float* result)
+{
+    const FloatRead read = ReadFloat<View>(value, result);
+    return read == FloatRead::e_float || read == FloatRead::e_null;
+}
+
+template <typename View> const char* FloatProblem(typename View::Value value)
+{
+    return View::Type(value) == Json::stringValue ? "is not 8 uppercase hexadecimal digits"
+                                                   : "is not a number";
+}
+
+/// Calls `visit(element, index)` for the elements of `array` from index 0 up to its first
+/// missing or null element, walking the array once instead of looking each index up. Returns
+/// the index it stopped at. `prefetch` as View::Elements has it.
+template <typename View, typename Visit>
+Json::ArrayIndex ForEachElement(typename View::Value array, Visit visit, bool prefetch = false)
+{
+    Json::ArrayIndex index = 0;
+    View::Elements(
+        array,
+        [&](Json::ArrayIndex i, typename View::Value element)
+        {
+            if (i != index || View::IsNull(element))
+            {
+                return false;
+            }
+            visit(element, index);
+            ++index;
+            return true;
+        },
+        prefetch);
     return index;
 }
 
-/// One object of a document, read on behalf of one entry. A member whose JSON kind does not
-/// fit is reported with the entry and the member's path, and read as missing. An entry without
-/// a serializer to speak through reports nothing (the free GetFloat and GetVector).
+/// One object of a document, read through the view `View` on behalf of one entry. A member
+/// whose JSON kind does not fit is reported with the entry and the member's path, and read as
+/// missing. An entry without a serializer to speak through reports nothing (the free GetFloat
+/// and GetVector).
 ///
-/// The object's members are walked once, when the entry is made, into a small table of keys
+/// The object's members are walked once, when the entry is made, into a table of keys in
+/// jsoncpp's order (each key once, the last of equal ones kept, as jsoncpp's reader keeps it)
 /// that every lookup scans: most lookups are for members that the writer leaves out at their
-/// defaults, and a scan of a dozen short keys costs less than a search of jsoncpp's map. An
-/// object with more members than the table holds is searched in the map instead.
-class Entry
+/// defaults, and a scan of a dozen short keys costs less than a search of jsoncpp's map.
+template <typename View> class Entry
 {
 public:
+    using Value = typename View::Value;
+
     /// `where` (the entry's place, for messages) must outlive the entry.
-    Entry(const WorldJsonSerializer* speaker, const Json::Value& object, const std::string& where)
+    Entry(const WorldJsonSerializer* speaker, Value object, const std::string& where)
         : Entry(speaker, object, where, nullptr, nullptr)
     {
     }
-    Entry(const WorldJsonSerializer*, const Json::Value&, std::string&&) = delete;
+    Entry(const WorldJsonSerializer*, Value, std::string&&) = delete;
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
 
     const std::string& Where() const { return *m_where; }
+    /// Whether the entry's value is an object (else it has no members).
+    bool IsObject() const { return m_isObject; }
 
     /// The member under `key`, a null one included; null when it is missing.
-    const Json::Value* Lookup(const char* key) const
+    const Value* Lookup(const char* key) const
     {
-        if (!m_indexed)
-        {
-            const Json::Value* member = m_object.find(key, key + std::strlen(key));
-            if (member != nullptr)
-            {
-                m_lookedUp.push_back(key);
-            }
-            return member;
-        }
         // Most lookups are for members left out at their defaults: a key whose first byte no
         // member starts with is not there. The slots are in the map's order, by unsigned bytes:
         // past the key's first byte, no later slot can hold it.
@@ -272,38 +617,39 @@ public:
         {
             return nullptr;
         }
-        for (int i = 0; i < m_count; ++i)
+        const Slot* slots = Slots();
+        for (size_t i = 0; i < m_count; ++i)
         {
-            const unsigned char slotFirst = m_slotFirsts[i];
+            const unsigned char slotFirst = slots[i].first;
             if (slotFirst > first)
             {
                 break;
             }
-            if (slotFirst == first && RestMatches(m_slots[i], key))
+            if (slotFirst == first && RestMatches(slots[i], key))
             {
-                m_used |= uint32_t(1) << i;
-                return m_slots[i].value;
+                slots[i].used = true;
+                return &slots[i].value;
             }
         }
         return nullptr;
     }
 
     /// The member under `key`, or null when it is missing or null.
-    const Json::Value* Find(const char* key) const
+    const Value* Find(const char* key) const
     {
-        const Json::Value* member = Lookup(key);
-        return member != nullptr && !member->isNull() ? member : nullptr;
+        const Value* member = Lookup(key);
+        return member != nullptr && !View::IsNull(*member) ? member : nullptr;
     }
 
     float Float(const char* key, float defaultValue = 0.0f) const
     {
-        const Json::Value* member = Lookup(key);
+        const Value* member = Lookup(key);
         float result = defaultValue;
         if (member == nullptr)
         {
             return defaultValue;
         }
-        switch (ReadFloat(*member, &result))
+        switch (ReadFloat<View>(*member, &result))
         {
         case FloatRead::e_float:
             return result;
@@ -315,7 +661,7 @@ public:
         case FloatRead::e_wrong:
             break;
         }
-        WrongKind(key, FloatProblem(*member));
+        WrongKind(key, FloatProblem<View>(*member));
         return defaultValue;
     }
 
@@ -323,12 +669,12 @@ public:
     /// members "x" and "y".
     b2Vec2 Vector(const char* key, b2Vec2 defaultValue = b2Vec2(0.0f, 0.0f)) const
     {
-        const Json::Value* member = Lookup(key);
+        const Value* member = Lookup(key);
         if (member == nullptr)
         {
             return defaultValue;
         }
-        switch (member->type())
+        switch (View::Type(*member))
         {
         case Json::nullValue:
         case Json::intValue:
@@ -340,28 +686,30 @@ public:
             WrongKind(key, "is not a vector");
             return defaultValue;
         }
-        // "x" and "y" straight from the object's one walk (counted: an object's size is its
-        // count of members); only a member of the wrong kind, or one besides "x" and "y", needs
-        // an entry of its own, to say so.
+        // "x" and "y" straight from the object's one walk; only a member of the wrong kind, one
+        // besides "x" and "y" or one given twice needs an entry of its own, to say so.
         float components[2] = {0.0f, 0.0f};
-        const Json::ArrayIndex size = member->size();
-        Json::Value::const_iterator it = member->begin();
-        Json::ArrayIndex i = 0;
-        for (; i < size; ++i, ++it)
-        {
-            const char* nameEnd = nullptr;
-            const char* name = it.memberName(&nameEnd);
-            if (nameEnd - name != 1 || (name[0] != 'x' && name[0] != 'y') ||
-                !FloatFrom(*it, &components[name[0] - 'x']))
-            {
-                break;
-            }
-        }
-        if (i == size)
+        unsigned seen = 0;
+        bool plain = true;
+        View::Members(*member,
+                      [&](const char* name, size_t length, Value value)
+                      {
+                          if (!plain)
+                          {
+                              return;
+                          }
+                          const unsigned bit = length == 1 && (name[0] == 'x' || name[0] == 'y')
+                                                   ? 1u << (name[0] - 'x')
+                                                   : 0u;
+                          plain = bit != 0 && (seen & bit) == 0 &&
+                                  FloatFrom<View>(value, &components[name[0] - 'x']);
+                          seen |= bit;
+                      });
+        if (plain)
         {
             return b2Vec2(components[0], components[1]);
         }
-        const Entry vector = Nested(*member, key);
+        const Entry vector(m_speaker, *member, *m_where, this, key);
         const b2Vec2 result(vector.Float("x"), vector.Float("y"));
         vector.ReportUnused();
         return result;
@@ -369,14 +717,15 @@ public:
 
     bool Bool(const char* key, bool defaultValue = false) const
     {
-        const Json::Value* member = Find(key);
+        const Value* member = Find(key);
         if (member == nullptr)
         {
             return defaultValue;
         }
-        if (member->isBool() || member->isNumeric())
+        const Scalar scalar = View::ScalarOf(*member);
+        if (scalar.type == Json::booleanValue || ScalarRules::IsNumeric(scalar))
         {
-            return member->asBool();
+            return ScalarRules::AsBool(scalar);
         }
         WrongKind(key, "is not a bool");
         return defaultValue;
@@ -384,51 +733,61 @@ public:
 
     int Int(const char* key, int defaultValue = 0) const
     {
-        const Json::Value* member = Find(key);
+        const Value* member = Find(key);
         if (member == nullptr)
         {
             return defaultValue;
         }
-        if (member->isConvertibleTo(Json::intValue))
+        const Scalar scalar = View::ScalarOf(*member);
+        if (ScalarRules::IsConvertibleToInt(scalar))
         {
-            const int result = member->asInt();
-            if (member->isDouble() && member->asDouble() != double(result))
+            const int result = ScalarRules::AsInt(scalar);
+            if (ScalarRules::IsNumeric(scalar) &&
+                ScalarRules::AsDouble(scalar) != double(result))
             {
                 Report(WorldJsonMessage::e_unused,
-                       Quoted(key) + " " + RealText(member->asDouble()) +
+                       Quoted(key) + " " + RealText(ScalarRules::AsDouble(scalar)) +
                            " is not an integer, read as " + std::to_string(result));
             }
             return result;
         }
-        WrongKind(key, member->isNumeric() ? "is not a 32-bit integer" : "is not an integer");
+        WrongKind(key, ScalarRules::IsNumeric(scalar) ? "is not a 32-bit integer"
+                                                      : "is not an integer");
         return defaultValue;
     }
 
     std::string String(const char* key) const
     {
-        const Json::Value* member = Find(key);
+        const Value* member = Find(key);
         if (member == nullptr)
         {
             return std::string();
         }
-        if (member->isString())
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (View::GetString(*member, &begin, &end))
         {
-            return member->asString();
+            return std::string(begin, end);
+        }
+        if (View::Type(*member) == Json::stringValue)
+        {
+            return std::string();
         }
         WrongKind(key, "is not a string");
         return std::string();
     }
 
     /// The object under `key`, or null when it is missing, null or of another kind.
-    const Json::Value* Object(const char* key) const { return OfKind(key, Json::objectValue); }
-    const Json::Value* Array(const char* key) const { return OfKind(key, Json::arrayValue); }
+    const Value* Object(const char* key) const { return OfKind(key, Json::objectValue); }
+    const Value* Array(const char* key) const { return OfKind(key, Json::arrayValue); }
 
     /// The object under `key` as an entry of its own; one without members when there is none.
     /// It refers to this entry for its messages, so it must not outlive it.
     Entry Member(const char* key) const
     {
-        const Json::Value* member = Object(key);
-        return Nested(member != nullptr ? *member : NullValue(), key);
+        const Value* member = Object(key);
+        return Entry(m_speaker, member != nullptr ? *member : Value(), *m_where, this, key,
+                     member != nullptr);
     }
 
     /// The points of the vector list `key`, their count being the length of its "x" array;
@@ -438,15 +797,16 @@ public:
                                Json::ArrayIndex* count) const
     {
         const Entry list = Member(key);
-        const Json::Value* xs = list.Array("x");
-        const Json::Value* ys = list.Array("y");
+        const Value* xs = list.Array("x");
+        const Value* ys = list.Array("y");
         list.ReportUnused();
-        *count = xs != nullptr ? xs->size() : 0;
-        if (ys != nullptr && ys->size() > *count)
+        *count = xs != nullptr ? View::Size(*xs) : 0;
+        const Json::ArrayIndex yCount = ys != nullptr ? View::Size(*ys) : 0;
+        if (yCount > *count)
         {
             Report(WorldJsonMessage::e_unused,
-                   '"' + Path() + key + ".y\" has " + std::to_string(ys->size() - *count) +
-                       (ys->size() - *count == 1 ? " element" : " elements") + " more than \"" +
+                   '"' + Path() + key + ".y\" has " + std::to_string(yCount - *count) +
+                       (yCount - *count == 1 ? " element" : " elements") + " more than \"" +
                        Path() + key + ".x\", not read");
         }
         std::vector<b2Vec2> points;
@@ -461,17 +821,13 @@ public:
         }
         // A gap or an element of the wrong kind: read again element by element, saying what
         // is wrong in the order of the points.
+        const std::vector<Held> xElements = ElementsUpTo(xs, *count);
+        const std::vector<Held> yElements = ElementsUpTo(ys, *count);
         points.clear();
-        const Json::Value empty(Json::arrayValue);
-        Json::Value::const_iterator x = xs != nullptr ? xs->begin() : empty.begin();
-        Json::Value::const_iterator y = ys != nullptr ? ys->begin() : empty.begin();
-        const Json::Value::const_iterator xEnd = xs != nullptr ? xs->end() : empty.end();
-        const Json::Value::const_iterator yEnd = ys != nullptr ? ys->end() : empty.end();
         for (Json::ArrayIndex i = 0; i < *count; ++i)
         {
-            const Json::Value& xValue = x != xEnd && x.index() == i ? *x++ : NullValue();
-            const Json::Value& yValue = y != yEnd && y.index() == i ? *y++ : NullValue();
-            points.emplace_back(list.Element(xValue, "x", i), list.Element(yValue, "y", i));
+            points.emplace_back(list.Element(xElements[i].Get(), "x", i),
+                                list.Element(yElements[i].Get(), "y", i));
         }
         return points;
     }
@@ -484,8 +840,8 @@ public:
             return defaultValue;
         }
         const Entry list = Member(key);
-        return b2Vec2(list.Element(list.Array("x"), "x", index),
-                      list.Element(list.Array("y"), "y", index));
+        return b2Vec2(list.ElementAt(list.Array("x"), "x", index),
+                      list.ElementAt(list.Array("y"), "y", index));
     }
 
     /// Says "<where>: <what>" as one message of the given kind.
@@ -504,35 +860,16 @@ public:
     /// the format. Called once the entry has been read.
     void ReportUnused() const
     {
-        if (m_speaker == nullptr || !m_object.isObject())
+        if (m_speaker == nullptr)
         {
             return;
         }
-        if (m_indexed)
+        const Slot* slots = Slots();
+        for (size_t i = 0; i < m_count; ++i)
         {
-            const uint32_t all = (uint64_t(1) << m_count) - 1;
-            if ((m_used & all) == all)
+            if (!slots[i].used)
             {
-                return; // the usual case
-            }
-            for (int i = 0; i < m_count; ++i)
-            {
-                if ((m_used & (uint32_t(1) << i)) == 0)
-                {
-                    NotPartOfTheFormat(std::string(m_slots[i].key, m_slots[i].length));
-                }
-            }
-            return;
-        }
-        for (auto it = m_object.begin(); it != m_object.end(); ++it)
-        {
-            const char* nameEnd = nullptr;
-            const char* name = it.memberName(&nameEnd);
-            const std::string key(name, nameEnd);
-            if (std::none_of(m_lookedUp.begin(), m_lookedUp.end(),
-                             [&key](const char* looked) { return key == looked; }))
-            {
-                NotPartOfTheFormat(key);
+                NotPartOfTheFormat(std::string(slots[i].key, slots[i].length));
             }
         }
     }
@@ -552,15 +889,17 @@ public:
     void Ignore(const char* key) const { Lookup(key); }
 
 private:
-    /// The most members an object has in the format (a revolute joint has 15), with room.
-    static constexpr int k_slots = 24;
-    static_assert(k_slots <= 32, "m_used has a bit per slot");
+    /// The most members an object has in the format (a revolute joint has 15), with room: an
+    /// object with more has its table on the heap.
+    static constexpr size_t k_slots = 24;
 
     struct Slot
     {
         const char* key; ///< `length` bytes (NULs among them, maybe), then a NUL
         size_t length;
-        const Json::Value* value;
+        Value value;
+        unsigned char first; ///< the key's first byte (its NUL for the empty key)
+        mutable bool used;   ///< a lookup found it
     };
 
     /// The bit of m_firstBytes for keys starting with `first` (bytes 64 apart share one).
@@ -584,65 +923,123 @@ private:
         return key[slot.length] == '\0';
     }
 
-    Entry(const WorldJsonSerializer* speaker, const Json::Value& object, const std::string& where,
-          const Entry* parent, const char* key)
-        : m_object(object), m_where(&where), m_parent(parent), m_key(key), m_speaker(speaker)
+    Entry(const WorldJsonSerializer* speaker, Value object, const std::string& where,
+          const Entry* parent, const char* key, bool present = true)
+        : m_where(&where), m_parent(parent), m_key(key), m_speaker(speaker)
     {
-        if (!object.isObject())
+        if (!present || View::Type(object) != Json::objectValue)
         {
             return; // no members
         }
-        const Json::ArrayIndex size = object.size();
-        if (size > Json::ArrayIndex(k_slots))
+        m_isObject = true;
+        const size_t size = View::Size(object);
+        if (size > k_slots)
         {
-            m_indexed = false;
-            return;
+            m_heap.reset(new Slot[size]);
         }
-        // An object's size is its count of members: counting them spares comparing iterators,
-        // another call into the library for each member.
-        Json::Value::const_iterator it = object.begin();
-        for (Json::ArrayIndex i = 0; i < size; ++i, ++it)
+        Slot* slots = m_heap ? m_heap.get() : m_inline;
+        View::Members(object,
+                      [&](const char* name, size_t length, Value value)
+                      {
+                          if (m_count < size)
+                          {
+                              const unsigned char first = static_cast<unsigned char>(name[0]);
+                              slots[m_count++] = Slot{name, length, value, first, false};
+                          }
+                      });
+        if (!View::k_membersInOrder)
         {
-            const char* nameEnd = nullptr;
-            const char* name = it.memberName(&nameEnd);
-            m_slots[m_count++] = Slot{name, size_t(nameEnd - name), &*it};
-            m_slotFirsts[m_count - 1] = static_cast<unsigned char>(name[0]);
-            m_firstBytes |= FirstByteBit(static_cast<unsigned char>(name[0]));
+            InJsoncppOrder(slots);
+        }
+        for (size_t i = 0; i < m_count; ++i)
+        {
+            m_firstBytes |= FirstByteBit(slots[i].first);
         }
     }
 
-    Entry Nested(const Json::Value& object, const char* key) const
+    /// Puts the slots in jsoncpp's order, keeping the last of equal keys only, unless they are
+    /// in it already (a text that the library wrote).
+    void InJsoncppOrder(Slot* slots)
     {
-        return Entry(m_speaker, object, *m_where, this, key);
+        const auto before = [](const Slot& a, const Slot& b)
+        { return KeyBefore(a.key, a.length, b.key, b.length); };
+        bool ordered = true;
+        for (size_t i = 1; ordered && i < m_count; ++i)
+        {
+            ordered = before(slots[i - 1], slots[i]);
+        }
+        if (ordered)
+        {
+            return;
+        }
+        std::stable_sort(slots, slots + m_count, before);
+        size_t kept = 0;
+        for (size_t i = 0; i < m_count; ++i)
+        {
+            if (i + 1 < m_count && !before(slots[i], slots[i + 1]))
+            {
+                continue; // an equal key follows: the later one wins
+            }
+            slots[kept++] = slots[i];
+        }
+        m_count = kept;
     }
+
+    const Slot* Slots() const { return m_heap ? m_heap.get() : m_inline; }
 
     /// Reads element i of `array` (null: none) into `axis` of point i, for as many points as
     /// both have, walking the array once; false, saying nothing, when an element is not a
-    /// float or the array has a gap among them. Array indices only grow along the walk, so
-    /// the last element read having the index of its count rules out a gap before it; so does
-    /// reading as many elements as the array's size (one past its last index), which spares
-    /// asking for that index.
-    static bool ReadAxis(const Json::Value* array, std::vector<b2Vec2>& points, float b2Vec2::*axis)
+    /// float or the array has a gap among them.
+    static bool ReadAxis(const Value* array, std::vector<b2Vec2>& points, float b2Vec2::*axis)
     {
         if (array == nullptr)
         {
             return true;
         }
-        const Json::ArrayIndex size = array->size();
-        const Json::ArrayIndex wanted = std::min(size, Json::ArrayIndex(points.size()));
+        const Json::ArrayIndex wanted = std::min(View::Size(*array), Json::ArrayIndex(points.size()));
         Json::ArrayIndex read = 0;
-        Json::Value::const_iterator last;
-        const Json::Value::const_iterator end = array->end();
-        for (Json::Value::const_iterator it = array->begin(); it != end && read < wanted;
-             ++it, ++read)
+        bool ok = true;
+        View::Elements(*array,
+                       [&](Json::ArrayIndex i, Value element)
+                       {
+                           if (read == wanted)
+                           {
+                               return false;
+                           }
+                           ok = i == read && FloatFrom<View>(element, &(points[read].*axis));
+                           ++read;
+                           return ok;
+                       });
+        return ok && read == wanted;
+    }
+
+    /// An element of an array, or none where the array has a gap or ends.
+    struct Held
+    {
+        bool present = false;
+        Value value{};
+        const Value* Get() const { return present ? &value : nullptr; }
+    };
+
+    /// The elements of `array` (null: none) at indices 0 to count - 1.
+    static std::vector<Held> ElementsUpTo(const Value* array, Json::ArrayIndex count)
+    {
+        std::vector<Held> elements(count);
+        if (array != nullptr)
         {
-            if (!FloatFrom(*it, &(points[read].*axis)))
-            {
-                return false;
-            }
-            last = it;
+            View::Elements(*array,
+                           [&](Json::ArrayIndex i, Value element)
+                           {
+                               if (i >= count)
+                               {
+                                   return false;
+                               }
+                               elements[i].present = true;
+                               elements[i].value = element;
+                               return true;
+                           });
         }
-        return read == wanted && (read == 0 || read == size || last.index() == read - 1);
+        return elements;
     }
 
     /// The keys from the entry's object down to this one, each followed by a point.
@@ -651,10 +1048,10 @@ private:
         return m_parent != nullptr ? m_parent->Path() + m_key + "." : std::string();
     }
 
-    const Json::Value* OfKind(const char* key, Json::ValueType type) const
+    const Value* OfKind(const char* key, Json::ValueType type) const
     {
-        const Json::Value* member = Find(key);
-        if (member == nullptr || member->type() == type)
+        const Value* member = Find(key);
+        if (member == nullptr || View::Type(*member) == type)
         {
             return member;
         }
@@ -663,20 +1060,37 @@ private:
     }
 
     /// Element `index` of `array` (null: none) in the float encoding; missing reads as 0.
-    float Element(const Json::Value* array, const char* key, Json::ArrayIndex index) const
+    float ElementAt(const Value* array, const char* key, Json::ArrayIndex index) const
     {
-        if (array == nullptr || index >= array->size())
+        if (array == nullptr || index >= View::Size(*array))
         {
             return 0.0f;
         }
-        return Element((*array)[index], key, index);
+        const Value* element = nullptr;
+        Value found{};
+        View::Elements(*array,
+                       [&](Json::ArrayIndex i, Value candidate)
+                       {
+                           if (i == index)
+                           {
+                               found = candidate;
+                               element = &found;
+                           }
+                           return i < index;
+                       });
+        return Element(element, key, index);
     }
 
-    /// One element of a vector list, which is labelled `key`[`index`] in messages.
-    float Element(const Json::Value& element, const char* key, Json::ArrayIndex index) const
+    /// One element of a vector list (null: missing, read as 0), which is labelled
+    /// `key`[`index`] in messages.
+    float Element(const Value* element, const char* key, Json::ArrayIndex index) const
     {
+        if (element == nullptr)
+        {
+            return 0.0f;
+        }
         float result = 0.0f;
-        const FloatRead read = ReadFloat(element, &result);
+        const FloatRead read = ReadFloat<View>(*element, &result);
         if (read == FloatRead::e_float || read == FloatRead::e_null)
         {
             return result;
@@ -687,7 +1101,7 @@ private:
             TextAfterDigits(label.c_str());
             return result;
         }
-        WrongKind(label.c_str(), FloatProblem(element));
+        WrongKind(label.c_str(), FloatProblem<View>(*element));
         return 0.0f;
     }
 
@@ -708,20 +1122,15 @@ private:
                "member \"" + Path() + Printable(key) + "\" is not part of the format");
     }
 
-    const Json::Value& m_object;
     const std::string* m_where;
     const Entry* m_parent; ///< the entry whose member this one is, or null
     const char* m_key;     ///< this entry's key in its parent
     const WorldJsonSerializer* m_speaker;
-    bool m_indexed = true;       ///< false: too many members for m_slots, look them up in the map
-    mutable uint32_t m_used = 0; ///< bit i: a lookup found the member of slot i
-    /// The keys lookups found, when the object is not indexed.
-    mutable std::vector<const char*> m_lookedUp;
+    bool m_isObject = false;
     uint64_t m_firstBytes = 0; ///< FirstByteBit of every slot's first byte
-    int m_count = 0;
-    Slot m_slots[k_slots]; ///< the first m_count are the object's members
-    /// The first byte of each slot's key, side by side for the scans (the keys lie apart).
-    unsigned char m_slotFirsts[k_slots];
+    size_t m_count = 0;
+    Slot m_inline[k_slots]; ///< the slots of an object of at most k_slots members
+    std::unique_ptr<Slot[]> m_heap; ///< the slots of a larger one
 };
 
 /// A number (or both components of a vector) that must be finite and lie from `low` to `high`
@@ -1032,10 +1441,12 @@ struct Shapes
 
 /// Builds the shape of one kind from its object into `shapes`; null with `problem` set when
 /// Box2D would not accept it.
-using ShapeReader = const b2Shape* (*)(const Entry& shape, Shapes& shapes, std::string& problem);
+template <typename View>
+using ShapeReader = const b2Shape* (*)(const Entry<View>& shape, Shapes& shapes, std::string& problem);
 
 /// A ghost vertex `key` that its flag `flagKey` leaves unread.
-void UnusedUnlessFlag(const Entry& shape, bool flag, const char* key, const char* flagKey)
+template <typename View>
+void UnusedUnlessFlag(const Entry<View>& shape, bool flag, const char* key, const char* flagKey)
 {
     if (!flag)
     {
@@ -1043,7 +1454,8 @@ void UnusedUnlessFlag(const Entry& shape, bool flag, const char* key, const char
     }
 }
 
-const b2Shape* ReadCircle(const Entry& shape, Shapes& shapes, std::string& problem)
+template <typename View>
+const b2Shape* ReadCircle(const Entry<View>& shape, Shapes& shapes, std::string& problem)
 {
     b2CircleShape& circle = shapes.circle;
     circle.m_radius = shape.Float("radius");
@@ -1052,7 +1464,8 @@ const b2Shape* ReadCircle(const Entry& shape, Shapes& shapes, std::string& probl
     return problem.empty() ? &circle : nullptr;
 }
 
-const b2Shape* ReadEdge(const Entry& shape, Shapes& shapes, std::string& problem)
+template <typename View>
+const b2Shape* ReadEdge(const Entry<View>& shape, Shapes& shapes, std::string& problem)
 {
     const b2Vec2 v1 = shape.Vector("vertex1");
     const b2Vec2 v2 = shape.Vector("vertex2");
@@ -1097,7 +1510,8 @@ const b2Shape* ReadEdge(const Entry& shape, Shapes& shapes, std::string& problem
     return &shapes.edge;
 }
 
-const b2Shape* ReadLoop(const Entry& shape, Shapes& shapes, std::string& problem)
+template <typename View>
+const b2Shape* ReadLoop(const Entry<View>& shape, Shapes& shapes, std::string& problem)
 {
     Json::ArrayIndex count = 0;
     const std::vector<b2Vec2> points = shape.Points("vertices", Json::ArrayIndex(-1), &count);
@@ -1111,7 +1525,8 @@ const b2Shape* ReadLoop(const Entry& shape, Shapes& shapes, std::string& problem
     return &shapes.chain;
 }
 
-const b2Shape* ReadChain(const Entry& shape, Shapes& shapes, std::string& problem)
+template <typename View>
+const b2Shape* ReadChain(const Entry<View>& shape, Shapes& shapes, std::string& problem)
 {
     Json::ArrayIndex count = 0;
     const std::vector<b2Vec2> points = shape.Points("vertices", Json::ArrayIndex(-1), &count);
@@ -1136,7 +1551,8 @@ const b2Shape* ReadChain(const Entry& shape, Shapes& shapes, std::string& proble
     return &shapes.chain;
 }
 
-const b2Shape* ReadPolygon(const Entry& shape, Shapes& shapes, std::string& problem)
+template <typename View>
+const b2Shape* ReadPolygon(const Entry<View>& shape, Shapes& shapes, std::string& problem)
 {
     Json::ArrayIndex count = 0;
     const std::vector<b2Vec2> points =
@@ -1150,19 +1566,23 @@ const b2Shape* ReadPolygon(const Entry& shape, Shapes& shapes, std::string& prob
     return problem.empty() ? &shapes.polygon : nullptr;
 }
 
-/// The shape keys in the order a reader looks for them; the first present one is built.
-const struct
+template <typename View> struct ShapeReaderOf
 {
     const char* key;
-    ShapeReader read;
-} k_shapeReaders[] = {
-    {"circle", ReadCircle}, {"edge", ReadEdge},       {"loop", ReadLoop},
-    {"chain", ReadChain},   {"polygon", ReadPolygon},
+    ShapeReader<View> read;
+};
+
+/// The shape keys in the order a reader looks for them; the first present one is built.
+template <typename View>
+const ShapeReaderOf<View> k_shapeReaders[] = {
+    {"circle", ReadCircle<View>}, {"edge", ReadEdge<View>},       {"loop", ReadLoop<View>},
+    {"chain", ReadChain<View>},   {"polygon", ReadPolygon<View>},
 };
 
 /// The filter member `key` as an int from `low` to `high`; what lies beyond is said and
 /// dropped, as Box2D's 16-bit fields do.
-int FilterBits(const Entry& fixture, const char* key, int defaultValue, int low, int high)
+template <typename View>
+int FilterBits(const Entry<View>& fixture, const char* key, int defaultValue, int low, int high)
 {
     const int value = fixture.Int(key, defaultValue);
     if (value < low || value > high)
@@ -1176,15 +1596,16 @@ int FilterBits(const Entry& fixture, const char* key, int defaultValue, int low,
     return value;
 }
 
-b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json::Value& value,
+template <typename View>
+b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename View::Value value,
                        const std::string& where)
 {
-    if (value.isNull())
+    if (View::IsNull(value))
     {
         return nullptr;
     }
-    const Entry fixture(&serializer, value, where);
-    if (!value.isObject())
+    const Entry<View> fixture(&serializer, value, where);
+    if (!fixture.IsObject())
     {
         fixture.Report(WorldJsonMessage::e_skipped, "not an object, fixture skipped");
         return nullptr;
@@ -1198,10 +1619,11 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     def.filter.maskBits = uint16(FilterBits(fixture, "filter-maskBits", 0xFFFF, 0, 0xFFFF));
     def.filter.groupIndex = int16(FilterBits(fixture, "filter-groupIndex", 0, -0x8000, 0x7FFF));
 
-    const auto* reader = std::find_if(std::begin(k_shapeReaders), std::end(k_shapeReaders),
+    const auto& readers = k_shapeReaders<View>;
+    const auto* reader = std::find_if(std::begin(readers), std::end(readers),
                                       [&fixture](const auto& candidate)
                                       { return fixture.Object(candidate.key) != nullptr; });
-    if (reader == std::end(k_shapeReaders))
+    if (reader == std::end(readers))
     {
         fixture.Report(WorldJsonMessage::e_dropped,
                        "no shape (\"circle\", \"edge\", \"loop\", \"chain\" or \"polygon\"), "
@@ -1213,7 +1635,7 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     std::string problem = Broken({UpTo("friction", def.friction, k_maxFactor),
                                   UpTo("restitution", def.restitution, k_maxFactor),
                                   UpTo("density", density, k_maxMass)});
-    const Entry shape = fixture.Member(reader->key);
+    const Entry<View> shape = fixture.Member(reader->key);
     if (problem.empty())
     {
         def.shape = reader->read(shape, shapes, problem);
@@ -1231,7 +1653,7 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, const Json
     created->SetDensity(density);
     NameCreated(serializer.m_fixtureNames, created, fixture.String("name"));
     // The keys before it were looked for: none of them holds an object.
-    for (const auto* other = reader + 1; other != std::end(k_shapeReaders); ++other)
+    for (const auto* other = reader + 1; other != std::end(readers); ++other)
     {
         fixture.Unused(other->key, [reader]
                        { return std::string("the shape is read from \"") + reader->key + '"'; });
@@ -1387,15 +1809,18 @@ SleepingVelocity VelocityWhileAsleep(const b2BodyDef& def, b2Vec2 center)
 
 /// Says that the elements of the array `key` of `owner` after the null one at `end`, where the
 /// reader stopped, are not read (when any of them is not null).
-void ReportUnread(const Entry& owner, const char* key, const Json::Value& array,
+template <typename View>
+void ReportUnread(const Entry<View>& owner, const char* key, typename View::Value array,
                   Json::ArrayIndex end)
 {
     Json::ArrayIndex unread = 0;
-    for (Json::ArrayIndex i = end + 1; i < array.size(); ++i)
-    {
-        unread += array[i].isNull() ? 0 : 1;
-    }
-    if (end < array.size() && unread > 0)
+    View::Elements(array,
+                   [&](Json::ArrayIndex i, typename View::Value element)
+                   {
+                       unread += i > end && !View::IsNull(element) ? 1 : 0;
+                       return true;
+                   });
+    if (end < View::Size(array) && unread > 0)
     {
         owner.Report(
             WorldJsonMessage::e_dropped,
@@ -1407,7 +1832,8 @@ void ReportUnread(const Entry& owner, const char* key, const Json::Value& array,
 
 /// The trap of a dynamic body without mass data: Box2D gives it a mass of 1, and without
 /// rotational inertia it does not turn, whatever its fixtures' densities would give.
-void WarnOfMassData(const Entry& body, const b2Body* created, const b2MassData& massData)
+template <typename View>
+void WarnOfMassData(const Entry<View>& body, const b2Body* created, const b2MassData& massData)
 {
     if (created->GetType() != b2_dynamicBody || massData.mass > 0.0f)
     {
@@ -1431,11 +1857,12 @@ void WarnOfMassData(const Entry& body, const b2Body* created, const b2MassData& 
                     (dense ? ", whatever its fixtures' densities" : ""));
 }
 
-b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Value& value,
+template <typename View>
+b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, typename View::Value value,
                  const std::string& where)
 {
-    const Entry body(&serializer, value, where);
-    if (!value.isObject())
+    const Entry<View> body(&serializer, value, where);
+    if (!body.IsObject())
     {
         body.Report(WorldJsonMessage::e_skipped, "not an object, body skipped");
         return nullptr;
@@ -1494,15 +1921,15 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
     b2Body* created = world->CreateBody(&def);
     def.linearVelocity = velocity;
     NameCreated(serializer.m_bodyNames, created, body.String("name"));
-    const Json::Value* fixtures = body.Array("fixture");
+    const typename View::Value* fixtures = body.Array("fixture");
     body.ReportUnused();
     if (fixtures != nullptr)
     {
         std::string place = where + " fixture ";
         const size_t prefix = place.size();
-        const Json::ArrayIndex end =
-            ForEachElement(*fixtures, [&](const Json::Value& fixture, Json::ArrayIndex i)
-                           { ReadFixture(serializer, created, fixture, Place(place, prefix, i)); });
+        const Json::ArrayIndex end = ForEachElement<View>(
+            *fixtures, [&](typename View::Value fixture, Json::ArrayIndex i)
+            { ReadFixture<View>(serializer, created, fixture, Place(place, prefix, i)); });
         ReportUnread(body, "fixture", *fixtures, end);
     }
     WarnOfMassData(body, created, massData);
@@ -1544,9 +1971,9 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, const Json::Va
 }
 
 /// What one joint reader needs: the joint's object, its two bodies and the joints read so far.
-struct JointContext
+template <typename View> struct JointContext
 {
-    const Entry& joint;
+    const Entry<View>& joint;
     b2World* world;
     b2Body* bodyA;
     b2Body* bodyB;
@@ -1599,7 +2026,8 @@ struct JointContext
 
 /// `joint` when the limits hold for what it will be written as; otherwise it is destroyed and
 /// skipped.
-b2Joint* KeepIf(const JointContext& c, b2Joint* joint, std::initializer_list<Limit> limits)
+template <typename View>
+b2Joint* KeepIf(const JointContext<View>& c, b2Joint* joint, std::initializer_list<Limit> limits)
 {
     const std::string problem = Broken(limits);
     if (problem.empty())
@@ -1631,7 +2059,8 @@ template <typename Def> Limit AnchorB(const Def& def)
     return Coordinates("anchorB", def.localAnchorB);
 }
 
-b2Joint* ReadRevolute(const JointContext& c)
+template <typename View>
+b2Joint* ReadRevolute(const JointContext<View>& c)
 {
     b2RevoluteJointDef def;
     c.Fill(def);
@@ -1652,7 +2081,8 @@ b2Joint* ReadRevolute(const JointContext& c)
                      UpTo("maxMotorTorque", def.maxMotorTorque, k_maxForce)});
 }
 
-b2Joint* ReadPrismatic(const JointContext& c)
+template <typename View>
+b2Joint* ReadPrismatic(const JointContext<View>& c)
 {
     b2PrismaticJointDef def;
     c.Fill(def);
@@ -1690,7 +2120,8 @@ b2Joint* ReadPrismatic(const JointContext& c)
     return joint;
 }
 
-b2Joint* ReadDistance(const JointContext& c)
+template <typename View>
+b2Joint* ReadDistance(const JointContext<View>& c)
 {
     b2DistanceJointDef def;
     c.Fill(def);
@@ -1710,7 +2141,8 @@ b2Joint* ReadDistance(const JointContext& c)
     return c.world->CreateJoint(&def);
 }
 
-b2Joint* ReadPulley(const JointContext& c)
+template <typename View>
+b2Joint* ReadPulley(const JointContext<View>& c)
 {
     b2PulleyJointDef def;
     c.Fill(def);
@@ -1743,7 +2175,8 @@ b2Joint* ReadPulley(const JointContext& c)
                : nullptr;
 }
 
-b2Joint* ReadMouse(const JointContext& c)
+template <typename View>
+b2Joint* ReadMouse(const JointContext<View>& c)
 {
     b2MouseJointDef def;
     c.Fill(def);
@@ -1772,7 +2205,8 @@ b2Joint* ReadMouse(const JointContext& c)
 }
 
 /// The revolute or prismatic joint that the gear member `key` names, or null with `problem`.
-b2Joint* GearPart(const JointContext& c, const char* key, std::string& problem)
+template <typename View>
+b2Joint* GearPart(const JointContext<View>& c, const char* key, std::string& problem)
 {
     const int index = c.joint.Int(key);
     b2Joint* part = unsigned(index) < c.readJoints.size() ? c.readJoints[size_t(index)] : nullptr;
@@ -1801,7 +2235,8 @@ b2Joint* GearPart(const JointContext& c, const char* key, std::string& problem)
     return nullptr;
 }
 
-b2Joint* ReadGear(const JointContext& c)
+template <typename View>
+b2Joint* ReadGear(const JointContext<View>& c)
 {
     b2GearJointDef def;
     c.Fill(def);
@@ -1844,7 +2279,8 @@ b2Joint* ReadGear(const JointContext& c)
     return c.Create(def, {AtLeast(Within("ratio", def.ratio, k_maxFactor), k_minRatio)});
 }
 
-b2Joint* ReadWheel(const JointContext& c)
+template <typename View>
+b2Joint* ReadWheel(const JointContext<View>& c)
 {
     b2WheelJointDef def;
     c.Fill(def);
@@ -1879,7 +2315,8 @@ b2Joint* ReadWheel(const JointContext& c)
     return c.world->CreateJoint(&def);
 }
 
-b2Joint* ReadWeld(const JointContext& c)
+template <typename View>
+b2Joint* ReadWeld(const JointContext<View>& c)
 {
     b2WeldJointDef def;
     c.Fill(def);
@@ -1889,7 +2326,8 @@ b2Joint* ReadWeld(const JointContext& c)
     return c.Create(def, {AnchorA(def), AnchorB(def)});
 }
 
-b2Joint* ReadFriction(const JointContext& c)
+template <typename View>
+b2Joint* ReadFriction(const JointContext<View>& c)
 {
     b2FrictionJointDef def;
     c.Fill(def);
@@ -1900,7 +2338,8 @@ b2Joint* ReadFriction(const JointContext& c)
                           UpTo("maxTorque", def.maxTorque, k_maxForce)});
 }
 
-b2Joint* ReadRope(const JointContext& c)
+template <typename View>
+b2Joint* ReadRope(const JointContext<View>& c)
 {
     b2DistanceJointDef def;
     c.Fill(def);
@@ -1985,22 +2424,27 @@ std::string InverseMassProblem(b2Joint* joint)
            NumberText(k_maxInverseMass);
 }
 
-const struct
+template <typename View> struct JointReader
 {
     const char* type;
-    b2Joint* (*read)(const JointContext&);
-} k_jointReaders[] = {
-    {"revolute", ReadRevolute}, {"prismatic", ReadPrismatic}, {"distance", ReadDistance},
-    {"pulley", ReadPulley},     {"mouse", ReadMouse},         {"gear", ReadGear},
-    {"wheel", ReadWheel},       {"weld", ReadWeld},           {"friction", ReadFriction},
-    {"rope", ReadRope},
+    b2Joint* (*read)(const JointContext<View>&);
 };
 
-b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::Value& value,
+template <typename View>
+const JointReader<View> k_jointReaders[] = {
+    {"revolute", ReadRevolute<View>}, {"prismatic", ReadPrismatic<View>},
+    {"distance", ReadDistance<View>}, {"pulley", ReadPulley<View>},
+    {"mouse", ReadMouse<View>},       {"gear", ReadGear<View>},
+    {"wheel", ReadWheel<View>},       {"weld", ReadWeld<View>},
+    {"friction", ReadFriction<View>}, {"rope", ReadRope<View>},
+};
+
+template <typename View>
+b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename View::Value value,
                    const std::string& where)
 {
-    const Entry joint(&serializer, value, where);
-    if (!value.isObject())
+    const Entry<View> joint(&serializer, value, where);
+    if (!joint.IsObject())
     {
         joint.Report(WorldJsonMessage::e_skipped, "not an object, joint skipped");
         return nullptr;
@@ -2020,9 +2464,10 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
         }
     }
     const std::string type = joint.String("type");
-    const auto known = std::find_if(std::begin(k_jointReaders), std::end(k_jointReaders),
+    const auto& readers = k_jointReaders<View>;
+    const auto known = std::find_if(std::begin(readers), std::end(readers),
                                     [&type](const auto& reader) { return type == reader.type; });
-    if (known == std::end(k_jointReaders))
+    if (known == std::end(readers))
     {
         joint.Report(WorldJsonMessage::e_dropped,
                      joint.Find("type") == nullptr
@@ -2031,7 +2476,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
                                "\" is not a joint type of the format, joint skipped");
         return nullptr;
     }
-    for (const auto& reader : k_jointReaders)
+    for (const auto& reader : readers)
     {
         if (type != reader.type)
         {
@@ -2039,7 +2484,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
         }
         b2Body* bodyA = bodies[size_t(indices[0])];
         b2Body* bodyB = bodies[size_t(indices[1])];
-        const JointContext context = {
+        const JointContext<View> context = {
             joint, world, bodyA, bodyB, joint.Bool("collideConnected"), serializer.m_readJoints};
         for (const int index : indices)
         {
@@ -2070,20 +2515,31 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, const Json::
     return nullptr;
 }
 
-bool IsGearEntry(const Json::Value& value)
+/// Whether a joint entry's "type" (the last one, as jsoncpp keeps it) is "gear".
+template <typename View> bool IsGearEntry(typename View::Value value)
 {
-    static const char k_gear[] = "gear";
-    static const char k_type[] = "type";
-    const Json::Value* type = value.isObject() ? value.find(k_type, k_type + 4) : nullptr;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    return type != nullptr && type->isString() && type->getString(&begin, &end) &&
-           end - begin == 4 && std::memcmp(begin, k_gear, 4) == 0;
+    if (View::Type(value) != Json::objectValue)
+    {
+        return false;
+    }
+    bool gear = false;
+    View::Members(value,
+                  [&gear](const char* name, size_t length, typename View::Value member)
+                  {
+                      if (length == 4 && std::memcmp(name, "type", 4) == 0)
+                      {
+                          const char* begin = nullptr;
+                          const char* end = nullptr;
+                          gear = View::GetString(member, &begin, &end) && end - begin == 4 &&
+                                 std::memcmp(begin, "gear", 4) == 0;
+                      }
+                  });
+    return gear;
 }
 
 /// Where the first text after the document's value (past white space and comments, which
 /// jsoncpp's reader passes over and then stops) begins, or npos when there is none.
-size_t TextAfterDocument(const std::string& text, const Json::Value& value)
+size_t TextAfterDocument(std::string_view text, const Json::Value& value)
 {
     size_t i = size_t(value.getOffsetLimit());
     while (i < text.size())
@@ -2115,7 +2571,7 @@ size_t TextAfterDocument(const std::string& text, const Json::Value& value)
 }
 
 /// Says that the text after the document, from `offset` on, is not read.
-void ReportTextAfter(const WorldJsonSerializer& serializer, const std::string& text, size_t offset)
+void ReportTextAfter(const WorldJsonSerializer& serializer, std::string_view text, size_t offset)
 {
     if (offset == std::string::npos)
     {
@@ -2132,7 +2588,7 @@ void ReportTextAfter(const WorldJsonSerializer& serializer, const std::string& t
 /// Parses a whole document with comments allowed. On failure `report` holds jsoncpp's
 /// report, or the text of what it threw (it throws on nesting deeper than its stack limit).
 /// `after` is where the text after the document begins (TextAfterDocument).
-bool ParseDocument(const std::string& text, Json::Value& value, std::string& report, size_t& after)
+bool ParseDocument(std::string_view text, Json::Value& value, std::string& report, size_t& after)
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -2155,10 +2611,66 @@ bool ParseDocument(const std::string& text, Json::Value& value, std::string& rep
     return false;
 }
 
-/// The whole of an open file into `text`: a regular file read into one string of its size (a
-/// growing buffer and its copy would hold the text up to three times over), anything else (a
-/// pipe, a device) as a stream of at most k_maxStreamBytes. Empty when that is all, else why not.
-std::string ReadAll(std::ifstream& file, bool regular, std::string& text)
+/// A text with the bytes after it that simdjson reads past its end (zeros). Only the padding
+/// is written when it is made: the text's own pages are touched when the text is put in.
+class PaddedText
+{
+public:
+    PaddedText() = default;
+    /// Room for `size` bytes; throws std::bad_alloc when there is not enough memory.
+    explicit PaddedText(size_t size)
+        : m_data(new char[size + simdjson::SIMDJSON_PADDING]), m_size(size)
+    {
+        std::memset(m_data.get() + size, 0, simdjson::SIMDJSON_PADDING);
+    }
+    explicit PaddedText(std::string_view text) : PaddedText(text.size())
+    {
+        std::memcpy(m_data.get(), text.data(), text.size());
+    }
+
+    char* Data() { return m_data.get(); }
+    size_t Size() const { return m_size; }
+    std::string_view View() const { return std::string_view(m_data.get(), m_size); }
+    /// Keeps the first `size` bytes only.
+    void Shrink(size_t size)
+    {
+        m_size = std::min(size, m_size);
+        std::memset(m_data.get() + m_size, 0, simdjson::SIMDJSON_PADDING);
+    }
+    void Release()
+    {
+        m_data.reset();
+        m_size = 0;
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+};
+
+/// The `//` comments that BlankComments blanked, to put back where the text goes through the
+/// tree after all.
+struct BlankedComments
+{
+    std::vector<std::pair<size_t, size_t>> ranges; ///< offset and length of each
+    std::string bytes;                              ///< their bytes, one after the other
+
+    void Restore(char* data) const
+    {
+        size_t from = 0;
+        for (const auto& range : ranges)
+        {
+            std::memcpy(data + range.first, bytes.data() + from, range.second);
+            from += range.second;
+        }
+    }
+};
+
+/// The whole of an open file into `text`: a regular file read once into a buffer of its size
+/// with the padding simdjson needs (a growing buffer and its copy would hold the text up to
+/// three times over), anything else (a pipe, a device) as a stream of at most k_maxStreamBytes.
+/// Empty when that is all, else why not.
+std::string ReadAll(std::ifstream& file, bool regular, PaddedText& text)
 {
     std::streamoff size = 0;
     if (regular)
@@ -2169,37 +2681,42 @@ std::string ReadAll(std::ifstream& file, bool regular, std::string& text)
     }
     if (size > 0)
     {
-        text.resize(size_t(size));
-        file.read(&text[0], size);
-        text.resize(size_t(file.gcount()));
+        text = PaddedText(size_t(size));
+        file.read(text.Data(), size);
+        text.Shrink(size_t(file.gcount()));
     }
     if (!file.good() || size <= 0)
     {
         // Not seekable or shorter than reported: read what remains as a stream, in pieces.
         file.clear();
+        std::string whole(text.View());
         char piece[1 << 16];
         while (file.read(piece, sizeof piece), file.gcount() > 0)
         {
-            if (!regular && text.size() + size_t(file.gcount()) > k_maxStreamBytes)
+            if (!regular && whole.size() + size_t(file.gcount()) > k_maxStreamBytes)
             {
                 return "is not a regular file and gives more than " +
                        std::to_string(k_maxStreamBytes >> 20) + " MiB";
             }
-            text.append(piece, size_t(file.gcount()));
+            whole.append(piece, size_t(file.gcount()));
         }
+        text = PaddedText();
+        text = PaddedText(whole);
     }
     return std::string();
 }
 
-b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bool release);
+template <typename View>
+b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value);
 
-/// The world of an entry point's own tree (which it frees as it goes), with anything thrown
-/// reported instead of escaping.
-b2World* BuildWorld(WorldJsonSerializer& serializer, Json::Value& value)
+/// The world of an entry point's own document (a tree, which it empties as it goes, or
+/// simdjson's), with anything thrown reported instead of escaping.
+template <typename View>
+b2World* BuildWorld(WorldJsonSerializer& serializer, typename View::Value value)
 {
     try
     {
-        return ReadWorld(serializer, value, true);
+        return ReadWorld<View>(serializer, value);
     }
     catch (const std::exception& error)
     {
@@ -2207,6 +2724,167 @@ b2World* BuildWorld(WorldJsonSerializer& serializer, Json::Value& value)
                        std::string("Could not build the world: ") + error.what());
         return nullptr;
     }
+}
+
+bool IsJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+/// Whether a `//` comment after the byte `before` (outside strings; after white space and
+/// comments) is white space to jsoncpp's reader as it is to a parser of plain JSON once the
+/// comment is blanked: after a value (a number, true, false, null, an object or an array),
+/// a comma, a colon, an object's opening brace, or at the start. Not after a string, which
+/// may be a key (jsoncpp takes no comment between a key and its colon), nor after an array's
+/// opening bracket (jsoncpp takes no comment in an empty array).
+bool CommentMayFollow(char before)
+{
+    switch (before)
+    {
+    case ',':
+    case ':':
+    case '{':
+    case '}':
+    case ']':
+    case 'e': // true, false
+    case 'l': // null
+        return true;
+    default:
+        return before >= '0' && before <= '9';
+    }
+}
+
+/// Turns every `//` comment of the text into spaces, as far as the line's end ('\n' or a lone
+/// '\r', as jsoncpp ends it), where jsoncpp's reader takes it as white space, and notes it in
+/// `blanked`. False (the text to go through jsoncpp's tree) at any other '/' outside strings:
+/// a comment where jsoncpp's reader does not take one, a block comment, a slash that begins
+/// no comment. Strings are told apart by their quotes, counted between slashes; a text with
+/// a backslash anywhere is walked byte by byte instead, as its quotes may be escaped.
+bool BlankComments(char* data, size_t size, BlankedComments& blanked)
+{
+    const bool escapes = std::memchr(data, '\\', size) != nullptr;
+    bool inString = false;
+    size_t from = 0; // the string state is known up to here
+    while (from < size)
+    {
+        const char* slash = static_cast<const char*>(std::memchr(data + from, '/', size - from));
+        if (slash == nullptr)
+        {
+            return true;
+        }
+        const size_t at = size_t(slash - data);
+        if (!escapes)
+        {
+            const size_t quotes = size_t(std::count(data + from, data + at, '"'));
+            inString = inString != ((quotes & 1) != 0);
+        }
+        else
+        {
+            size_t i = from;
+            for (; i < at; ++i)
+            {
+                if (inString && data[i] == '\\')
+                {
+                    ++i; // the escaped byte (the slash itself, maybe)
+                }
+                else if (data[i] == '"')
+                {
+                    inString = !inString;
+                }
+            }
+            if (i > at)
+            {
+                from = at + 1; // an escaped slash, in a string
+                continue;
+            }
+        }
+        if (inString)
+        {
+            from = at + 1;
+            continue;
+        }
+        if (at + 1 >= size || data[at + 1] != '/')
+        {
+            return false;
+        }
+        size_t before = at;
+        while (before > 0 && IsJsonSpace(data[before - 1]))
+        {
+            --before;
+        }
+        if (before > 0 && !CommentMayFollow(data[before - 1]))
+        {
+            return false;
+        }
+        size_t end = at + 2;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+        {
+            ++end;
+        }
+        blanked.ranges.emplace_back(at, end - at);
+        blanked.bytes.append(data + at, end - at);
+        std::memset(data + at, ' ', end - at);
+        from = end;
+    }
+    return true;
+}
+
+/// The deepest nesting that the fast path parses: jsoncpp's reader fails past 1,000 levels
+/// (a value inside 1,000 arrays or objects), which simdjson's depth of 1,000 also refuses.
+constexpr size_t k_maxFastDepth = 1000;
+
+/// Reads `text` as plain JSON once its comments are blanked (in place) with simdjson's DOM and
+/// builds the world straight from its document, into `world` (null when the building failed,
+/// which says why). False, having said nothing, when the text is one that jsoncpp's reader
+/// might read otherwise or that simdjson does not parse: the caller reads it through the tree
+/// instead, after putting back what `blanked` holds. With `release`, the text is freed as soon
+/// as it is parsed, before the world is built.
+bool ReadThroughDom(WorldJsonSerializer& serializer, PaddedText& text, BlankedComments& blanked,
+                    bool release, b2World*& world)
+{
+    if (!BlankComments(text.Data(), text.Size(), blanked))
+    {
+        return false;
+    }
+    simdjson::dom::document document;
+    {
+        // The parser's index of the text goes with it, before the world is built.
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.allocate(text.Size(), k_maxFastDepth) != simdjson::SUCCESS ||
+            parser.parse(text.Data(), text.Size(), false).get(root) != simdjson::SUCCESS)
+        {
+            return false;
+        }
+        document = std::move(parser.doc);
+    }
+    if (release)
+    {
+        text.Release();
+    }
+    world = BuildWorld<DomView>(serializer, document.root());
+    return true;
+}
+
+/// StringToWorldThroughTree's work on any text: the world of `text` through jsoncpp's tree,
+/// or null having said `headline` and jsoncpp's report.
+b2World* ReadThroughTree(WorldJsonSerializer& serializer, std::string_view text,
+                         const std::string& headline)
+{
+    Json::Value value;
+    std::string report;
+    size_t after = std::string::npos;
+    if (!ParseDocument(text, value, report, after))
+    {
+        serializer.SayFailure(headline, report);
+        return nullptr;
+    }
+    b2World* world = BuildWorld<ConsumedTreeView>(serializer, &value);
+    if (world != nullptr)
+    {
+        ReportTextAfter(serializer, text, after);
+    }
+    return world;
 }
 
 /// Writes all `size` bytes to the open descriptor `*context` (an int); false on failure.
@@ -2285,12 +2963,12 @@ const std::string& Nowhere()
 
 float GetFloat(const char* key, const Json::Value& value, float defaultValue)
 {
-    return Entry(nullptr, value, Nowhere()).Float(key, defaultValue);
+    return Entry<TreeView>(nullptr, &value, Nowhere()).Float(key, defaultValue);
 }
 
 b2Vec2 GetVector(const char* key, const Json::Value& value, int index, b2Vec2 defaultValue)
 {
-    const Entry entry(nullptr, value, Nowhere());
+    const Entry<TreeView> entry(nullptr, &value, Nowhere());
     return index < 0 ? entry.Vector(key, defaultValue)
                      : entry.Point(key, Json::ArrayIndex(index), defaultValue);
 }
@@ -2300,7 +2978,8 @@ namespace
 
 /// The trap of world flags left out: they read as off, where a new Box2D world has sleeping,
 /// automatic clearing of forces, warm starting and continuous physics on.
-void WarnOfMissingFlags(const Entry& document)
+template <typename View>
+void WarnOfMissingFlags(const Entry<View>& document)
 {
     std::vector<const char*> missing;
     for (const char* key : {"allowSleep", "autoClearForces", "warmStarting", "continuousPhysics"})
@@ -2325,26 +3004,18 @@ void WarnOfMissingFlags(const Entry& document)
                         " missing and read as off, unlike Box2D's defaults");
 }
 
-/// What ValueToWorld does. With `release`, each body and joint entry of the document is freed
-/// (set to null) as soon as the reader is done with it, while it is still in the caches, and
-/// its memory goes to the world being built instead of fresh pages. Only for the entry points:
-/// the tree is their own, made not const, and nothing reads it afterwards.
-b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bool release)
+/// The world of the document `value`, read through `View`, which is done with each body and
+/// joint entry as soon as the reader is (View::Done).
+template <typename View>
+b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
 {
-    const auto done = [release](const Json::Value& entry)
-    {
-        if (release)
-        {
-            const_cast<Json::Value&>(entry) = Json::Value();
-        }
-    };
     std::vector<b2Body*>& readBodies = serializer.m_readBodies;
     std::vector<b2Joint*>& readJoints = serializer.m_readJoints;
     readBodies.clear();
     readJoints.clear();
     const std::string where = "world";
-    const Entry document(&serializer, value, where);
-    if (!value.isObject())
+    const Entry<View> document(&serializer, value, where);
+    if (!document.IsObject())
     {
         document.Report(WorldJsonMessage::e_missing,
                         "the document is not a JSON object, read as an empty one");
@@ -2407,41 +3078,43 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, const Json::Value& value, bo
     document.Lookup("joint");
     document.ReportUnused();
 
-    if (const Json::Value* bodies = document.Array("body"))
+    if (const typename View::Value* bodies = document.Array("body"))
     {
         std::string place = "body ";
-        const Json::ArrayIndex end = ForEachElement(
+        const Json::ArrayIndex end = ForEachElement<View>(
             *bodies,
-            [&](const Json::Value& body, Json::ArrayIndex i)
+            [&](typename View::Value body, Json::ArrayIndex i)
             {
-                readBodies.push_back(ReadBody(serializer, world.get(), body, Place(place, 5, i)));
-                done(body);
+                readBodies.push_back(
+                    ReadBody<View>(serializer, world.get(), body, Place(place, 5, i)));
+                View::Done(body);
             },
-            release);
+            true);
         ReportUnread(document, "body", *bodies, end);
     }
     // Gear joints last: they refer to joints by their position in creation order.
-    if (const Json::Value* joints = document.Array("joint"))
+    if (const typename View::Value* joints = document.Array("joint"))
     {
         std::string place = "joint ";
         Json::ArrayIndex end = 0;
         for (const bool gears : {false, true})
         {
-            end = ForEachElement(*joints,
-                                 [&](const Json::Value& joint, Json::ArrayIndex i)
-                                 {
-                                     if (IsGearEntry(joint) == gears)
-                                     {
-                                         readJoints.push_back(ReadJoint(serializer, world.get(),
-                                                                        joint, Place(place, 6, i)));
-                                     }
-                                     if (gears)
-                                     {
-                                         // The last walk, past this element already (a null one
-                                         // ends a walk only before it is visited).
-                                         done(joint);
-                                     }
-                                 });
+            end = ForEachElement<View>(
+                *joints,
+                [&](typename View::Value joint, Json::ArrayIndex i)
+                {
+                    if (IsGearEntry<View>(joint) == gears)
+                    {
+                        readJoints.push_back(
+                            ReadJoint<View>(serializer, world.get(), joint, Place(place, 6, i)));
+                    }
+                    if (gears)
+                    {
+                        // The last walk, past this element already (a null one ends a walk
+                        // only before it is visited).
+                        View::Done(joint);
+                    }
+                });
         }
         ReportUnread(document, "joint", *joints, end);
     }
@@ -2457,45 +3130,45 @@ std::string JointInverseMassProblem(b2Joint* joint)
 
 b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
 {
-    return ReadWorld(*this, value, false);
+    return ReadWorld<TreeView>(*this, &value);
 }
 
 b2Body* WorldJsonSerializer::ValueToBody(b2World* world, const Json::Value& value)
 {
-    return ReadBody(*this, world, value, "body " + std::to_string(m_readBodies.size()));
+    return ReadBody<TreeView>(*this, world, &value, "body " + std::to_string(m_readBodies.size()));
 }
 
 b2Fixture* WorldJsonSerializer::ValueToFixture(b2Body* body, const Json::Value& value)
 {
-    return ReadFixture(*this, body, value, "fixture");
+    return ReadFixture<TreeView>(*this, body, &value, "fixture");
 }
 
 b2Joint* WorldJsonSerializer::ValueToJoint(b2World* world, const Json::Value& value)
 {
-    return ReadJoint(*this, world, value, "joint " + std::to_string(m_readJoints.size()));
+    return ReadJoint<TreeView>(*this, world, &value, "joint " + std::to_string(m_readJoints.size()));
 }
 
 b2World* worldjson::StringToWorldThroughTree(WorldJsonSerializer& serializer,
                                              const std::string& text)
 {
-    Json::Value value;
-    std::string report;
-    size_t after = std::string::npos;
-    if (!ParseDocument(text, value, report, after))
-    {
-        serializer.SayFailure("Failed to parse string", report);
-        return nullptr;
-    }
-    b2World* world = BuildWorld(serializer, value);
-    if (world != nullptr)
-    {
-        ReportTextAfter(serializer, text, after);
-    }
-    return world;
+    return ReadThroughTree(serializer, text, "Failed to parse string");
 }
 
 b2World* WorldJsonSerializer::StringToWorld(const std::string& text)
 {
+    try
+    {
+        PaddedText padded(text);
+        BlankedComments blanked;
+        b2World* world = nullptr;
+        if (ReadThroughDom(*this, padded, blanked, true, world))
+        {
+            return world;
+        }
+    }
+    catch (const std::bad_alloc&) // no memory for the copy: the tree reads the text in place
+    {
+    }
     return worldjson::StringToWorldThroughTree(*this, text);
 }
 
@@ -2514,7 +3187,7 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
     }
     struct stat status;
     const bool known = ::stat(fileName, &status) == 0;
-    std::string text;
+    PaddedText text;
     std::string problem;
     if (known && S_ISDIR(status.st_mode))
     {
@@ -2538,20 +3211,14 @@ b2World* WorldJsonSerializer::FileToWorld(const char* fileName)
         return nullptr;
     }
     file.close();
-    Json::Value value;
-    std::string report;
-    size_t after = std::string::npos;
-    if (!ParseDocument(text, value, report, after))
+    BlankedComments blanked;
+    b2World* world = nullptr;
+    if (ReadThroughDom(*this, text, blanked, true, world))
     {
-        SayFailure(std::string("Failed to parse ") + fileName, report);
-        return nullptr;
+        return world;
     }
-    b2World* world = BuildWorld(*this, value);
-    if (world != nullptr)
-    {
-        ReportTextAfter(*this, text, after);
-    }
-    return world;
+    blanked.Restore(text.Data());
+    return ReadThroughTree(*this, text.View(), std::string("Failed to parse ") + fileName);
 }
 
 std::string WorldJsonSerializer::WorldToString(b2World* world)
