@@ -161,8 +161,8 @@ worldjson::reader::PaddedText::PaddedText(size_t size)
 {
     if (m_room >= k_mappedBytes)
     {
-        void* pages = ::mmap(nullptr, m_room, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* pages =
+            ::mmap(nullptr, m_room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED)
         {
             throw std::bad_alloc();

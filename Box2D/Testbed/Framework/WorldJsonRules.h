@@ -89,7 +89,7 @@ template <typename View> bool FloatFrom(typename View::Value value, float* resul
 template <typename View> const char* FloatProblem(typename View::Value value)
 {
     return View::Type(value) == Json::stringValue ? "is not 8 uppercase hexadecimal digits"
-                                                   : "is not a number";
+                                                  : "is not a number";
 }
 
 /// Calls `visit(element, index)` for the elements of `array` from index 0 up to its first
@@ -246,7 +246,7 @@ public:
             return b2Vec2(components[0], components[1]);
         }
         const Entry vector(m_speaker, *member, *m_where, this, key);
-        const b2Vec2 result(vector.Float("x"), vector.Float("y"));
+        const b2Vec2 result(vector.Float(key::k_x), vector.Float(key::k_y));
         vector.ReportUnused();
         return result;
     }
@@ -278,8 +278,7 @@ public:
         if (ScalarRules::IsConvertibleToInt(scalar))
         {
             const int result = ScalarRules::AsInt(scalar);
-            if (ScalarRules::IsNumeric(scalar) &&
-                ScalarRules::AsDouble(scalar) != double(result))
+            if (ScalarRules::IsNumeric(scalar) && ScalarRules::AsDouble(scalar) != double(result))
             {
                 Report(WorldJsonMessage::e_unused,
                        Quoted(key) + " " + RealText(ScalarRules::AsDouble(scalar)) +
@@ -287,8 +286,8 @@ public:
             }
             return result;
         }
-        WrongKind(key, ScalarRules::IsNumeric(scalar) ? "is not a 32-bit integer"
-                                                      : "is not an integer");
+        WrongKind(key,
+                  ScalarRules::IsNumeric(scalar) ? "is not a 32-bit integer" : "is not an integer");
         return defaultValue;
     }
 
@@ -333,8 +332,8 @@ public:
                                Json::ArrayIndex* count) const
     {
         const Entry list = Member(key);
-        const Value* xs = list.Array("x");
-        const Value* ys = list.Array("y");
+        const Value* xs = list.Array(key::k_x);
+        const Value* ys = list.Array(key::k_y);
         list.ReportUnused();
         *count = xs != nullptr ? View::Size(*xs) : 0;
         const Json::ArrayIndex yCount = ys != nullptr ? View::Size(*ys) : 0;
@@ -362,8 +361,8 @@ public:
         points.clear();
         for (Json::ArrayIndex i = 0; i < *count; ++i)
         {
-            points.emplace_back(list.Element(xElements[i].Get(), "x", i),
-                                list.Element(yElements[i].Get(), "y", i));
+            points.emplace_back(list.Element(xElements[i].Get(), key::k_x, i),
+                                list.Element(yElements[i].Get(), key::k_y, i));
         }
         return points;
     }
@@ -376,8 +375,8 @@ public:
             return defaultValue;
         }
         const Entry list = Member(key);
-        return b2Vec2(list.ElementAt(list.Array("x"), "x", index),
-                      list.ElementAt(list.Array("y"), "y", index));
+        return b2Vec2(list.ElementAt(list.Array(key::k_x), key::k_x, index),
+                      list.ElementAt(list.Array(key::k_y), key::k_y, index));
     }
 
     /// Says "<where>: <what>" as one message of the given kind.
@@ -532,7 +531,8 @@ private:
         {
             return true;
         }
-        const Json::ArrayIndex wanted = std::min(View::Size(*array), Json::ArrayIndex(points.size()));
+        const Json::ArrayIndex wanted =
+            std::min(View::Size(*array), Json::ArrayIndex(points.size()));
         Json::ArrayIndex read = 0;
         bool ok = true;
         View::Elements(*array,
@@ -665,7 +665,7 @@ private:
     bool m_isObject = false;
     uint64_t m_firstBytes = 0; ///< FirstByteBit of every slot's first byte
     size_t m_count = 0;
-    Slot m_inline[k_slots]; ///< the slots of an object of at most k_slots members
+    Slot m_inline[k_slots];         ///< the slots of an object of at most k_slots members
     std::unique_ptr<Slot[]> m_heap; ///< the slots of a larger one
 };
 
@@ -705,9 +705,8 @@ Limit UpTo(const char* name, float value, float bound);
 Limit Length(const char* name, float value);
 Limit Coordinates(const char* name, b2Vec2 value);
 
-std::string NumberText(float value);
-
-/// What the first broken limit breaks, for a message ("\"angle\" is not finite"), or empty.
+/// What the first broken limit breaks, for a message ("\"angle\" is not finite"), or empty
+/// (the texts of worldjson::LimitProblem).
 std::string Broken(std::initializer_list<Limit> limits);
 
 std::string PointCountText(const char* kind, size_t count, const char* adjective = "");
