@@ -460,6 +460,10 @@ template <typename View>
 void ReportUnread(const Entry<View>& owner, const char* key, typename View::Value array,
                   Json::ArrayIndex end)
 {
+    if (end >= View::Size(array))
+    {
+        return; // the usual case: read to its end
+    }
     Json::ArrayIndex unread = 0;
     View::Elements(array,
                    [&](Json::ArrayIndex i, typename View::Value element)
@@ -467,7 +471,7 @@ void ReportUnread(const Entry<View>& owner, const char* key, typename View::Valu
                        unread += i > end && !View::IsNull(element) ? 1 : 0;
                        return true;
                    });
-    if (end < View::Size(array) && unread > 0)
+    if (unread > 0)
     {
         owner.Report(
             WorldJsonMessage::e_dropped,

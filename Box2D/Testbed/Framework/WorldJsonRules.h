@@ -14,6 +14,8 @@
 #include <box2d/box2d.h>
 
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -436,6 +438,7 @@ private:
         unsigned char first; ///< the key's first byte (its NUL for the empty key)
         mutable bool used;   ///< a lookup found it
     };
+    static_assert(std::is_trivially_destructible<Slot>::value, "slots are never destroyed");
 
     /// The bit of m_firstBytes for keys starting with `first` (bytes 64 apart share one).
     static uint64_t FirstByteBit(unsigned char first) { return uint64_t(1) << (first & 63u); }
@@ -471,15 +474,16 @@ private:
         if (size > k_slots)
         {
             m_heap.reset(new Slot[size]);
+            m_slots = m_heap.get();
         }
-        Slot* slots = m_heap ? m_heap.get() : m_inline;
+        Slot* slots = m_slots;
         View::Members(object,
                       [&](const char* name, size_t length, Value value)
                       {
                           if (m_count < size)
                           {
                               const unsigned char first = static_cast<unsigned char>(name[0]);
-                              slots[m_count++] = Slot{name, length, value, first, false};
+                              new (&slots[m_count++]) Slot{name, length, value, first, false};
                           }
                       });
         if (!View::k_membersInOrder)
@@ -520,7 +524,7 @@ private:
         m_count = kept;
     }
 
-    const Slot* Slots() const { return m_heap ? m_heap.get() : m_inline; }
+    const Slot* Slots() const { return m_slots; }
 
     /// Reads element i of `array` (null: none) into `axis` of point i, for as many points as
     /// both have, walking the array once; false, saying nothing, when an element is not a
@@ -665,8 +669,11 @@ private:
     bool m_isObject = false;
     uint64_t m_firstBytes = 0; ///< FirstByteBit of every slot's first byte
     size_t m_count = 0;
-    Slot m_inline[k_slots];         ///< the slots of an object of at most k_slots members
+    /// Room for the slots of an object of at most k_slots members, made as they are filled
+    /// (slots are trivially destructible).
+    alignas(Slot) unsigned char m_inline[k_slots * sizeof(Slot)];
     std::unique_ptr<Slot[]> m_heap; ///< the slots of a larger one
+    Slot* m_slots = reinterpret_cast<Slot*>(m_inline);
 };
 
 /// A number (or both components of a vector) that must be finite and lie from `low` to `high`
