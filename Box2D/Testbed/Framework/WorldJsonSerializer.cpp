@@ -7,6 +7,7 @@
 
 #include "Box2DCompat.h"
 #include "WorldJsonAnchors.h"
+#include "WorldJsonFloats.h"
 #include "WorldJsonFormat.h"
 #include "WorldJsonMembers.h"
 
@@ -22,8 +23,8 @@ namespace
 
 namespace key = worldjson::key;
 namespace defaults = worldjson::defaults;
-using worldjson::IsZeroVector;
 using worldjson::FloatScalar;
+using worldjson::IsZeroVector;
 using worldjson::ListScalar;
 using worldjson::Member;
 using worldjson::Members;
@@ -118,44 +119,6 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
     return int(found.size());
 }
 
-/// The float `steps` representable values away from x (negative steps go down).
-float FloatSteps(float x, int steps)
-{
-    const float towards = steps < 0 ? -INFINITY : INFINITY;
-    for (int i = 0; i < std::abs(steps); ++i)
-    {
-        x = std::nextafter(x, towards);
-    }
-    return x;
-}
-
-/// The vector nearest to `start` (within a few float steps in each component, nearest first)
-/// that `accept` takes, or `start` when none is.
-template <typename Accept> b2Vec2 NearestAccepted(b2Vec2 start, Accept accept)
-{
-    constexpr int k_reach = 4;
-    for (int distance = 0; distance <= 2 * k_reach; ++distance)
-    {
-        for (int dx = -k_reach; dx <= k_reach; ++dx)
-        {
-            const int rest = distance - std::abs(dx);
-            for (const int dy : {-rest, rest})
-            {
-                if (rest > k_reach || rest < 0 || (rest == 0 && dy < 0))
-                {
-                    continue;
-                }
-                const b2Vec2 candidate(FloatSteps(start.x, dx), FloatSteps(start.y, dy));
-                if (accept(candidate))
-                {
-                    return candidate;
-                }
-            }
-        }
-    }
-    return start;
-}
-
 /// The point that stands for `start` under `map`, the same for every point of the cycle that
 /// repeating the map from `start` ends in: of that cycle's points within the reader's limits,
 /// the least. Writing a world anchor through its body's coordinates and reading it back is such
@@ -220,19 +183,10 @@ float StableInertia(const b2Body* body)
         return aboutCenter >= k_minInertia && aboutCenter + shift == written &&
                written <= k_maxInertia;
     };
-    constexpr int k_reach = 64;
-    for (int distance = 0; distance <= k_reach; ++distance)
-    {
-        for (const int steps : {distance, -distance})
-        {
-            const float candidate = FloatSteps(inertia, steps);
-            if (readsBack(candidate))
-            {
-                return candidate;
-            }
-        }
-    }
-    return inertia;
+    float found = inertia;
+    worldjson::NearestAcceptedFloat(inertia, 64, worldjson::NudgeOrder::e_upFirst, readsBack,
+                                    &found);
+    return found;
 }
 
 /// The local anchors of a joint kind that keeps them.
@@ -840,12 +794,12 @@ b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
     {
         return read;
     }
-    return NearestAccepted(axis,
-                           [axis](b2Vec2 candidate)
-                           {
-                               candidate.Normalize();
-                               return candidate == axis;
-                           });
+    return worldjson::NearestAcceptedVector(axis, 4,
+                                            [axis](b2Vec2 candidate)
+                                            {
+                                                candidate.Normalize();
+                                                return candidate == axis;
+                                            });
 }
 
 BodyState StateOf(const b2Body* body)
@@ -913,16 +867,8 @@ void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& good
 
 std::string HexFromFloat(float value)
 {
-    // What "%08X" prints for the bit pattern, without the cost of a formatted print: hex mode
-    // writes one of these for nearly every number in the document.
-    static const char k_hexDigits[] = "0123456789ABCDEF";
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, bits >>= 4)
-    {
-        text[size_t(i)] = k_hexDigits[bits & 0xFu];
-    }
+    std::string text(worldjson::k_hexDigits, '0');
+    worldjson::HexDigitsOf(value, &text[0]);
     return text;
 }
 
