@@ -6,10 +6,10 @@
 #include "WorldJsonSerializer.h"
 
 #include "Box2DCompat.h"
-#include "WorldJsonAnchors.h"
 #include "WorldJsonFloats.h"
 #include "WorldJsonFormat.h"
 #include "WorldJsonMembers.h"
+#include "WorldJsonMemory.h"
 
 #include <cassert>
 #include <cmath>
@@ -117,44 +117,6 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
         }
     }
     return int(found.size());
-}
-
-/// The point that stands for `start` under `map`, the same for every point of the cycle that
-/// repeating the map from `start` ends in: of that cycle's points within the reader's limits,
-/// the least. Writing a world anchor through its body's coordinates and reading it back is such
-/// a map, and it mostly ends in a point it keeps; so a written anchor reads back to a world
-/// that writes it again. `start` when no cycle shows within a few repeats.
-template <typename Map> b2Vec2 CyclePoint(b2Vec2 start, Map map)
-{
-    constexpr int k_repeats = 32;
-    b2Vec2 seen[k_repeats];
-    b2Vec2 point = start;
-    for (int count = 0; count < k_repeats && point.IsValid(); ++count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            if (!(seen[i] == point))
-            {
-                continue;
-            }
-            const b2Vec2* best = nullptr;
-            for (int j = i; j < count; ++j)
-            {
-                const b2Vec2& candidate = seen[j];
-                const bool within =
-                    std::fabs(candidate.x) <= k_maxLength && std::fabs(candidate.y) <= k_maxLength;
-                if (within && (best == nullptr || candidate.x < best->x ||
-                               (candidate.x == best->x && candidate.y < best->y)))
-                {
-                    best = &candidate;
-                }
-            }
-            return best != nullptr ? *best : point;
-        }
-        seen[count] = point;
-        point = map(point);
-    }
-    return start;
 }
 
 /// The "massData-I" to write for `body`: its inertia about the origin, or where that does not
@@ -724,83 +686,6 @@ template <typename Subject> Json::Value TreeOf(WorldJsonSerializer& writer, Subj
 }
 
 } // namespace
-
-namespace
-{
-
-/// The memory key of an anchor of `kind` that a joint keeps as `anchor` on a body at `xf`
-/// (axes go under a kind of their own, with the identity transform).
-compat::MemoryKey AnchorKey(uint32_t kind, const b2Transform& xf, b2Vec2 anchor)
-{
-    const float values[] = {xf.p.x, xf.p.y, xf.q.s, xf.q.c, anchor.x, anchor.y};
-    compat::MemoryKey key{};
-    key[0] = kind;
-    std::memcpy(&key[1], values, sizeof values);
-    return key;
-}
-
-constexpr uint32_t k_axisKind = 2;
-
-compat::MemoryKey AxisKey(b2Vec2 axis)
-{
-    b2Transform identity;
-    identity.SetIdentity();
-    return AnchorKey(k_axisKind, identity, axis);
-}
-
-} // namespace
-
-void RememberAnchor(const b2Body* body, AnchorKind kind, b2Vec2 anchor, b2Vec2 read)
-{
-    compat::Remember(body->GetWorld(), AnchorKey(uint32_t(kind), body->GetTransform(), anchor),
-                     read);
-}
-
-void RememberAxis(const b2World* world, b2Vec2 axis, b2Vec2 read)
-{
-    compat::Remember(world, AxisKey(axis), read);
-}
-
-b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
-{
-    b2Vec2 read;
-    if (compat::Recall(body->GetWorld(),
-                       AnchorKey(uint32_t(AnchorKind::e_local), body->GetTransform(), anchor),
-                       &read))
-    {
-        return read;
-    }
-    return CyclePoint(body->GetLocalPoint(anchor), [body](b2Vec2 local)
-                      { return body->GetLocalPoint(body->GetWorldPoint(local)); });
-}
-
-b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
-{
-    b2Vec2 read;
-    if (compat::Recall(body->GetWorld(),
-                       AnchorKey(uint32_t(AnchorKind::e_world), body->GetTransform(), anchor),
-                       &read))
-    {
-        return read;
-    }
-    return CyclePoint(anchor, [body](b2Vec2 world)
-                      { return body->GetWorldPoint(body->GetLocalPoint(world)); });
-}
-
-b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
-{
-    b2Vec2 read;
-    if (compat::Recall(world, AxisKey(axis), &read))
-    {
-        return read;
-    }
-    return worldjson::NearestAcceptedVector(axis, 4,
-                                            [axis](b2Vec2 candidate)
-                                            {
-                                                candidate.Normalize();
-                                                return candidate == axis;
-                                            });
-}
 
 BodyState StateOf(const b2Body* body)
 {
