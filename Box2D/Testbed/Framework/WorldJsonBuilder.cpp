@@ -17,6 +17,7 @@
 
 #include "Box2DCompat.h"
 #include "WorldJsonAnchors.h"
+#include "WorldJsonFloats.h"
 #include "WorldJsonPolygon.h"
 #include "WorldJsonRules.h"
 
@@ -378,26 +379,11 @@ struct SleepingVelocity
 /// The float t with t + shift == wanted nearest to wanted - shift, or NaN when none is near.
 float BeforeAdding(float wanted, float shift)
 {
-    const float start = wanted - shift;
-    for (int distance = 0; distance <= 4; ++distance)
-    {
-        float below = start;
-        float above = start;
-        for (int step = 0; step < distance; ++step)
-        {
-            below = std::nextafter(below, -INFINITY);
-            above = std::nextafter(above, INFINITY);
-        }
-        if (below + shift == wanted)
-        {
-            return below;
-        }
-        if (above + shift == wanted)
-        {
-            return above;
-        }
-    }
-    return NAN;
+    float found = NAN;
+    worldjson::NearestAcceptedFloat(
+        wanted - shift, 4, worldjson::NudgeOrder::e_downFirst,
+        [wanted, shift](float t) { return t + shift == wanted; }, &found);
+    return found;
 }
 
 /// The way for a dynamic body of `def` made asleep to end with def.linearVelocity once its centre
