@@ -677,7 +677,7 @@ private:
 };
 
 /// A number (or both components of a vector) that must be finite and lie from `low` to `high`
-/// for Box2D to build and step it (see the limits in WorldJsonSerializer.h).
+/// for Box2D to build and step it (see the limits in WorldJsonFormat.h).
 struct Limit
 {
     Limit(const char* name, float value, float low, float high)
