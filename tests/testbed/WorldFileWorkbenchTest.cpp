@@ -244,6 +244,18 @@ TEST_F(WorkbenchTest, TheTitleIsThePathAsGivenAndRowsThatWouldReadAlikeAreToldAp
     EXPECT_STREQ(TestTitle(), "Physics-driven particles");
 }
 
+TEST_F(WorkbenchTest, ANewFileOfAFolderGivenTwiceJoinsTheListOnce)
+{
+    Write("a.json", k_boxWorld);
+    OpenWorldPaths({m_dir, m_dir});
+    CreateFirstTest();
+    ASSERT_EQ(g_testCount, 3) << "each listing of the folder gives its rows";
+    Write("b.json", k_boxWorld);
+    FrameLater();
+    ASSERT_EQ(g_testCount, 4);
+    EXPECT_STREQ(TestRowName(3), "b.json");
+}
+
 TEST_F(WorkbenchTest, NewFilesOfAWatchedFolderJoinTheListAndADeletedFilesRowStays)
 {
     const std::string a = Write("a.json", k_boxWorld);

@@ -104,9 +104,9 @@ Json::Value Describe(WorldFile& file)
     double mass = 0.0;
     bool anyFixture = false;
     b2AABB box;
-    for (size_t i = 0; i < serializer.m_readBodies.size(); ++i)
+    for (size_t i = 0; i < serializer.ReadBodies().size(); ++i)
     {
-        b2Body* body = serializer.m_readBodies[i];
+        b2Body* body = serializer.ReadBodies()[i];
         if (body == nullptr)
         {
             continue;
@@ -144,9 +144,9 @@ Json::Value Describe(WorldFile& file)
             }
         }
     }
-    for (size_t k = 0; k < serializer.m_readJoints.size(); ++k)
+    for (size_t k = 0; k < serializer.ReadJoints().size(); ++k)
     {
-        b2Joint* joint = serializer.m_readJoints[k];
+        b2Joint* joint = serializer.ReadJoints()[k];
         if (joint != nullptr)
         {
             // The format's name of the kind: it tells ropes from other distance joints. The

@@ -145,7 +145,7 @@ std::string CsvField(const std::string& text)
 /// that is not finite after `step`, or empty.
 std::string LeftFiniteRange(long long step, WorldFile& file)
 {
-    const std::vector<b2Body*>& bodies = file.m_serializer.m_readBodies;
+    const std::vector<b2Body*>& bodies = file.m_serializer.ReadBodies();
     for (size_t i = 0; i < bodies.size(); ++i)
     {
         if (bodies[i] != nullptr && StateOf(bodies[i]) == BodyState::e_notFinite)
@@ -160,7 +160,7 @@ std::string LeftFiniteRange(long long step, WorldFile& file)
 
 void TraceStep(long long step, WorldFile& file, std::ostream& trace)
 {
-    const std::vector<b2Body*>& bodies = file.m_serializer.m_readBodies;
+    const std::vector<b2Body*>& bodies = file.m_serializer.ReadBodies();
     for (size_t i = 0; i < bodies.size(); ++i)
     {
         if (bodies[i] != nullptr)

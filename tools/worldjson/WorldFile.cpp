@@ -49,19 +49,19 @@ void Renumber(Json::Value& object, const char* key, const std::vector<int>& posi
     object[key] = index >= 0 && size_t(index) < positions.size() ? positions[size_t(index)] : -1;
 }
 
-/// The file position of each writer position: read[i] is the object the reader made of entry
-/// i of the file (null: skipped), `writerIndex` the writer's position of each object.
+/// The file position of each of the `written` writer positions: read[i] is the object the reader
+/// made of entry i of the file (null: skipped), whose writer position the serializer knows.
 template <typename Object>
-std::vector<int> FilePositions(const std::vector<Object*>& read,
-                               const std::map<Object*, int>& writerIndex)
+std::vector<int> FilePositions(const WorldJsonSerializer& serializer,
+                               const std::vector<Object*>& read, size_t written)
 {
-    std::vector<int> positions(writerIndex.size(), -1);
+    std::vector<int> positions(written, -1);
     for (size_t i = 0; i < read.size(); ++i)
     {
-        const auto it = writerIndex.find(read[i]);
-        if (read[i] != nullptr && it != writerIndex.end())
+        const int index = read[i] != nullptr ? serializer.WrittenIndex(read[i]) : -1;
+        if (index >= 0)
         {
-            positions[size_t(it->second)] = int(i);
+            positions[size_t(index)] = int(i);
         }
     }
     return positions;
@@ -309,9 +309,9 @@ Json::Value DocumentInFileOrder(WorldFile& file)
     WorldJsonSerializer& serializer = file.m_serializer;
     Json::Value document = serializer.WorldToValue(file.m_world.get());
     const std::vector<int> bodyPositions =
-        FilePositions(serializer.m_readBodies, serializer.m_bodyIndex);
+        FilePositions(serializer, serializer.ReadBodies(), serializer.WrittenBodyCount());
     const std::vector<int> jointPositions =
-        FilePositions(serializer.m_readJoints, serializer.m_jointIndex);
+        FilePositions(serializer, serializer.ReadJoints(), serializer.WrittenJointCount());
 
     // Entries move (swap) into their places rather than being copied: a document of 100,000
     // bodies is a large tree.

@@ -117,7 +117,6 @@ public:
     void BeginMove(const b2Vec2& p);
     void MoveTo(Test* test, const b2Vec2& p);
     void EndMove();
-    bool Moving() const { return m_moving; }
     /// Ctrl + wheel: turns the selected body by `notches` × k_rotateStep about its centre of
     /// mass. Returns false without a selection.
     bool Rotate(Test* test, int notches);

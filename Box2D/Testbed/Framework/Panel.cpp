@@ -1,7 +1,11 @@
+// The control panel's controls, as tables walked every frame (spinners, check boxes, buttons),
+// and the window callbacks' way into ImGui. Beside it: the input queue (PanelInput), the
+// routing of events between panel and shell (PanelRouting) and the panel's picture cache
+// (PanelPicture).
+
 #include "Panel.h"
 
 #include "Inspector.h"
-#include "PanelDrawing.h"
 #include "PanelInput.h"
 #include "PanelPicture.h"
 #include "PanelRouting.h"
@@ -17,9 +21,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace
 {

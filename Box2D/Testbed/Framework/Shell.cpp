@@ -17,13 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
-#include <map>
-#include <set>
-#include <sys/stat.h>
 
 Settings g_settings;
 float g_panelHertz = 60.0f;
@@ -36,10 +32,6 @@ int g_testSelection = 0;
 TestEntry* g_currentEntry = nullptr;
 Test* g_test = nullptr;
 int g_mainWindow = 0;
-int g_viewportX = 0;
-int g_viewportY = 0;
-int g_viewportWidth = 1280 - k_panelWidth;
-int g_viewportHeight = 720;
 bool g_readableFloats = false;
 double (*g_shellClock)() = []
 {
@@ -62,42 +54,14 @@ constexpr int k_statusBottomMargin = 8;
 /// Seconds between two looks for new files in the folders given on the command line.
 constexpr double k_folderCheckSeconds = 0.5;
 
-/// One world file of the test list. Rows are only ever added at the end of s_worldFiles, which
-/// never moves them, so `entry` (the running row's g_currentEntry) stays valid.
-struct WorldFileRow
-{
-    explicit WorldFileRow(const std::string& filePath)
-        : path(filePath),
-          fileName(std::filesystem::path(filePath).filename().string()), entry{nullptr, nullptr}
-    {
-        if (fileName.empty())
-        {
-            fileName = filePath;
-        }
-        SetName(fileName);
-    }
-    void SetName(const std::string& label)
-    {
-        name = label;
-        entry.name = name.c_str();
-    }
-    WorldFileRow(const WorldFileRow&) = delete;
-    WorldFileRow& operator=(const WorldFileRow&) = delete;
+/// The viewport the projection was last computed for: ViewportArea of the window size the last
+/// time it had an area (a resize to an empty one keeps it). The scene's pixel figures (pixels
+/// to the world, text columns) come from it.
+Viewport s_projected = ViewportArea(g_windowWidth, g_windowHeight);
 
-    std::string path;     ///< as given on the command line (a folder's files: folder/name)
-    std::string fileName; ///< the last part of `path`
-    std::string name;     ///< the row's label: the file name, made distinct (RelabelRows)
-    TestEntry entry;      ///< name points into `name`; no factory: the shell opens `path`
-};
-
-std::deque<WorldFileRow> s_worldFiles;
-std::set<std::string> s_listedPaths; ///< every row's path
-std::string s_saveFolder = ".";
-bool s_saveFolderGiven = false;
 std::string s_statusLine;
 double s_statusEnd = 0.0; ///< g_shellClock seconds
-/// The folders given on the command line, looked at for new files every k_folderCheckSeconds.
-std::vector<std::string> s_watchedFolders;
+/// When the folders given on the command line are next looked at for new files.
 double s_nextFolderCheck = 0.0; ///< g_shellClock seconds
 /// Lines about the command line's paths (a folder without world files), shown at the bottom of
 /// the scene until the user switches tests.
@@ -129,30 +93,6 @@ void CopyWorldSwitches(const Settings& from, Settings& to)
     to.useSubStepping = from.useSubStepping;
 }
 
-/// Labels every row with its file name, or, where two rows would read the same, with its
-/// folder's name before it, and a count after it where even that is the same (one file given
-/// twice).
-void RelabelRows()
-{
-    std::map<std::string, int> byFileName;
-    for (const WorldFileRow& row : s_worldFiles)
-    {
-        ++byFileName[row.fileName];
-    }
-    std::map<std::string, int> seen;
-    for (WorldFileRow& row : s_worldFiles)
-    {
-        std::string label = row.fileName;
-        if (byFileName[row.fileName] > 1)
-        {
-            std::string folder = std::filesystem::path(row.path).parent_path().filename().string();
-            label = (folder.empty() ? std::string(".") : folder) + "/" + row.fileName;
-        }
-        const int count = ++seen[label];
-        row.SetName(count > 1 ? label + " (" + std::to_string(count) + ")" : label);
-    }
-}
-
 int RegistryRows()
 {
     int rows = 0;
@@ -163,6 +103,13 @@ int RegistryRows()
     return rows;
 }
 
+/// Counts the list's rows into g_testCount: the registry's, then the world files'. Every change
+/// of the rows ends here, so the count never disagrees with them.
+void CountRows()
+{
+    g_testCount = RegistryRows() + WorldFileRowCount();
+}
+
 void SetStatusLine(const std::string& text)
 {
     s_statusLine = text;
@@ -170,11 +117,6 @@ void SetStatusLine(const std::string& text)
 }
 
 bool RunningWorldFile();
-
-Viewport CurrentViewport()
-{
-    return Viewport{g_viewportX, g_viewportY, g_viewportWidth, g_viewportHeight};
-}
 
 /// Destroys the running test, then creates the test of row g_testIndex.
 void ReplaceTest()
@@ -190,7 +132,7 @@ void ReplaceTest()
         g_test = g_currentEntry->create();
         return;
     }
-    WorldFileRow& row = s_worldFiles[size_t(g_testIndex - registryRows)];
+    WorldFileRow& row = WorldFileRowAt(g_testIndex - registryRows);
     g_currentEntry = &row.entry;
     g_test = g_worldFileFactory(row.path);
 }
@@ -217,14 +159,23 @@ void StartTest()
     }
 }
 
-/// The world-file row of the running test, or null when a registry row (or a row that no world
-/// file backs) runs.
+/// The world-file row of the running test, or null when a registry row (or an entry that no
+/// world file backs) runs: the row whose entry g_currentEntry is, so that the running row's
+/// title, save name and reloads all follow that one variable.
 const WorldFileRow* RunningWorldFileRow()
 {
-    const int row = g_testIndex - RegistryRows();
-    return g_test != nullptr && row >= 0 && size_t(row) < s_worldFiles.size()
-               ? &s_worldFiles[size_t(row)]
-               : nullptr;
+    if (g_test == nullptr)
+    {
+        return nullptr;
+    }
+    for (int i = 0; i < WorldFileRowCount(); ++i)
+    {
+        if (&WorldFileRowAt(i).entry == g_currentEntry)
+        {
+            return &WorldFileRowAt(i);
+        }
+    }
+    return nullptr;
 }
 
 bool RunningWorldFile()
@@ -283,16 +234,10 @@ void ToggleHelp()
 /// Adds the files that appeared in the watched folders since the last look.
 void AddNewFolderFiles()
 {
-    for (const std::string& folder : s_watchedFolders)
+    for (const std::string& file : UnlistedFolderFiles())
     {
-        for (const std::string& file : WorldFilesIn(folder))
-        {
-            if (s_listedPaths.count(file) == 0)
-            {
-                JournalEvent("row " + file); // a replay lists it where the run did
-                AddWorldFileRow(file);
-            }
-        }
+        JournalEvent("row " + file); // a replay lists it where the run did
+        AddWorldFileRow(file);
     }
 }
 
@@ -340,7 +285,7 @@ void UndoOrRedoByKey()
 /// World metres per window pixel at the current camera.
 float MetresPerPixel()
 {
-    const Viewport viewport = CurrentViewport();
+    const Viewport viewport = s_projected;
     const ViewBounds bounds = ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport);
     return (bounds.upper.y - bounds.lower.y) / float(b2Max(viewport.height, 1));
 }
@@ -465,45 +410,19 @@ bool CommandLineGivesSize(int argc, char** argv)
     return false;
 }
 
-std::vector<std::string> WorldFilesIn(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (!fs::is_directory(path, error))
-    {
-        return {path};
-    }
-    std::vector<std::string> files;
-    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-    {
-        const std::string name = it->path().filename().string();
-        std::error_code typeError;
-        if (it->path().extension() == ".json" && name[0] != '.' && it->is_regular_file(typeError))
-        {
-            files.push_back(it->path().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 void OpenWorldPaths(const std::vector<std::string>& paths)
 {
-    const int firstRow = RegistryRows() + int(s_worldFiles.size());
+    const int firstRow = RegistryRows() + WorldFileRowCount();
     bool added = false;
     for (const std::string& path : paths)
     {
         std::error_code error;
         const bool folder = std::filesystem::is_directory(path, error);
-        if (!s_saveFolderGiven && folder)
-        {
-            s_saveFolder = path;
-            s_saveFolderGiven = true;
-        }
         const std::vector<std::string> files = WorldFilesIn(path);
         if (folder)
         {
-            s_watchedFolders.push_back(path);
+            GiveSaveFolder(path);
+            WatchFolder(path);
             if (files.empty())
             {
                 s_notices.push_back("No world files (*.json) in folder " + path);
@@ -528,27 +447,21 @@ void OpenWorldPaths(const std::vector<std::string>& paths)
 
 void ForgetWorldFiles()
 {
-    s_worldFiles.clear();
-    s_listedPaths.clear();
-    s_watchedFolders.clear();
+    ClearWorldFiles();
     s_notices.clear();
     s_helpShown = false;
     s_rowToReveal = -1;
     s_fitted = false;
     s_fileSwitchesInForce = false;
-    s_saveFolder = ".";
-    s_saveFolderGiven = false;
     s_statusLine.clear();
     s_statusEnd = 0.0;
-    g_testCount = RegistryRows();
+    CountRows();
 }
 
 int AddWorldFileRow(const std::string& path)
 {
-    s_worldFiles.emplace_back(path);
-    s_listedPaths.insert(path);
-    RelabelRows();
-    g_testCount = RegistryRows() + int(s_worldFiles.size());
+    AppendWorldFileRow(path);
+    CountRows();
     return g_testCount - 1;
 }
 
@@ -556,7 +469,7 @@ const char* TestRowName(int row)
 {
     const int registryRows = RegistryRows();
     return row < registryRows ? g_testRegistry[row].name
-                              : s_worldFiles[size_t(row - registryRows)].name.c_str();
+                              : WorldFileRowAt(row - registryRows).name.c_str();
 }
 
 const char* TestTitle()
@@ -616,95 +529,6 @@ std::vector<std::string> HelpLines(const Test& test)
         }
     }
     return lines;
-}
-
-std::string WithoutTimestamp(const std::string& stem)
-{
-    // "-YYYYMMDD-HHMMSS", then maybe "-N", at the end.
-    const auto digits = [&](size_t at, size_t count)
-    {
-        if (at + count > stem.size())
-        {
-            return false;
-        }
-        for (size_t i = at; i < at + count; ++i)
-        {
-            if (!std::isdigit(static_cast<unsigned char>(stem[i])))
-            {
-                return false;
-            }
-        }
-        return true;
-    };
-    constexpr size_t k_stampLength = 16; // "-YYYYMMDD-HHMMSS"
-    size_t end = stem.size();
-    const size_t dash = stem.rfind('-');
-    if (dash != std::string::npos && dash + 1 < end && dash >= k_stampLength &&
-        digits(dash + 1, end - dash - 1) && end - dash - 1 < 6)
-    {
-        end = dash; // a "-N" after the stamp
-    }
-    if (end < k_stampLength + 1)
-    {
-        return stem;
-    }
-    const size_t at = end - k_stampLength;
-    if (stem[at] == '-' && digits(at + 1, 8) && stem[at + 9] == '-' && digits(at + 10, 6))
-    {
-        return stem.substr(0, at);
-    }
-    return stem;
-}
-
-const std::string& SaveFolder()
-{
-    return s_saveFolder;
-}
-
-std::string SavePath(const char* testName, std::time_t time, const char* extension)
-{
-    std::string stem = testName;
-    const std::string worldExtension = ".json";
-    if (stem.size() > worldExtension.size() &&
-        stem.compare(stem.size() - worldExtension.size(), worldExtension.size(), worldExtension) ==
-            0)
-    {
-        stem.resize(stem.size() - worldExtension.size());
-    }
-    stem = WithoutTimestamp(stem);
-    std::string slug;
-    for (const char c : stem)
-    {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-        {
-            slug += char(std::tolower(static_cast<unsigned char>(c)));
-        }
-        else if (!slug.empty() && slug.back() != '-')
-        {
-            slug += '-';
-        }
-    }
-    while (!slug.empty() && slug.back() == '-')
-    {
-        slug.pop_back();
-    }
-    if (slug.empty())
-    {
-        slug = "world";
-    }
-
-    std::tm local{};
-    localtime_r(&time, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
-    const std::string base = (std::filesystem::path(s_saveFolder) / (slug + "-" + stamp)).string();
-    std::string path = base + extension;
-    struct stat status;
-    for (int n = 2; ::lstat(path.c_str(), &status) == 0; ++n)
-    {
-        path = base + "-" + std::to_string(n) + extension;
-    }
-    return path;
 }
 
 void SaveRunningWorld()
@@ -778,7 +602,7 @@ void ShowStatus(const std::string& text)
 
 const std::string& WorldFilePath(int row)
 {
-    return s_worldFiles[size_t(row - RegistryRows())].path;
+    return WorldFileRowAt(row - RegistryRows()).path;
 }
 
 const std::string& StatusLine()
@@ -814,8 +638,7 @@ void SetKeptShellState(const KeptShellState& state)
 
 void CreateFirstTest()
 {
-    g_testCount = RegistryRows();
-    g_testCount += int(s_worldFiles.size());
+    CountRows();
     g_testIndex = b2Max(b2Min(g_testIndex, g_testCount - 1), 0);
     g_testSelection = g_testIndex;
     StartTest();
@@ -838,10 +661,7 @@ void ApplyWindowSize(int width, int height)
     {
         return;
     }
-    g_viewportX = area.x;
-    g_viewportY = area.y;
-    g_viewportWidth = area.width;
-    g_viewportHeight = area.height;
+    s_projected = area;
     // A world file still under its fitted view is fitted to the new size.
     if ((area.width != s_fitWidth || area.height != s_fitHeight) && RunningWorldFile() &&
         CameraAtFit())
@@ -867,7 +687,7 @@ void ApplyProjection()
 
 b2Vec2 ScreenToWorld(int x, int y)
 {
-    const Viewport viewport = CurrentViewport();
+    const Viewport viewport = s_projected;
     return PixelToWorld(ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport), viewport, x,
                         y);
 }
@@ -1106,7 +926,7 @@ void DrawHelp(int columns)
     const int first = b2Max(g_test->TextY(), k_textTopY);
     const int top = first - k_textLineStep + 3;
     const int bottom = first + k_textLineStep * int(lines.size() - 1) + 5;
-    const int right = b2Min(g_viewportWidth, 2 * k_titleX + k_textGlyphWidth * int(longest));
+    const int right = b2Min(s_projected.width, 2 * k_titleX + k_textGlyphWidth * int(longest));
     const b2Vec2 corners[] = {ScreenToWorld(0, bottom), ScreenToWorld(right, bottom),
                               ScreenToWorld(right, top), ScreenToWorld(0, top)};
     static DebugDraw s_draw;
@@ -1121,7 +941,7 @@ void DrawHelp(int columns)
 
 int SceneTextColumns()
 {
-    return TextColumns(k_titleX, g_viewportWidth, g_windowWidth);
+    return TextColumns(k_titleX, s_projected.width, g_windowWidth);
 }
 
 } // namespace
@@ -1130,7 +950,7 @@ void BeginFrameWork()
 {
     JournalFrameBegin();
     // A replay lists the rows of its recording only.
-    if (!s_watchedFolders.empty() && !ReplayActive() && g_shellClock() >= s_nextFolderCheck)
+    if (WatchingFolders() && !ReplayActive() && g_shellClock() >= s_nextFolderCheck)
     {
         s_nextFolderCheck = g_shellClock() + k_folderCheckSeconds;
         AddNewFolderFiles();

@@ -1,12 +1,14 @@
 // The application shell's state and logic: the settings record and the running test, the
 // camera and viewport, what every key and mouse event does, and the order of work in a frame.
 // The window callbacks (Main.cpp) and the control panel (Panel.cpp) only route events here.
+// The world files of the test list and the names of saves are WorldFiles.h's.
 
 #ifndef SHELL_H
 #define SHELL_H
 
 #include "Camera.h"
 #include "Test.h"
+#include "WorldFiles.h"
 
 #include <ctime>
 #include <string>
@@ -28,19 +30,17 @@ extern float g_panelHertz;  ///< live value of "Hertz"; copied into g_settings.h
 extern int g_windowWidth;   ///< main window size, pixels; updated by every resize
 extern int g_windowHeight;
 extern float g_viewZoom; ///< camera zoom; the view is k_viewHalfHeight × zoom high (half)
-extern int g_testCount;  ///< leading registry rows with a factory
-extern int g_testIndex;  ///< registry row of the running test
-/// Registry row the list shows; a difference from g_testIndex switches tests after the frame.
+/// Rows of the "Tests" list: the registry's leading rows with a factory, then the world files'
+/// rows; the shell counts them again whenever rows change.
+extern int g_testCount;
+extern int g_testIndex; ///< list row of the running test
+/// List row the list shows; a difference from g_testIndex switches tests after the frame.
 extern int g_testSelection;
-extern TestEntry* g_currentEntry; ///< registry row of the running test
-extern Test* g_test;              ///< the running test; owned; never null after start-up
-extern int g_mainWindow;          ///< window library id of the main window
-/// The viewport the projection was last computed for: the window minus the panel. A resize to
-/// an empty viewport keeps the last one with a positive size.
-extern int g_viewportX;
-extern int g_viewportY;
-extern int g_viewportWidth;
-extern int g_viewportHeight;
+/// Row of the running test: a registry row or a world file's entry (WorldFileRow::entry); the
+/// running world file, its title and its save name follow from it.
+extern TestEntry* g_currentEntry;
+extern Test* g_test;     ///< the running test; owned; never null after start-up
+extern int g_mainWindow; ///< window library id of the main window
 /// Live value of "Readable floats": saved worlds write numeric floats instead of exact hex.
 extern bool g_readableFloats;
 /// Seconds on a steady clock; the shell times its status line with it. Tests may replace it.
@@ -69,9 +69,6 @@ bool CommandLineGivesSize(int argc, char** argv);
 /// Seconds a status line (where a world was saved, or why not) stays on screen.
 constexpr double k_statusSeconds = 4.0;
 
-/// The world files a command-line PATH names: a folder's "*.json" files in name order, or the
-/// file itself. A folder that cannot be listed gives none.
-std::vector<std::string> WorldFilesIn(const std::string& path);
 /// Adds the rows of each PATH after the registry's rows and makes the first folder among them
 /// the folder worlds are saved in (else the working directory). Folders are watched: a new
 /// "*.json" file in one joins the list at the next look (at most every 0.5 s of g_shellClock);
@@ -99,16 +96,6 @@ int TakeRowToReveal();
 bool HelpShown();
 /// The help overlay's lines: every shell key and mouse action, then `test`'s own keys.
 std::vector<std::string> HelpLines(const Test& test);
-/// `stem` without a save's timestamp at its end ("-YYYYMMDD-HHMMSS", maybe then "-N").
-std::string WithoutTimestamp(const std::string& stem);
-/// The folder worlds are saved in: the first folder given on the command line, else ".".
-const std::string& SaveFolder();
-/// The file a save of the running test made at local time `time` goes to: in SaveFolder(),
-/// named after the test (lower case, runs of other characters as one '-', without ".json" and
-/// without an earlier save's timestamp) and
-/// the time, as "name-YYYYMMDD-HHMMSS.json", with "-2", "-3", ... before ".json" when such a
-/// file exists already.
-std::string SavePath(const char* testName, std::time_t time, const char* extension = ".json");
 /// Saves the running test's world as a new file (SavePath of now), lists it, and puts one
 /// status line on screen saying where, or why it could not be.
 void SaveRunningWorld();

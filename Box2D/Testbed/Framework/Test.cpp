@@ -388,7 +388,7 @@ void Test::TakeOutBodiesThatLeftTheLimits()
 std::string Test::BodyTitle(b2Body* body) const
 {
     // Its place in the file it was read from, else in the order the bodies were made.
-    const std::vector<b2Body*>& read = m_names->m_readBodies;
+    const std::vector<b2Body*>& read = m_names->ReadBodies();
     const auto found = std::find(read.begin(), read.end(), body);
     long place = found - read.begin();
     if (found == read.end())
@@ -399,11 +399,9 @@ std::string Test::BodyTitle(b2Body* body) const
             ++place;
         }
     }
-    const auto name = m_names->m_bodyNames.find(body);
+    const std::string* name = m_names->NameEntry(body);
     return "body " + std::to_string(place) +
-           (name != m_names->m_bodyNames.end() && !name->second.empty()
-                ? " \"" + name->second + "\""
-                : std::string());
+           (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string());
 }
 
 void Test::KeyPressed(unsigned char) {}
@@ -589,25 +587,24 @@ void Test::NameObjects(WorldJsonSerializer& serializer) const
     const WorldJsonSerializer& names = *m_names;
     for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
-        if (const auto it = names.m_bodyNames.find(body); it != names.m_bodyNames.end())
+        if (const std::string* name = names.NameEntry(body))
         {
-            serializer.AssignName(body, it->second.c_str());
+            serializer.AssignName(body, name->c_str());
         }
         for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
              fixture = fixture->GetNext())
         {
-            if (const auto it = names.m_fixtureNames.find(fixture);
-                it != names.m_fixtureNames.end())
+            if (const std::string* name = names.NameEntry(fixture))
             {
-                serializer.AssignName(fixture, it->second.c_str());
+                serializer.AssignName(fixture, name->c_str());
             }
         }
     }
     for (b2Joint* joint = m_world->GetJointList(); joint != nullptr; joint = joint->GetNext())
     {
-        if (const auto it = names.m_jointNames.find(joint); it != names.m_jointNames.end())
+        if (const std::string* name = names.NameEntry(joint))
         {
-            serializer.AssignName(joint, it->second.c_str());
+            serializer.AssignName(joint, name->c_str());
         }
     }
 }

@@ -1,22 +1,16 @@
-// The writer half of WorldJsonSerializer and its name registry.
-//
-// What the document holds is decided once, per object, as a list of members (Members, filled by
-// the Describe functions). Two sinks turn that list into output: the tree sink makes the
-// Json::Value of WorldToValue and its parts, and the text sink writes the text that jsoncpp's
-// styled writers would make of that tree, straight from the world and without the tree. The
-// tree stays the reference; the tests compare the two byte for byte.
+// The writer half of WorldJsonSerializer: what the document holds of each object (the Describe
+// functions, see WorldJsonMembers.h), the tree sink that makes the Json::Value of WorldToValue
+// and its parts from it, and the name registry. The text sink, which writes the styled text
+// straight from the same descriptions, is WorldJsonText.cpp.
 
 #include "WorldJsonSerializer.h"
 
 #include "Box2DCompat.h"
 #include "WorldJsonAnchors.h"
 #include "WorldJsonFormat.h"
-#include "WorldJsonText.h"
+#include "WorldJsonMembers.h"
 
-#include <algorithm>
-#include <array>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -28,199 +22,12 @@ namespace
 
 namespace key = worldjson::key;
 namespace defaults = worldjson::defaults;
-using worldjson::FloatForm;
 using worldjson::IsZeroVector;
-
-// ---------------------------------------------------------------------------------------------
-// What is written
-
-/// One JSON scalar as the writer decides it.
-struct Scalar
-{
-    enum Kind
-    {
-        e_int,
-        e_real,
-        e_bool,
-        e_hex,    ///< `hex` as the string of its 8-digit bit pattern
-        e_string, ///< the `length` bytes at `text`
-    };
-    Kind kind;
-    int integer;
-    double real;
-    bool boolean;
-    float hex;
-    const char* text;
-    size_t length;
-};
-
-Scalar IntScalar(int value)
-{
-    return {Scalar::e_int, value, 0.0, false, 0.0f, nullptr, 0};
-}
-
-Scalar RealScalar(double value)
-{
-    return {Scalar::e_real, 0, value, false, 0.0f, nullptr, 0};
-}
-
-Scalar BoolScalar(bool value)
-{
-    return {Scalar::e_bool, 0, 0.0, value, 0.0f, nullptr, 0};
-}
-
-Scalar HexScalar(float value)
-{
-    return {Scalar::e_hex, 0, 0.0, false, value, nullptr, 0};
-}
-
-Scalar StringScalar(const char* text, size_t length)
-{
-    return {Scalar::e_string, 0, 0.0, false, 0.0f, text, length};
-}
-
-/// The scalar of `value` written in the form `form` (WorldJsonFormat.h).
-Scalar FloatScalarOf(float value, FloatForm form)
-{
-    switch (form)
-    {
-    case FloatForm::e_zero:
-        return IntScalar(0);
-    case FloatForm::e_one:
-        return IntScalar(1);
-    case FloatForm::e_number:
-        return RealScalar(double(value));
-    case FloatForm::e_hex:
-        break;
-    }
-    return HexScalar(value);
-}
-
-/// A float as a JSON real number (`numeric`) or as its hex string.
-Scalar NumberOrHex(float value, bool numeric)
-{
-    return FloatScalarOf(value, worldjson::NumberOrHexForm(value, numeric));
-}
-
-/// The float encoding of a member.
-Scalar FloatScalar(float value, bool numeric)
-{
-    return FloatScalarOf(value, worldjson::MemberFloatForm(value, numeric));
-}
-
-/// An element of a vector list.
-Scalar ListScalar(float value, bool numeric)
-{
-    return FloatScalarOf(value, worldjson::ListFloatForm(value, numeric));
-}
-
-/// One member of an object: its key and what it holds. Nested kinds name their subject; the
-/// sinks describe it when they come to it.
-struct Member
-{
-    enum Kind
-    {
-        e_scalar,   ///< `scalar`, with the line comment `comment` after it unless null
-        e_vector,   ///< `vector` in the vector encoding
-        e_points,   ///< the vector list of `count` points from `points`
-        e_shape,    ///< the shape object of `shape`
-        e_bodies,   ///< the array of the bodies of `world`
-        e_fixtures, ///< the array of the fixtures of `body`
-        e_joints,   ///< the array of the joints of `world`, gear joints last
-    };
-    const char* key;
-    Kind kind;
-    Scalar scalar;
-    const char* comment;
-    b2Vec2 vector;
-    const b2Vec2* points;
-    int count;
-    const b2Shape* shape;
-    b2World* world;
-    b2Body* body;
-};
-
-/// The members of one object in the order they were decided (the sinks order them by key, as
-/// jsoncpp's tree does). Floats are encoded as they are added, in the list's float mode.
-class Members
-{
-public:
-    explicit Members(bool numeric) : m_numeric(numeric) {}
-    Members(const Members&) = delete;
-    Members& operator=(const Members&) = delete;
-
-    bool Numeric() const { return m_numeric; }
-    int Count() const { return m_count; }
-    Member* begin() { return m_members; }
-    Member* end() { return m_members + m_count; }
-    const Member* begin() const { return m_members; }
-    const Member* end() const { return m_members + m_count; }
-
-    void Put(const char* key, const Scalar& value, const char* comment = nullptr)
-    {
-        Member& member = Add(key, Member::e_scalar);
-        member.scalar = value;
-        member.comment = comment;
-    }
-    void Int(const char* key, int value, const char* comment = nullptr)
-    {
-        Put(key, IntScalar(value), comment);
-    }
-    void Bool(const char* key, bool value) { Put(key, BoolScalar(value)); }
-    void Float(const char* key, float value) { Put(key, FloatScalar(value, m_numeric)); }
-    /// `length` bytes at `text`, which outlive the list.
-    void String(const char* key, const char* text, size_t length)
-    {
-        Put(key, StringScalar(text, length));
-    }
-    void Vector(const char* key, b2Vec2 value) { Add(key, Member::e_vector).vector = value; }
-    /// A list without points is left out: the tree never makes its arrays.
-    void Points(const char* key, const b2Vec2* points, int count)
-    {
-        if (count > 0)
-        {
-            Member& member = Add(key, Member::e_points);
-            member.points = points;
-            member.count = count;
-        }
-    }
-    void Shape(const char* key, const b2Shape* shape) { Add(key, Member::e_shape).shape = shape; }
-    void Bodies(const char* key, b2World* world) { Add(key, Member::e_bodies).world = world; }
-    void Fixtures(const char* key, b2Body* body) { Add(key, Member::e_fixtures).body = body; }
-    void Joints(const char* key, b2World* world) { Add(key, Member::e_joints).world = world; }
-
-    /// Orders the members by key, bytes compared as unsigned, as jsoncpp's object map does.
-    void SortByKey()
-    {
-        for (int i = 1; i < m_count; ++i)
-        {
-            const Member member = m_members[i];
-            int j = i;
-            for (; j > 0 && std::strcmp(member.key, m_members[j - 1].key) < 0; --j)
-            {
-                m_members[j] = m_members[j - 1];
-            }
-            m_members[j] = member;
-        }
-    }
-
-private:
-    /// More than the members of any object of the format.
-    static constexpr int k_capacity = 24;
-
-    Member& Add(const char* key, Member::Kind kind)
-    {
-        assert(m_count < k_capacity);
-        Member& member = m_members[m_count++];
-        member.key = key;
-        member.kind = kind;
-        return member;
-    }
-
-    bool m_numeric;
-    int m_count = 0;
-    Member m_members[k_capacity]; ///< the first m_count are set
-};
+using worldjson::FloatScalar;
+using worldjson::ListScalar;
+using worldjson::Member;
+using worldjson::Members;
+using worldjson::Scalar;
 
 /// A float member that the document leaves out while it holds `omitted`.
 struct OptionalFloat
@@ -309,65 +116,6 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
         }
     }
     return int(found.size());
-}
-
-/// Calls `visit(entry)` for every entry of a Box2D list from `head` on: in the list's order
-/// (newest first), or with `oldestFirst` from its last entry back to `head`.
-template <typename Entry, typename Visit>
-void ForEachInList(Entry* head, bool oldestFirst, Visit visit)
-{
-    if (!oldestFirst)
-    {
-        for (Entry* entry = head; entry != nullptr; entry = entry->GetNext())
-        {
-            visit(entry);
-        }
-        return;
-    }
-    // The lists link forwards only: held in a few words on the stack (a body's fixtures), or
-    // in a vector (a world's bodies and joints).
-    constexpr size_t k_held = 16;
-    Entry* held[k_held];
-    std::vector<Entry*> more;
-    size_t count = 0;
-    for (Entry* entry = head; entry != nullptr; entry = entry->GetNext(), ++count)
-    {
-        if (count < k_held)
-        {
-            held[count] = entry;
-        }
-        else
-        {
-            if (count == k_held)
-            {
-                more.assign(held, held + k_held);
-            }
-            more.push_back(entry);
-        }
-    }
-    Entry* const* entries = count <= k_held ? held : more.data();
-    for (size_t i = count; i > 0; --i)
-    {
-        visit(entries[i - 1]);
-    }
-}
-
-/// Calls `visit(joint)` for every joint of the world in the document's order: every joint that
-/// is not a gear joint, then every gear joint, each in the order of the world's list (or from
-/// its oldest entry, with `oldestFirst`).
-template <typename Visit> void ForEachJoint(b2World* world, bool oldestFirst, Visit visit)
-{
-    for (const bool gears : {false, true})
-    {
-        ForEachInList(world->GetJointList(), oldestFirst,
-                      [&](b2Joint* joint)
-                      {
-                          if ((joint->GetType() == e_gearJoint) == gears)
-                          {
-                              visit(joint);
-                          }
-                      });
-    }
 }
 
 /// The float `steps` representable values away from x (negative steps go down).
@@ -543,6 +291,29 @@ std::string BodyTitle(const WorldJsonSerializer& writer, b2Body* body, int place
     return "body " + std::to_string(place) +
            (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string());
 }
+
+/// The limit and motor members that revolute and prismatic joints share; the motor's strength
+/// is each kind's own.
+template <typename Joint> void AddLimitAndMotor(const Joint* joint, Members& out)
+{
+    out.Bool(key::k_enableLimit, joint->IsLimitEnabled());
+    out.Float(key::k_lowerLimit, joint->GetLowerLimit());
+    out.Float(key::k_upperLimit, joint->GetUpperLimit());
+    out.Bool(key::k_enableMotor, joint->IsMotorEnabled());
+    out.Float(key::k_motorSpeed, joint->GetMotorSpeed());
+}
+
+void AddSpring(const compat::Spring& spring, const char* frequencyKey, const char* dampingRatioKey,
+               Members& out)
+{
+    out.Float(frequencyKey, spring.frequencyHz);
+    out.Float(dampingRatioKey, spring.dampingRatio);
+}
+
+} // namespace
+
+namespace worldjson
+{
 
 void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
 {
@@ -764,24 +535,6 @@ void DescribeShape(const b2Shape* shape, Members& out)
     }
 }
 
-/// The limit and motor members that revolute and prismatic joints share; the motor's strength
-/// is each kind's own.
-template <typename Joint> void AddLimitAndMotor(const Joint* joint, Members& out)
-{
-    out.Bool(key::k_enableLimit, joint->IsLimitEnabled());
-    out.Float(key::k_lowerLimit, joint->GetLowerLimit());
-    out.Float(key::k_upperLimit, joint->GetUpperLimit());
-    out.Bool(key::k_enableMotor, joint->IsMotorEnabled());
-    out.Float(key::k_motorSpeed, joint->GetMotorSpeed());
-}
-
-void AddSpring(const compat::Spring& spring, const char* frequencyKey, const char* dampingRatioKey,
-               Members& out)
-{
-    out.Float(frequencyKey, spring.frequencyHz);
-    out.Float(dampingRatioKey, spring.dampingRatio);
-}
-
 void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
 {
     b2Body* bodyA = joint->GetBodyA();
@@ -931,43 +684,13 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
     }
 }
 
+} // namespace worldjson
+
+namespace
+{
+
 // ---------------------------------------------------------------------------------------------
 // The tree sink
-
-/// Calls `visit(element)` for every body, fixture or joint of an array member that the writer
-/// writes, in the order it writes them.
-template <typename Visit>
-void ForEachElement(const WorldJsonSerializer& writer, const Member& member, Visit visit)
-{
-    switch (member.kind)
-    {
-    case Member::e_bodies:
-        ForEachInList(member.world->GetBodyList(), writer.m_keepOrder,
-                      [&](b2Body* body)
-                      {
-                          if (writer.m_bodyIndex.count(body) > 0)
-                          {
-                              visit(body);
-                          }
-                      });
-        break;
-    case Member::e_fixtures:
-        ForEachInList(member.body->GetFixtureList(), writer.m_keepOrder, visit);
-        break;
-    case Member::e_joints:
-        ForEachJoint(member.world, writer.m_keepOrder,
-                     [&](b2Joint* joint)
-                     {
-                         if (writer.m_jointIndex.count(joint) > 0)
-                         {
-                             visit(joint);
-                         }
-                     });
-        break;
-    default:
-        break;
-    }
-}
 
 template <typename Subject> Json::Value TreeOf(WorldJsonSerializer& writer, Subject* subject);
 
@@ -1046,540 +769,6 @@ template <typename Subject> Json::Value TreeOf(WorldJsonSerializer& writer, Subj
     return value;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The text sink
-
-/// Appends the decimal digits of an integer.
-void AppendInt(std::string& out, long long value)
-{
-    char digits[24];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
-/// A real number as jsoncpp's writers print it: "%.17g" (the C locale's point), with ".0"
-/// added when that shows neither a point nor an exponent; the non-finite values as the texts
-/// that jsoncpp writes without its special-float option.
-void AppendReal(std::string& out, double value)
-{
-    if (!std::isfinite(value))
-    {
-        out += std::isnan(value) ? "null" : value < 0.0 ? "-1e+9999" : "1e+9999";
-        return;
-    }
-    char digits[40];
-    const std::to_chars_result result =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17);
-    out.append(digits, result.ptr);
-    if (std::find_if(digits, result.ptr, [](char c) { return c == '.' || c == 'e'; }) == result.ptr)
-    {
-        out += ".0";
-    }
-}
-
-/// "\u" and four lowercase hexadecimal digits.
-void AppendUnicodeEscape(std::string& out, unsigned unit)
-{
-    static const char k_digits[] = "0123456789abcdef";
-    const char escape[] = {'\\',
-                           'u',
-                           k_digits[(unit >> 12) & 0xFu],
-                           k_digits[(unit >> 8) & 0xFu],
-                           k_digits[(unit >> 4) & 0xFu],
-                           k_digits[unit & 0xFu]};
-    out.append(escape, sizeof escape);
-}
-
-/// The code point of the UTF-8 sequence that starts at `*s`, moving `*s` to its last byte, as
-/// jsoncpp's writers decode it: the lead byte alone gives the length, continuation bytes are not
-/// checked, and a sequence that is cut off, overlong or a surrogate gives U+FFFD.
-unsigned DecodeUtf8(const char** s, const char* end)
-{
-    const unsigned k_replacement = 0xFFFD;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(*s);
-    const unsigned lead = p[0];
-    const ptrdiff_t left = end - *s;
-    if (lead < 0xE0)
-    {
-        if (left < 2)
-        {
-            return k_replacement;
-        }
-        const unsigned code = ((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-        *s += 1;
-        return code < 0x80 ? k_replacement : code;
-    }
-    if (lead < 0xF0)
-    {
-        if (left < 3)
-        {
-            return k_replacement;
-        }
-        const unsigned code = ((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-        *s += 2;
-        if (code >= 0xD800 && code <= 0xDFFF)
-        {
-            return k_replacement;
-        }
-        return code < 0x800 ? k_replacement : code;
-    }
-    if (lead < 0xF8)
-    {
-        if (left < 4)
-        {
-            return k_replacement;
-        }
-        const unsigned code = ((lead & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
-                              ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-        *s += 3;
-        return code < 0x10000 ? k_replacement : code;
-    }
-    return k_replacement;
-}
-
-/// A string in quotes as jsoncpp's writers escape it (without their UTF-8 option): quote,
-/// backslash and the control characters escaped, everything outside ASCII as \u escapes of
-/// its UTF-16 units.
-void AppendQuoted(std::string& out, const char* text, size_t length)
-{
-    out += '"';
-    const char* end = text + length;
-    for (const char* c = text; c < end; ++c)
-    {
-        const unsigned char byte = static_cast<unsigned char>(*c);
-        switch (byte)
-        {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20)
-            {
-                AppendUnicodeEscape(out, byte);
-            }
-            else if (byte < 0x80)
-            {
-                out += char(byte);
-            }
-            else
-            {
-                unsigned code = DecodeUtf8(&c, end);
-                if (code < 0x10000)
-                {
-                    AppendUnicodeEscape(out, code);
-                }
-                else
-                {
-                    code -= 0x10000;
-                    AppendUnicodeEscape(out, 0xD800 + ((code >> 10) & 0x3FFu));
-                    AppendUnicodeEscape(out, 0xDC00 + (code & 0x3FFu));
-                }
-            }
-            break;
-        }
-    }
-    out += '"';
-}
-
-void AppendScalar(std::string& out, const Scalar& scalar)
-{
-    switch (scalar.kind)
-    {
-    case Scalar::e_int:
-        AppendInt(out, scalar.integer);
-        break;
-    case Scalar::e_real:
-        AppendReal(out, scalar.real);
-        break;
-    case Scalar::e_bool:
-        out += scalar.boolean ? "true" : "false";
-        break;
-    case Scalar::e_hex:
-    {
-        static const char k_hexDigits[] = "0123456789ABCDEF";
-        uint32_t bits;
-        std::memcpy(&bits, &scalar.hex, sizeof bits);
-        char text[10];
-        text[0] = '"';
-        for (int i = 8; i >= 1; --i, bits >>= 4)
-        {
-            text[i] = k_hexDigits[bits & 0xFu];
-        }
-        text[9] = '"';
-        out.append(text, sizeof text);
-        break;
-    }
-    case Scalar::e_string:
-        AppendQuoted(out, scalar.text, scalar.length);
-        break;
-    }
-}
-
-/// Writes members as jsoncpp's styled writers lay out the tree they make: objects one member a
-/// line, ordered by key; an array on one line ("[ a, b ]") only when it holds no non-empty
-/// container, has fewer than 25 elements and "[ a, b ]" is shorter than 74 characters (the key
-/// and the indentation before it not counted), else one element a line. The two writers differ
-/// in where a container's opening bracket goes: after the key (StyledWriter) or on a line of
-/// its own (StyledStreamWriter); both indent by three spaces. Reals are printed as "%.17g",
-/// with ".0" where that shows no point or exponent; strings escaped as jsoncpp 1.9.5 escapes
-/// them: quote, backslash and control characters, and every byte above 0x7F decoded as UTF-8
-/// (its own lenient way) into \u escapes. The tests check each rule against jsoncpp.
-class StyledText
-{
-public:
-    StyledText(WorldJsonSerializer& writer, worldjson::TextStyle style, std::string& text,
-               worldjson::TextWrite write, void* context)
-        : m_writer(writer), m_stream(style == worldjson::TextStyle::e_styledStreamWriter),
-          m_text(text), m_write(write), m_context(context)
-    {
-    }
-
-    bool Document(b2World* world)
-    {
-        Members members(m_writer.m_numericFloats);
-        Describe(m_writer, world, members);
-        m_indented = true;
-        Object(members);
-        CommentAfter(nullptr);
-        m_text += '\n';
-        Flush();
-        return !m_failed;
-    }
-
-private:
-    static constexpr unsigned k_rightMargin = 74;
-
-    void Indent() { m_text.append(size_t(m_depth) * 3, ' '); }
-
-    /// Starts a new line at the current depth. StyledWriter looks at the text so far: it
-    /// does nothing after a space (a key's " : " or an indentation) and adds no second line
-    /// break; StyledStreamWriter's callers check m_indented instead.
-    void WriteIndent()
-    {
-        if (!m_stream)
-        {
-            const char last = m_text.empty() ? m_lastFlushed : m_text.back();
-            if (last == ' ')
-            {
-                return;
-            }
-            if (last != '\0' && last != '\n')
-            {
-                m_text += '\n';
-            }
-        }
-        else
-        {
-            m_text += '\n';
-        }
-        Indent();
-    }
-
-    template <typename Text> void WriteWithIndent(const Text& text)
-    {
-        if (!m_stream || !m_indented)
-        {
-            WriteIndent();
-        }
-        m_text += text;
-        m_indented = false;
-    }
-
-    void CommentAfter(const char* comment)
-    {
-        if (comment != nullptr)
-        {
-            m_text += ' ';
-            m_text += comment;
-        }
-        m_indented = false;
-    }
-
-    /// The indentation before an element of a multi-line array.
-    void StartElement()
-    {
-        if (!m_stream || !m_indented)
-        {
-            WriteIndent();
-        }
-        m_indented = true;
-    }
-
-    void Object(Members& members)
-    {
-        if (members.Count() == 0)
-        {
-            m_text += "null"; // the tree never made the object
-            return;
-        }
-        members.SortByKey();
-        WriteWithIndent('{');
-        ++m_depth;
-        for (const Member* member = members.begin(); member != members.end(); ++member)
-        {
-            WriteIndentedKey(member->key);
-            m_text += " : ";
-            Value(*member);
-            if (member + 1 != members.end())
-            {
-                m_text += ',';
-            }
-            CommentAfter(member->kind == Member::e_scalar ? member->comment : nullptr);
-        }
-        --m_depth;
-        WriteWithIndent('}');
-    }
-
-    void WriteIndentedKey(const char* key)
-    {
-        if (!m_stream || !m_indented)
-        {
-            WriteIndent();
-        }
-        m_text += '"';
-        m_text += key;
-        m_text += '"';
-        m_indented = false;
-    }
-
-    void Value(const Member& member)
-    {
-        switch (member.kind)
-        {
-        case Member::e_scalar:
-            AppendScalar(m_text, member.scalar);
-            break;
-        case Member::e_vector:
-            if (IsZeroVector(member.vector))
-            {
-                m_text += '0';
-            }
-            else
-            {
-                Members vector(m_writer.m_numericFloats);
-                vector.Float(key::k_x, member.vector.x);
-                vector.Float(key::k_y, member.vector.y);
-                Object(vector);
-            }
-            break;
-        case Member::e_points:
-            WriteWithIndent('{');
-            ++m_depth;
-            WriteIndentedKey(key::k_x);
-            m_text += " : ";
-            PointArray(member, &b2Vec2::x);
-            m_text += ',';
-            CommentAfter(nullptr);
-            WriteIndentedKey(key::k_y);
-            m_text += " : ";
-            PointArray(member, &b2Vec2::y);
-            CommentAfter(nullptr);
-            --m_depth;
-            WriteWithIndent('}');
-            break;
-        case Member::e_shape:
-        {
-            Members shape(m_writer.m_numericFloats);
-            DescribeShape(member.shape, shape);
-            Object(shape);
-            break;
-        }
-        case Member::e_bodies:
-        case Member::e_fixtures:
-        case Member::e_joints:
-            ObjectArray(
-                [&](auto element)
-                {
-                    ForEachElement(m_writer, member,
-                                   [&](auto* subject)
-                                   {
-                                       Members members(m_writer.m_numericFloats);
-                                       Describe(m_writer, subject, members);
-                                       element(members);
-                                   });
-                });
-            break;
-        }
-    }
-
-    /// The array of one coordinate of a vector list: its elements are scalars, so it goes on
-    /// one line when it is short enough.
-    void PointArray(const Member& member, float b2Vec2::*axis)
-    {
-        m_elements.clear();
-        m_elementEnds.clear();
-        for (int i = 0; i < member.count; ++i)
-        {
-            AppendScalar(m_elements, ListScalar(member.points[i].*axis, m_writer.m_numericFloats));
-            m_elementEnds.push_back(m_elements.size());
-        }
-        const size_t count = m_elementEnds.size();
-        const size_t length = 4 + (count - 1) * 2 + m_elements.size(); // "[ ", ", "s, " ]"
-        size_t begin = 0;
-        if (count * 3 < k_rightMargin && length < k_rightMargin)
-        {
-            m_text += "[ ";
-            for (size_t i = 0; i < count; ++i)
-            {
-                m_text.append(m_elements, begin, m_elementEnds[i] - begin);
-                m_text += i + 1 < count ? ", " : " ]";
-                begin = m_elementEnds[i];
-            }
-            return;
-        }
-        WriteWithIndent('[');
-        ++m_depth;
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (i > 0)
-            {
-                m_text += ',';
-                CommentAfter(nullptr);
-            }
-            StartElement();
-            m_text.append(m_elements, begin, m_elementEnds[i] - begin);
-            m_indented = false;
-            begin = m_elementEnds[i];
-        }
-        CommentAfter(nullptr);
-        --m_depth;
-        WriteWithIndent(']');
-    }
-
-    /// An array of objects, which `each(element)` describes one by one by calling
-    /// `element(members)`. An object with no members is null in the tree; the array is on
-    /// several lines as soon as one object has members (the usual case, decided by the first),
-    /// and the leading nulls before it are held back until then.
-    template <typename Each> void ObjectArray(Each each)
-    {
-        size_t nulls = 0;
-        size_t written = 0;
-        bool open = false;
-        const auto next = [&]()
-        {
-            if (written++ > 0)
-            {
-                m_text += ',';
-                CommentAfter(nullptr);
-            }
-            StartElement();
-        };
-        each(
-            [&](Members& members)
-            {
-                if (!open && members.Count() == 0)
-                {
-                    ++nulls;
-                    return;
-                }
-                if (!open)
-                {
-                    WriteWithIndent('[');
-                    ++m_depth;
-                    open = true;
-                    for (; nulls > 0; --nulls)
-                    {
-                        next();
-                        m_text += "null";
-                        m_indented = false;
-                    }
-                }
-                next();
-                Object(members);
-                m_indented = false;
-                MaybeFlush();
-            });
-        if (open)
-        {
-            CommentAfter(nullptr);
-            --m_depth;
-            WriteWithIndent(']');
-            return;
-        }
-        // Nulls only (a list of fixtures of unknown shapes): on one line if short enough.
-        const size_t length = 4 + (nulls - 1) * 2 + nulls * 4;
-        if (nulls * 3 < k_rightMargin && length < k_rightMargin)
-        {
-            m_text += "[ ";
-            for (size_t i = 0; i < nulls; ++i)
-            {
-                m_text += i + 1 < nulls ? "null, " : "null ]";
-            }
-            return;
-        }
-        WriteWithIndent('[');
-        ++m_depth;
-        for (; nulls > 0; --nulls)
-        {
-            next();
-            m_text += "null";
-            m_indented = false;
-        }
-        CommentAfter(nullptr);
-        --m_depth;
-        WriteWithIndent(']');
-    }
-
-    void MaybeFlush()
-    {
-        if (m_write != nullptr && m_text.size() >= worldjson::k_textPieceBytes)
-        {
-            Flush();
-        }
-    }
-
-    void Flush()
-    {
-        if (m_write == nullptr)
-        {
-            return;
-        }
-        if (m_text.empty())
-        {
-            return;
-        }
-        if (!m_failed)
-        {
-            m_failed = !m_write(m_context, m_text.data(), m_text.size());
-        }
-        m_lastFlushed = m_text.back();
-        m_text.clear();
-    }
-
-    WorldJsonSerializer& m_writer;
-    const bool m_stream;
-    std::string& m_text;
-    const worldjson::TextWrite m_write;
-    void* const m_context;
-    bool m_failed = false;
-    /// The last character handed to m_write; 0 before any.
-    char m_lastFlushed = '\0';
-    int m_depth = 0;
-    /// StyledStreamWriter's own state: the current line is already indented.
-    bool m_indented = true;
-    /// The elements of the array being written, one after the other, and where each ends.
-    std::string m_elements;
-    std::vector<size_t> m_elementEnds;
-};
-
 } // namespace
 
 namespace
@@ -1657,16 +846,6 @@ b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
                                candidate.Normalize();
                                return candidate == axis;
                            });
-}
-
-bool worldjson::WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,
-                               std::string& text, TextWrite write, void* context)
-{
-    if (write != nullptr)
-    {
-        text.reserve(k_textPieceBytes + k_textPieceBytes / 4);
-    }
-    return StyledText(serializer, style, text, write, context).Document(world);
 }
 
 BodyState StateOf(const b2Body* body)
@@ -1887,4 +1066,31 @@ int WorldJsonSerializer::FindFixtures(const std::string& name,
 int WorldJsonSerializer::FindJoints(const std::string& name, std::vector<b2Joint*>& joints) const
 {
     return FindAllIn(m_jointNames, name, joints);
+}
+
+const std::string* WorldJsonSerializer::NameEntry(b2Body* body) const
+{
+    return NameIn(m_bodyNames, body);
+}
+
+const std::string* WorldJsonSerializer::NameEntry(b2Fixture* fixture) const
+{
+    return NameIn(m_fixtureNames, fixture);
+}
+
+const std::string* WorldJsonSerializer::NameEntry(b2Joint* joint) const
+{
+    return NameIn(m_jointNames, joint);
+}
+
+int WorldJsonSerializer::WrittenIndex(b2Body* body) const
+{
+    const auto it = m_bodyIndex.find(body);
+    return it != m_bodyIndex.end() ? it->second : -1;
+}
+
+int WorldJsonSerializer::WrittenIndex(b2Joint* joint) const
+{
+    const auto it = m_jointIndex.find(joint);
+    return it != m_jointIndex.end() ? it->second : -1;
 }

@@ -157,6 +157,24 @@ public:
     int FindBodies(const std::string& name, std::vector<b2Body*>& bodies) const;
     int FindFixtures(const std::string& name, std::vector<b2Fixture*>& fixtures) const;
     int FindJoints(const std::string& name, std::vector<b2Joint*>& joints) const;
+    /// The registry's entry for the object (its name, the empty one included), or null when it
+    /// has none. The entry lives as long as the serializer.
+    const std::string* NameEntry(b2Body* body) const;
+    const std::string* NameEntry(b2Fixture* fixture) const;
+    const std::string* NameEntry(b2Joint* joint) const;
+
+    // What the last read and the last write made.
+    /// The bodies (joints) the last read built, by their index in its document: null for an
+    /// entry that was skipped or passed over.
+    const std::vector<b2Body*>& ReadBodies() const { return m_readBodies; }
+    const std::vector<b2Joint*>& ReadJoints() const { return m_readJoints; }
+    /// The index the last write gave the body (joint) in its document, or -1 when it was not
+    /// written.
+    int WrittenIndex(b2Body* body) const;
+    int WrittenIndex(b2Joint* joint) const;
+    /// How many bodies (joints) the last write wrote.
+    size_t WrittenBodyCount() const { return m_bodyIndex.size(); }
+    size_t WrittenJointCount() const { return m_jointIndex.size(); }
 
     bool m_numericFloats;
     /// Keeps a document's order. Writing: Box2D's lists are walked from their oldest entry, so

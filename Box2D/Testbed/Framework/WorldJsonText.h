@@ -1,6 +1,7 @@
 // The styled JSON text of a world, made straight from the world: byte for byte the text that
-// jsoncpp's styled writers make of WorldJsonSerializer::WorldToValue's tree, without the tree.
-// Internal to the world JSON library (the entry points use it); not installed.
+// jsoncpp's styled writers make of WorldJsonSerializer::WorldToValue's tree, without the tree
+// (the text sink, WorldJsonText.cpp). Internal to the world JSON library (the entry points use
+// it); not installed.
 
 #ifndef WORLD_JSON_TEXT_H
 #define WORLD_JSON_TEXT_H
@@ -31,6 +32,11 @@ using TextWrite = bool (*)(void* context, const char* data, size_t size);
 /// the serializer's index maps as it does.
 bool WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,
                     std::string& text, TextWrite write = nullptr, void* context = nullptr);
+
+/// Writes what printf's "%.17g" (C locale) writes for double(value) to `out`, which has room
+/// for 32 characters, and returns the end: jsoncpp's form of a float in numeric mode, made
+/// with integer arithmetic.
+char* PrintG17(float value, char* out);
 
 /// Bytes of text held before `write` is called.
 constexpr size_t k_textPieceBytes = size_t(1) << 20;

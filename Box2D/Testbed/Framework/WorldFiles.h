@@ -1,0 +1,66 @@
+// The world files of the "Tests" list, the folders they came from, and the names of the files
+// a save writes. The shell (Shell.h) lists these rows after the registry's and runs them; this
+// file knows nothing of the running test.
+
+#ifndef WORLD_FILES_H
+#define WORLD_FILES_H
+
+#include "Test.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+/// One world file of the test list. Rows are only ever added at the end of the list, which
+/// never moves them, so `entry` (the running row's g_currentEntry) stays valid until the list
+/// is cleared.
+struct WorldFileRow
+{
+    explicit WorldFileRow(const std::string& filePath);
+    WorldFileRow(const WorldFileRow&) = delete;
+    WorldFileRow& operator=(const WorldFileRow&) = delete;
+    void SetName(const std::string& label);
+
+    std::string path;     ///< as given on the command line (a folder's files: folder/name)
+    std::string fileName; ///< the last part of `path`
+    std::string name;     ///< the row's label: the file name, made distinct from the others'
+    TestEntry entry;      ///< name points into `name`; no factory: the shell opens `path`
+};
+
+/// The world files a command-line PATH names: a folder's "*.json" files in name order, or the
+/// file itself. A folder that cannot be listed gives none.
+std::vector<std::string> WorldFilesIn(const std::string& path);
+
+/// Number of world-file rows.
+int WorldFileRowCount();
+/// World-file row `index` (0 is the first world file, not a row of the whole list); its entry is
+/// what g_currentEntry points to while it runs.
+WorldFileRow& WorldFileRowAt(int index);
+/// Adds a row for `path` at the end and labels every row with its file name, or, where two
+/// rows would read the same, with its folder's name before it, and " (2)", " (3)", ... after
+/// it where even that is the same (one file given twice).
+void AppendWorldFileRow(const std::string& path);
+/// Drops every row, every watched folder and the save folder.
+void ClearWorldFiles();
+
+/// Watches `folder` (given on the command line) for new world files.
+void WatchFolder(const std::string& folder);
+bool WatchingFolders();
+/// The world files in the watched folders that no row lists yet, folder by folder in name
+/// order.
+std::vector<std::string> UnlistedFolderFiles();
+
+/// Makes `folder` the folder worlds are saved in, unless one was given before.
+void GiveSaveFolder(const std::string& folder);
+/// The folder worlds are saved in: the first folder given on the command line, else ".".
+const std::string& SaveFolder();
+/// `stem` without a save's timestamp at its end ("-YYYYMMDD-HHMMSS", maybe then "-N").
+std::string WithoutTimestamp(const std::string& stem);
+/// The file a save of the running test made at local time `time` goes to: in SaveFolder(),
+/// named after the test (lower case, runs of other characters as one '-', without ".json" and
+/// without an earlier save's timestamp) and
+/// the time, as "name-YYYYMMDD-HHMMSS.json", with "-2", "-3", ... before ".json" when such a
+/// file exists already.
+std::string SavePath(const char* testName, std::time_t time, const char* extension = ".json");
+
+#endif

@@ -1,0 +1,1388 @@
+// The builder: a new world from a document (WorldJsonBuilder.h). Every body, fixture, shape and
+// joint entry is read through the reader's rules (WorldJsonRules.h) over a document view, so the
+// same code builds from jsoncpp's tree and from simdjson's DOM.
+//
+// Documents come from outside, and Box2D aborts the process on much of what a document can
+// say, both while it builds a world and while it steps one, so everything is checked before
+// Box2D sees it, against the limits that WorldJsonFormat.h lists. A member of the wrong JSON
+// kind is read as missing; an entry that Box2D cannot build or step as written is skipped.
+// Either way one message (see WorldJsonSerializer::SetMessageHandler) says which entry and why,
+// and the rest of the document is still built. What the format's reader has always passed
+// over without a word (a joint whose "bodyA" or "bodyB" is no body index of the document, a
+// joint without a known "type", a fixture without a shape, array elements after a null one,
+// members that are not part of the format) is said too, in kinds of its own that the standard
+// output does not get; so are the traps of the format (warnings).
+
+#include "WorldJsonBuilder.h"
+
+#include "Box2DCompat.h"
+#include "WorldJsonAnchors.h"
+#include "WorldJsonPolygon.h"
+#include "WorldJsonRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace worldjson::reader;
+
+/// Gives a new object exactly the name its document gives it, or none: an entry left by a
+/// destroyed object at the same address must not name it.
+template <typename Object>
+void NameCreated(std::map<Object*, std::string>& names, Object* object, const std::string& name)
+{
+    if (name.empty())
+    {
+        names.erase(object);
+    }
+    else
+    {
+        names[object] = name;
+    }
+}
+
+/// The shapes a fixture object may hold, one of which the reader builds; Box2D copies it.
+struct Shapes
+{
+    b2CircleShape circle;
+    b2EdgeShape edge;
+    b2ChainShape chain;
+    b2PolygonShape polygon;
+    bool keepPolygonStart = false; ///< BuildPolygon's keepStart
+};
+
+/// Builds the shape of one kind from its object into `shapes`; null with `problem` set when
+/// Box2D would not accept it.
+template <typename View>
+using ShapeReader = const b2Shape* (*)(const Entry<View>& shape, Shapes& shapes, std::string& problem);
+
+/// A ghost vertex `key` that its flag `flagKey` leaves unread.
+template <typename View>
+void UnusedUnlessFlag(const Entry<View>& shape, bool flag, const char* key, const char* flagKey)
+{
+    if (!flag)
+    {
+        shape.Unused(key, [&] { return shape.Quoted(flagKey) + " is not true"; });
+    }
+}
+
+template <typename View>
+const b2Shape* ReadCircle(const Entry<View>& shape, Shapes& shapes, std::string& problem)
+{
+    b2CircleShape& circle = shapes.circle;
+    circle.m_radius = shape.Float("radius");
+    circle.m_p = shape.Vector("center");
+    problem = Broken({Length("radius", circle.m_radius), Coordinates("center", circle.m_p)});
+    return problem.empty() ? &circle : nullptr;
+}
+
+template <typename View>
+const b2Shape* ReadEdge(const Entry<View>& shape, Shapes& shapes, std::string& problem)
+{
+    const b2Vec2 v1 = shape.Vector("vertex1");
+    const b2Vec2 v2 = shape.Vector("vertex2");
+    // An edge is one-sided only where the document says so and gives both ghost vertices.
+    // Otherwise it is two-sided, which has no smoothing in 2.4.1: its ghost vertices carry no
+    // physics. They are still read so that members of the wrong kind are reported.
+    const bool oneSided = shape.Bool("oneSided");
+    const bool hasVertex0 = shape.Bool("hasVertex0");
+    const bool hasVertex3 = shape.Bool("hasVertex3");
+    const b2Vec2 v0 = hasVertex0 ? shape.Vector("vertex0") : b2Vec2(0.0f, 0.0f);
+    const b2Vec2 v3 = hasVertex3 ? shape.Vector("vertex3") : b2Vec2(0.0f, 0.0f);
+    UnusedUnlessFlag(shape, hasVertex0, "vertex0", "hasVertex0");
+    UnusedUnlessFlag(shape, hasVertex3, "vertex3", "hasVertex3");
+    problem = Broken({Coordinates("vertex1", v1), Coordinates("vertex2", v2),
+                      Coordinates("vertex0", v0), Coordinates("vertex3", v3)});
+    if (problem.empty() && !(b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop))
+    {
+        // Box2D's edge collision divides by the squared length.
+        problem = "edge vertices are too close";
+    }
+    if (!problem.empty())
+    {
+        return nullptr;
+    }
+    if (oneSided && hasVertex0 && hasVertex3)
+    {
+        shapes.edge.SetOneSided(v0, v1, v2, v3);
+    }
+    else
+    {
+        compat::SetEdge(shapes.edge, v1, v2);
+        if (oneSided)
+        {
+            shape.Unused("oneSided",
+                         [&]
+                         {
+                             return shape.Quoted("hasVertex0") + " and " +
+                                    shape.Quoted("hasVertex3") + " are not both true";
+                         });
+        }
+    }
+    return &shapes.edge;
+}
+
+template <typename View>
+const b2Shape* ReadLoop(const Entry<View>& shape, Shapes& shapes, std::string& problem)
+{
+    Json::ArrayIndex count = 0;
+    const std::vector<b2Vec2> points = shape.Points("vertices", Json::ArrayIndex(-1), &count);
+    problem = points.size() < 3 ? PointCountText("loop", points.size())
+                                : ChainProblem("loop", points, true);
+    if (!problem.empty())
+    {
+        return nullptr;
+    }
+    shapes.chain.CreateLoop(points.data(), int32(points.size()));
+    return &shapes.chain;
+}
+
+template <typename View>
+const b2Shape* ReadChain(const Entry<View>& shape, Shapes& shapes, std::string& problem)
+{
+    Json::ArrayIndex count = 0;
+    const std::vector<b2Vec2> points = shape.Points("vertices", Json::ArrayIndex(-1), &count);
+    problem = points.size() < 2 ? PointCountText("chain", points.size())
+                                : ChainProblem("chain", points, false);
+    const bool hasPrev = shape.Bool("hasPrevVertex");
+    const bool hasNext = shape.Bool("hasNextVertex");
+    const b2Vec2 prev = hasPrev ? shape.Vector("prevVertex") : b2Vec2(0.0f, 0.0f);
+    const b2Vec2 next = hasNext ? shape.Vector("nextVertex") : b2Vec2(0.0f, 0.0f);
+    UnusedUnlessFlag(shape, hasPrev, "prevVertex", "hasPrevVertex");
+    UnusedUnlessFlag(shape, hasNext, "nextVertex", "hasNextVertex");
+    if (problem.empty())
+    {
+        problem = Broken({Coordinates("prevVertex", prev), Coordinates("nextVertex", next)});
+    }
+    if (!problem.empty())
+    {
+        return nullptr;
+    }
+    compat::CreateChain(shapes.chain, points.data(), int32(points.size()),
+                        hasPrev ? &prev : nullptr, hasNext ? &next : nullptr);
+    return &shapes.chain;
+}
+
+template <typename View>
+const b2Shape* ReadPolygon(const Entry<View>& shape, Shapes& shapes, std::string& problem)
+{
+    Json::ArrayIndex count = 0;
+    const std::vector<b2Vec2> points =
+        shape.Points("vertices", Json::ArrayIndex(b2_maxPolygonVertices), &count);
+    if (count < 3 || count > Json::ArrayIndex(b2_maxPolygonVertices))
+    {
+        problem = PointCountText("polygon", count) + ", not 3 to 8";
+        return nullptr;
+    }
+    problem = BuildPolygon(points, shapes.polygon, shapes.keepPolygonStart);
+    return problem.empty() ? &shapes.polygon : nullptr;
+}
+
+template <typename View> struct ShapeReaderOf
+{
+    const char* key;
+    ShapeReader<View> read;
+};
+
+/// The shape keys in the order a reader looks for them; the first present one is built.
+template <typename View>
+const ShapeReaderOf<View> k_shapeReaders[] = {
+    {"circle", ReadCircle<View>}, {"edge", ReadEdge<View>},       {"loop", ReadLoop<View>},
+    {"chain", ReadChain<View>},   {"polygon", ReadPolygon<View>},
+};
+
+/// The filter member `key` as an int from `low` to `high`; what lies beyond is said and
+/// dropped, as Box2D's 16-bit fields do.
+template <typename View>
+int FilterBits(const Entry<View>& fixture, const char* key, int defaultValue, int low, int high)
+{
+    const int value = fixture.Int(key, defaultValue);
+    if (value < low || value > high)
+    {
+        const int kept = low < 0 ? int(int16(value)) : int(uint16(value));
+        fixture.Report(WorldJsonMessage::e_unused,
+                       '"' + std::string(key) + "\" " + std::to_string(value) + " is outside " +
+                           std::to_string(low) + " to " + std::to_string(high) + ", read as " +
+                           std::to_string(kept));
+    }
+    return value;
+}
+
+template <typename View>
+b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename View::Value value,
+                       const std::string& where)
+{
+    if (View::IsNull(value))
+    {
+        return nullptr;
+    }
+    const Entry<View> fixture(&serializer, value, where);
+    if (!fixture.IsObject())
+    {
+        fixture.Report(WorldJsonMessage::e_skipped, "not an object, fixture skipped");
+        return nullptr;
+    }
+    b2FixtureDef def;
+    def.restitution = fixture.Float("restitution");
+    def.friction = fixture.Float("friction");
+    const float density = fixture.Float("density");
+    def.isSensor = fixture.Bool("sensor");
+    def.filter.categoryBits = uint16(FilterBits(fixture, "filter-categoryBits", 0x0001, 0, 0xFFFF));
+    def.filter.maskBits = uint16(FilterBits(fixture, "filter-maskBits", 0xFFFF, 0, 0xFFFF));
+    def.filter.groupIndex = int16(FilterBits(fixture, "filter-groupIndex", 0, -0x8000, 0x7FFF));
+
+    const auto& readers = k_shapeReaders<View>;
+    const auto* reader = std::find_if(std::begin(readers), std::end(readers),
+                                      [&fixture](const auto& candidate)
+                                      { return fixture.Object(candidate.key) != nullptr; });
+    if (reader == std::end(readers))
+    {
+        fixture.Report(WorldJsonMessage::e_dropped,
+                       "no shape (\"circle\", \"edge\", \"loop\", \"chain\" or \"polygon\"), "
+                       "fixture skipped");
+        return nullptr;
+    }
+    Shapes shapes;
+    shapes.keepPolygonStart = serializer.m_keepOrder;
+    std::string problem = Broken({UpTo("friction", def.friction, k_maxFactor),
+                                  UpTo("restitution", def.restitution, k_maxFactor),
+                                  UpTo("density", density, k_maxMass)});
+    const Entry<View> shape = fixture.Member(reader->key);
+    if (problem.empty())
+    {
+        def.shape = reader->read(shape, shapes, problem);
+    }
+    if (def.shape == nullptr)
+    {
+        fixture.Report(WorldJsonMessage::e_skipped, problem + ", fixture skipped");
+        return nullptr;
+    }
+
+    // Created without density so that Box2D does not compute the body's mass from the shapes:
+    // it asserts on shapes whose mass overflows or whose inertia cancels out, and the mass data
+    // that the reader applies afterwards replaces that mass anyway.
+    b2Fixture* created = body->CreateFixture(&def);
+    created->SetDensity(density);
+    NameCreated(serializer.m_fixtureNames, created, fixture.String("name"));
+    // The keys before it were looked for: none of them holds an object.
+    for (const auto* other = reader + 1; other != std::end(readers); ++other)
+    {
+        fixture.Unused(other->key, [reader]
+                       { return std::string("the shape is read from \"") + reader->key + '"'; });
+    }
+    fixture.ReportUnused();
+    shape.ReportUnused();
+    return created;
+}
+
+/// Empty when b2Body::SetMassData accepts the mass data, which it ignores but for dynamic
+/// bodies: finite numbers, and a rotational inertia left above 0 about the centre of mass
+/// where Box2D keeps one.
+std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
+{
+    if (def.type != b2_dynamicBody)
+    {
+        return std::string();
+    }
+    std::string problem =
+        Broken({AtLeast(UpTo("massData-mass", massData.mass, k_maxMass), k_minMass),
+                Coordinates("massData-center", massData.center),
+                UpTo("massData-I", massData.I, k_maxInertia)});
+    if (problem.empty() && massData.I > 0.0f && !def.fixedRotation)
+    {
+        const float mass = massData.mass > 0.0f ? massData.mass : 1.0f;
+        const float aboutCenter = massData.I - mass * b2Dot(massData.center, massData.center);
+        if (!(aboutCenter > 0.0f))
+        {
+            problem = "\"massData-I\" leaves no rotational inertia about the centre of mass";
+        }
+        else if (aboutCenter < k_minInertia)
+        {
+            problem = "\"massData-I\" leaves a rotational inertia about the centre of mass of " +
+                      NumberText(aboutCenter) + ", below " + NumberText(k_minInertia);
+        }
+    }
+    return problem;
+}
+
+/// The float x for which x + shift rounds nearest to `wanted` (to it, where it can), and not
+/// beyond k_maxSpeed, so that the velocity reads again.
+float AddendFor(float wanted, float shift)
+{
+    float candidate = wanted - shift;
+    float best = candidate;
+    for (int step = 0; step < 8 && std::isfinite(candidate); ++step)
+    {
+        const float sum = candidate + shift;
+        if (sum == wanted)
+        {
+            return candidate;
+        }
+        if (std::fabs(sum) <= k_maxSpeed &&
+            (std::fabs(best + shift) > k_maxSpeed ||
+             std::fabs(sum - wanted) < std::fabs(best + shift - wanted)))
+        {
+            best = candidate;
+        }
+        candidate = std::nextafter(candidate, sum < wanted ? INFINITY : -INFINITY);
+    }
+    return best;
+}
+
+/// How a sleeping dynamic body reaches the document's linear velocity exactly without being woken
+/// (every velocity setter wakes a body): b2Body::SetMassData adds the angular velocity times each
+/// move of the centre of mass, so the body is made with `initial` and, where one move from its
+/// origin to the centre cannot land on the velocity, moved through the local centre `middle` first.
+struct SleepingVelocity
+{
+    b2Vec2 initial = b2Vec2_zero;
+    bool throughMiddle = false;
+    b2Vec2 middle = b2Vec2_zero;
+};
+
+/// The float t with t + shift == wanted nearest to wanted - shift, or NaN when none is near.
+float BeforeAdding(float wanted, float shift)
+{
+    const float start = wanted - shift;
+    for (int distance = 0; distance <= 4; ++distance)
+    {
+        float below = start;
+        float above = start;
+        for (int step = 0; step < distance; ++step)
+        {
+            below = std::nextafter(below, -INFINITY);
+            above = std::nextafter(above, INFINITY);
+        }
+        if (below + shift == wanted)
+        {
+            return below;
+        }
+        if (above + shift == wanted)
+        {
+            return above;
+        }
+    }
+    return NAN;
+}
+
+/// The way for a dynamic body of `def` made asleep to end with def.linearVelocity once its centre
+/// of mass is `center`: the shifts are computed as Box2D computes them, from the body's origin
+/// (where a new body's centre is) to each centre it is given.
+SleepingVelocity VelocityWhileAsleep(const b2BodyDef& def, b2Vec2 center)
+{
+    const b2Transform xf(def.position, b2Rot(def.angle));
+    const b2Vec2 wanted = def.linearVelocity;
+    const b2Vec2 shift = b2Cross(def.angularVelocity, b2Mul(xf, center) - def.position);
+    SleepingVelocity way;
+    way.initial = b2Vec2(AddendFor(wanted.x, shift.x), AddendFor(wanted.y, shift.y));
+    if (way.initial + shift == wanted)
+    {
+        return way;
+    }
+    // Where the velocity to start from lies in a coarser binade than the one wanted, only some of
+    // the floats near it are sums. Two moves through a middle centre round elsewhere: try middles
+    // at growing distances, from a few floats of the body's world position (a smaller move would
+    // not move the centre's world point) to where the first move's velocity reaches a finer
+    // binade, until both components land.
+    constexpr int k_reach = 3;
+    const float span = std::max({std::fabs(def.position.x) + std::fabs(center.x),
+                                 std::fabs(def.position.y) + std::fabs(center.y), 1.0f});
+    const float farthest = 4.0f * (std::max(std::fabs(wanted.x), std::fabs(wanted.y)) + 1.0f) /
+                           std::fabs(def.angularVelocity);
+    const b2Vec2 end = b2Mul(xf, center);
+    for (float step = std::nextafter(span, INFINITY) - span;
+         step <= farthest && std::isfinite(step); step *= 8.0f)
+    {
+        for (int dy = -k_reach; dy <= k_reach; ++dy)
+        {
+            for (int dx = -k_reach; dx <= k_reach; ++dx)
+            {
+                const b2Vec2 middle(center.x + step * float(dx), center.y + step * float(dy));
+                const b2Vec2 through = b2Mul(xf, middle);
+                const b2Vec2 first = b2Cross(def.angularVelocity, through - def.position);
+                const b2Vec2 last = b2Cross(def.angularVelocity, end - through);
+                const b2Vec2 between(BeforeAdding(wanted.x, last.x),
+                                     BeforeAdding(wanted.y, last.y));
+                const b2Vec2 initial(BeforeAdding(between.x, first.x),
+                                     BeforeAdding(between.y, first.y));
+                if (std::isfinite(initial.x) && std::isfinite(initial.y) &&
+                    std::isfinite(middle.x) && std::isfinite(middle.y))
+                {
+                    way.initial = initial;
+                    way.throughMiddle = true;
+                    way.middle = middle;
+                    return way;
+                }
+            }
+        }
+    }
+    return way;
+}
+
+/// Says that the elements of the array `key` of `owner` after the null one at `end`, where the
+/// reader stopped, are not read (when any of them is not null).
+template <typename View>
+void ReportUnread(const Entry<View>& owner, const char* key, typename View::Value array,
+                  Json::ArrayIndex end)
+{
+    Json::ArrayIndex unread = 0;
+    View::Elements(array,
+                   [&](Json::ArrayIndex i, typename View::Value element)
+                   {
+                       unread += i > end && !View::IsNull(element) ? 1 : 0;
+                       return true;
+                   });
+    if (end < View::Size(array) && unread > 0)
+    {
+        owner.Report(
+            WorldJsonMessage::e_dropped,
+            owner.Quoted(key) + " ends at its null element " + std::to_string(end) + ", the " +
+                (unread == 1 ? std::string("element") : std::to_string(unread) + " elements") +
+                " after it " + (unread == 1 ? "is" : "are") + " not read");
+    }
+}
+
+/// The trap of a dynamic body without mass data: Box2D gives it a mass of 1, and without
+/// rotational inertia it does not turn, whatever its fixtures' densities would give.
+template <typename View>
+void WarnOfMassData(const Entry<View>& body, const b2Body* created, const b2MassData& massData)
+{
+    if (created->GetType() != b2_dynamicBody || massData.mass > 0.0f)
+    {
+        return;
+    }
+    bool dense = false;
+    for (const b2Fixture* f = created->GetFixtureList(); f != nullptr; f = f->GetNext())
+    {
+        dense = dense || f->GetDensity() > 0.0f;
+    }
+    const bool turns = massData.I > 0.0f || created->IsFixedRotation();
+    if (!dense && !turns)
+    {
+        // Box2D gives a dynamic body without density the same mass 1 and no rotation: the
+        // library writes such a body without mass data, and nothing is lost.
+        return;
+    }
+    body.Report(WorldJsonMessage::e_warning,
+                std::string(turns ? "dynamic body without \"massData-mass\" gets mass 1"
+                                  : "dynamic body without mass data gets mass 1 and no rotation") +
+                    (dense ? ", whatever its fixtures' densities" : ""));
+}
+
+template <typename View>
+b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, typename View::Value value,
+                 const std::string& where)
+{
+    const Entry<View> body(&serializer, value, where);
+    if (!body.IsObject())
+    {
+        body.Report(WorldJsonMessage::e_skipped, "not an object, body skipped");
+        return nullptr;
+    }
+    const int type = body.Int("type", 0);
+    if (type < b2_staticBody || type > b2_dynamicBody)
+    {
+        body.Report(WorldJsonMessage::e_skipped,
+                    "\"type\" " + std::to_string(type) + " is not 0, 1 or 2, body skipped");
+        return nullptr;
+    }
+    b2BodyDef def;
+    def.type = b2BodyType(type);
+    def.position = body.Vector("position");
+    def.angle = body.Float("angle");
+    def.linearVelocity = body.Vector("linearVelocity");
+    def.angularVelocity = body.Float("angularVelocity");
+    def.linearDamping = body.Float("linearDamping");
+    def.angularDamping = body.Float("angularDamping");
+    def.gravityScale = body.Float("gravityScale", 1.0f);
+    def.allowSleep = body.Bool("allowSleep", true);
+    def.awake = body.Bool("awake", false);
+    def.fixedRotation = body.Bool("fixedRotation", false);
+    def.bullet = body.Bool("bullet", false);
+    compat::SetActive(def, body.Bool("active", true));
+
+    b2MassData massData;
+    massData.mass = body.Float("massData-mass");
+    massData.center = body.Vector("massData-center");
+    massData.I = body.Float("massData-I");
+
+    std::string problem =
+        Broken({Coordinates("position", def.position), Within("angle", def.angle, k_maxAngle),
+                Within("linearVelocity", def.linearVelocity, k_maxSpeed),
+                Within("angularVelocity", def.angularVelocity, k_maxSpeed),
+                UpTo("linearDamping", def.linearDamping, k_maxRate),
+                UpTo("angularDamping", def.angularDamping, k_maxRate),
+                Within("gravityScale", def.gravityScale, k_maxFactor)});
+    if (problem.empty())
+    {
+        problem = MassDataProblem(def, massData);
+    }
+    if (!problem.empty())
+    {
+        body.Report(WorldJsonMessage::e_skipped, problem + ", body skipped");
+        return nullptr;
+    }
+
+    const b2Vec2 velocity = def.linearVelocity;
+    SleepingVelocity asleep;
+    if (def.type == b2_dynamicBody && !def.awake)
+    {
+        asleep = VelocityWhileAsleep(def, massData.center);
+        def.linearVelocity = asleep.initial;
+    }
+    b2Body* created = world->CreateBody(&def);
+    def.linearVelocity = velocity;
+    NameCreated(serializer.m_bodyNames, created, body.String("name"));
+    const typename View::Value* fixtures = body.Array("fixture");
+    body.ReportUnused();
+    if (fixtures != nullptr)
+    {
+        std::string place = where + " fixture ";
+        const size_t prefix = place.size();
+        const Json::ArrayIndex end = ForEachElement<View>(
+            *fixtures, [&](typename View::Value fixture, Json::ArrayIndex i)
+            { ReadFixture<View>(serializer, created, fixture, Place(place, prefix, i)); });
+        ReportUnread(body, "fixture", *fixtures, end);
+    }
+    WarnOfMassData(body, created, massData);
+    if (def.type != b2_dynamicBody)
+    {
+        // Box2D keeps mass data of dynamic bodies only.
+        const auto notDynamic = [] { return "the body is not dynamic"; };
+        if (massData.mass != 0.0f)
+        {
+            body.Unused("massData-mass", notDynamic);
+        }
+        if (!(massData.center.x == 0.0f && massData.center.y == 0.0f))
+        {
+            body.Unused("massData-center", notDynamic);
+        }
+        if (massData.I != 0.0f)
+        {
+            body.Unused("massData-I", notDynamic);
+        }
+    }
+    if (asleep.throughMiddle)
+    {
+        b2MassData middle = massData;
+        middle.center = asleep.middle;
+        middle.I = 0.0f;
+        created->SetMassData(&middle);
+    }
+    created->SetMassData(&massData);
+    // SetMassData moves the centre of mass and adds the angular velocity's share to the linear
+    // velocity, but the document holds the centre's own velocity: put it back. A sleeping body
+    // was made with a velocity that the shift turns into its own (setting one would wake it),
+    // exactly (through a middle centre where one move cannot land on it), else to within a
+    // rounding.
+    if (created->IsAwake() || (def.linearVelocity.x == 0.0f && def.linearVelocity.y == 0.0f))
+    {
+        created->SetLinearVelocity(def.linearVelocity);
+    }
+    return created;
+}
+
+/// What one joint reader needs: the joint's object, its two bodies and the joints read so far.
+template <typename View> struct JointContext
+{
+    const Entry<View>& joint;
+    b2World* world;
+    b2Body* bodyA;
+    b2Body* bodyB;
+    bool collideConnected;
+    const std::vector<b2Joint*>& readJoints;
+
+    template <typename Def> void Fill(Def& def) const
+    {
+        def.bodyA = bodyA;
+        def.bodyB = bodyB;
+        def.collideConnected = collideConnected;
+    }
+    template <typename Def> void Anchors(Def& def) const
+    {
+        def.localAnchorA = joint.Vector("anchorA");
+        def.localAnchorB = joint.Vector("anchorB");
+    }
+    /// The spring of the members `frequencyKey` (Hz) and `dampingRatioKey`.
+    compat::Spring Spring(const char* frequencyKey, const char* dampingRatioKey) const
+    {
+        compat::Spring spring;
+        spring.frequencyHz = joint.Float(frequencyKey);
+        spring.dampingRatio = joint.Float(dampingRatioKey);
+        return spring;
+    }
+    /// Says that the spring members are not used when the spring that was asked for got no
+    /// stiffness: no body it joins is dynamic, so it has no mass to act on.
+    void SpringUnlessStiff(const compat::Spring& spring, float stiffness, const char* frequencyKey,
+                           const char* dampingRatioKey) const
+    {
+        if (spring.frequencyHz > 0.0f && !(stiffness > 0.0f))
+        {
+            const auto reason = [] { return "the spring has no mass to act on, read as none"; };
+            joint.Unused(frequencyKey, reason);
+            joint.Unused(dampingRatioKey, reason);
+        }
+    }
+    b2Joint* Skip(const std::string& why) const
+    {
+        joint.Report(WorldJsonMessage::e_skipped, why + ", joint skipped");
+        return nullptr;
+    }
+    /// Creates the joint of `def` when every limit holds; skips it otherwise.
+    b2Joint* Create(const b2JointDef& def, std::initializer_list<Limit> limits) const
+    {
+        const std::string problem = Broken(limits);
+        return problem.empty() ? world->CreateJoint(&def) : Skip(problem);
+    }
+};
+
+/// `joint` when the limits hold for what it will be written as; otherwise it is destroyed and
+/// skipped.
+template <typename View>
+b2Joint* KeepIf(const JointContext<View>& c, b2Joint* joint, std::initializer_list<Limit> limits)
+{
+    const std::string problem = Broken(limits);
+    if (problem.empty())
+    {
+        return joint;
+    }
+    c.world->DestroyJoint(joint);
+    return c.Skip(problem + " once written");
+}
+
+/// The limits of a spring read by JointContext::Spring: a frequency of 0 or less is no spring.
+Limit SpringFrequency(const char* key, const compat::Spring& spring)
+{
+    const Limit limit = Within(key, spring.frequencyHz, k_maxRate);
+    return spring.frequencyHz > 0.0f ? AtLeast(limit, k_minFrequency) : limit;
+}
+Limit SpringDampingRatio(const char* key, const compat::Spring& spring)
+{
+    return UpTo(key, spring.dampingRatio, k_maxFactor);
+}
+
+/// The limits of the local anchors that JointContext::Anchors read.
+template <typename Def> Limit AnchorA(const Def& def)
+{
+    return Coordinates("anchorA", def.localAnchorA);
+}
+template <typename Def> Limit AnchorB(const Def& def)
+{
+    return Coordinates("anchorB", def.localAnchorB);
+}
+
+template <typename View>
+b2Joint* ReadRevolute(const JointContext<View>& c)
+{
+    b2RevoluteJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    def.referenceAngle = c.joint.Float("refAngle");
+    def.enableLimit = c.joint.Bool("enableLimit");
+    def.lowerAngle = c.joint.Float("lowerLimit");
+    def.upperAngle = c.joint.Float("upperLimit");
+    def.enableMotor = c.joint.Bool("enableMotor");
+    def.motorSpeed = c.joint.Float("motorSpeed");
+    def.maxMotorTorque = c.joint.Float("maxMotorTorque");
+    c.joint.Ignore("jointSpeed"); // what the joint did when it was written
+    return c.Create(def,
+                    {AnchorA(def), AnchorB(def), Within("refAngle", def.referenceAngle, k_maxAngle),
+                     Within("lowerLimit", def.lowerAngle, k_maxAngle),
+                     Within("upperLimit", def.upperAngle, k_maxAngle),
+                     Within("motorSpeed", def.motorSpeed, k_maxSpeed),
+                     UpTo("maxMotorTorque", def.maxMotorTorque, k_maxForce)});
+}
+
+template <typename View>
+b2Joint* ReadPrismatic(const JointContext<View>& c)
+{
+    b2PrismaticJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    const bool axisA = c.joint.Find("localAxisA") != nullptr;
+    def.localAxisA = axisA ? c.joint.Vector("localAxisA") : c.joint.Vector("localAxis1");
+    if (axisA)
+    {
+        c.joint.Unused("localAxis1", [] { return "\"localAxisA\" is given"; });
+    }
+    def.referenceAngle = c.joint.Float("refAngle");
+    def.enableLimit = c.joint.Bool("enableLimit");
+    def.lowerTranslation = c.joint.Float("lowerLimit");
+    def.upperTranslation = c.joint.Float("upperLimit");
+    def.enableMotor = c.joint.Bool("enableMotor");
+    def.motorSpeed = c.joint.Float("motorSpeed");
+    def.maxMotorForce = c.joint.Float("maxMotorForce");
+    if (!(def.lowerTranslation <= def.upperTranslation))
+    {
+        return c.Skip("\"lowerLimit\" is not at most \"upperLimit\"");
+    }
+    b2Joint* joint =
+        c.Create(def, {AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
+                       Within("refAngle", def.referenceAngle, k_maxAngle),
+                       Within("lowerLimit", def.lowerTranslation, k_maxLength),
+                       Within("upperLimit", def.upperTranslation, k_maxLength),
+                       Within("motorSpeed", def.motorSpeed, k_maxSpeed),
+                       UpTo("maxMotorForce", def.maxMotorForce, k_maxForce)});
+    if (joint != nullptr)
+    {
+        // The joint keeps its axis normalised; the writer writes the one read here again.
+        RememberAxis(c.world, static_cast<b2PrismaticJoint*>(joint)->GetLocalAxisA(),
+                     def.localAxisA);
+    }
+    return joint;
+}
+
+template <typename View>
+b2Joint* ReadDistance(const JointContext<View>& c)
+{
+    b2DistanceJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    // The spring first: its members are reported before "length", whatever the argument order.
+    const compat::Spring spring = c.Spring("frequency", "dampingRatio");
+    const float length = c.joint.Float("length");
+    const std::string problem =
+        Broken({AnchorA(def), AnchorB(def), Length("length", length),
+                SpringFrequency("frequency", spring), SpringDampingRatio("dampingRatio", spring)});
+    if (!problem.empty())
+    {
+        return c.Skip(problem);
+    }
+    compat::SetDistance(def, length, spring);
+    c.SpringUnlessStiff(spring, def.stiffness, "frequency", "dampingRatio");
+    return c.world->CreateJoint(&def);
+}
+
+template <typename View>
+b2Joint* ReadPulley(const JointContext<View>& c)
+{
+    b2PulleyJointDef def;
+    c.Fill(def);
+    def.groundAnchorA = c.joint.Vector("groundAnchorA");
+    def.groundAnchorB = c.joint.Vector("groundAnchorB");
+    c.Anchors(def);
+    def.lengthA = c.joint.Float("lengthA");
+    def.lengthB = c.joint.Float("lengthB");
+    def.ratio = c.joint.Float("ratio");
+    if (def.ratio == 0.0f)
+    {
+        return c.Skip("\"ratio\" is 0");
+    }
+    b2Joint* joint = c.Create(def, {Coordinates("groundAnchorA", def.groundAnchorA),
+                                    Coordinates("groundAnchorB", def.groundAnchorB), AnchorA(def),
+                                    AnchorB(def), UpTo("lengthA", def.lengthA, k_maxPulleyLength),
+                                    UpTo("lengthB", def.lengthB, k_maxPulleyLength),
+                                    AtLeast(Within("ratio", def.ratio, k_maxFactor), k_minRatio)});
+    // The pulley keeps world anchors only: the writer writes the local ones read here again,
+    // or where it has forgotten them, ones it recovers, which must lie within the limits too.
+    if (joint != nullptr)
+    {
+        RememberAnchor(def.bodyA, AnchorKind::e_local, joint->GetAnchorA(), def.localAnchorA);
+        RememberAnchor(def.bodyB, AnchorKind::e_local, joint->GetAnchorB(), def.localAnchorB);
+    }
+    return joint != nullptr
+               ? KeepIf(c, joint,
+                        {Coordinates("anchorA", StableLocalPoint(def.bodyA, joint->GetAnchorA())),
+                         Coordinates("anchorB", StableLocalPoint(def.bodyB, joint->GetAnchorB()))})
+               : nullptr;
+}
+
+template <typename View>
+b2Joint* ReadMouse(const JointContext<View>& c)
+{
+    b2MouseJointDef def;
+    c.Fill(def);
+    // The definition's target is where the joint takes hold of body B.
+    def.target = c.joint.Vector("anchorB");
+    def.maxForce = c.joint.Float("maxForce");
+    const compat::Spring spring = c.Spring("frequency", "dampingRatio");
+    const b2Vec2 target = c.joint.Vector("target");
+    const std::string problem =
+        Broken({Coordinates("anchorB", def.target), Coordinates("target", target),
+                UpTo("maxForce", def.maxForce, k_maxForce), SpringFrequency("frequency", spring),
+                SpringDampingRatio("dampingRatio", spring)});
+    if (!problem.empty())
+    {
+        return c.Skip(problem);
+    }
+    compat::SetMouseSpring(def, spring);
+    c.SpringUnlessStiff(spring, def.stiffness, "frequency", "dampingRatio");
+    b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
+    joint->SetTarget(target);
+    // Its anchor is kept in body B's coordinates: the writer writes the world point read here
+    // again, or one it recovers, which must lie within the limits too.
+    RememberAnchor(def.bodyB, AnchorKind::e_world, joint->GetAnchorB(), def.target);
+    return KeepIf(c, joint,
+                  {Coordinates("anchorB", StableWorldPoint(def.bodyB, joint->GetAnchorB()))});
+}
+
+/// The revolute or prismatic joint that the gear member `key` names, or null with `problem`.
+template <typename View>
+b2Joint* GearPart(const JointContext<View>& c, const char* key, std::string& problem)
+{
+    const int index = c.joint.Int(key);
+    b2Joint* part = unsigned(index) < c.readJoints.size() ? c.readJoints[size_t(index)] : nullptr;
+    if (part == nullptr)
+    {
+        problem = c.joint.Quoted(key) + " " + std::to_string(index) + " names no joint read before";
+    }
+    else if (part->GetType() != e_revoluteJoint && part->GetType() != e_prismaticJoint)
+    {
+        problem = c.joint.Quoted(key) + " names a joint that is not revolute or prismatic";
+    }
+    else if (part->GetBodyB()->GetType() != b2_dynamicBody)
+    {
+        problem = c.joint.Quoted(key) + " names a joint whose body B is not dynamic";
+    }
+    else if (!compat::IsActive(part->GetBodyA()) || !compat::IsActive(part->GetBodyB()))
+    {
+        // The gear's solver reads the island places of all four bodies, which inactive
+        // bodies do not have.
+        problem = c.joint.Quoted(key) + " names a joint with a body that is not active";
+    }
+    else
+    {
+        return part;
+    }
+    return nullptr;
+}
+
+template <typename View>
+b2Joint* ReadGear(const JointContext<View>& c)
+{
+    b2GearJointDef def;
+    c.Fill(def);
+    std::string problem;
+    def.joint1 = GearPart(c, "joint1", problem);
+    if (def.joint1 != nullptr)
+    {
+        def.joint2 = GearPart(c, "joint2", problem);
+    }
+    def.ratio = c.joint.Float("ratio");
+    if (def.joint2 == nullptr)
+    {
+        return c.Skip(problem);
+    }
+    // Box2D couples the joints' bodies B, whatever the entry's "bodyA" and "bodyB" say.
+    def.bodyA = def.joint1->GetBodyB();
+    def.bodyB = def.joint2->GetBodyB();
+    const struct
+    {
+        const char* key;
+        const b2Body* given;
+        const b2Body* used;
+        const char* part;
+    } bodies[] = {{"bodyA", c.bodyA, def.bodyA, "joint1"}, {"bodyB", c.bodyB, def.bodyB, "joint2"}};
+    for (const auto& body : bodies)
+    {
+        if (body.given != body.used)
+        {
+            c.joint.Unused(body.key,
+                           [&] {
+                               return std::string("a gear joint moves body B of ") +
+                                      c.joint.Quoted(body.part);
+                           });
+        }
+    }
+    if (def.bodyA == def.bodyB)
+    {
+        return c.Skip("\"joint1\" and \"joint2\" move the same body");
+    }
+    return c.Create(def, {AtLeast(Within("ratio", def.ratio, k_maxFactor), k_minRatio)});
+}
+
+template <typename View>
+b2Joint* ReadWheel(const JointContext<View>& c)
+{
+    b2WheelJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    def.localAxisA = c.joint.Vector("localAxisA");
+    def.enableMotor = c.joint.Bool("enableMotor");
+    def.motorSpeed = c.joint.Float("motorSpeed");
+    def.maxMotorTorque = c.joint.Float("maxMotorTorque");
+    const compat::Spring spring = c.Spring("springFrequency", "springDampingRatio");
+    const std::string problem =
+        Broken({AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
+                Within("motorSpeed", def.motorSpeed, k_maxSpeed),
+                UpTo("maxMotorTorque", def.maxMotorTorque, k_maxForce),
+                SpringFrequency("springFrequency", spring),
+                SpringDampingRatio("springDampingRatio", spring)});
+    if (!problem.empty())
+    {
+        return c.Skip(problem);
+    }
+    // Box2D uses the wheel's axis as given (it normalises a prismatic one): an axis that is not
+    // of unit length scales the joint's constraint and its spring and can make them blow up. A
+    // zero axis (a missing one) constrains nothing and stays.
+    const float length = def.localAxisA.Length();
+    if (length > 0.0f && std::fabs(length - 1.0f) > k_axisTolerance)
+    {
+        c.joint.Report(WorldJsonMessage::e_note, "\"localAxisA\" of length " + NumberText(length) +
+                                                     " normalised to length 1");
+        def.localAxisA *= 1.0f / length;
+    }
+    compat::SetWheelSpring(def, spring);
+    c.SpringUnlessStiff(spring, def.stiffness, "springFrequency", "springDampingRatio");
+    return c.world->CreateJoint(&def);
+}
+
+template <typename View>
+b2Joint* ReadWeld(const JointContext<View>& c)
+{
+    b2WeldJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    c.joint.Ignore("refAngle"); // the format's weld joint is made without its reference angle
+    def.referenceAngle = 0.0f;
+    return c.Create(def, {AnchorA(def), AnchorB(def)});
+}
+
+template <typename View>
+b2Joint* ReadFriction(const JointContext<View>& c)
+{
+    b2FrictionJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    def.maxForce = c.joint.Float("maxForce");
+    def.maxTorque = c.joint.Float("maxTorque");
+    return c.Create(def, {AnchorA(def), AnchorB(def), UpTo("maxForce", def.maxForce, k_maxForce),
+                          UpTo("maxTorque", def.maxTorque, k_maxForce)});
+}
+
+template <typename View>
+b2Joint* ReadRope(const JointContext<View>& c)
+{
+    b2DistanceJointDef def;
+    c.Fill(def);
+    c.Anchors(def);
+    const float maxLength = c.joint.Float("maxLength");
+    compat::SetRope(def, maxLength);
+    return c.Create(def, {AnchorA(def), AnchorB(def), Length("maxLength", maxLength)});
+}
+
+/// 1/m + |r|^2/I of `body`, r from its centre of mass to the local point `anchor` (0 for a body
+/// that is not dynamic). It does not change as the body moves.
+double InverseMassAt(const b2Body* body, b2Vec2 anchor)
+{
+    if (body->GetType() != b2_dynamicBody)
+    {
+        return 0.0;
+    }
+    const double mass = body->GetMass();
+    const b2Vec2 c = body->GetLocalCenter();
+    const double aboutCenter =
+        double(body->GetInertia()) - mass * (double(c.x) * c.x + double(c.y) * c.y);
+    const double rx = double(anchor.x) - c.x;
+    const double ry = double(anchor.y) - c.y;
+    const bool turns = !body->IsFixedRotation() && aboutCenter > 0.0;
+    return (mass > 0.0 ? 1.0 / mass : 0.0) + (turns ? (rx * rx + ry * ry) / aboutCenter : 0.0);
+}
+
+template <typename Joint> double InverseMassOf(b2Joint* joint)
+{
+    Joint* kind = static_cast<Joint*>(joint);
+    return InverseMassAt(joint->GetBodyA(), kind->GetLocalAnchorA()) +
+           InverseMassAt(joint->GetBodyB(), kind->GetLocalAnchorB());
+}
+
+/// Empty when the sum over `joint`'s bodies of InverseMassAt its anchors, which bounds the
+/// entries of the joint's mass matrix but for the share of the bodies' separation along a
+/// prismatic or wheel axis, is at most k_maxInverseMass; else why not. Gear joints couple joints
+/// checked before them, with a ratio of bounded size.
+std::string InverseMassProblem(b2Joint* joint)
+{
+    double inverseMass = 0.0;
+    switch (joint->GetType())
+    {
+    case e_revoluteJoint:
+        inverseMass = InverseMassOf<b2RevoluteJoint>(joint);
+        break;
+    case e_prismaticJoint:
+        inverseMass = InverseMassOf<b2PrismaticJoint>(joint);
+        break;
+    case e_distanceJoint:
+        inverseMass = InverseMassOf<b2DistanceJoint>(joint);
+        break;
+    case e_pulleyJoint:
+        inverseMass =
+            InverseMassAt(joint->GetBodyA(),
+                          joint->GetBodyA()->GetLocalPoint(joint->GetAnchorA())) +
+            InverseMassAt(joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()));
+        break;
+    case e_mouseJoint:
+        // A mouse joint pulls body B alone.
+        inverseMass =
+            InverseMassAt(joint->GetBodyB(), joint->GetBodyB()->GetLocalPoint(joint->GetAnchorB()));
+        break;
+    case e_wheelJoint:
+        inverseMass = InverseMassOf<b2WheelJoint>(joint);
+        break;
+    case e_weldJoint:
+        inverseMass = InverseMassOf<b2WeldJoint>(joint);
+        break;
+    case e_frictionJoint:
+        inverseMass = InverseMassOf<b2FrictionJoint>(joint);
+        break;
+    default:
+        break;
+    }
+    if (inverseMass <= double(k_maxInverseMass))
+    {
+        return std::string();
+    }
+    return "the bodies are too light for the anchors: an inverse mass of " +
+           NumberText(float(std::min(inverseMass, 1e38))) + " 1/kg, above " +
+           NumberText(k_maxInverseMass);
+}
+
+template <typename View> struct JointReader
+{
+    const char* type;
+    b2Joint* (*read)(const JointContext<View>&);
+};
+
+template <typename View>
+const JointReader<View> k_jointReaders[] = {
+    {"revolute", ReadRevolute<View>}, {"prismatic", ReadPrismatic<View>},
+    {"distance", ReadDistance<View>}, {"pulley", ReadPulley<View>},
+    {"mouse", ReadMouse<View>},       {"gear", ReadGear<View>},
+    {"wheel", ReadWheel<View>},       {"weld", ReadWeld<View>},
+    {"friction", ReadFriction<View>}, {"rope", ReadRope<View>},
+};
+
+template <typename View>
+b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename View::Value value,
+                   const std::string& where)
+{
+    const Entry<View> joint(&serializer, value, where);
+    if (!joint.IsObject())
+    {
+        joint.Report(WorldJsonMessage::e_skipped, "not an object, joint skipped");
+        return nullptr;
+    }
+    const char* const keys[] = {"bodyA", "bodyB"};
+    const int indices[] = {joint.Int(keys[0]), joint.Int(keys[1])};
+    const std::vector<b2Body*>& bodies = serializer.m_readBodies;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (unsigned(indices[i]) >= bodies.size())
+        {
+            joint.Report(WorldJsonMessage::e_dropped,
+                         std::string(keys[i]) + " " + std::to_string(indices[i]) +
+                             " is not a body index (" + std::to_string(bodies.size()) +
+                             (bodies.size() == 1 ? " body" : " bodies") + "), joint skipped");
+            return nullptr;
+        }
+    }
+    const std::string type = joint.String("type");
+    const auto& readers = k_jointReaders<View>;
+    const auto known = std::find_if(std::begin(readers), std::end(readers),
+                                    [&type](const auto& reader) { return type == reader.type; });
+    if (known == std::end(readers))
+    {
+        joint.Report(WorldJsonMessage::e_dropped,
+                     joint.Find("type") == nullptr
+                         ? std::string("no \"type\", joint skipped")
+                         : "\"type\" \"" + Printable(type) +
+                               "\" is not a joint type of the format, joint skipped");
+        return nullptr;
+    }
+    for (const auto& reader : readers)
+    {
+        if (type != reader.type)
+        {
+            continue;
+        }
+        b2Body* bodyA = bodies[size_t(indices[0])];
+        b2Body* bodyB = bodies[size_t(indices[1])];
+        const JointContext<View> context = {
+            joint, world, bodyA, bodyB, joint.Bool("collideConnected"), serializer.m_readJoints};
+        for (const int index : indices)
+        {
+            if (bodies[size_t(index)] == nullptr)
+            {
+                return context.Skip("body " + std::to_string(index) + " was skipped");
+            }
+        }
+        if (bodyA == bodyB)
+        {
+            return context.Skip("\"bodyA\" and \"bodyB\" are the same body");
+        }
+        b2Joint* created = reader.read(context);
+        const std::string inverseMass =
+            created != nullptr ? InverseMassProblem(created) : std::string();
+        if (!inverseMass.empty())
+        {
+            world->DestroyJoint(created);
+            return context.Skip(inverseMass);
+        }
+        if (created != nullptr)
+        {
+            NameCreated(serializer.m_jointNames, created, joint.String("name"));
+            joint.ReportUnused();
+        }
+        return created;
+    }
+    return nullptr;
+}
+
+/// Whether a joint entry's "type" (the last one, as jsoncpp keeps it) is "gear".
+template <typename View> bool IsGearEntry(typename View::Value value)
+{
+    if (View::Type(value) != Json::objectValue)
+    {
+        return false;
+    }
+    bool gear = false;
+    View::Members(value,
+                  [&gear](const char* name, size_t length, typename View::Value member)
+                  {
+                      if (length == 4 && std::memcmp(name, "type", 4) == 0)
+                      {
+                          const char* begin = nullptr;
+                          const char* end = nullptr;
+                          gear = View::GetString(member, &begin, &end) && end - begin == 4 &&
+                                 std::memcmp(begin, "gear", 4) == 0;
+                      }
+                  });
+    return gear;
+}
+
+/// The trap of world flags left out: they read as off, where a new Box2D world has sleeping,
+/// automatic clearing of forces, warm starting and continuous physics on.
+template <typename View>
+void WarnOfMissingFlags(const Entry<View>& document)
+{
+    std::vector<const char*> missing;
+    for (const char* key : {"allowSleep", "autoClearForces", "warmStarting", "continuousPhysics"})
+    {
+        if (document.Find(key) == nullptr)
+        {
+            missing.push_back(key);
+        }
+    }
+    if (missing.empty())
+    {
+        return;
+    }
+    std::string text;
+    for (size_t i = 0; i < missing.size(); ++i)
+    {
+        text += i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ";
+        text += '"' + std::string(missing[i]) + '"';
+    }
+    document.Report(WorldJsonMessage::e_warning,
+                    text + (missing.size() == 1 ? " is" : " are") +
+                        " missing and read as off, unlike Box2D's defaults");
+}
+
+/// The world of the document `value`, read through `View`, which is done with each body and
+/// joint entry as soon as the reader is (View::Done).
+template <typename View>
+b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
+{
+    std::vector<b2Body*>& readBodies = serializer.m_readBodies;
+    std::vector<b2Joint*>& readJoints = serializer.m_readJoints;
+    readBodies.clear();
+    readJoints.clear();
+    const std::string where = "world";
+    const Entry<View> document(&serializer, value, where);
+    if (!document.IsObject())
+    {
+        document.Report(WorldJsonMessage::e_missing,
+                        "the document is not a JSON object, read as an empty one");
+    }
+    // Held until every body and joint is in, so that nothing leaks if anything throws.
+    b2Vec2 gravity = document.Vector("gravity");
+    const std::string gravityProblem = Broken({Within("gravity", gravity, k_maxGravity)});
+    if (!gravityProblem.empty())
+    {
+        document.Report(WorldJsonMessage::e_skipped, gravityProblem + ", read as 0");
+        gravity.SetZero();
+    }
+    std::unique_ptr<b2World> world(new b2World(gravity));
+    // Whatever is remembered of this address was a world deleted since.
+    compat::ForgetWorld(world.get());
+
+    const struct
+    {
+        const char* key;
+        void (b2World::*set)(bool);
+    } flags[] = {
+        {"allowSleep", &b2World::SetAllowSleeping},
+        {"autoClearForces", &b2World::SetAutoClearForces},
+        {"warmStarting", &b2World::SetWarmStarting},
+        {"continuousPhysics", &b2World::SetContinuousPhysics},
+        {"subStepping", &b2World::SetSubStepping},
+    };
+    for (const auto& flag : flags)
+    {
+        (world.get()->*flag.set)(document.Bool(flag.key));
+    }
+
+    const struct
+    {
+        bool written;
+        const char* text;
+    } notes[] = {
+        {!world->GetAutoClearForces(), "Note: world is not set to auto clear forces."},
+        {world->GetWarmStarting(), "Note: world is set to use warm starting."},
+        {world->GetContinuousPhysics(), "Note: world is set to use continuous physics."},
+        {world->GetSubStepping(), "Note: world is set to use sub stepping."},
+    };
+    bool anyNote = false;
+    for (const auto& note : notes)
+    {
+        if (note.written)
+        {
+            serializer.Say(WorldJsonMessage::e_note, note.text);
+            anyNote = true;
+        }
+    }
+    if (anyNote)
+    {
+        serializer.Say(WorldJsonMessage::e_note, "Recreated behaviour may differ from original.");
+    }
+    WarnOfMissingFlags(document);
+    // Asked for here (said below where they are not arrays), so that members that are not part
+    // of the format are said before the bodies.
+    document.Lookup("body");
+    document.Lookup("joint");
+    document.ReportUnused();
+
+    if (const typename View::Value* bodies = document.Array("body"))
+    {
+        std::string place = "body ";
+        const Json::ArrayIndex end = ForEachElement<View>(
+            *bodies,
+            [&](typename View::Value body, Json::ArrayIndex i)
+            {
+                readBodies.push_back(
+                    ReadBody<View>(serializer, world.get(), body, Place(place, 5, i)));
+                View::Done(body);
+            },
+            true);
+        ReportUnread(document, "body", *bodies, end);
+    }
+    // Gear joints last: they refer to joints by their position in creation order.
+    if (const typename View::Value* joints = document.Array("joint"))
+    {
+        std::string place = "joint ";
+        Json::ArrayIndex end = 0;
+        for (const bool gears : {false, true})
+        {
+            end = ForEachElement<View>(
+                *joints,
+                [&](typename View::Value joint, Json::ArrayIndex i)
+                {
+                    if (IsGearEntry<View>(joint) == gears)
+                    {
+                        readJoints.push_back(
+                            ReadJoint<View>(serializer, world.get(), joint, Place(place, 6, i)));
+                    }
+                    if (gears)
+                    {
+                        // The last walk, past this element already (a null one ends a walk
+                        // only before it is visited).
+                        View::Done(joint);
+                    }
+                });
+        }
+        ReportUnread(document, "joint", *joints, end);
+    }
+    return world.release();
+}
+
+template <typename View>
+b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value);
+
+/// The world of an entry point's own document, with anything thrown reported instead of
+/// escaping.
+template <typename View>
+b2World* BuildWorldThrough(WorldJsonSerializer& serializer, typename View::Value value)
+{
+    try
+    {
+        return ReadWorld<View>(serializer, value);
+    }
+    catch (const std::exception& error)
+    {
+        serializer.Say(WorldJsonMessage::e_failure,
+                       std::string("Could not build the world: ") + error.what());
+        return nullptr;
+    }
+}
+
+} // namespace
+
+b2World* worldjson::reader::BuildWorld(WorldJsonSerializer& serializer,
+                                       const simdjson::dom::element& root)
+{
+    return BuildWorldThrough<DomView>(serializer, root);
+}
+
+b2World* worldjson::reader::BuildWorld(WorldJsonSerializer& serializer, Json::Value& consumed)
+{
+    return BuildWorldThrough<ConsumedTreeView>(serializer, &consumed);
+}
+
+float FloatFromHex(const std::string& text)
+{
+    float result = 0.0f;
+    BitsFromHex(text.data(), text.data() + text.size(), &result);
+    return result;
+}
+
+/// The place of the free getters' objects, which say nothing.
+const std::string& Nowhere()
+{
+    static const std::string s_nowhere;
+    return s_nowhere;
+}
+
+float GetFloat(const char* key, const Json::Value& value, float defaultValue)
+{
+    return Entry<TreeView>(nullptr, &value, Nowhere()).Float(key, defaultValue);
+}
+
+b2Vec2 GetVector(const char* key, const Json::Value& value, int index, b2Vec2 defaultValue)
+{
+    const Entry<TreeView> entry(nullptr, &value, Nowhere());
+    return index < 0 ? entry.Vector(key, defaultValue)
+                     : entry.Point(key, Json::ArrayIndex(index), defaultValue);
+}
+
+std::string JointInverseMassProblem(b2Joint* joint)
+{
+    return InverseMassProblem(joint);
+}
+
+b2World* WorldJsonSerializer::ValueToWorld(const Json::Value& value)
+{
+    return ReadWorld<TreeView>(*this, &value);
+}
+
+b2Body* WorldJsonSerializer::ValueToBody(b2World* world, const Json::Value& value)
+{
+    return ReadBody<TreeView>(*this, world, &value, "body " + std::to_string(m_readBodies.size()));
+}
+
+b2Fixture* WorldJsonSerializer::ValueToFixture(b2Body* body, const Json::Value& value)
+{
+    return ReadFixture<TreeView>(*this, body, &value, "fixture");
+}
+
+b2Joint* WorldJsonSerializer::ValueToJoint(b2World* world, const Json::Value& value)
+{
+    return ReadJoint<TreeView>(*this, world, &value, "joint " + std::to_string(m_readJoints.size()));
+}
+
