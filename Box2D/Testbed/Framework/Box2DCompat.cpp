@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <unordered_map>
 
 namespace compat
 {
@@ -25,71 +22,6 @@ float ReadFrequency(double mass, float stiffness)
 float ReadRatio(double mass, float stiffness, float damping)
 {
     return static_cast<float>(damping / (2.0 * std::sqrt(stiffness * mass)));
-}
-
-/// Every world's remembered entries, by the world's address.
-class Memories
-{
-public:
-    void Remember(const b2World* world, const MemoryKey& key, b2Vec2 value)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_worlds[world][key] = value;
-    }
-
-    bool Recall(const b2World* world, const MemoryKey& key, b2Vec2* value) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto entries = m_worlds.find(world);
-        if (entries == m_worlds.end())
-        {
-            return false;
-        }
-        const auto it = entries->second.find(key);
-        if (it == entries->second.end())
-        {
-            return false;
-        }
-        *value = it->second;
-        return true;
-    }
-
-    void Forget(const b2World* world)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_worlds.erase(world);
-    }
-
-    size_t Count(const b2World* world) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto entries = m_worlds.find(world);
-        return entries == m_worlds.end() ? 0 : entries->second.size();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::unordered_map<const b2World*, std::map<MemoryKey, b2Vec2>> m_worlds;
-};
-
-Memories& TheMemories()
-{
-    static Memories s_memories;
-    return s_memories;
-}
-
-/// Springs whose frequency and ratio no float pair (k, c) reads back exactly go under this first
-/// key word, then the mass's and k's and c's bits; the entry is the frequency and the ratio.
-constexpr uint32_t k_springKey = 0x5350524Eu;
-
-MemoryKey SpringKey(double mass, StiffnessDamping sd)
-{
-    MemoryKey key{};
-    key[0] = k_springKey;
-    std::memcpy(&key[1], &mass, sizeof mass);
-    std::memcpy(&key[3], &sd.stiffness, sizeof sd.stiffness);
-    std::memcpy(&key[4], &sd.damping, sizeof sd.damping);
-    return key;
 }
 
 /// The float `steps` representable values away from x (negative steps go down).
@@ -145,32 +77,6 @@ void WakeBodies(b2Joint* joint)
 
 } // namespace
 
-void Remember(const b2World* world, const MemoryKey& key, b2Vec2 value)
-{
-    TheMemories().Remember(world, key, value);
-}
-
-bool Recall(const b2World* world, const MemoryKey& key, b2Vec2* value)
-{
-    return TheMemories().Recall(world, key, value);
-}
-
-void ForgetWorld(const b2World* world)
-{
-    TheMemories().Forget(world);
-}
-
-size_t RememberedCount(const b2World* world)
-{
-    return TheMemories().Count(world);
-}
-
-void DeleteWorld(b2World* world)
-{
-    ForgetWorld(world);
-    delete world;
-}
-
 StiffnessDamping StiffnessFrom(double mass, Spring spring, const b2World* world)
 {
     StiffnessDamping result;
@@ -214,7 +120,8 @@ StiffnessDamping StiffnessFrom(double mass, Spring spring, const b2World* world)
     }
     if (!found && world != nullptr)
     {
-        Remember(world, SpringKey(mass, result), b2Vec2(spring.frequencyHz, spring.dampingRatio));
+        worldjson::RememberSpring(world, mass, result.stiffness, result.damping, spring.frequencyHz,
+                                  spring.dampingRatio);
     }
     return result;
 }
@@ -226,11 +133,9 @@ Spring SpringFrom(double mass, StiffnessDamping sd, const b2World* world)
     {
         return result;
     }
-    b2Vec2 remembered;
-    if (world != nullptr && Recall(world, SpringKey(mass, sd), &remembered))
+    if (world != nullptr && worldjson::RecallSpring(world, mass, sd.stiffness, sd.damping,
+                                                    &result.frequencyHz, &result.dampingRatio))
     {
-        result.frequencyHz = remembered.x;
-        result.dampingRatio = remembered.y;
         return result;
     }
     result.frequencyHz = ReadFrequency(mass, sd.stiffness);

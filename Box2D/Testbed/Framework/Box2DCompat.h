@@ -8,33 +8,19 @@
 #ifndef BOX2D_COMPAT_H
 #define BOX2D_COMPAT_H
 
-#include <box2d/box2d.h>
+#include "WorldJsonMemory.h"
 
-#include <array>
-#include <cstdint>
+#include <box2d/box2d.h>
 
 namespace compat
 {
 
-/// What is remembered of one world while it lives: numbers read that Box2D keeps only in another
-/// form (a spring's frequency as a stiffness, an axis normalised, an anchor in other
-/// coordinates), so that writing the world gives them back. Entries are keyed by up to 8 words
-/// and hold two floats; a world's entries are kept apart from every other world's, without a
-/// bound, until ForgetWorld. Thread-safe.
-using MemoryKey = std::array<uint32_t, 8>;
-void Remember(const b2World* world, const MemoryKey& key, b2Vec2 value);
-bool Recall(const b2World* world, const MemoryKey& key, b2Vec2* value);
-/// Drops what is remembered of `world`: call it when deleting a world (a new world may get a
-/// deleted one's address). Reading a world into a new b2World forgets its address first.
-void ForgetWorld(const b2World* world);
-/// How many entries are remembered of `world`.
-size_t RememberedCount(const b2World* world);
-/// Forgets `world` and deletes it; as a unique_ptr deleter, WorldDeleter.
-void DeleteWorld(b2World* world);
-struct WorldDeleter
-{
-    void operator()(b2World* world) const { DeleteWorld(world); }
-};
+// What is remembered of a world (springs among it) lives in WorldJsonMemory.h; the names its
+// callers have always used from here stay.
+using worldjson::DeleteWorld;
+using worldjson::ForgetWorld;
+using worldjson::RememberedCount;
+using worldjson::WorldDeleter;
 
 /// A 2.3 spring: frequency in Hz and damping ratio (dimensionless). Frequency 0 means no spring.
 struct Spring
@@ -54,8 +40,8 @@ struct StiffnessDamping
 /// w = 2π·f. A frequency that is not positive, or m <= 0, gives k = c = 0 (no spring).
 /// The result is chosen among the floats nearest to the exact values so that SpringFrom
 /// returns the very same frequency and ratio bits; where no such floats exist, the spring asked
-/// for is remembered with `world` (keyed by m, k and c) so that it still reads back exactly from
-/// a joint of that world (without a world, within one float step).
+/// for is remembered with `world` (worldjson::RememberSpring, keyed by m, k and c) so that it
+/// still reads back exactly from a joint of that world (without a world, within one float step).
 StiffnessDamping StiffnessFrom(double mass, Spring spring, const b2World* world = nullptr);
 
 /// Inverts StiffnessFrom: f = sqrt(k/m)/(2π), z = c/(2·sqrt(k·m)); k <= 0 or m <= 0 give (0, 0).

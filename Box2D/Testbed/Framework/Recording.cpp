@@ -168,16 +168,6 @@ bool ParseHex(const std::string& token, int digits, uint64_t& value)
     return *end == '\0' && std::isxdigit(static_cast<unsigned char>(token[0]));
 }
 
-int RegistryRowCount()
-{
-    int rows = 0;
-    while (g_testRegistry[rows].create != nullptr)
-    {
-        ++rows;
-    }
-    return rows;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Digests.
 

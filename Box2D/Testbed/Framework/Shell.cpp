@@ -93,21 +93,11 @@ void CopyWorldSwitches(const Settings& from, Settings& to)
     to.useSubStepping = from.useSubStepping;
 }
 
-int RegistryRows()
-{
-    int rows = 0;
-    while (g_testRegistry[rows].create != nullptr)
-    {
-        ++rows;
-    }
-    return rows;
-}
-
 /// Counts the list's rows into g_testCount: the registry's, then the world files'. Every change
 /// of the rows ends here, so the count never disagrees with them.
 void CountRows()
 {
-    g_testCount = RegistryRows() + WorldFileRowCount();
+    g_testCount = RegistryRowCount() + WorldFileRowCount();
 }
 
 void SetStatusLine(const std::string& text)
@@ -125,7 +115,7 @@ void ReplaceTest()
     g_inspector.Reset();
     delete g_test;
     g_test = nullptr;
-    const int registryRows = RegistryRows();
+    const int registryRows = RegistryRowCount();
     if (g_testIndex < registryRows)
     {
         g_currentEntry = &g_testRegistry[g_testIndex];
@@ -412,7 +402,7 @@ bool CommandLineGivesSize(int argc, char** argv)
 
 void OpenWorldPaths(const std::vector<std::string>& paths)
 {
-    const int firstRow = RegistryRows() + WorldFileRowCount();
+    const int firstRow = RegistryRowCount() + WorldFileRowCount();
     bool added = false;
     for (const std::string& path : paths)
     {
@@ -467,7 +457,7 @@ int AddWorldFileRow(const std::string& path)
 
 const char* TestRowName(int row)
 {
-    const int registryRows = RegistryRows();
+    const int registryRows = RegistryRowCount();
     return row < registryRows ? g_testRegistry[row].name
                               : WorldFileRowAt(row - registryRows).name.c_str();
 }
@@ -602,7 +592,7 @@ void ShowStatus(const std::string& text)
 
 const std::string& WorldFilePath(int row)
 {
-    return WorldFileRowAt(row - RegistryRows()).path;
+    return WorldFileRowAt(row - RegistryRowCount()).path;
 }
 
 const std::string& StatusLine()

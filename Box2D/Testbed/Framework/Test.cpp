@@ -85,6 +85,16 @@ float RandomInRange(float lo, float hi)
     return (hi - lo) * r + lo;
 }
 
+int RegistryRowCount()
+{
+    int rows = 0;
+    while (g_testRegistry[rows].create != nullptr)
+    {
+        ++rows;
+    }
+    return rows;
+}
+
 void DestructionListener::SayGoodbye(b2Joint* joint)
 {
     if (m_test->m_mouseJoint == joint)

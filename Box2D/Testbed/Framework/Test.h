@@ -70,6 +70,8 @@ struct TestEntry
 
 /// The registered tests, ended by a row whose two fields are null.
 extern TestEntry g_testRegistry[];
+/// The registry's leading rows with a factory: the tests the shell can run.
+int RegistryRowCount();
 
 /// A switch that a test keeps in file-scope state, shared by all its objects (a restart keeps
 /// it), which a recorded run saves and restores by name.

@@ -6,9 +6,10 @@
 #include "WorldJsonSerializer.h"
 
 #include "Box2DCompat.h"
-#include "WorldJsonAnchors.h"
+#include "WorldJsonFloats.h"
 #include "WorldJsonFormat.h"
 #include "WorldJsonMembers.h"
+#include "WorldJsonMemory.h"
 
 #include <cassert>
 #include <cmath>
@@ -22,8 +23,8 @@ namespace
 
 namespace key = worldjson::key;
 namespace defaults = worldjson::defaults;
-using worldjson::IsZeroVector;
 using worldjson::FloatScalar;
+using worldjson::IsZeroVector;
 using worldjson::ListScalar;
 using worldjson::Member;
 using worldjson::Members;
@@ -118,82 +119,6 @@ int FindAllIn(const std::map<Object*, std::string>& names, const std::string& na
     return int(found.size());
 }
 
-/// The float `steps` representable values away from x (negative steps go down).
-float FloatSteps(float x, int steps)
-{
-    const float towards = steps < 0 ? -INFINITY : INFINITY;
-    for (int i = 0; i < std::abs(steps); ++i)
-    {
-        x = std::nextafter(x, towards);
-    }
-    return x;
-}
-
-/// The vector nearest to `start` (within a few float steps in each component, nearest first)
-/// that `accept` takes, or `start` when none is.
-template <typename Accept> b2Vec2 NearestAccepted(b2Vec2 start, Accept accept)
-{
-    constexpr int k_reach = 4;
-    for (int distance = 0; distance <= 2 * k_reach; ++distance)
-    {
-        for (int dx = -k_reach; dx <= k_reach; ++dx)
-        {
-            const int rest = distance - std::abs(dx);
-            for (const int dy : {-rest, rest})
-            {
-                if (rest > k_reach || rest < 0 || (rest == 0 && dy < 0))
-                {
-                    continue;
-                }
-                const b2Vec2 candidate(FloatSteps(start.x, dx), FloatSteps(start.y, dy));
-                if (accept(candidate))
-                {
-                    return candidate;
-                }
-            }
-        }
-    }
-    return start;
-}
-
-/// The point that stands for `start` under `map`, the same for every point of the cycle that
-/// repeating the map from `start` ends in: of that cycle's points within the reader's limits,
-/// the least. Writing a world anchor through its body's coordinates and reading it back is such
-/// a map, and it mostly ends in a point it keeps; so a written anchor reads back to a world
-/// that writes it again. `start` when no cycle shows within a few repeats.
-template <typename Map> b2Vec2 CyclePoint(b2Vec2 start, Map map)
-{
-    constexpr int k_repeats = 32;
-    b2Vec2 seen[k_repeats];
-    b2Vec2 point = start;
-    for (int count = 0; count < k_repeats && point.IsValid(); ++count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            if (!(seen[i] == point))
-            {
-                continue;
-            }
-            const b2Vec2* best = nullptr;
-            for (int j = i; j < count; ++j)
-            {
-                const b2Vec2& candidate = seen[j];
-                const bool within =
-                    std::fabs(candidate.x) <= k_maxLength && std::fabs(candidate.y) <= k_maxLength;
-                if (within && (best == nullptr || candidate.x < best->x ||
-                               (candidate.x == best->x && candidate.y < best->y)))
-                {
-                    best = &candidate;
-                }
-            }
-            return best != nullptr ? *best : point;
-        }
-        seen[count] = point;
-        point = map(point);
-    }
-    return start;
-}
-
 /// The "massData-I" to write for `body`: its inertia about the origin, or where that does not
 /// read back (Box2D keeps the inertia about the centre of mass, and adding and taking away
 /// mass times the squared centre rounds) the nearest value that gives a body which writes that
@@ -220,19 +145,10 @@ float StableInertia(const b2Body* body)
         return aboutCenter >= k_minInertia && aboutCenter + shift == written &&
                written <= k_maxInertia;
     };
-    constexpr int k_reach = 64;
-    for (int distance = 0; distance <= k_reach; ++distance)
-    {
-        for (const int steps : {distance, -distance})
-        {
-            const float candidate = FloatSteps(inertia, steps);
-            if (readsBack(candidate))
-            {
-                return candidate;
-            }
-        }
-    }
-    return inertia;
+    float found = inertia;
+    worldjson::NearestAcceptedFloat(inertia, 64, worldjson::NudgeOrder::e_upFirst, readsBack,
+                                    &found);
+    return found;
 }
 
 /// The local anchors of a joint kind that keeps them.
@@ -771,83 +687,6 @@ template <typename Subject> Json::Value TreeOf(WorldJsonSerializer& writer, Subj
 
 } // namespace
 
-namespace
-{
-
-/// The memory key of an anchor of `kind` that a joint keeps as `anchor` on a body at `xf`
-/// (axes go under a kind of their own, with the identity transform).
-compat::MemoryKey AnchorKey(uint32_t kind, const b2Transform& xf, b2Vec2 anchor)
-{
-    const float values[] = {xf.p.x, xf.p.y, xf.q.s, xf.q.c, anchor.x, anchor.y};
-    compat::MemoryKey key{};
-    key[0] = kind;
-    std::memcpy(&key[1], values, sizeof values);
-    return key;
-}
-
-constexpr uint32_t k_axisKind = 2;
-
-compat::MemoryKey AxisKey(b2Vec2 axis)
-{
-    b2Transform identity;
-    identity.SetIdentity();
-    return AnchorKey(k_axisKind, identity, axis);
-}
-
-} // namespace
-
-void RememberAnchor(const b2Body* body, AnchorKind kind, b2Vec2 anchor, b2Vec2 read)
-{
-    compat::Remember(body->GetWorld(), AnchorKey(uint32_t(kind), body->GetTransform(), anchor),
-                     read);
-}
-
-void RememberAxis(const b2World* world, b2Vec2 axis, b2Vec2 read)
-{
-    compat::Remember(world, AxisKey(axis), read);
-}
-
-b2Vec2 StableLocalPoint(const b2Body* body, b2Vec2 anchor)
-{
-    b2Vec2 read;
-    if (compat::Recall(body->GetWorld(),
-                       AnchorKey(uint32_t(AnchorKind::e_local), body->GetTransform(), anchor),
-                       &read))
-    {
-        return read;
-    }
-    return CyclePoint(body->GetLocalPoint(anchor), [body](b2Vec2 local)
-                      { return body->GetLocalPoint(body->GetWorldPoint(local)); });
-}
-
-b2Vec2 StableWorldPoint(const b2Body* body, b2Vec2 anchor)
-{
-    b2Vec2 read;
-    if (compat::Recall(body->GetWorld(),
-                       AnchorKey(uint32_t(AnchorKind::e_world), body->GetTransform(), anchor),
-                       &read))
-    {
-        return read;
-    }
-    return CyclePoint(anchor, [body](b2Vec2 world)
-                      { return body->GetWorldPoint(body->GetLocalPoint(world)); });
-}
-
-b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
-{
-    b2Vec2 read;
-    if (compat::Recall(world, AxisKey(axis), &read))
-    {
-        return read;
-    }
-    return NearestAccepted(axis,
-                           [axis](b2Vec2 candidate)
-                           {
-                               candidate.Normalize();
-                               return candidate == axis;
-                           });
-}
-
 BodyState StateOf(const b2Body* body)
 {
     const b2Vec2 position = body->GetPosition();
@@ -913,16 +752,8 @@ void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& good
 
 std::string HexFromFloat(float value)
 {
-    // What "%08X" prints for the bit pattern, without the cost of a formatted print: hex mode
-    // writes one of these for nearly every number in the document.
-    static const char k_hexDigits[] = "0123456789ABCDEF";
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, bits >>= 4)
-    {
-        text[size_t(i)] = k_hexDigits[bits & 0xFu];
-    }
+    std::string text(worldjson::k_hexDigits, '0');
+    worldjson::HexDigitsOf(value, &text[0]);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "WorldJsonText.h"
 
 #include "Box2DCompat.h"
+#include "WorldJsonFloats.h"
 #include "WorldJsonFormat.h"
 #include "WorldJsonMembers.h"
 #include "WorldJsonSerializer.h"
@@ -196,16 +197,10 @@ void AppendScalar(std::string& out, const Scalar& scalar)
         break;
     case Scalar::e_hex:
     {
-        static const char k_hexDigits[] = "0123456789ABCDEF";
-        uint32_t bits;
-        std::memcpy(&bits, &scalar.hex, sizeof bits);
-        char text[10];
+        char text[worldjson::k_hexDigits + 2];
         text[0] = '"';
-        for (int i = 8; i >= 1; --i, bits >>= 4)
-        {
-            text[i] = k_hexDigits[bits & 0xFu];
-        }
-        text[9] = '"';
+        worldjson::HexDigitsOf(scalar.hex, text + 1);
+        text[sizeof text - 1] = '"';
         out.append(text, sizeof text);
         break;
     }
