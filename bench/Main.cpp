@@ -283,7 +283,7 @@ void PrintGrowth(const SummaryReporter& results)
                           bench::CaseName(operation, mode.name, k_growthFrom), &ratio))
             {
                 const double growth = ratio * k_growthFrom / k_growthTo;
-                std::printf("%-20s %-8s %8.3fx %s\n", operation, mode.name, growth,
+                std::printf("%-24s %-8s %8.3fx %s\n", operation, mode.name, growth,
                             Verdict(growth, k_growthGoal));
             }
         }

@@ -33,8 +33,9 @@ void ExpectPathsAgree(const std::string& title, const std::string& text)
     }
 }
 
-/// A world of two bodies, a fixture each and a joint, with every token between single spaces
-/// (so every space is a place between two tokens) and four slots: $F a float (position.x),
+/// A world of three bodies, a fixture on two of them, an empty fixture list and an empty
+/// object, and a joint, with every token between single spaces (so every space is a place
+/// between two tokens) and four slots: $F a float (position.x),
 /// $I an integer (the body's type), $B a bool (awake), $S a string (the body's name).
 const char* const k_template =
     "{ \"gravity\" : { \"x\" : 0 , \"y\" : -10 } , \"allowSleep\" : true , \"body\" : [ "
@@ -42,7 +43,8 @@ const char* const k_template =
     "\"awake\" : $B , \"fixture\" : [ { \"name\" : \"skin\" , \"density\" : 1 , "
     "\"circle\" : { \"radius\" : 0.5 , \"center\" : 0 } } ] } , "
     "{ \"type\" : 0 , \"fixture\" : [ { \"polygon\" : { \"vertices\" : "
-    "{ \"x\" : [ -1 , 1 , 1 , -1 ] , \"y\" : [ -1 , -1 , 1 , 1 ] } } } ] } ] , "
+    "{ \"x\" : [ -1 , 1 , 1 , -1 ] , \"y\" : [ -1 , -1 , 1 , 1 ] } } } ] } , "
+    "{ \"type\" : 1 , \"fixture\" : [ ] , \"linearVelocity\" : { } } ] , "
     "\"joint\" : [ { \"type\" : \"revolute\" , \"name\" : \"hinge\" , \"bodyA\" : 1 , "
     "\"bodyB\" : 0 , \"anchorA\" : { \"x\" : 0.25 , \"y\" : 0 } } ] }";
 
@@ -62,14 +64,30 @@ std::string Fill(const std::string& slot, const std::string& value)
 
 const std::string k_world = Fill("", "");
 
+/// The world on many lines: a line break after every comma.
+std::string OnLines(std::string text)
+{
+    for (size_t at = text.find(" , "); at != std::string::npos; at = text.find(" , ", at + 3))
+    {
+        text[at + 2] = '\n';
+    }
+    return text;
+}
+
 /// Every text made by putting `insert` in place of one space of the world in turn, and before
-/// and after it.
+/// and after it, with the world on one line and on many.
 std::vector<std::string> AtEverySpace(const std::string& insert)
 {
-    std::vector<std::string> texts = {insert + k_world, k_world + insert};
-    for (size_t at = k_world.find(' '); at != std::string::npos; at = k_world.find(' ', at + 1))
+    std::vector<std::string> texts;
+    for (const std::string& world : {k_world, OnLines(k_world)})
     {
-        texts.push_back(k_world.substr(0, at) + insert + k_world.substr(at + 1));
+        texts.push_back(insert + world);
+        texts.push_back(world + insert);
+        for (size_t at = world.find_first_of(" \n"); at != std::string::npos;
+             at = world.find_first_of(" \n", at + 1))
+        {
+            texts.push_back(world.substr(0, at) + insert + world.substr(at + 1));
+        }
     }
     return texts;
 }

@@ -17,6 +17,7 @@
 
 #include "Box2DCompat.h"
 #include "WorldJsonAnchors.h"
+#include "WorldJsonFloats.h"
 #include "WorldJsonPolygon.h"
 #include "WorldJsonRules.h"
 
@@ -33,6 +34,10 @@ namespace
 {
 
 using namespace worldjson::reader;
+namespace key = worldjson::key;
+namespace defaults = worldjson::defaults;
+using worldjson::JointKindName;
+using worldjson::LimitNumberText;
 
 /// Gives a new object exactly the name its document gives it, or none: an entry left by a
 /// destroyed object at the same address must not name it.
@@ -62,7 +67,8 @@ struct Shapes
 /// Builds the shape of one kind from its object into `shapes`; null with `problem` set when
 /// Box2D would not accept it.
 template <typename View>
-using ShapeReader = const b2Shape* (*)(const Entry<View>& shape, Shapes& shapes, std::string& problem);
+using ShapeReader = const b2Shape* (*)(const Entry<View>& shape, Shapes& shapes,
+                                       std::string& problem);
 
 /// A ghost vertex `key` that its flag `flagKey` leaves unread.
 template <typename View>
@@ -78,29 +84,30 @@ template <typename View>
 const b2Shape* ReadCircle(const Entry<View>& shape, Shapes& shapes, std::string& problem)
 {
     b2CircleShape& circle = shapes.circle;
-    circle.m_radius = shape.Float("radius");
-    circle.m_p = shape.Vector("center");
-    problem = Broken({Length("radius", circle.m_radius), Coordinates("center", circle.m_p)});
+    circle.m_radius = shape.Float(key::k_radius);
+    circle.m_p = shape.Vector(key::k_center);
+    problem =
+        Broken({Length(key::k_radius, circle.m_radius), Coordinates(key::k_center, circle.m_p)});
     return problem.empty() ? &circle : nullptr;
 }
 
 template <typename View>
 const b2Shape* ReadEdge(const Entry<View>& shape, Shapes& shapes, std::string& problem)
 {
-    const b2Vec2 v1 = shape.Vector("vertex1");
-    const b2Vec2 v2 = shape.Vector("vertex2");
+    const b2Vec2 v1 = shape.Vector(key::k_vertex1);
+    const b2Vec2 v2 = shape.Vector(key::k_vertex2);
     // An edge is one-sided only where the document says so and gives both ghost vertices.
     // Otherwise it is two-sided, which has no smoothing in 2.4.1: its ghost vertices carry no
     // physics. They are still read so that members of the wrong kind are reported.
-    const bool oneSided = shape.Bool("oneSided");
-    const bool hasVertex0 = shape.Bool("hasVertex0");
-    const bool hasVertex3 = shape.Bool("hasVertex3");
-    const b2Vec2 v0 = hasVertex0 ? shape.Vector("vertex0") : b2Vec2(0.0f, 0.0f);
-    const b2Vec2 v3 = hasVertex3 ? shape.Vector("vertex3") : b2Vec2(0.0f, 0.0f);
-    UnusedUnlessFlag(shape, hasVertex0, "vertex0", "hasVertex0");
-    UnusedUnlessFlag(shape, hasVertex3, "vertex3", "hasVertex3");
-    problem = Broken({Coordinates("vertex1", v1), Coordinates("vertex2", v2),
-                      Coordinates("vertex0", v0), Coordinates("vertex3", v3)});
+    const bool oneSided = shape.Bool(key::k_oneSided);
+    const bool hasVertex0 = shape.Bool(key::k_hasVertex0);
+    const bool hasVertex3 = shape.Bool(key::k_hasVertex3);
+    const b2Vec2 v0 = hasVertex0 ? shape.Vector(key::k_vertex0) : b2Vec2(0.0f, 0.0f);
+    const b2Vec2 v3 = hasVertex3 ? shape.Vector(key::k_vertex3) : b2Vec2(0.0f, 0.0f);
+    UnusedUnlessFlag(shape, hasVertex0, key::k_vertex0, key::k_hasVertex0);
+    UnusedUnlessFlag(shape, hasVertex3, key::k_vertex3, key::k_hasVertex3);
+    problem = Broken({Coordinates(key::k_vertex1, v1), Coordinates(key::k_vertex2, v2),
+                      Coordinates(key::k_vertex0, v0), Coordinates(key::k_vertex3, v3)});
     if (problem.empty() && !(b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop))
     {
         // Box2D's edge collision divides by the squared length.
@@ -119,11 +126,11 @@ const b2Shape* ReadEdge(const Entry<View>& shape, Shapes& shapes, std::string& p
         compat::SetEdge(shapes.edge, v1, v2);
         if (oneSided)
         {
-            shape.Unused("oneSided",
+            shape.Unused(key::k_oneSided,
                          [&]
                          {
-                             return shape.Quoted("hasVertex0") + " and " +
-                                    shape.Quoted("hasVertex3") + " are not both true";
+                             return shape.Quoted(key::k_hasVertex0) + " and " +
+                                    shape.Quoted(key::k_hasVertex3) + " are not both true";
                          });
         }
     }
@@ -134,9 +141,9 @@ template <typename View>
 const b2Shape* ReadLoop(const Entry<View>& shape, Shapes& shapes, std::string& problem)
 {
     Json::ArrayIndex count = 0;
-    const std::vector<b2Vec2> points = shape.Points("vertices", Json::ArrayIndex(-1), &count);
-    problem = points.size() < 3 ? PointCountText("loop", points.size())
-                                : ChainProblem("loop", points, true);
+    const std::vector<b2Vec2> points = shape.Points(key::k_vertices, Json::ArrayIndex(-1), &count);
+    problem = points.size() < 3 ? PointCountText(key::k_loop, points.size())
+                                : ChainProblem(key::k_loop, points, true);
     if (!problem.empty())
     {
         return nullptr;
@@ -149,18 +156,19 @@ template <typename View>
 const b2Shape* ReadChain(const Entry<View>& shape, Shapes& shapes, std::string& problem)
 {
     Json::ArrayIndex count = 0;
-    const std::vector<b2Vec2> points = shape.Points("vertices", Json::ArrayIndex(-1), &count);
-    problem = points.size() < 2 ? PointCountText("chain", points.size())
-                                : ChainProblem("chain", points, false);
-    const bool hasPrev = shape.Bool("hasPrevVertex");
-    const bool hasNext = shape.Bool("hasNextVertex");
-    const b2Vec2 prev = hasPrev ? shape.Vector("prevVertex") : b2Vec2(0.0f, 0.0f);
-    const b2Vec2 next = hasNext ? shape.Vector("nextVertex") : b2Vec2(0.0f, 0.0f);
-    UnusedUnlessFlag(shape, hasPrev, "prevVertex", "hasPrevVertex");
-    UnusedUnlessFlag(shape, hasNext, "nextVertex", "hasNextVertex");
+    const std::vector<b2Vec2> points = shape.Points(key::k_vertices, Json::ArrayIndex(-1), &count);
+    problem = points.size() < 2 ? PointCountText(key::k_chain, points.size())
+                                : ChainProblem(key::k_chain, points, false);
+    const bool hasPrev = shape.Bool(key::k_hasPrevVertex);
+    const bool hasNext = shape.Bool(key::k_hasNextVertex);
+    const b2Vec2 prev = hasPrev ? shape.Vector(key::k_prevVertex) : b2Vec2(0.0f, 0.0f);
+    const b2Vec2 next = hasNext ? shape.Vector(key::k_nextVertex) : b2Vec2(0.0f, 0.0f);
+    UnusedUnlessFlag(shape, hasPrev, key::k_prevVertex, key::k_hasPrevVertex);
+    UnusedUnlessFlag(shape, hasNext, key::k_nextVertex, key::k_hasNextVertex);
     if (problem.empty())
     {
-        problem = Broken({Coordinates("prevVertex", prev), Coordinates("nextVertex", next)});
+        problem =
+            Broken({Coordinates(key::k_prevVertex, prev), Coordinates(key::k_nextVertex, next)});
     }
     if (!problem.empty())
     {
@@ -176,10 +184,10 @@ const b2Shape* ReadPolygon(const Entry<View>& shape, Shapes& shapes, std::string
 {
     Json::ArrayIndex count = 0;
     const std::vector<b2Vec2> points =
-        shape.Points("vertices", Json::ArrayIndex(b2_maxPolygonVertices), &count);
+        shape.Points(key::k_vertices, Json::ArrayIndex(b2_maxPolygonVertices), &count);
     if (count < 3 || count > Json::ArrayIndex(b2_maxPolygonVertices))
     {
-        problem = PointCountText("polygon", count) + ", not 3 to 8";
+        problem = PointCountText(key::k_polygon, count) + ", not 3 to 8";
         return nullptr;
     }
     problem = BuildPolygon(points, shapes.polygon, shapes.keepPolygonStart);
@@ -192,12 +200,32 @@ template <typename View> struct ShapeReaderOf
     ShapeReader<View> read;
 };
 
-/// The shape keys in the order a reader looks for them; the first present one is built.
+/// The shape keys in the order a reader looks for them (worldjson::k_shapeKeys); the first
+/// present one is built.
 template <typename View>
 const ShapeReaderOf<View> k_shapeReaders[] = {
-    {"circle", ReadCircle<View>}, {"edge", ReadEdge<View>},       {"loop", ReadLoop<View>},
-    {"chain", ReadChain<View>},   {"polygon", ReadPolygon<View>},
+    {key::k_circle, ReadCircle<View>},   {key::k_edge, ReadEdge<View>},
+    {key::k_loop, ReadLoop<View>},       {key::k_chain, ReadChain<View>},
+    {key::k_polygon, ReadPolygon<View>},
 };
+
+/// What a fixture without a shape says: "no shape (\"circle\", ... or \"polygon\"), fixture
+/// skipped", every key a shape is read from in the order they are looked for.
+const std::string& NoShapeText()
+{
+    static const std::string s_text = []
+    {
+        std::string text = "no shape (";
+        const size_t count = std::size(worldjson::k_shapeKeys);
+        for (size_t i = 0; i < count; ++i)
+        {
+            text += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+            text += '"' + std::string(worldjson::k_shapeKeys[i]) + '"';
+        }
+        return text + "), fixture skipped";
+    }();
+    return s_text;
+}
 
 /// The filter member `key` as an int from `low` to `high`; what lies beyond is said and
 /// dropped, as Box2D's 16-bit fields do.
@@ -231,13 +259,15 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename V
         return nullptr;
     }
     b2FixtureDef def;
-    def.restitution = fixture.Float("restitution");
-    def.friction = fixture.Float("friction");
-    const float density = fixture.Float("density");
-    def.isSensor = fixture.Bool("sensor");
-    def.filter.categoryBits = uint16(FilterBits(fixture, "filter-categoryBits", 0x0001, 0, 0xFFFF));
-    def.filter.maskBits = uint16(FilterBits(fixture, "filter-maskBits", 0xFFFF, 0, 0xFFFF));
-    def.filter.groupIndex = int16(FilterBits(fixture, "filter-groupIndex", 0, -0x8000, 0x7FFF));
+    def.restitution = fixture.Float(key::k_restitution);
+    def.friction = fixture.Float(key::k_friction);
+    const float density = fixture.Float(key::k_density);
+    def.isSensor = fixture.Bool(key::k_sensor);
+    def.filter.categoryBits = uint16(
+        FilterBits(fixture, key::k_filterCategoryBits, defaults::k_filterCategoryBits, 0, 0xFFFF));
+    def.filter.maskBits =
+        uint16(FilterBits(fixture, key::k_filterMaskBits, defaults::k_filterMaskBits, 0, 0xFFFF));
+    def.filter.groupIndex = int16(FilterBits(fixture, key::k_filterGroupIndex, 0, -0x8000, 0x7FFF));
 
     const auto& readers = k_shapeReaders<View>;
     const auto* reader = std::find_if(std::begin(readers), std::end(readers),
@@ -245,16 +275,14 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename V
                                       { return fixture.Object(candidate.key) != nullptr; });
     if (reader == std::end(readers))
     {
-        fixture.Report(WorldJsonMessage::e_dropped,
-                       "no shape (\"circle\", \"edge\", \"loop\", \"chain\" or \"polygon\"), "
-                       "fixture skipped");
+        fixture.Report(WorldJsonMessage::e_dropped, NoShapeText());
         return nullptr;
     }
     Shapes shapes;
     shapes.keepPolygonStart = serializer.m_keepOrder;
-    std::string problem = Broken({UpTo("friction", def.friction, k_maxFactor),
-                                  UpTo("restitution", def.restitution, k_maxFactor),
-                                  UpTo("density", density, k_maxMass)});
+    std::string problem = Broken({UpTo(key::k_friction, def.friction, k_maxFactor),
+                                  UpTo(key::k_restitution, def.restitution, k_maxFactor),
+                                  UpTo(key::k_density, density, k_maxMass)});
     const Entry<View> shape = fixture.Member(reader->key);
     if (problem.empty())
     {
@@ -271,7 +299,7 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename V
     // that the reader applies afterwards replaces that mass anyway.
     b2Fixture* created = body->CreateFixture(&def);
     created->SetDensity(density);
-    NameCreated(serializer.m_fixtureNames, created, fixture.String("name"));
+    NameCreated(serializer.m_fixtureNames, created, fixture.String(key::k_name));
     // The keys before it were looked for: none of them holds an object.
     for (const auto* other = reader + 1; other != std::end(readers); ++other)
     {
@@ -293,9 +321,9 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
         return std::string();
     }
     std::string problem =
-        Broken({AtLeast(UpTo("massData-mass", massData.mass, k_maxMass), k_minMass),
-                Coordinates("massData-center", massData.center),
-                UpTo("massData-I", massData.I, k_maxInertia)});
+        Broken({AtLeast(UpTo(key::k_massDataMass, massData.mass, k_maxMass), k_minMass),
+                Coordinates(key::k_massDataCenter, massData.center),
+                UpTo(key::k_massDataI, massData.I, k_maxInertia)});
     if (problem.empty() && massData.I > 0.0f && !def.fixedRotation)
     {
         const float mass = massData.mass > 0.0f ? massData.mass : 1.0f;
@@ -307,7 +335,7 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
         else if (aboutCenter < k_minInertia)
         {
             problem = "\"massData-I\" leaves a rotational inertia about the centre of mass of " +
-                      NumberText(aboutCenter) + ", below " + NumberText(k_minInertia);
+                      LimitNumberText(aboutCenter) + ", below " + LimitNumberText(k_minInertia);
         }
     }
     return problem;
@@ -351,26 +379,11 @@ struct SleepingVelocity
 /// The float t with t + shift == wanted nearest to wanted - shift, or NaN when none is near.
 float BeforeAdding(float wanted, float shift)
 {
-    const float start = wanted - shift;
-    for (int distance = 0; distance <= 4; ++distance)
-    {
-        float below = start;
-        float above = start;
-        for (int step = 0; step < distance; ++step)
-        {
-            below = std::nextafter(below, -INFINITY);
-            above = std::nextafter(above, INFINITY);
-        }
-        if (below + shift == wanted)
-        {
-            return below;
-        }
-        if (above + shift == wanted)
-        {
-            return above;
-        }
-    }
-    return NAN;
+    float found = NAN;
+    worldjson::NearestAcceptedFloat(
+        wanted - shift, 4, worldjson::NudgeOrder::e_downFirst,
+        [wanted, shift](float t) { return t + shift == wanted; }, &found);
+    return found;
 }
 
 /// The way for a dynamic body of `def` made asleep to end with def.linearVelocity once its centre
@@ -433,6 +446,10 @@ template <typename View>
 void ReportUnread(const Entry<View>& owner, const char* key, typename View::Value array,
                   Json::ArrayIndex end)
 {
+    if (end >= View::Size(array))
+    {
+        return; // the usual case: read to its end
+    }
     Json::ArrayIndex unread = 0;
     View::Elements(array,
                    [&](Json::ArrayIndex i, typename View::Value element)
@@ -440,7 +457,7 @@ void ReportUnread(const Entry<View>& owner, const char* key, typename View::Valu
                        unread += i > end && !View::IsNull(element) ? 1 : 0;
                        return true;
                    });
-    if (end < View::Size(array) && unread > 0)
+    if (unread > 0)
     {
         owner.Report(
             WorldJsonMessage::e_dropped,
@@ -487,7 +504,7 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, typename View:
         body.Report(WorldJsonMessage::e_skipped, "not an object, body skipped");
         return nullptr;
     }
-    const int type = body.Int("type", 0);
+    const int type = body.Int(key::k_type, defaults::k_bodyType);
     if (type < b2_staticBody || type > b2_dynamicBody)
     {
         body.Report(WorldJsonMessage::e_skipped,
@@ -496,31 +513,31 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, typename View:
     }
     b2BodyDef def;
     def.type = b2BodyType(type);
-    def.position = body.Vector("position");
-    def.angle = body.Float("angle");
-    def.linearVelocity = body.Vector("linearVelocity");
-    def.angularVelocity = body.Float("angularVelocity");
-    def.linearDamping = body.Float("linearDamping");
-    def.angularDamping = body.Float("angularDamping");
-    def.gravityScale = body.Float("gravityScale", 1.0f);
-    def.allowSleep = body.Bool("allowSleep", true);
-    def.awake = body.Bool("awake", false);
-    def.fixedRotation = body.Bool("fixedRotation", false);
-    def.bullet = body.Bool("bullet", false);
-    compat::SetActive(def, body.Bool("active", true));
+    def.position = body.Vector(key::k_position);
+    def.angle = body.Float(key::k_angle);
+    def.linearVelocity = body.Vector(key::k_linearVelocity);
+    def.angularVelocity = body.Float(key::k_angularVelocity);
+    def.linearDamping = body.Float(key::k_linearDamping);
+    def.angularDamping = body.Float(key::k_angularDamping);
+    def.gravityScale = body.Float(key::k_gravityScale, defaults::k_gravityScale);
+    def.allowSleep = body.Bool(key::k_allowSleep, defaults::k_bodyAllowSleep);
+    def.awake = body.Bool(key::k_awake, false);
+    def.fixedRotation = body.Bool(key::k_fixedRotation, false);
+    def.bullet = body.Bool(key::k_bullet, false);
+    compat::SetActive(def, body.Bool(key::k_active, defaults::k_active));
 
     b2MassData massData;
-    massData.mass = body.Float("massData-mass");
-    massData.center = body.Vector("massData-center");
-    massData.I = body.Float("massData-I");
+    massData.mass = body.Float(key::k_massDataMass);
+    massData.center = body.Vector(key::k_massDataCenter);
+    massData.I = body.Float(key::k_massDataI);
 
-    std::string problem =
-        Broken({Coordinates("position", def.position), Within("angle", def.angle, k_maxAngle),
-                Within("linearVelocity", def.linearVelocity, k_maxSpeed),
-                Within("angularVelocity", def.angularVelocity, k_maxSpeed),
-                UpTo("linearDamping", def.linearDamping, k_maxRate),
-                UpTo("angularDamping", def.angularDamping, k_maxRate),
-                Within("gravityScale", def.gravityScale, k_maxFactor)});
+    std::string problem = Broken({Coordinates(key::k_position, def.position),
+                                  Within(key::k_angle, def.angle, k_maxAngle),
+                                  Within(key::k_linearVelocity, def.linearVelocity, k_maxSpeed),
+                                  Within(key::k_angularVelocity, def.angularVelocity, k_maxSpeed),
+                                  UpTo(key::k_linearDamping, def.linearDamping, k_maxRate),
+                                  UpTo(key::k_angularDamping, def.angularDamping, k_maxRate),
+                                  Within(key::k_gravityScale, def.gravityScale, k_maxFactor)});
     if (problem.empty())
     {
         problem = MassDataProblem(def, massData);
@@ -540,8 +557,8 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, typename View:
     }
     b2Body* created = world->CreateBody(&def);
     def.linearVelocity = velocity;
-    NameCreated(serializer.m_bodyNames, created, body.String("name"));
-    const typename View::Value* fixtures = body.Array("fixture");
+    NameCreated(serializer.m_bodyNames, created, body.String(key::k_name));
+    const typename View::Value* fixtures = body.Array(key::k_fixture);
     body.ReportUnused();
     if (fixtures != nullptr)
     {
@@ -550,7 +567,7 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, typename View:
         const Json::ArrayIndex end = ForEachElement<View>(
             *fixtures, [&](typename View::Value fixture, Json::ArrayIndex i)
             { ReadFixture<View>(serializer, created, fixture, Place(place, prefix, i)); });
-        ReportUnread(body, "fixture", *fixtures, end);
+        ReportUnread(body, key::k_fixture, *fixtures, end);
     }
     WarnOfMassData(body, created, massData);
     if (def.type != b2_dynamicBody)
@@ -559,15 +576,15 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, typename View:
         const auto notDynamic = [] { return "the body is not dynamic"; };
         if (massData.mass != 0.0f)
         {
-            body.Unused("massData-mass", notDynamic);
+            body.Unused(key::k_massDataMass, notDynamic);
         }
         if (!(massData.center.x == 0.0f && massData.center.y == 0.0f))
         {
-            body.Unused("massData-center", notDynamic);
+            body.Unused(key::k_massDataCenter, notDynamic);
         }
         if (massData.I != 0.0f)
         {
-            body.Unused("massData-I", notDynamic);
+            body.Unused(key::k_massDataI, notDynamic);
         }
     }
     if (asleep.throughMiddle)
@@ -608,8 +625,8 @@ template <typename View> struct JointContext
     }
     template <typename Def> void Anchors(Def& def) const
     {
-        def.localAnchorA = joint.Vector("anchorA");
-        def.localAnchorB = joint.Vector("anchorB");
+        def.localAnchorA = joint.Vector(key::k_anchorA);
+        def.localAnchorB = joint.Vector(key::k_anchorB);
     }
     /// The spring of the members `frequencyKey` (Hz) and `dampingRatioKey`.
     compat::Spring Spring(const char* frequencyKey, const char* dampingRatioKey) const
@@ -672,65 +689,63 @@ Limit SpringDampingRatio(const char* key, const compat::Spring& spring)
 /// The limits of the local anchors that JointContext::Anchors read.
 template <typename Def> Limit AnchorA(const Def& def)
 {
-    return Coordinates("anchorA", def.localAnchorA);
+    return Coordinates(key::k_anchorA, def.localAnchorA);
 }
 template <typename Def> Limit AnchorB(const Def& def)
 {
-    return Coordinates("anchorB", def.localAnchorB);
+    return Coordinates(key::k_anchorB, def.localAnchorB);
 }
 
-template <typename View>
-b2Joint* ReadRevolute(const JointContext<View>& c)
+template <typename View> b2Joint* ReadRevolute(const JointContext<View>& c)
 {
     b2RevoluteJointDef def;
     c.Fill(def);
     c.Anchors(def);
-    def.referenceAngle = c.joint.Float("refAngle");
-    def.enableLimit = c.joint.Bool("enableLimit");
-    def.lowerAngle = c.joint.Float("lowerLimit");
-    def.upperAngle = c.joint.Float("upperLimit");
-    def.enableMotor = c.joint.Bool("enableMotor");
-    def.motorSpeed = c.joint.Float("motorSpeed");
-    def.maxMotorTorque = c.joint.Float("maxMotorTorque");
-    c.joint.Ignore("jointSpeed"); // what the joint did when it was written
-    return c.Create(def,
-                    {AnchorA(def), AnchorB(def), Within("refAngle", def.referenceAngle, k_maxAngle),
-                     Within("lowerLimit", def.lowerAngle, k_maxAngle),
-                     Within("upperLimit", def.upperAngle, k_maxAngle),
-                     Within("motorSpeed", def.motorSpeed, k_maxSpeed),
-                     UpTo("maxMotorTorque", def.maxMotorTorque, k_maxForce)});
+    def.referenceAngle = c.joint.Float(key::k_refAngle);
+    def.enableLimit = c.joint.Bool(key::k_enableLimit);
+    def.lowerAngle = c.joint.Float(key::k_lowerLimit);
+    def.upperAngle = c.joint.Float(key::k_upperLimit);
+    def.enableMotor = c.joint.Bool(key::k_enableMotor);
+    def.motorSpeed = c.joint.Float(key::k_motorSpeed);
+    def.maxMotorTorque = c.joint.Float(key::k_maxMotorTorque);
+    c.joint.Ignore(key::k_jointSpeed); // what the joint did when it was written
+    return c.Create(def, {AnchorA(def), AnchorB(def),
+                          Within(key::k_refAngle, def.referenceAngle, k_maxAngle),
+                          Within(key::k_lowerLimit, def.lowerAngle, k_maxAngle),
+                          Within(key::k_upperLimit, def.upperAngle, k_maxAngle),
+                          Within(key::k_motorSpeed, def.motorSpeed, k_maxSpeed),
+                          UpTo(key::k_maxMotorTorque, def.maxMotorTorque, k_maxForce)});
 }
 
-template <typename View>
-b2Joint* ReadPrismatic(const JointContext<View>& c)
+template <typename View> b2Joint* ReadPrismatic(const JointContext<View>& c)
 {
     b2PrismaticJointDef def;
     c.Fill(def);
     c.Anchors(def);
-    const bool axisA = c.joint.Find("localAxisA") != nullptr;
-    def.localAxisA = axisA ? c.joint.Vector("localAxisA") : c.joint.Vector("localAxis1");
+    const bool axisA = c.joint.Find(key::k_localAxisA) != nullptr;
+    def.localAxisA = axisA ? c.joint.Vector(key::k_localAxisA) : c.joint.Vector(key::k_localAxis1);
     if (axisA)
     {
-        c.joint.Unused("localAxis1", [] { return "\"localAxisA\" is given"; });
+        c.joint.Unused(key::k_localAxis1, [] { return "\"localAxisA\" is given"; });
     }
-    def.referenceAngle = c.joint.Float("refAngle");
-    def.enableLimit = c.joint.Bool("enableLimit");
-    def.lowerTranslation = c.joint.Float("lowerLimit");
-    def.upperTranslation = c.joint.Float("upperLimit");
-    def.enableMotor = c.joint.Bool("enableMotor");
-    def.motorSpeed = c.joint.Float("motorSpeed");
-    def.maxMotorForce = c.joint.Float("maxMotorForce");
+    def.referenceAngle = c.joint.Float(key::k_refAngle);
+    def.enableLimit = c.joint.Bool(key::k_enableLimit);
+    def.lowerTranslation = c.joint.Float(key::k_lowerLimit);
+    def.upperTranslation = c.joint.Float(key::k_upperLimit);
+    def.enableMotor = c.joint.Bool(key::k_enableMotor);
+    def.motorSpeed = c.joint.Float(key::k_motorSpeed);
+    def.maxMotorForce = c.joint.Float(key::k_maxMotorForce);
     if (!(def.lowerTranslation <= def.upperTranslation))
     {
         return c.Skip("\"lowerLimit\" is not at most \"upperLimit\"");
     }
     b2Joint* joint =
-        c.Create(def, {AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
-                       Within("refAngle", def.referenceAngle, k_maxAngle),
-                       Within("lowerLimit", def.lowerTranslation, k_maxLength),
-                       Within("upperLimit", def.upperTranslation, k_maxLength),
-                       Within("motorSpeed", def.motorSpeed, k_maxSpeed),
-                       UpTo("maxMotorForce", def.maxMotorForce, k_maxForce)});
+        c.Create(def, {AnchorA(def), AnchorB(def), Coordinates(key::k_localAxisA, def.localAxisA),
+                       Within(key::k_refAngle, def.referenceAngle, k_maxAngle),
+                       Within(key::k_lowerLimit, def.lowerTranslation, k_maxLength),
+                       Within(key::k_upperLimit, def.upperTranslation, k_maxLength),
+                       Within(key::k_motorSpeed, def.motorSpeed, k_maxSpeed),
+                       UpTo(key::k_maxMotorForce, def.maxMotorForce, k_maxForce)});
     if (joint != nullptr)
     {
         // The joint keeps its axis normalised; the writer writes the one read here again.
@@ -740,47 +755,46 @@ b2Joint* ReadPrismatic(const JointContext<View>& c)
     return joint;
 }
 
-template <typename View>
-b2Joint* ReadDistance(const JointContext<View>& c)
+template <typename View> b2Joint* ReadDistance(const JointContext<View>& c)
 {
     b2DistanceJointDef def;
     c.Fill(def);
     c.Anchors(def);
     // The spring first: its members are reported before "length", whatever the argument order.
-    const compat::Spring spring = c.Spring("frequency", "dampingRatio");
-    const float length = c.joint.Float("length");
-    const std::string problem =
-        Broken({AnchorA(def), AnchorB(def), Length("length", length),
-                SpringFrequency("frequency", spring), SpringDampingRatio("dampingRatio", spring)});
+    const compat::Spring spring = c.Spring(key::k_frequency, key::k_dampingRatio);
+    const float length = c.joint.Float(key::k_length);
+    const std::string problem = Broken({AnchorA(def), AnchorB(def), Length(key::k_length, length),
+                                        SpringFrequency(key::k_frequency, spring),
+                                        SpringDampingRatio(key::k_dampingRatio, spring)});
     if (!problem.empty())
     {
         return c.Skip(problem);
     }
     compat::SetDistance(def, length, spring);
-    c.SpringUnlessStiff(spring, def.stiffness, "frequency", "dampingRatio");
+    c.SpringUnlessStiff(spring, def.stiffness, key::k_frequency, key::k_dampingRatio);
     return c.world->CreateJoint(&def);
 }
 
-template <typename View>
-b2Joint* ReadPulley(const JointContext<View>& c)
+template <typename View> b2Joint* ReadPulley(const JointContext<View>& c)
 {
     b2PulleyJointDef def;
     c.Fill(def);
-    def.groundAnchorA = c.joint.Vector("groundAnchorA");
-    def.groundAnchorB = c.joint.Vector("groundAnchorB");
+    def.groundAnchorA = c.joint.Vector(key::k_groundAnchorA);
+    def.groundAnchorB = c.joint.Vector(key::k_groundAnchorB);
     c.Anchors(def);
-    def.lengthA = c.joint.Float("lengthA");
-    def.lengthB = c.joint.Float("lengthB");
-    def.ratio = c.joint.Float("ratio");
+    def.lengthA = c.joint.Float(key::k_lengthA);
+    def.lengthB = c.joint.Float(key::k_lengthB);
+    def.ratio = c.joint.Float(key::k_ratio);
     if (def.ratio == 0.0f)
     {
         return c.Skip("\"ratio\" is 0");
     }
-    b2Joint* joint = c.Create(def, {Coordinates("groundAnchorA", def.groundAnchorA),
-                                    Coordinates("groundAnchorB", def.groundAnchorB), AnchorA(def),
-                                    AnchorB(def), UpTo("lengthA", def.lengthA, k_maxPulleyLength),
-                                    UpTo("lengthB", def.lengthB, k_maxPulleyLength),
-                                    AtLeast(Within("ratio", def.ratio, k_maxFactor), k_minRatio)});
+    b2Joint* joint =
+        c.Create(def, {Coordinates(key::k_groundAnchorA, def.groundAnchorA),
+                       Coordinates(key::k_groundAnchorB, def.groundAnchorB), AnchorA(def),
+                       AnchorB(def), UpTo(key::k_lengthA, def.lengthA, k_maxPulleyLength),
+                       UpTo(key::k_lengthB, def.lengthB, k_maxPulleyLength),
+                       AtLeast(Within(key::k_ratio, def.ratio, k_maxFactor), k_minRatio)});
     // The pulley keeps world anchors only: the writer writes the local ones read here again,
     // or where it has forgotten them, ones it recovers, which must lie within the limits too.
     if (joint != nullptr)
@@ -789,39 +803,40 @@ b2Joint* ReadPulley(const JointContext<View>& c)
         RememberAnchor(def.bodyB, AnchorKind::e_local, joint->GetAnchorB(), def.localAnchorB);
     }
     return joint != nullptr
-               ? KeepIf(c, joint,
-                        {Coordinates("anchorA", StableLocalPoint(def.bodyA, joint->GetAnchorA())),
-                         Coordinates("anchorB", StableLocalPoint(def.bodyB, joint->GetAnchorB()))})
+               ? KeepIf(
+                     c, joint,
+                     {Coordinates(key::k_anchorA, StableLocalPoint(def.bodyA, joint->GetAnchorA())),
+                      Coordinates(key::k_anchorB,
+                                  StableLocalPoint(def.bodyB, joint->GetAnchorB()))})
                : nullptr;
 }
 
-template <typename View>
-b2Joint* ReadMouse(const JointContext<View>& c)
+template <typename View> b2Joint* ReadMouse(const JointContext<View>& c)
 {
     b2MouseJointDef def;
     c.Fill(def);
     // The definition's target is where the joint takes hold of body B.
-    def.target = c.joint.Vector("anchorB");
-    def.maxForce = c.joint.Float("maxForce");
-    const compat::Spring spring = c.Spring("frequency", "dampingRatio");
-    const b2Vec2 target = c.joint.Vector("target");
-    const std::string problem =
-        Broken({Coordinates("anchorB", def.target), Coordinates("target", target),
-                UpTo("maxForce", def.maxForce, k_maxForce), SpringFrequency("frequency", spring),
-                SpringDampingRatio("dampingRatio", spring)});
+    def.target = c.joint.Vector(key::k_anchorB);
+    def.maxForce = c.joint.Float(key::k_maxForce);
+    const compat::Spring spring = c.Spring(key::k_frequency, key::k_dampingRatio);
+    const b2Vec2 target = c.joint.Vector(key::k_target);
+    const std::string problem = Broken(
+        {Coordinates(key::k_anchorB, def.target), Coordinates(key::k_target, target),
+         UpTo(key::k_maxForce, def.maxForce, k_maxForce), SpringFrequency(key::k_frequency, spring),
+         SpringDampingRatio(key::k_dampingRatio, spring)});
     if (!problem.empty())
     {
         return c.Skip(problem);
     }
     compat::SetMouseSpring(def, spring);
-    c.SpringUnlessStiff(spring, def.stiffness, "frequency", "dampingRatio");
+    c.SpringUnlessStiff(spring, def.stiffness, key::k_frequency, key::k_dampingRatio);
     b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
     joint->SetTarget(target);
     // Its anchor is kept in body B's coordinates: the writer writes the world point read here
     // again, or one it recovers, which must lie within the limits too.
     RememberAnchor(def.bodyB, AnchorKind::e_world, joint->GetAnchorB(), def.target);
     return KeepIf(c, joint,
-                  {Coordinates("anchorB", StableWorldPoint(def.bodyB, joint->GetAnchorB()))});
+                  {Coordinates(key::k_anchorB, StableWorldPoint(def.bodyB, joint->GetAnchorB()))});
 }
 
 /// The revolute or prismatic joint that the gear member `key` names, or null with `problem`.
@@ -855,18 +870,17 @@ b2Joint* GearPart(const JointContext<View>& c, const char* key, std::string& pro
     return nullptr;
 }
 
-template <typename View>
-b2Joint* ReadGear(const JointContext<View>& c)
+template <typename View> b2Joint* ReadGear(const JointContext<View>& c)
 {
     b2GearJointDef def;
     c.Fill(def);
     std::string problem;
-    def.joint1 = GearPart(c, "joint1", problem);
+    def.joint1 = GearPart(c, key::k_joint1, problem);
     if (def.joint1 != nullptr)
     {
-        def.joint2 = GearPart(c, "joint2", problem);
+        def.joint2 = GearPart(c, key::k_joint2, problem);
     }
-    def.ratio = c.joint.Float("ratio");
+    def.ratio = c.joint.Float(key::k_ratio);
     if (def.joint2 == nullptr)
     {
         return c.Skip(problem);
@@ -880,7 +894,8 @@ b2Joint* ReadGear(const JointContext<View>& c)
         const b2Body* given;
         const b2Body* used;
         const char* part;
-    } bodies[] = {{"bodyA", c.bodyA, def.bodyA, "joint1"}, {"bodyB", c.bodyB, def.bodyB, "joint2"}};
+    } bodies[] = {{key::k_bodyA, c.bodyA, def.bodyA, key::k_joint1},
+                  {key::k_bodyB, c.bodyB, def.bodyB, key::k_joint2}};
     for (const auto& body : bodies)
     {
         if (body.given != body.used)
@@ -896,26 +911,25 @@ b2Joint* ReadGear(const JointContext<View>& c)
     {
         return c.Skip("\"joint1\" and \"joint2\" move the same body");
     }
-    return c.Create(def, {AtLeast(Within("ratio", def.ratio, k_maxFactor), k_minRatio)});
+    return c.Create(def, {AtLeast(Within(key::k_ratio, def.ratio, k_maxFactor), k_minRatio)});
 }
 
-template <typename View>
-b2Joint* ReadWheel(const JointContext<View>& c)
+template <typename View> b2Joint* ReadWheel(const JointContext<View>& c)
 {
     b2WheelJointDef def;
     c.Fill(def);
     c.Anchors(def);
-    def.localAxisA = c.joint.Vector("localAxisA");
-    def.enableMotor = c.joint.Bool("enableMotor");
-    def.motorSpeed = c.joint.Float("motorSpeed");
-    def.maxMotorTorque = c.joint.Float("maxMotorTorque");
-    const compat::Spring spring = c.Spring("springFrequency", "springDampingRatio");
+    def.localAxisA = c.joint.Vector(key::k_localAxisA);
+    def.enableMotor = c.joint.Bool(key::k_enableMotor);
+    def.motorSpeed = c.joint.Float(key::k_motorSpeed);
+    def.maxMotorTorque = c.joint.Float(key::k_maxMotorTorque);
+    const compat::Spring spring = c.Spring(key::k_springFrequency, key::k_springDampingRatio);
     const std::string problem =
-        Broken({AnchorA(def), AnchorB(def), Coordinates("localAxisA", def.localAxisA),
-                Within("motorSpeed", def.motorSpeed, k_maxSpeed),
-                UpTo("maxMotorTorque", def.maxMotorTorque, k_maxForce),
-                SpringFrequency("springFrequency", spring),
-                SpringDampingRatio("springDampingRatio", spring)});
+        Broken({AnchorA(def), AnchorB(def), Coordinates(key::k_localAxisA, def.localAxisA),
+                Within(key::k_motorSpeed, def.motorSpeed, k_maxSpeed),
+                UpTo(key::k_maxMotorTorque, def.maxMotorTorque, k_maxForce),
+                SpringFrequency(key::k_springFrequency, spring),
+                SpringDampingRatio(key::k_springDampingRatio, spring)});
     if (!problem.empty())
     {
         return c.Skip(problem);
@@ -926,47 +940,46 @@ b2Joint* ReadWheel(const JointContext<View>& c)
     const float length = def.localAxisA.Length();
     if (length > 0.0f && std::fabs(length - 1.0f) > k_axisTolerance)
     {
-        c.joint.Report(WorldJsonMessage::e_note, "\"localAxisA\" of length " + NumberText(length) +
+        c.joint.Report(WorldJsonMessage::e_note, "\"localAxisA\" of length " +
+                                                     LimitNumberText(length) +
                                                      " normalised to length 1");
         def.localAxisA *= 1.0f / length;
     }
     compat::SetWheelSpring(def, spring);
-    c.SpringUnlessStiff(spring, def.stiffness, "springFrequency", "springDampingRatio");
+    c.SpringUnlessStiff(spring, def.stiffness, key::k_springFrequency, key::k_springDampingRatio);
     return c.world->CreateJoint(&def);
 }
 
-template <typename View>
-b2Joint* ReadWeld(const JointContext<View>& c)
+template <typename View> b2Joint* ReadWeld(const JointContext<View>& c)
 {
     b2WeldJointDef def;
     c.Fill(def);
     c.Anchors(def);
-    c.joint.Ignore("refAngle"); // the format's weld joint is made without its reference angle
+    c.joint.Ignore(key::k_refAngle); // the format's weld joint is made without its reference angle
     def.referenceAngle = 0.0f;
     return c.Create(def, {AnchorA(def), AnchorB(def)});
 }
 
-template <typename View>
-b2Joint* ReadFriction(const JointContext<View>& c)
+template <typename View> b2Joint* ReadFriction(const JointContext<View>& c)
 {
     b2FrictionJointDef def;
     c.Fill(def);
     c.Anchors(def);
-    def.maxForce = c.joint.Float("maxForce");
-    def.maxTorque = c.joint.Float("maxTorque");
-    return c.Create(def, {AnchorA(def), AnchorB(def), UpTo("maxForce", def.maxForce, k_maxForce),
-                          UpTo("maxTorque", def.maxTorque, k_maxForce)});
+    def.maxForce = c.joint.Float(key::k_maxForce);
+    def.maxTorque = c.joint.Float(key::k_maxTorque);
+    return c.Create(def,
+                    {AnchorA(def), AnchorB(def), UpTo(key::k_maxForce, def.maxForce, k_maxForce),
+                     UpTo(key::k_maxTorque, def.maxTorque, k_maxForce)});
 }
 
-template <typename View>
-b2Joint* ReadRope(const JointContext<View>& c)
+template <typename View> b2Joint* ReadRope(const JointContext<View>& c)
 {
     b2DistanceJointDef def;
     c.Fill(def);
     c.Anchors(def);
-    const float maxLength = c.joint.Float("maxLength");
+    const float maxLength = c.joint.Float(key::k_maxLength);
     compat::SetRope(def, maxLength);
-    return c.Create(def, {AnchorA(def), AnchorB(def), Length("maxLength", maxLength)});
+    return c.Create(def, {AnchorA(def), AnchorB(def), Length(key::k_maxLength, maxLength)});
 }
 
 /// 1/m + |r|^2/I of `body`, r from its centre of mass to the local point `anchor` (0 for a body
@@ -1040,23 +1053,23 @@ std::string InverseMassProblem(b2Joint* joint)
         return std::string();
     }
     return "the bodies are too light for the anchors: an inverse mass of " +
-           NumberText(float(std::min(inverseMass, 1e38))) + " 1/kg, above " +
-           NumberText(k_maxInverseMass);
+           LimitNumberText(float(std::min(inverseMass, 1e38))) + " 1/kg, above " +
+           LimitNumberText(k_maxInverseMass);
 }
 
 template <typename View> struct JointReader
 {
-    const char* type;
+    b2JointType type; ///< the kind, named worldjson::JointKindName(type) in a document
     b2Joint* (*read)(const JointContext<View>&);
 };
 
 template <typename View>
 const JointReader<View> k_jointReaders[] = {
-    {"revolute", ReadRevolute<View>}, {"prismatic", ReadPrismatic<View>},
-    {"distance", ReadDistance<View>}, {"pulley", ReadPulley<View>},
-    {"mouse", ReadMouse<View>},       {"gear", ReadGear<View>},
-    {"wheel", ReadWheel<View>},       {"weld", ReadWeld<View>},
-    {"friction", ReadFriction<View>}, {"rope", ReadRope<View>},
+    {e_revoluteJoint, ReadRevolute<View>}, {e_prismaticJoint, ReadPrismatic<View>},
+    {e_distanceJoint, ReadDistance<View>}, {e_pulleyJoint, ReadPulley<View>},
+    {e_mouseJoint, ReadMouse<View>},       {e_gearJoint, ReadGear<View>},
+    {e_wheelJoint, ReadWheel<View>},       {e_weldJoint, ReadWeld<View>},
+    {e_frictionJoint, ReadFriction<View>}, {e_ropeJoint, ReadRope<View>},
 };
 
 template <typename View>
@@ -1069,7 +1082,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename Vie
         joint.Report(WorldJsonMessage::e_skipped, "not an object, joint skipped");
         return nullptr;
     }
-    const char* const keys[] = {"bodyA", "bodyB"};
+    const char* const keys[] = {key::k_bodyA, key::k_bodyB};
     const int indices[] = {joint.Int(keys[0]), joint.Int(keys[1])};
     const std::vector<b2Body*>& bodies = serializer.m_readBodies;
     for (int i = 0; i < 2; ++i)
@@ -1083,14 +1096,15 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename Vie
             return nullptr;
         }
     }
-    const std::string type = joint.String("type");
+    const std::string type = joint.String(key::k_type);
     const auto& readers = k_jointReaders<View>;
-    const auto known = std::find_if(std::begin(readers), std::end(readers),
-                                    [&type](const auto& reader) { return type == reader.type; });
+    const auto known =
+        std::find_if(std::begin(readers), std::end(readers),
+                     [&type](const auto& reader) { return type == JointKindName(reader.type); });
     if (known == std::end(readers))
     {
         joint.Report(WorldJsonMessage::e_dropped,
-                     joint.Find("type") == nullptr
+                     joint.Find(key::k_type) == nullptr
                          ? std::string("no \"type\", joint skipped")
                          : "\"type\" \"" + Printable(type) +
                                "\" is not a joint type of the format, joint skipped");
@@ -1098,14 +1112,18 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename Vie
     }
     for (const auto& reader : readers)
     {
-        if (type != reader.type)
+        if (type != JointKindName(reader.type))
         {
             continue;
         }
         b2Body* bodyA = bodies[size_t(indices[0])];
         b2Body* bodyB = bodies[size_t(indices[1])];
-        const JointContext<View> context = {
-            joint, world, bodyA, bodyB, joint.Bool("collideConnected"), serializer.m_readJoints};
+        const JointContext<View> context = {joint,
+                                            world,
+                                            bodyA,
+                                            bodyB,
+                                            joint.Bool(key::k_collideConnected),
+                                            serializer.m_readJoints};
         for (const int index : indices)
         {
             if (bodies[size_t(index)] == nullptr)
@@ -1127,7 +1145,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename Vie
         }
         if (created != nullptr)
         {
-            NameCreated(serializer.m_jointNames, created, joint.String("name"));
+            NameCreated(serializer.m_jointNames, created, joint.String(key::k_name));
             joint.ReportUnused();
         }
         return created;
@@ -1143,27 +1161,30 @@ template <typename View> bool IsGearEntry(typename View::Value value)
         return false;
     }
     bool gear = false;
-    View::Members(value,
-                  [&gear](const char* name, size_t length, typename View::Value member)
-                  {
-                      if (length == 4 && std::memcmp(name, "type", 4) == 0)
-                      {
-                          const char* begin = nullptr;
-                          const char* end = nullptr;
-                          gear = View::GetString(member, &begin, &end) && end - begin == 4 &&
-                                 std::memcmp(begin, "gear", 4) == 0;
-                      }
-                  });
+    View::Members(
+        value,
+        [&gear](const char* name, size_t length, typename View::Value member)
+        {
+            if (length == sizeof key::k_type - 1 && std::memcmp(name, key::k_type, length) == 0)
+            {
+                const char* gearName = JointKindName(e_gearJoint);
+                const size_t gearLength = std::strlen(gearName);
+                const char* begin = nullptr;
+                const char* end = nullptr;
+                gear = View::GetString(member, &begin, &end) && size_t(end - begin) == gearLength &&
+                       std::memcmp(begin, gearName, gearLength) == 0;
+            }
+        });
     return gear;
 }
 
 /// The trap of world flags left out: they read as off, where a new Box2D world has sleeping,
 /// automatic clearing of forces, warm starting and continuous physics on.
-template <typename View>
-void WarnOfMissingFlags(const Entry<View>& document)
+template <typename View> void WarnOfMissingFlags(const Entry<View>& document)
 {
     std::vector<const char*> missing;
-    for (const char* key : {"allowSleep", "autoClearForces", "warmStarting", "continuousPhysics"})
+    for (const char* key :
+         {key::k_allowSleep, key::k_autoClearForces, key::k_warmStarting, key::k_continuousPhysics})
     {
         if (document.Find(key) == nullptr)
         {
@@ -1202,8 +1223,8 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
                         "the document is not a JSON object, read as an empty one");
     }
     // Held until every body and joint is in, so that nothing leaks if anything throws.
-    b2Vec2 gravity = document.Vector("gravity");
-    const std::string gravityProblem = Broken({Within("gravity", gravity, k_maxGravity)});
+    b2Vec2 gravity = document.Vector(key::k_gravity);
+    const std::string gravityProblem = Broken({Within(key::k_gravity, gravity, k_maxGravity)});
     if (!gravityProblem.empty())
     {
         document.Report(WorldJsonMessage::e_skipped, gravityProblem + ", read as 0");
@@ -1218,15 +1239,15 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
         const char* key;
         void (b2World::*set)(bool);
     } flags[] = {
-        {"allowSleep", &b2World::SetAllowSleeping},
-        {"autoClearForces", &b2World::SetAutoClearForces},
-        {"warmStarting", &b2World::SetWarmStarting},
-        {"continuousPhysics", &b2World::SetContinuousPhysics},
-        {"subStepping", &b2World::SetSubStepping},
+        {key::k_allowSleep, &b2World::SetAllowSleeping},
+        {key::k_autoClearForces, &b2World::SetAutoClearForces},
+        {key::k_warmStarting, &b2World::SetWarmStarting},
+        {key::k_continuousPhysics, &b2World::SetContinuousPhysics},
+        {key::k_subStepping, &b2World::SetSubStepping},
     };
     for (const auto& flag : flags)
     {
-        (world.get()->*flag.set)(document.Bool(flag.key));
+        (world.get()->*flag.set)(document.Bool(flag.key, defaults::k_worldFlag));
     }
 
     const struct
@@ -1255,11 +1276,11 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
     WarnOfMissingFlags(document);
     // Asked for here (said below where they are not arrays), so that members that are not part
     // of the format are said before the bodies.
-    document.Lookup("body");
-    document.Lookup("joint");
+    document.Lookup(key::k_body);
+    document.Lookup(key::k_joint);
     document.ReportUnused();
 
-    if (const typename View::Value* bodies = document.Array("body"))
+    if (const typename View::Value* bodies = document.Array(key::k_body))
     {
         std::string place = "body ";
         const Json::ArrayIndex end = ForEachElement<View>(
@@ -1271,10 +1292,10 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
                 View::Done(body);
             },
             true);
-        ReportUnread(document, "body", *bodies, end);
+        ReportUnread(document, key::k_body, *bodies, end);
     }
     // Gear joints last: they refer to joints by their position in creation order.
-    if (const typename View::Value* joints = document.Array("joint"))
+    if (const typename View::Value* joints = document.Array(key::k_joint))
     {
         std::string place = "joint ";
         Json::ArrayIndex end = 0;
@@ -1297,7 +1318,7 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
                     }
                 });
         }
-        ReportUnread(document, "joint", *joints, end);
+        ReportUnread(document, key::k_joint, *joints, end);
     }
     return world.release();
 }
@@ -1378,11 +1399,11 @@ b2Body* WorldJsonSerializer::ValueToBody(b2World* world, const Json::Value& valu
 
 b2Fixture* WorldJsonSerializer::ValueToFixture(b2Body* body, const Json::Value& value)
 {
-    return ReadFixture<TreeView>(*this, body, &value, "fixture");
+    return ReadFixture<TreeView>(*this, body, &value, key::k_fixture);
 }
 
 b2Joint* WorldJsonSerializer::ValueToJoint(b2World* world, const Json::Value& value)
 {
-    return ReadJoint<TreeView>(*this, world, &value, "joint " + std::to_string(m_readJoints.size()));
+    return ReadJoint<TreeView>(*this, world, &value,
+                               "joint " + std::to_string(m_readJoints.size()));
 }
-

@@ -47,6 +47,18 @@ size_t TextAfterDocument(std::string_view text, const Json::Value& value)
     return std::string::npos;
 }
 
+/// Whether [begin, end) holds an odd number of quotes: a loop the compiler makes one of wide
+/// byte-wise comparisons and exclusive ors, without counting.
+bool QuoteParity(const char* begin, const char* end)
+{
+    unsigned char parity = 0;
+    for (const char* c = begin; c < end; ++c)
+    {
+        parity ^= static_cast<unsigned char>(*c == '"');
+    }
+    return parity != 0;
+}
+
 bool IsJsonSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -96,8 +108,7 @@ bool BlankComments(char* data, size_t size, BlankedComments& blanked)
         const size_t at = size_t(slash - data);
         if (!escapes)
         {
-            const size_t quotes = size_t(std::count(data + from, data + at, '"'));
-            inString = inString != ((quotes & 1) != 0);
+            inString = inString != QuoteParity(data + from, data + at);
         }
         else
         {
@@ -161,12 +172,14 @@ worldjson::reader::PaddedText::PaddedText(size_t size)
 {
     if (m_room >= k_mappedBytes)
     {
-        void* pages = ::mmap(nullptr, m_room, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* pages =
+            ::mmap(nullptr, m_room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED)
         {
             throw std::bad_alloc();
         }
+        // In pages of 2 MiB where the system gives them: a fraction of the page faults.
+        ::madvise(pages, m_room, MADV_HUGEPAGE);
         m_data = static_cast<char*>(pages); // zeros already
     }
     else

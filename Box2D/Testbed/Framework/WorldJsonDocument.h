@@ -36,10 +36,10 @@ namespace worldjson::reader
 struct Scalar
 {
     Json::ValueType type = Json::nullValue;
-    int64_t i = 0;   ///< intValue
-    uint64_t u = 0;  ///< uintValue
-    double d = 0.0;  ///< realValue
-    bool b = false;  ///< booleanValue
+    int64_t i = 0;  ///< intValue
+    uint64_t u = 0; ///< uintValue
+    double d = 0.0; ///< realValue
+    bool b = false; ///< booleanValue
 };
 
 /// jsoncpp's conversions of a scalar, as Json::Value's asFloat, asDouble, asBool, isNumeric,
@@ -453,7 +453,7 @@ private:
 struct BlankedComments
 {
     std::vector<std::pair<size_t, size_t>> ranges; ///< offset and length of each
-    std::string bytes;                              ///< their bytes, one after the other
+    std::string bytes;                             ///< their bytes, one after the other
 
     void Restore(char* data) const
     {

@@ -264,11 +264,11 @@ std::string WorldJsonSerializer::WorldToString(b2World* world)
     return text;
 }
 
-void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
+bool WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
 {
     if (world == nullptr || fileName == nullptr)
     {
-        return;
+        return false;
     }
     // A regular file (or a new one) is replaced only once its new text is safely on disk, so
     // that a failed save keeps the old file; anything else (a device, a pipe) is written to.
@@ -302,13 +302,13 @@ void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
         Say(WorldJsonMessage::e_failure, std::string("Could not write file ") + fileName +
                                              ": no temporary file could be made beside it (" +
                                              std::strerror(error) + "), the file is unchanged");
-        return;
+        return false;
     }
     if (fd < 0)
     {
         Say(WorldJsonMessage::e_failure,
             std::string("Could not open file ") + fileName + " for writing");
-        return;
+        return false;
     }
     if (exists && replace)
     {
@@ -330,4 +330,5 @@ void WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
     {
         Say(WorldJsonMessage::e_failure, std::string("Could not write file ") + fileName);
     }
+    return ok;
 }

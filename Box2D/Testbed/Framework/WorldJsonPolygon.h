@@ -23,8 +23,8 @@ namespace worldjson::reader
 /// With `keepStart`, a hull that is every point in the order given (counter-clockwise) starts
 /// at the first point given instead of Box2D's rightmost one; its normals and centroid are
 /// made from that order in the same operations.
-std::string BuildPolygon(const std::vector<b2Vec2>& points, b2PolygonShape& polygon, bool keepStart);
-
+std::string BuildPolygon(const std::vector<b2Vec2>& points, b2PolygonShape& polygon,
+                         bool keepStart);
 
 } // namespace worldjson::reader
 

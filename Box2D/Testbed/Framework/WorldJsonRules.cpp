@@ -111,47 +111,22 @@ Limit Coordinates(const char* name, b2Vec2 value)
     return Within(name, value, k_maxLength);
 }
 
-
-std::string NumberText(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(value));
-    return text;
-}
-
 std::string Broken(std::initializer_list<Limit> limits)
 {
     for (const Limit& limit : limits)
     {
         for (int i = 0; i < limit.count; ++i)
         {
-            const float value = limit.values[i];
-            const bool tooSmall = std::fabs(value) < limit.least && value != 0.0f;
-            if (std::isfinite(value) && value >= limit.low && value <= limit.high && !tooSmall)
+            std::string problem = worldjson::LimitProblem(limit.name, limit.values[i], limit.low,
+                                                          limit.high, limit.least);
+            if (!problem.empty())
             {
-                continue; // the usual case: no text to make
+                return problem;
             }
-            const std::string name = '"' + std::string(limit.name) + '"';
-            if (tooSmall)
-            {
-                return name + " " + NumberText(value) + " is below " + NumberText(limit.least) +
-                       (value < 0.0f ? " in size" : "");
-            }
-            if (!std::isfinite(value))
-            {
-                return name + " is not finite";
-            }
-            if (limit.low == 0.0f && value < 0.0f)
-            {
-                return name + " is negative";
-            }
-            return name + " " + NumberText(value) + " is outside " + NumberText(limit.low) +
-                   " to " + NumberText(limit.high);
         }
     }
     return std::string();
 }
-
 
 std::string PointCountText(const char* kind, size_t count, const char* adjective)
 {

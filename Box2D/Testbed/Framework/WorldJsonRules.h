@@ -14,6 +14,8 @@
 #include <box2d/box2d.h>
 
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -89,7 +91,7 @@ template <typename View> bool FloatFrom(typename View::Value value, float* resul
 template <typename View> const char* FloatProblem(typename View::Value value)
 {
     return View::Type(value) == Json::stringValue ? "is not 8 uppercase hexadecimal digits"
-                                                   : "is not a number";
+                                                  : "is not a number";
 }
 
 /// Calls `visit(element, index)` for the elements of `array` from index 0 up to its first
@@ -246,7 +248,7 @@ public:
             return b2Vec2(components[0], components[1]);
         }
         const Entry vector(m_speaker, *member, *m_where, this, key);
-        const b2Vec2 result(vector.Float("x"), vector.Float("y"));
+        const b2Vec2 result(vector.Float(key::k_x), vector.Float(key::k_y));
         vector.ReportUnused();
         return result;
     }
@@ -278,8 +280,7 @@ public:
         if (ScalarRules::IsConvertibleToInt(scalar))
         {
             const int result = ScalarRules::AsInt(scalar);
-            if (ScalarRules::IsNumeric(scalar) &&
-                ScalarRules::AsDouble(scalar) != double(result))
+            if (ScalarRules::IsNumeric(scalar) && ScalarRules::AsDouble(scalar) != double(result))
             {
                 Report(WorldJsonMessage::e_unused,
                        Quoted(key) + " " + RealText(ScalarRules::AsDouble(scalar)) +
@@ -287,8 +288,8 @@ public:
             }
             return result;
         }
-        WrongKind(key, ScalarRules::IsNumeric(scalar) ? "is not a 32-bit integer"
-                                                      : "is not an integer");
+        WrongKind(key,
+                  ScalarRules::IsNumeric(scalar) ? "is not a 32-bit integer" : "is not an integer");
         return defaultValue;
     }
 
@@ -333,8 +334,8 @@ public:
                                Json::ArrayIndex* count) const
     {
         const Entry list = Member(key);
-        const Value* xs = list.Array("x");
-        const Value* ys = list.Array("y");
+        const Value* xs = list.Array(key::k_x);
+        const Value* ys = list.Array(key::k_y);
         list.ReportUnused();
         *count = xs != nullptr ? View::Size(*xs) : 0;
         const Json::ArrayIndex yCount = ys != nullptr ? View::Size(*ys) : 0;
@@ -362,8 +363,8 @@ public:
         points.clear();
         for (Json::ArrayIndex i = 0; i < *count; ++i)
         {
-            points.emplace_back(list.Element(xElements[i].Get(), "x", i),
-                                list.Element(yElements[i].Get(), "y", i));
+            points.emplace_back(list.Element(xElements[i].Get(), key::k_x, i),
+                                list.Element(yElements[i].Get(), key::k_y, i));
         }
         return points;
     }
@@ -376,8 +377,8 @@ public:
             return defaultValue;
         }
         const Entry list = Member(key);
-        return b2Vec2(list.ElementAt(list.Array("x"), "x", index),
-                      list.ElementAt(list.Array("y"), "y", index));
+        return b2Vec2(list.ElementAt(list.Array(key::k_x), key::k_x, index),
+                      list.ElementAt(list.Array(key::k_y), key::k_y, index));
     }
 
     /// Says "<where>: <what>" as one message of the given kind.
@@ -437,6 +438,7 @@ private:
         unsigned char first; ///< the key's first byte (its NUL for the empty key)
         mutable bool used;   ///< a lookup found it
     };
+    static_assert(std::is_trivially_destructible<Slot>::value, "slots are never destroyed");
 
     /// The bit of m_firstBytes for keys starting with `first` (bytes 64 apart share one).
     static uint64_t FirstByteBit(unsigned char first) { return uint64_t(1) << (first & 63u); }
@@ -472,15 +474,16 @@ private:
         if (size > k_slots)
         {
             m_heap.reset(new Slot[size]);
+            m_slots = m_heap.get();
         }
-        Slot* slots = m_heap ? m_heap.get() : m_inline;
+        Slot* slots = m_slots;
         View::Members(object,
                       [&](const char* name, size_t length, Value value)
                       {
                           if (m_count < size)
                           {
                               const unsigned char first = static_cast<unsigned char>(name[0]);
-                              slots[m_count++] = Slot{name, length, value, first, false};
+                              new (&slots[m_count++]) Slot{name, length, value, first, false};
                           }
                       });
         if (!View::k_membersInOrder)
@@ -521,7 +524,7 @@ private:
         m_count = kept;
     }
 
-    const Slot* Slots() const { return m_heap ? m_heap.get() : m_inline; }
+    const Slot* Slots() const { return m_slots; }
 
     /// Reads element i of `array` (null: none) into `axis` of point i, for as many points as
     /// both have, walking the array once; false, saying nothing, when an element is not a
@@ -532,7 +535,8 @@ private:
         {
             return true;
         }
-        const Json::ArrayIndex wanted = std::min(View::Size(*array), Json::ArrayIndex(points.size()));
+        const Json::ArrayIndex wanted =
+            std::min(View::Size(*array), Json::ArrayIndex(points.size()));
         Json::ArrayIndex read = 0;
         bool ok = true;
         View::Elements(*array,
@@ -665,8 +669,11 @@ private:
     bool m_isObject = false;
     uint64_t m_firstBytes = 0; ///< FirstByteBit of every slot's first byte
     size_t m_count = 0;
-    Slot m_inline[k_slots]; ///< the slots of an object of at most k_slots members
+    /// Room for the slots of an object of at most k_slots members, made as they are filled
+    /// (slots are trivially destructible).
+    alignas(Slot) unsigned char m_inline[k_slots * sizeof(Slot)];
     std::unique_ptr<Slot[]> m_heap; ///< the slots of a larger one
+    Slot* m_slots = reinterpret_cast<Slot*>(m_inline);
 };
 
 /// A number (or both components of a vector) that must be finite and lie from `low` to `high`
@@ -705,9 +712,8 @@ Limit UpTo(const char* name, float value, float bound);
 Limit Length(const char* name, float value);
 Limit Coordinates(const char* name, b2Vec2 value);
 
-std::string NumberText(float value);
-
-/// What the first broken limit breaks, for a message ("\"angle\" is not finite"), or empty.
+/// What the first broken limit breaks, for a message ("\"angle\" is not finite"), or empty
+/// (the texts of worldjson::LimitProblem).
 std::string Broken(std::initializer_list<Limit> limits);
 
 std::string PointCountText(const char* kind, size_t count, const char* adjective = "");

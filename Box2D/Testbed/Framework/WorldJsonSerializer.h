@@ -113,8 +113,9 @@ public:
     std::string WorldToString(b2World* world);
     /// Byte for byte Json::StyledStreamWriter("   ")'s text of WorldToValue(world), made
     /// without the tree and written in pieces, so that a save needs little memory beyond the
-    /// world; the file is replaced only once the whole text is on disk.
-    void WorldToFile(b2World* world, const char* fileName);
+    /// world; the file is replaced only once the whole text is on disk. True when it saved
+    /// (false, having said why, when it did not; false for a null world or file name).
+    bool WorldToFile(b2World* world, const char* fileName);
 
     // Writer: world to document tree.
     Json::Value WorldToValue(b2World* world);

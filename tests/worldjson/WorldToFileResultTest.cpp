@@ -1,0 +1,63 @@
+// WorldToFile says whether it saved: true once the file holds the world's text, false (with the
+// message it always said) when it could not open or write the file, or had nothing to save.
+
+#include "WorldJsonSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(WorldToFileResult, TrueOnlyWhenTheFileHoldsTheWorld)
+{
+    const std::string path =
+        ::testing::TempDir() + "world-to-file-" + std::to_string(::getpid()) + ".json";
+    WorldJsonSerializer serializer(false);
+    std::string messages;
+    serializer.SetMessageHandler([&messages](const WorldJsonMessage& message)
+                                 { messages += message.text + "\n"; });
+    b2World world(b2Vec2(0.0f, -10.0f));
+
+    EXPECT_TRUE(serializer.WorldToFile(&world, path.c_str()));
+    EXPECT_EQ(Contents(path).substr(0, 1), "{");
+    EXPECT_EQ(messages, "");
+
+    EXPECT_FALSE(serializer.WorldToFile(&world, (path + ".missing/world.json").c_str()));
+    EXPECT_NE(messages.find("Could not open file"), std::string::npos) << messages;
+
+    // Files may grow to 16 bytes only: the text cannot be written in full.
+    rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = serializer.WorldToFile(&world, path.c_str());
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(messages.find("Could not write file " + path), std::string::npos) << messages;
+
+    EXPECT_FALSE(serializer.WorldToFile(nullptr, path.c_str()));
+    EXPECT_FALSE(serializer.WorldToFile(&world, nullptr));
+    std::remove(path.c_str());
+}
+
+} // namespace
