@@ -330,11 +330,13 @@ std::string MassDataProblem(const b2BodyDef& def, const b2MassData& massData)
         const float aboutCenter = massData.I - mass * b2Dot(massData.center, massData.center);
         if (!(aboutCenter > 0.0f))
         {
-            problem = "\"massData-I\" leaves no rotational inertia about the centre of mass";
+            problem =
+                Quote(key::k_massDataI) + " leaves no rotational inertia about the centre of mass";
         }
         else if (aboutCenter < k_minInertia)
         {
-            problem = "\"massData-I\" leaves a rotational inertia about the centre of mass of " +
+            problem = Quote(key::k_massDataI) +
+                      " leaves a rotational inertia about the centre of mass of " +
                       LimitNumberText(aboutCenter) + ", below " + LimitNumberText(k_minInertia);
         }
     }
@@ -489,8 +491,8 @@ void WarnOfMassData(const Entry<View>& body, const b2Body* created, const b2Mass
         return;
     }
     body.Report(WorldJsonMessage::e_warning,
-                std::string(turns ? "dynamic body without \"massData-mass\" gets mass 1"
-                                  : "dynamic body without mass data gets mass 1 and no rotation") +
+                (turns ? "dynamic body without " + Quote(key::k_massDataMass) + " gets mass 1"
+                       : "dynamic body without mass data gets mass 1 and no rotation") +
                     (dense ? ", whatever its fixtures' densities" : ""));
 }
 
@@ -507,8 +509,9 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, typename View:
     const int type = body.Int(key::k_type, defaults::k_bodyType);
     if (type < b2_staticBody || type > b2_dynamicBody)
     {
-        body.Report(WorldJsonMessage::e_skipped,
-                    "\"type\" " + std::to_string(type) + " is not 0, 1 or 2, body skipped");
+        body.Report(WorldJsonMessage::e_skipped, body.Quoted(key::k_type) + " " +
+                                                     std::to_string(type) +
+                                                     " is not 0, 1 or 2, body skipped");
         return nullptr;
     }
     b2BodyDef def;
@@ -726,7 +729,8 @@ template <typename View> b2Joint* ReadPrismatic(const JointContext<View>& c)
     def.localAxisA = axisA ? c.joint.Vector(key::k_localAxisA) : c.joint.Vector(key::k_localAxis1);
     if (axisA)
     {
-        c.joint.Unused(key::k_localAxis1, [] { return "\"localAxisA\" is given"; });
+        c.joint.Unused(key::k_localAxis1,
+                       [&c] { return c.joint.Quoted(key::k_localAxisA) + " is given"; });
     }
     def.referenceAngle = c.joint.Float(key::k_refAngle);
     def.enableLimit = c.joint.Bool(key::k_enableLimit);
@@ -737,7 +741,8 @@ template <typename View> b2Joint* ReadPrismatic(const JointContext<View>& c)
     def.maxMotorForce = c.joint.Float(key::k_maxMotorForce);
     if (!(def.lowerTranslation <= def.upperTranslation))
     {
-        return c.Skip("\"lowerLimit\" is not at most \"upperLimit\"");
+        return c.Skip(c.joint.Quoted(key::k_lowerLimit) + " is not at most " +
+                      c.joint.Quoted(key::k_upperLimit));
     }
     b2Joint* joint =
         c.Create(def, {AnchorA(def), AnchorB(def), Coordinates(key::k_localAxisA, def.localAxisA),
@@ -787,7 +792,7 @@ template <typename View> b2Joint* ReadPulley(const JointContext<View>& c)
     def.ratio = c.joint.Float(key::k_ratio);
     if (def.ratio == 0.0f)
     {
-        return c.Skip("\"ratio\" is 0");
+        return c.Skip(c.joint.Quoted(key::k_ratio) + " is 0");
     }
     b2Joint* joint =
         c.Create(def, {Coordinates(key::k_groundAnchorA, def.groundAnchorA),
@@ -909,7 +914,8 @@ template <typename View> b2Joint* ReadGear(const JointContext<View>& c)
     }
     if (def.bodyA == def.bodyB)
     {
-        return c.Skip("\"joint1\" and \"joint2\" move the same body");
+        return c.Skip(c.joint.Quoted(key::k_joint1) + " and " + c.joint.Quoted(key::k_joint2) +
+                      " move the same body");
     }
     return c.Create(def, {AtLeast(Within(key::k_ratio, def.ratio, k_maxFactor), k_minRatio)});
 }
@@ -940,7 +946,7 @@ template <typename View> b2Joint* ReadWheel(const JointContext<View>& c)
     const float length = def.localAxisA.Length();
     if (length > 0.0f && std::fabs(length - 1.0f) > k_axisTolerance)
     {
-        c.joint.Report(WorldJsonMessage::e_note, "\"localAxisA\" of length " +
+        c.joint.Report(WorldJsonMessage::e_note, c.joint.Quoted(key::k_localAxisA) + " of length " +
                                                      LimitNumberText(length) +
                                                      " normalised to length 1");
         def.localAxisA *= 1.0f / length;
@@ -1105,8 +1111,8 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename Vie
     {
         joint.Report(WorldJsonMessage::e_dropped,
                      joint.Find(key::k_type) == nullptr
-                         ? std::string("no \"type\", joint skipped")
-                         : "\"type\" \"" + Printable(type) +
+                         ? "no " + joint.Quoted(key::k_type) + ", joint skipped"
+                         : joint.Quoted(key::k_type) + " \"" + Printable(type) +
                                "\" is not a joint type of the format, joint skipped");
         return nullptr;
     }
@@ -1133,7 +1139,8 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename Vie
         }
         if (bodyA == bodyB)
         {
-            return context.Skip("\"bodyA\" and \"bodyB\" are the same body");
+            return context.Skip(joint.Quoted(key::k_bodyA) + " and " + joint.Quoted(key::k_bodyB) +
+                                " are the same body");
         }
         b2Joint* created = reader.read(context);
         const std::string inverseMass =

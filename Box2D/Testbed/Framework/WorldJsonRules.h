@@ -15,8 +15,8 @@
 
 #include <initializer_list>
 #include <new>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace worldjson::reader
@@ -37,6 +37,12 @@ std::string RealText(double value);
 /// `key` with quotes, backslashes and control characters escaped as in JSON, so that a message
 /// naming it stays one line.
 std::string Printable(const std::string& key);
+
+/// `name` in quotes, as messages name a member: "\"massData-I\"".
+inline std::string Quote(const std::string& name)
+{
+    return '"' + name + '"';
+}
 
 /// "<prefix><index>" in `text`, which keeps its buffer from one entry to the next.
 const std::string& Place(std::string& text, size_t prefixLength, Json::ArrayIndex index);
@@ -391,7 +397,7 @@ public:
     }
 
     /// The quoted path of a member, for messages: "\"polygon.vertices\"".
-    std::string Quoted(const char* key) const { return '"' + Path() + key + '"'; }
+    std::string Quoted(const char* key) const { return Quote(Path() + key); }
 
     /// Says, for each member of the object that no lookup has asked for, that it is not part of
     /// the format. Called once the entry has been read.
@@ -677,7 +683,7 @@ private:
 };
 
 /// A number (or both components of a vector) that must be finite and lie from `low` to `high`
-/// for Box2D to build and step it (see the limits in WorldJsonSerializer.h).
+/// for Box2D to build and step it (see the limits in WorldJsonFormat.h).
 struct Limit
 {
     Limit(const char* name, float value, float low, float high)
