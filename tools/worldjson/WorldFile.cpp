@@ -1,6 +1,7 @@
 #include "WorldFile.h"
 
 #include "Progress.h"
+#include "WorldJsonFormat.h"
 
 #include <cerrno>
 #include <charconv>
@@ -15,6 +16,8 @@ namespace tool
 
 namespace
 {
+
+namespace key = worldjson::key;
 
 /// Keeps one line of a failure, trimmed; blank lines are dropped.
 void KeepFailureLine(std::vector<std::string>& lines, const std::string& line)
@@ -317,8 +320,8 @@ Json::Value DocumentInFileOrder(WorldFile& file)
     // bodies is a large tree.
     Json::Value bodies(Json::arrayValue);
     Json::Value joints(Json::arrayValue);
-    MoveToFilePositions(document["body"], bodyPositions, bodies);
-    MoveToFilePositions(document["joint"], jointPositions, joints);
+    MoveToFilePositions(document[key::k_body], bodyPositions, bodies);
+    MoveToFilePositions(document[key::k_joint], jointPositions, joints);
     for (Json::Value& body : bodies)
     {
         // Box2D puts each new fixture at the head of its body's list, so the writer lists them
@@ -328,7 +331,7 @@ Json::Value DocumentInFileOrder(WorldFile& file)
             break;
         }
         if (Json::Value* fixtures =
-                body.isObject() && body.isMember("fixture") ? &body["fixture"] : nullptr)
+                body.isObject() && body.isMember(key::k_fixture) ? &body[key::k_fixture] : nullptr)
         {
             for (Json::ArrayIndex a = 0, b = fixtures->size(); a + 1 < b; ++a, --b)
             {
@@ -338,20 +341,20 @@ Json::Value DocumentInFileOrder(WorldFile& file)
     }
     for (Json::Value& joint : joints)
     {
-        Renumber(joint, "bodyA", bodyPositions);
-        Renumber(joint, "bodyB", bodyPositions);
-        Renumber(joint, "joint1", jointPositions);
-        Renumber(joint, "joint2", jointPositions);
+        Renumber(joint, key::k_bodyA, bodyPositions);
+        Renumber(joint, key::k_bodyB, bodyPositions);
+        Renumber(joint, key::k_joint1, jointPositions);
+        Renumber(joint, key::k_joint2, jointPositions);
     }
-    document.removeMember("body");
-    document.removeMember("joint");
+    document.removeMember(key::k_body);
+    document.removeMember(key::k_joint);
     if (!bodies.empty())
     {
-        document["body"].swap(bodies);
+        document[key::k_body].swap(bodies);
     }
     if (!joints.empty())
     {
-        document["joint"].swap(joints);
+        document[key::k_joint].swap(joints);
     }
     return document;
 }

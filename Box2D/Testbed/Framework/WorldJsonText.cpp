@@ -8,6 +8,7 @@
 #include "WorldJsonFloats.h"
 #include "WorldJsonFormat.h"
 #include "WorldJsonMembers.h"
+#include "WorldJsonPages.h"
 #include "WorldJsonSerializer.h"
 
 #include <algorithm>
@@ -777,11 +778,20 @@ char* worldjson::PrintG17(float value, char* out)
         digits /= 10;
         ++decimal;
     }
+    // The 17 digits two at a time, in two halves that do not wait for each other.
+    static const char k_pairs[] = "00010203040506070809101112131415161718192021222324"
+                                  "25262728293031323334353637383940414243444546474849"
+                                  "50515253545556575859606162636465666768697071727374"
+                                  "75767778798081828384858687888990919293949596979899";
     char text[17];
-    for (int i = 16; i >= 0; --i, digits /= 10)
+    uint32_t high = uint32_t(digits / 100000000u); // 9 digits
+    uint32_t low = uint32_t(digits % 100000000u);  // 8 digits
+    for (int i = 7; i >= 1; i -= 2, low /= 100, high /= 100)
     {
-        text[i] = char('0' + digits % 10);
+        std::memcpy(&text[9 + i - 1], &k_pairs[2 * (low % 100)], 2);
+        std::memcpy(&text[i], &k_pairs[2 * (high % 100)], 2);
     }
+    text[0] = char('0' + high);
     // %g: fixed notation for exponents from -4 to 16, else scientific; trailing zeros of the
     // fraction removed, and the point with them when none is left.
     int significant = 17;
@@ -848,7 +858,15 @@ char* worldjson::PrintG17(float value, char* out)
 bool worldjson::WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,
                                std::string& text, TextWrite write, void* context)
 {
-    text.reserve(text.size() + (write != nullptr ? k_textPieceBytes + k_textPieceBytes / 4
-                                                 : TextSizeEstimate(serializer, world)));
+    if (write != nullptr)
+    {
+        text.reserve(text.size() + k_textPieceBytes + k_textPieceBytes / 4);
+    }
+    else
+    {
+        // The whole text at once: sized ahead, so that it seldom grows, and in huge pages.
+        text.reserve(text.size() + TextSizeEstimate(serializer, world));
+        worldjson::AskForHugePages(&text[0] + text.size(), text.capacity() - text.size());
+    }
     return StyledText(serializer, style, text, write, context).Document(world);
 }
