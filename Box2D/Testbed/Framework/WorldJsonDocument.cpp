@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <malloc.h>
 #include <new>
 #include <sys/mman.h>
 
@@ -58,25 +57,6 @@ bool QuoteParity(const char* begin, const char* end)
         parity ^= static_cast<unsigned char>(*c == '"');
     }
     return parity != 0;
-}
-
-/// Asks the system to back the whole pages of the heap block `block` (from malloc or from new[]
-/// of a trivial type) with huge pages where it has them, for a block of several of them.
-void AskForHugePages(void* block)
-{
-    constexpr uintptr_t k_page = 4096;
-    constexpr uintptr_t k_hugePage = uintptr_t(2) << 20;
-    if (block == nullptr)
-    {
-        return;
-    }
-    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t begin = (start + k_page - 1) & ~(k_page - 1);
-    const uintptr_t end = (start + ::malloc_usable_size(block)) & ~(k_page - 1);
-    if (end > begin + 2 * k_hugePage)
-    {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
 }
 
 bool IsJsonSpace(char c)
@@ -198,8 +178,6 @@ worldjson::reader::PaddedText::PaddedText(size_t size)
         {
             throw std::bad_alloc();
         }
-        // In pages of 2 MiB where the system gives them: a fraction of the page faults.
-        ::madvise(pages, m_room, MADV_HUGEPAGE);
         m_data = static_cast<char*>(pages); // zeros already
     }
     else
@@ -258,16 +236,8 @@ bool worldjson::reader::ParseDom(PaddedText& text, BlankedComments& blanked,
     // The parser's index of the text goes with it.
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.allocate(text.Size(), k_maxFastDepth) != simdjson::SUCCESS)
-    {
-        return false;
-    }
-    // The parser's buffers are about as large as the text, and written once, front to back:
-    // filling fresh memory a small page at a time costs about as much as the parse itself.
-    AskForHugePages(parser.doc.tape.get());
-    AskForHugePages(parser.doc.string_buf.get());
-    AskForHugePages(parser.implementation->structural_indexes.get());
-    if (parser.parse(text.Data(), text.Size(), false).get(root) != simdjson::SUCCESS)
+    if (parser.allocate(text.Size(), k_maxFastDepth) != simdjson::SUCCESS ||
+        parser.parse(text.Data(), text.Size(), false).get(root) != simdjson::SUCCESS)
     {
         return false;
     }

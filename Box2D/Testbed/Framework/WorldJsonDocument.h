@@ -185,6 +185,7 @@ template <typename JsonValue> struct TreeViewOf
     {
         return v->getString(begin, end);
     }
+    /// Also the kind of a value that is no scalar (its other members then unset).
     static Scalar ScalarOf(Value v)
     {
         Scalar s;
@@ -281,9 +282,7 @@ struct DomView
         case element_type::OBJECT:
             return Json::objectValue;
         case element_type::INT64:
-            return Get<int64_t>(v, &Value::get_int64) > std::numeric_limits<int>::max()
-                       ? Json::uintValue
-                       : Json::intValue;
+            return KindOf(Get<int64_t>(v, &Value::get_int64));
         case element_type::UINT64:
             return Json::uintValue;
         case element_type::DOUBLE:
@@ -309,26 +308,31 @@ struct DomView
         *end = text.data() + text.size();
         return true;
     }
+    /// Also the kind of a value that is no scalar (its other members then unset).
     static Scalar ScalarOf(Value v)
     {
         Scalar s;
-        s.type = Type(v);
         switch (v.type())
         {
         case simdjson::dom::element_type::INT64:
             s.i = Get<int64_t>(v, &Value::get_int64);
             s.u = uint64_t(s.i);
+            s.type = KindOf(s.i);
             break;
         case simdjson::dom::element_type::UINT64:
             s.u = Get<uint64_t>(v, &Value::get_uint64);
+            s.type = Json::uintValue;
             break;
         case simdjson::dom::element_type::DOUBLE:
             s.d = Get<double>(v, &Value::get_double);
+            s.type = Json::realValue;
             break;
         case simdjson::dom::element_type::BOOL:
             s.b = Get<bool>(v, &Value::get_bool);
+            s.type = Json::booleanValue;
             break;
         default:
+            s.type = Type(v);
             break;
         }
         return s;
@@ -388,6 +392,13 @@ struct DomView
     static void Done(Value) {}
 
 private:
+    /// The kind jsoncpp's reader gives a 64-bit signed integer of the text: intValue up to
+    /// 2^31 - 1 (and every negative one), uintValue beyond.
+    static Json::ValueType KindOf(int64_t i)
+    {
+        return i > std::numeric_limits<int>::max() ? Json::uintValue : Json::intValue;
+    }
+
     /// What `get` gives of `v`, whose kind the caller has checked.
     template <typename T, typename Getter> static T Get(Value v, Getter get)
     {

@@ -70,7 +70,8 @@ template <typename View> FloatRead ReadFloat(typename View::Value value, float* 
         }
         return end - begin == 8 ? FloatRead::e_float : FloatRead::e_trailing;
     }
-    switch (View::Type(value))
+    const Scalar scalar = View::ScalarOf(value);
+    switch (scalar.type)
     {
     case Json::nullValue:
         *result = 0.0f;
@@ -80,7 +81,7 @@ template <typename View> FloatRead ReadFloat(typename View::Value value, float* 
     case Json::objectValue:
         return FloatRead::e_wrong;
     default:
-        *result = ScalarRules::AsFloat(View::ScalarOf(value)); // numbers and booleans
+        *result = ScalarRules::AsFloat(scalar); // numbers and booleans
         return FloatRead::e_float;
     }
 }
