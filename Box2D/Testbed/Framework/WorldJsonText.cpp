@@ -8,7 +8,6 @@
 #include "WorldJsonFloats.h"
 #include "WorldJsonFormat.h"
 #include "WorldJsonMembers.h"
-#include "WorldJsonPages.h"
 #include "WorldJsonSerializer.h"
 
 #include <algorithm>
@@ -858,15 +857,7 @@ char* worldjson::PrintG17(float value, char* out)
 bool worldjson::WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,
                                std::string& text, TextWrite write, void* context)
 {
-    if (write != nullptr)
-    {
-        text.reserve(text.size() + k_textPieceBytes + k_textPieceBytes / 4);
-    }
-    else
-    {
-        // The whole text at once: sized ahead, so that it seldom grows, and in huge pages.
-        text.reserve(text.size() + TextSizeEstimate(serializer, world));
-        worldjson::AskForHugePages(&text[0] + text.size(), text.capacity() - text.size());
-    }
+    text.reserve(text.size() + (write != nullptr ? k_textPieceBytes + k_textPieceBytes / 4
+                                                 : TextSizeEstimate(serializer, world)));
     return StyledText(serializer, style, text, write, context).Document(world);
 }
