@@ -57,8 +57,8 @@ Outcome ReadBy(Path path, const std::string& text)
     }
     else
     {
-        const std::string file = ::testing::TempDir() + "reading-paths-" +
-                                 std::to_string(::getpid()) + ".json";
+        const std::string file =
+            ::testing::TempDir() + "reading-paths-" + std::to_string(::getpid()) + ".json";
         std::ofstream(file, std::ios::binary) << text;
         world.reset(serializer.FileToWorld(file.c_str()));
         std::remove(file.c_str());
@@ -153,13 +153,18 @@ TEST(ReadingPaths, DuplicateKeysLastWinsInJsoncppsOrder)
         "{\"gravity\": {\"y\": 1, \"x\": 2}}",
         "{\"gravity\": {\"x\": \"wrong\", \"x\": 1}}",
         "{\"gravity\": {\"x\": 1, \"x\": \"wrong\"}}",
-        "{\"zz\": 1, \"body\": [{\"type\": 2, \"type\": 0, \"b\": 1, \"a\": 2, \"\": 3, \"a\\u0000\": 4}]}",
+        "{\"zz\": 1, \"body\": [{\"type\": 2, \"type\": 0, \"b\": 1, \"a\": 2, \"\": 3, "
+        "\"a\\u0000\": 4}]}",
         "{\"body\": [{\"type\": 2}], \"body\": [{\"type\": 1}, {\"type\": 1}]}",
-        "{\"body\": [{\"type\": 2, \"fixture\": [{\"circle\": {\"radius\": 1}, \"circle\": {\"radius\": "
+        "{\"body\": [{\"type\": 2, \"fixture\": [{\"circle\": {\"radius\": 1}, \"circle\": "
+        "{\"radius\": "
         "2}}]}]}",
-        "{\"body\": [{\"type\": 2}, {\"type\": 2}, {\"type\": 2}], \"joint\": [{\"type\": \"revolute\","
-        " \"bodyA\": 0, \"bodyB\": 1}, {\"type\": \"revolute\", \"bodyA\": 1, \"bodyB\": 2}, {\"type\":"
-        " \"gear\", \"type\": \"weld\", \"bodyA\": 0, \"bodyB\": 2, \"joint1\": 0, \"joint2\": 1}]}",
+        "{\"body\": [{\"type\": 2}, {\"type\": 2}, {\"type\": 2}], \"joint\": [{\"type\": "
+        "\"revolute\","
+        " \"bodyA\": 0, \"bodyB\": 1}, {\"type\": \"revolute\", \"bodyA\": 1, \"bodyB\": 2}, "
+        "{\"type\":"
+        " \"gear\", \"type\": \"weld\", \"bodyA\": 0, \"bodyB\": 2, \"joint1\": 0, \"joint2\": "
+        "1}]}",
     };
     for (const char* text : texts)
     {
@@ -190,13 +195,47 @@ TEST(ReadingPaths, NestingFailsPastAThousandLevelsOnBothPaths)
 TEST(ReadingPaths, NumbersAndStringsAsJsoncppReadsThem)
 {
     const char* const values[] = {
-        "0", "-0", "-0.0", "2147483647", "2147483648", "-2147483648", "-2147483649",
-        "9223372036854775807", "9223372036854775808", "18446744073709551615",
-        "18446744073709551616", "-9223372036854775809", "123456789012345678901234567890",
-        "1e2", "1E+2", "2.5", "-2147483648.5", "1e400", "1e-400", "-1e-400", "4.9e-324",
-        "1152921573326323713", "16777217", "01", "-.5", "1.", "+1", "true", "false", "null",
-        "\"3F800000\"", "\"3F800000x\"", "\"\\u0033F800000\"", "\"\\ud800\\u0041\"", "\"\\udc00\"",
-        "\"a\tb\"", "\"\xff\"", "\"\xc3\xa9\"", "tru", "truex", "[1 2]",
+        "0",
+        "-0",
+        "-0.0",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "9223372036854775807",
+        "9223372036854775808",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775809",
+        "123456789012345678901234567890",
+        "1e2",
+        "1E+2",
+        "2.5",
+        "-2147483648.5",
+        "1e400",
+        "1e-400",
+        "-1e-400",
+        "4.9e-324",
+        "1152921573326323713",
+        "16777217",
+        "01",
+        "-.5",
+        "1.",
+        "+1",
+        "true",
+        "false",
+        "null",
+        "\"3F800000\"",
+        "\"3F800000x\"",
+        "\"\\u0033F800000\"",
+        "\"\\ud800\\u0041\"",
+        "\"\\udc00\"",
+        "\"a\tb\"",
+        "\"\xff\"",
+        "\"\xc3\xa9\"",
+        "tru",
+        "truex",
+        "[1 2]",
     };
     for (const char* value : values)
     {
@@ -212,6 +251,29 @@ TEST(ReadingPaths, NumbersAndStringsAsJsoncppReadsThem)
     {
         ExpectSameOutcome(text);
     }
+}
+
+TEST(ReadingPaths, ArraysLongerThanSimdjsonCountsAreCountedInFull)
+{
+    // simdjson's DOM stops counting an array's elements at 0xFFFFFF.
+    const size_t count = size_t(0xFFFFFF) + 2;
+    std::string text =
+        "{\"body\": [{\"type\": 2, \"fixture\": [{\"polygon\": {\"vertices\": {\"x\": [";
+    text.reserve(text.size() + 2 * count + 64);
+    for (size_t i = 0; i < count; ++i)
+    {
+        text += i == 0 ? "0" : ",0";
+    }
+    text += "]}}}]}]}";
+    WorldJsonSerializer serializer(false);
+    std::string messages;
+    serializer.SetMessageHandler([&messages](const WorldJsonMessage& message)
+                                 { messages += message.text + "\n"; });
+    std::unique_ptr<b2World> world(serializer.StringToWorld(text));
+    ASSERT_NE(world, nullptr);
+    EXPECT_NE(messages.find("polygon has " + std::to_string(count) + " points, not 3 to 8"),
+              std::string::npos)
+        << messages;
 }
 
 /// The reader's integers, booleans and floats of one JSON value, read through ValueToWorld

@@ -233,14 +233,10 @@ bool worldjson::reader::ParseDom(PaddedText& text, BlankedComments& blanked,
     {
         return false;
     }
-    // The parser's index of the text goes with it.
+    // The parser's index of the text goes with it; the document stays.
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.allocate(text.Size(), k_maxFastDepth) != simdjson::SUCCESS ||
-        parser.parse(text.Data(), text.Size(), false).get(root) != simdjson::SUCCESS)
-    {
-        return false;
-    }
-    document = std::move(parser.doc);
-    return true;
+    return parser.allocate(text.Size(), k_maxFastDepth) == simdjson::SUCCESS &&
+           parser.parse_into_document(document, text.Data(), text.Size(), false).get(root) ==
+               simdjson::SUCCESS;
 }

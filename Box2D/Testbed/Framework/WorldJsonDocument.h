@@ -486,9 +486,10 @@ bool ParseTree(std::string_view text, Json::Value& value, std::string& report, s
 
 /// Parses `text` with simdjson's DOM into `document` where that reads it exactly as ParseTree
 /// would: its `//` comments are blanked (in place) where jsoncpp's reader takes them as white
-/// space, and noted in `blanked`. False, with `document` unchanged, for any text that jsoncpp
-/// might read otherwise or that simdjson does not parse; the text is then for ParseTree, once
-/// what `blanked` holds is put back. The parser's index of the text is gone when it returns.
+/// space, and noted in `blanked`. False for any text that jsoncpp might read otherwise or that
+/// simdjson does not parse (what `document` holds is then of no use); the text is then for
+/// ParseTree, once what `blanked` holds is put back. The parser's index of the text is gone
+/// when it returns.
 bool ParseDom(PaddedText& text, BlankedComments& blanked, simdjson::dom::document& document);
 
 } // namespace worldjson::reader
