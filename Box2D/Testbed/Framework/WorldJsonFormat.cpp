@@ -218,11 +218,11 @@ std::string LimitNumberText(float value)
 
 std::string LimitProblem(const char* key, float value, float low, float high, float least)
 {
-    const bool tooSmall = std::fabs(value) < least && value != 0.0f;
-    if (std::isfinite(value) && value >= low && value <= high && !tooSmall)
+    if (KeepsLimits(value, low, high, least))
     {
         return std::string(); // the usual case: no text to make
     }
+    const bool tooSmall = BelowLeast(value, least);
     const std::string name = '"' + std::string(key) + '"';
     if (tooSmall)
     {

@@ -360,6 +360,18 @@ inline bool IsZeroVector(b2Vec2 vector)
 
 /// A number in a limit's message, as "%g" prints it ("2048", "1e+15").
 std::string LimitNumberText(float value);
+/// Whether `value` is not 0 and below `least` in size.
+inline bool BelowLeast(float value, float least)
+{
+    return std::fabs(value) < least && value != 0.0f;
+}
+/// Whether `value` is finite, from `low` to `high` and, where not 0, at least `least` in size:
+/// what LimitProblem checks, for callers that check many numbers and want a text only for one
+/// that breaks its limits.
+inline bool KeepsLimits(float value, float low, float high, float least = 0.0f)
+{
+    return std::isfinite(value) && value >= low && value <= high && !BelowLeast(value, least);
+}
 /// What member `key` says when its `value` must be finite, from `low` to `high` and, where not 0,
 /// at least `least` in size, and is not: "\"key\" is not finite", "\"key\" is negative" (for
 /// limits from 0), "\"key\" <value> is outside <low> to <high>", "\"key\" <value> is below

@@ -117,11 +117,10 @@ std::string Broken(std::initializer_list<Limit> limits)
     {
         for (int i = 0; i < limit.count; ++i)
         {
-            std::string problem = worldjson::LimitProblem(limit.name, limit.values[i], limit.low,
-                                                          limit.high, limit.least);
-            if (!problem.empty())
+            if (!worldjson::KeepsLimits(limit.values[i], limit.low, limit.high, limit.least))
             {
-                return problem;
+                return worldjson::LimitProblem(limit.name, limit.values[i], limit.low, limit.high,
+                                               limit.least);
             }
         }
     }

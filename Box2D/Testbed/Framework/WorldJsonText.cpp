@@ -29,8 +29,69 @@ using worldjson::Member;
 using worldjson::Members;
 using worldjson::Scalar;
 
+/// Text written into a string's own storage: the string is resized to its capacity at once
+/// (and to twice its size whenever that is full), the text copied into it through a pointer,
+/// and the string cut to what was written when the buffer goes. Appending a few bytes is then a
+/// copy, not a call into the string that checks and grows it each time.
+class TextBuffer
+{
+public:
+    explicit TextBuffer(std::string& text) : m_text(text), m_used(text.size())
+    {
+        m_text.resize(std::max(m_text.capacity(), m_used + 64));
+        m_data = &m_text[0];
+    }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer() { m_text.resize(m_used); }
+
+    bool empty() const { return m_used == 0; }
+    size_t size() const { return m_used; }
+    const char* data() const { return m_data; }
+    char back() const { return m_data[m_used - 1]; }
+    void clear() { m_used = 0; }
+
+    void operator+=(char c)
+    {
+        Room(1);
+        m_data[m_used++] = c;
+    }
+    void operator+=(const char* text) { append(text, std::strlen(text)); }
+    void append(const char* text, size_t length)
+    {
+        Room(length);
+        std::memcpy(m_data + m_used, text, length);
+        m_used += length;
+    }
+    void append(const char* first, const char* last) { append(first, size_t(last - first)); }
+    void append(const std::string& text, size_t begin, size_t length)
+    {
+        append(text.data() + begin, length);
+    }
+    void append(size_t count, char c)
+    {
+        Room(count);
+        std::memset(m_data + m_used, c, count);
+        m_used += count;
+    }
+
+private:
+    void Room(size_t length)
+    {
+        if (m_text.size() - m_used < length)
+        {
+            m_text.resize(std::max(2 * m_text.size(), m_used + length));
+            m_data = &m_text[0];
+        }
+    }
+
+    std::string& m_text;
+    size_t m_used; ///< the text's length; the string's bytes past it are room
+    char* m_data;
+};
+
 /// Appends the decimal digits of an integer.
-void AppendInt(std::string& out, long long value)
+template <typename Out> void AppendInt(Out& out, long long value)
 {
     char digits[24];
     const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
@@ -40,7 +101,7 @@ void AppendInt(std::string& out, long long value)
 /// A real number as jsoncpp's writers print it: "%.17g" (the C locale's point), with ".0"
 /// added when that shows neither a point nor an exponent; the non-finite values as the texts
 /// that jsoncpp writes without its special-float option.
-void AppendReal(std::string& out, double value)
+template <typename Out> void AppendReal(Out& out, double value)
 {
     if (!std::isfinite(value))
     {
@@ -61,7 +122,7 @@ void AppendReal(std::string& out, double value)
 }
 
 /// "\u" and four lowercase hexadecimal digits.
-void AppendUnicodeEscape(std::string& out, unsigned unit)
+template <typename Out> void AppendUnicodeEscape(Out& out, unsigned unit)
 {
     static const char k_digits[] = "0123456789abcdef";
     const char escape[] = {'\\',
@@ -123,7 +184,7 @@ unsigned DecodeUtf8(const char** s, const char* end)
 /// A string in quotes as jsoncpp's writers escape it (without their UTF-8 option): quote,
 /// backslash and the control characters escaped, everything outside ASCII as \u escapes of
 /// its UTF-16 units.
-void AppendQuoted(std::string& out, const char* text, size_t length)
+template <typename Out> void AppendQuoted(Out& out, const char* text, size_t length)
 {
     out += '"';
     const char* end = text + length;
@@ -182,7 +243,7 @@ void AppendQuoted(std::string& out, const char* text, size_t length)
     out += '"';
 }
 
-void AppendScalar(std::string& out, const Scalar& scalar)
+template <typename Out> void AppendScalar(Out& out, const Scalar& scalar)
 {
     switch (scalar.kind)
     {
@@ -648,7 +709,7 @@ private:
 
     WorldJsonSerializer& m_writer;
     const bool m_stream;
-    std::string& m_text;
+    TextBuffer m_text;
     const worldjson::TextWrite m_write;
     void* const m_context;
     bool m_failed = false;
