@@ -74,6 +74,24 @@ TEST_F(NameRegistry, TheEmptyStringIsAName)
     EXPECT_EQ(serializer.FindFixture(""), fixtures[2]);
 }
 
+TEST_F(NameRegistry, ForgettingANameLeavesNoEntryAndTouchesNoOther)
+{
+    serializer.AssignName(bodies[0], "");
+    serializer.AssignName(bodies[1], "kept");
+    serializer.AssignName(fixtures[0], "f");
+    serializer.AssignName(joints[0], "j");
+    serializer.ForgetName(bodies[0]);
+    serializer.ForgetName(fixtures[0]);
+    serializer.ForgetName(joints[0]);
+    serializer.ForgetName(joints[1]); // had none
+    EXPECT_EQ(serializer.NameEntry(bodies[0]), nullptr);
+    EXPECT_EQ(serializer.NameEntry(fixtures[0]), nullptr);
+    EXPECT_EQ(serializer.NameEntry(joints[0]), nullptr);
+    ASSERT_NE(serializer.NameEntry(bodies[1]), nullptr);
+    EXPECT_EQ(*serializer.NameEntry(bodies[1]), "kept");
+    EXPECT_EQ(serializer.FindBody(""), nullptr);
+}
+
 TEST_F(NameRegistry, SharedNamesAreFoundLowestAddressFirst)
 {
     // Named in descending address order, so that insertion order cannot pass for address order.

@@ -879,28 +879,27 @@ bool Inspector::SetType(Test* test, b2Body* body, b2BodyType type)
 
 void Inspector::SetName(Test* test, b2Body* body, const std::string& name)
 {
-    Rename(test, body, test->Names().m_bodyNames, name);
+    Rename(test, body, name);
 }
 
 void Inspector::SetName(Test* test, b2Fixture* fixture, const std::string& name)
 {
-    Rename(test, fixture, test->Names().m_fixtureNames, name);
+    Rename(test, fixture, name);
 }
 
 void Inspector::SetName(Test* test, b2Joint* joint, const std::string& name)
 {
-    Rename(test, joint, test->Names().m_jointNames, name);
+    Rename(test, joint, name);
 }
 
 template <typename Object>
-void Inspector::Rename(Test* test, Object* object, std::map<Object*, std::string>& names,
-                       const std::string& name)
+void Inspector::Rename(Test* test, Object* object, const std::string& name)
 {
     Follow(test);
     BeginEdit(test, object, &k_nameKey);
     if (name.empty())
     {
-        names.erase(object);
+        test->Names().ForgetName(object);
     }
     else
     {
@@ -1005,7 +1004,7 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
     std::unordered_map<uintptr_t, b2Body*> bodies;
     std::unordered_map<uintptr_t, b2Fixture*> fixtures;
     std::unordered_map<uintptr_t, b2Joint*> joints;
-    const std::vector<b2Body*>& readBodies = reader->m_readBodies;
+    const std::vector<b2Body*>& readBodies = reader->ReadBodies();
     for (size_t i = 0; i < readBodies.size() && i < snapshot.bodies.size(); ++i)
     {
         b2Body* body = readBodies[i];
@@ -1034,7 +1033,7 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
             }
         }
     }
-    const std::vector<b2Joint*>& readJoints = reader->m_readJoints;
+    const std::vector<b2Joint*>& readJoints = reader->ReadJoints();
     if (readJoints.size() == snapshot.joints.size())
     {
         for (size_t i = 0; i < readJoints.size(); ++i)

@@ -175,9 +175,7 @@ private:
     bool StepThrough(Test* test, std::deque<WorldSnapshot>& from, std::deque<WorldSnapshot>& to);
     template <typename Object>
     b2Vec2 SetField(Test* test, Object* object, const Field<Object>& field, b2Vec2 value);
-    template <typename Object>
-    void Rename(Test* test, Object* object, std::map<Object*, std::string>& names,
-                const std::string& name);
+    template <typename Object> void Rename(Test* test, Object* object, const std::string& name);
 
     Test* m_test = nullptr;
     unsigned m_generation = 0;

@@ -67,14 +67,12 @@ void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
 
 /// A text field for the object's name in the test's registry; `event` makes the edit's event.
 template <typename Object>
-void NameField(Object* object, const std::map<Object*, std::string>& names,
-               std::string (*event)(Test*, Object*, const std::string&))
+void NameField(Object* object, std::string (*event)(Test*, Object*, const std::string&))
 {
     char buffer[128] = "";
-    const auto it = names.find(object);
-    if (it != names.end())
+    if (const std::string* name = g_test->Names().NameEntry(object))
     {
-        std::snprintf(buffer, sizeof(buffer), "%s", it->second.c_str());
+        std::snprintf(buffer, sizeof(buffer), "%s", name->c_str());
     }
     if (ImGui::InputText("Name", buffer, sizeof(buffer)))
     {
@@ -85,10 +83,9 @@ void NameField(Object* object, const std::map<Object*, std::string>& names,
 /// "name" or "body N", N the body's place in the world's list (the test's anchor left out).
 std::string BodyLabel(b2Body* body)
 {
-    const auto& names = g_test->Names().m_bodyNames;
-    if (const auto it = names.find(body); it != names.end())
+    if (const std::string* name = g_test->Names().NameEntry(body))
     {
-        return '"' + it->second + '"';
+        return '"' + *name + '"';
     }
     int place = 0;
     for (b2Body* b = g_test->World()->GetBodyList(); b != nullptr && b != body; b = b->GetNext())
@@ -111,7 +108,7 @@ void DrawSelectedSection()
     ImGui::Text("Selected: %s", BodyLabel(body).c_str());
     ImGui::PushItemWidth(k_fieldWidth);
     ImGui::PushID(body);
-    NameField(body, g_test->Names().m_bodyNames, BodyNameEvent);
+    NameField(body, BodyNameEvent);
 
     int type = int(body->GetType());
     const bool typeFixed = !TypeChangeAllowed(body);
@@ -143,7 +140,7 @@ void DrawSelectedSection()
         ImGui::PushID(fixture);
         if (ImGui::TreeNode("fixture", "Fixture %d: %s", index, ShapeSummary(fixture).c_str()))
         {
-            NameField(fixture, g_test->Names().m_fixtureNames, FixtureNameEvent);
+            NameField(fixture, FixtureNameEvent);
             DrawFields(fixture, FixtureFields(), FixtureEditEvent);
             ImGui::TreePop();
         }
@@ -156,7 +153,7 @@ void DrawSelectedSection()
         if (ImGui::TreeNode("joint", "Joint: %s to %s", JointKindName(joint),
                             BodyLabel(edge->other).c_str()))
         {
-            NameField(joint, g_test->Names().m_jointNames, JointNameEvent);
+            NameField(joint, JointNameEvent);
             DrawFields(joint, JointFields(joint), JointEditEvent);
             ImGui::TreePop();
         }

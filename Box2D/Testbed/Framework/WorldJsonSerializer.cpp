@@ -914,6 +914,21 @@ const std::string* WorldJsonSerializer::NameEntry(b2Joint* joint) const
     return NameIn(m_jointNames, joint);
 }
 
+void WorldJsonSerializer::ForgetName(b2Body* body)
+{
+    m_bodyNames.erase(body);
+}
+
+void WorldJsonSerializer::ForgetName(b2Fixture* fixture)
+{
+    m_fixtureNames.erase(fixture);
+}
+
+void WorldJsonSerializer::ForgetName(b2Joint* joint)
+{
+    m_jointNames.erase(joint);
+}
+
 int WorldJsonSerializer::WrittenIndex(b2Body* body) const
 {
     const auto it = m_bodyIndex.find(body);

@@ -140,10 +140,10 @@ public:
     void SayFailure(const std::string& headline, const std::string& report) const;
 
     // Name registry. Names are optional; many objects may share one name, and any string (the
-    // empty one included) is a name. Entries are keyed by address and never removed: neither
-    // writing nor reading clears them, and an entry outlives the object it names. An application
-    // that destroys named objects should name the objects that take their place anew (a new
-    // object may get a destroyed one's address, and with it that name) or use a new serializer.
+    // empty one included) is a name. Entries are keyed by address and removed only by ForgetName:
+    // neither writing nor reading clears them, and an entry outlives the object it names. An
+    // application that destroys named objects should name the objects that take their place anew (a
+    // new object may get a destroyed one's address, and with it that name) or use a new serializer.
     void AssignName(b2Body* body, const char* name);
     void AssignName(b2Fixture* fixture, const char* name);
     void AssignName(b2Joint* joint, const char* name);
@@ -163,6 +163,10 @@ public:
     const std::string* NameEntry(b2Body* body) const;
     const std::string* NameEntry(b2Fixture* fixture) const;
     const std::string* NameEntry(b2Joint* joint) const;
+    /// Removes the object's entry, so that it has no name (an editor's "no name").
+    void ForgetName(b2Body* body);
+    void ForgetName(b2Fixture* fixture);
+    void ForgetName(b2Joint* joint);
 
     // What the last read and the last write made.
     /// The bodies (joints) the last read built, by their index in its document: null for an
