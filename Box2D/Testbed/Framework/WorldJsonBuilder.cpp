@@ -16,8 +16,8 @@
 #include "WorldJsonBuilder.h"
 
 #include "Box2DCompat.h"
-#include "WorldJsonAnchors.h"
 #include "WorldJsonFloats.h"
+#include "WorldJsonMemory.h"
 #include "WorldJsonPolygon.h"
 #include "WorldJsonRules.h"
 
@@ -1370,12 +1370,17 @@ float FloatFromHex(const std::string& text)
     return result;
 }
 
+namespace
+{
+
 /// The place of the free getters' objects, which say nothing.
 const std::string& Nowhere()
 {
     static const std::string s_nowhere;
     return s_nowhere;
 }
+
+} // namespace
 
 float GetFloat(const char* key, const Json::Value& value, float defaultValue)
 {
