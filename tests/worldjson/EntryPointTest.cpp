@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ReaderSupport.h"
 #include "SampleWorld.h"
 #include "WorldJsonSerializer.h"
@@ -251,20 +252,14 @@ TEST_F(EntryFiles, FailedSaveKeepsTheOldFileAndSaysSo)
     const std::unique_ptr<b2World> sample(sample_world::Make(serializer));
 
     // Files may grow to 64 bytes only: the temporary file cannot be written in full.
-    rlimit previous;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string output;
     {
+        const FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Set());
         CoutCapture capture;
         serializer.WorldToFile(sample.get(), path.c_str());
         output = capture.Text();
     }
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(output, "Could not write file " + path + "\n");
     EXPECT_EQ(Contents(path), "old");

@@ -1,17 +1,16 @@
 // WorldToFile says whether it saved: true once the file holds the world's text, false (with the
 // message it always said) when it could not open or write the file, or had nothing to save.
 
+#include "FileSizeLimit.h"
 #include "WorldJsonSerializer.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -43,15 +42,12 @@ TEST(WorldToFileResult, TrueOnlyWhenTheFileHoldsTheWorld)
     EXPECT_NE(messages.find("Could not open file"), std::string::npos) << messages;
 
     // Files may grow to 16 bytes only: the text cannot be written in full.
-    rlimit previous;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = serializer.WorldToFile(&world, path.c_str());
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.Set());
+        saved = serializer.WorldToFile(&world, path.c_str());
+    }
     EXPECT_FALSE(saved);
     EXPECT_NE(messages.find("Could not write file " + path), std::string::npos) << messages;
 
