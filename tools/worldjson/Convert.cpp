@@ -8,11 +8,6 @@
 namespace tool
 {
 
-namespace
-{
-
-} // namespace
-
 int ConvertCommand(const CommandLine& line, Streams& io)
 {
     if (line.Has("--hex") && line.Has("--numeric"))
