@@ -97,9 +97,9 @@ protected:
     }
 
     /// Sets a body field by its label through the inspector.
-    b2Vec2 SetBody(b2Body* body, const std::string& label, b2Vec2 value)
+    FieldValue SetBody(b2Body* body, const std::string& label, const FieldValue& value)
     {
-        const b2Vec2 set = inspector.Set(&test, body, FieldNamed(BodyFields(), label), value);
+        const FieldValue set = inspector.Set(&test, body, FieldNamed(BodyFields(), label), value);
         inspector.EndEdit();
         return set;
     }
@@ -480,7 +480,7 @@ TEST_F(InspectorTest, EveryJointFieldReachesBox2DAndTheSavedText)
     {
         inspector.Set(&test, c.joint, FieldNamed(JointFields(c.joint), c.edit.label), c.edit.value);
         inspector.EndEdit();
-        const std::string what = std::string(JointKindName(c.joint)) + " " + c.edit.label;
+        const std::string what = std::string(JointKindText(c.joint)) + " " + c.edit.label;
         EXPECT_TRUE(c.edit.holds(c.joint)) << what << " in Box2D";
         const Reread saved(test.WorldText(nullptr));
         ASSERT_TRUE(saved.world);
@@ -562,7 +562,7 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
     for (const auto& c : cases)
     {
         b2Body* body = test.AddBox({0.0f, 0.0f}, 0.5f);
-        EXPECT_EQ(SetBody(body, c.label, c.typed), c.set) << c.label;
+        EXPECT_EQ(AsVector(SetBody(body, c.label, c.typed)), c.set) << c.label;
         const Reread saved(test.WorldText(nullptr));
         EXPECT_TRUE(saved.world && saved.messages.empty()) << c.label;
         test.World()->DestroyBody(body);
@@ -582,9 +582,9 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
     for (const auto& c : fixtureCases)
     {
         b2Body* body = test.AddBox({0.0f, 0.0f}, 0.5f);
-        const b2Vec2 set = inspector.Set(&test, body->GetFixtureList(),
-                                         FieldNamed(FixtureFields(), c.label), b2Vec2(c.typed, 0));
-        EXPECT_EQ(set.x, c.set) << c.label;
+        const FieldValue set = inspector.Set(&test, body->GetFixtureList(),
+                                             FieldNamed(FixtureFields(), c.label), c.typed);
+        EXPECT_EQ(AsNumber(set), c.set) << c.label;
         const Reread saved(test.WorldText(nullptr));
         EXPECT_TRUE(saved.world && saved.messages.empty())
             << c.label << ": " << (saved.messages.empty() ? "" : saved.messages.front());
@@ -617,12 +617,12 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
     };
     for (const auto& c : jointCases)
     {
-        const b2Vec2 set = inspector.Set(&test, c.joint, FieldNamed(JointFields(c.joint), c.label),
-                                         b2Vec2(c.typed, 0));
-        EXPECT_EQ(set.x, c.set) << c.label;
+        const FieldValue set =
+            inspector.Set(&test, c.joint, FieldNamed(JointFields(c.joint), c.label), c.typed);
+        EXPECT_EQ(AsNumber(set), c.set) << c.label;
         const Reread saved(test.WorldText(nullptr));
         EXPECT_TRUE(saved.world && saved.messages.empty())
-            << JointKindName(c.joint) << " " << c.label << ": "
+            << JointKindText(c.joint) << " " << c.label << ": "
             << (saved.messages.empty() ? "" : saved.messages.front());
     }
     EXPECT_EQ(compat::GetDistanceKind(static_cast<b2DistanceJoint*>(scene.soft)),
