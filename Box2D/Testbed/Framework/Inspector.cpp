@@ -1293,13 +1293,6 @@ std::string RestOf(std::istringstream& in)
 
 } // namespace
 
-std::string BodyTitle(Test* test, const b2Body* body)
-{
-    const std::string* name = test->Names().NameEntry(const_cast<b2Body*>(body));
-    return "body " + std::to_string(BodyPlace(test, body)) +
-           (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string());
-}
-
 std::string BodyEditEvent(Test* test, b2Body* body, size_t field, const FieldValue& value)
 {
     return k_eventPrefix + std::string("body ") + std::to_string(BodyPlace(test, body)) + " " +

@@ -89,10 +89,6 @@ const std::vector<JointField>& JointFields(const b2Joint* joint);
 /// The joint's kind as the world file names it ("revolute", "wheel", "rope", ...), or "joint"
 /// for one the format has no name for.
 const char* JointKindText(b2Joint* joint);
-/// How messages and the panel name a body: "body N" with N its place among the test's bodies
-/// oldest first, the order a saved file has them (the test's anchor left out), and its name
-/// after it where it has one: body 3 "crate".
-std::string BodyTitle(Test* test, const b2Body* body);
 /// "circle r 0.5", "polygon 4 points 1 x 0.5", "edge 2 m", "chain 12 points".
 std::string ShapeSummary(const b2Fixture* fixture);
 /// True when the body's mass, centre or inertia differ from what its fixtures give: they came

@@ -110,7 +110,7 @@ void DrawSelectedSection()
         return;
     }
     ImGui::Separator();
-    ImGui::Text("Selected: %s", BodyTitle(g_test, body).c_str());
+    ImGui::Text("Selected: %s", g_test->BodyTitle(body).c_str());
     ImGui::PushItemWidth(k_fieldWidth);
     ImGui::PushID(body);
     NameField(body, BodyNameEvent);
@@ -162,7 +162,7 @@ void DrawSelectedSection()
         b2Joint* joint = edge->joint;
         ImGui::PushID(joint);
         if (ImGui::TreeNode("joint", "Joint: %s to %s", JointKindText(joint),
-                            BodyTitle(g_test, edge->other).c_str()))
+                            g_test->BodyTitle(edge->other).c_str()))
         {
             NameField(joint, JointNameEvent);
             DrawFields(joint, JointFields(joint), JointEditEvent);
