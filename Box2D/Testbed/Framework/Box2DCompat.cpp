@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 namespace compat
 {
@@ -320,6 +322,123 @@ bool HasPrevVertex(const b2ChainShape& chain)
 bool HasNextVertex(const b2ChainShape& chain)
 {
     return chain.m_count >= 2 && !(chain.m_nextVertex == chain.m_vertices[chain.m_count - 2]);
+}
+
+namespace
+{
+
+/// The skin radius that marks a two-sided chain.
+float TwoSidedChainRadius()
+{
+    return std::nextafter(b2_polygonRadius, 1.0f);
+}
+
+/// A contact of a chain's child edge with a polygon or a circle. On a two-sided chain, a shape
+/// behind the edge as given is in front of the edge reversed: that one is tested where the first
+/// gives no contact, so exactly one side acts at a time, with 2.4.1's one-sided smoothing.
+class ChainContact : public b2Contact
+{
+public:
+    ChainContact(b2Fixture* fixtureA, int32 indexA, b2Fixture* fixtureB, int32 indexB)
+        : b2Contact(fixtureA, indexA, fixtureB, indexB)
+    {
+    }
+
+    static b2Contact* Create(b2Fixture* fixtureA, int32 indexA, b2Fixture* fixtureB, int32 indexB,
+                             b2BlockAllocator* allocator)
+    {
+        void* memory = allocator->Allocate(sizeof(ChainContact));
+        return new (memory) ChainContact(fixtureA, indexA, fixtureB, indexB);
+    }
+
+    /// Contacts made before the table changed are Box2D's own; they go back its own way.
+    static void Destroy(b2Contact* contact, b2BlockAllocator* allocator)
+    {
+        ChainContact* own = dynamic_cast<ChainContact*>(contact);
+        if (own == nullptr)
+        {
+            const b2Shape::Type other = contact->GetFixtureB()->GetType();
+            s_boxDestroy[other == b2Shape::e_circle ? 0 : 1](contact, allocator);
+            return;
+        }
+        own->~ChainContact();
+        allocator->Free(own, sizeof(ChainContact));
+    }
+
+    void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override
+    {
+        const b2ChainShape* chain = static_cast<const b2ChainShape*>(m_fixtureA->GetShape());
+        b2EdgeShape edge;
+        chain->GetChildEdge(&edge, m_indexA);
+        Collide(manifold, edge, xfA, xfB);
+        if (manifold->pointCount == 0 && IsTwoSided(*chain))
+        {
+            b2EdgeShape reversed;
+            reversed.SetOneSided(edge.m_vertex3, edge.m_vertex2, edge.m_vertex1, edge.m_vertex0);
+            reversed.m_radius = edge.m_radius;
+            Collide(manifold, reversed, xfA, xfB);
+        }
+    }
+
+    /// Puts the chain contacts into Box2D's table, once.
+    static void Install()
+    {
+        static std::once_flag s_once;
+        std::call_once(s_once,
+                       []
+                       {
+                           if (!s_initialized)
+                           {
+                               InitializeRegisters();
+                               s_initialized = true;
+                           }
+                           s_boxDestroy[0] =
+                               s_registers[b2Shape::e_chain][b2Shape::e_circle].destroyFcn;
+                           s_boxDestroy[1] =
+                               s_registers[b2Shape::e_chain][b2Shape::e_polygon].destroyFcn;
+                           AddType(Create, Destroy, b2Shape::e_chain, b2Shape::e_circle);
+                           AddType(Create, Destroy, b2Shape::e_chain, b2Shape::e_polygon);
+                       });
+    }
+
+private:
+    void Collide(b2Manifold* manifold, const b2EdgeShape& edge, const b2Transform& xfA,
+                 const b2Transform& xfB) const
+    {
+        const b2Shape* other = m_fixtureB->GetShape();
+        if (other->GetType() == b2Shape::e_circle)
+        {
+            b2CollideEdgeAndCircle(manifold, &edge, xfA, static_cast<const b2CircleShape*>(other),
+                                   xfB);
+        }
+        else
+        {
+            b2CollideEdgeAndPolygon(manifold, &edge, xfA,
+                                    static_cast<const b2PolygonShape*>(other), xfB);
+        }
+    }
+
+    /// Box2D's own destroy functions of chain-circle and chain-polygon contacts.
+    static b2ContactDestroyFcn* s_boxDestroy[2];
+};
+
+b2ContactDestroyFcn* ChainContact::s_boxDestroy[2] = {nullptr, nullptr};
+
+} // namespace
+
+void MakeTwoSided(b2Fixture* fixture)
+{
+    if (fixture->GetType() != b2Shape::e_chain)
+    {
+        return;
+    }
+    ChainContact::Install();
+    fixture->GetShape()->m_radius = TwoSidedChainRadius();
+}
+
+bool IsTwoSided(const b2ChainShape& chain)
+{
+    return chain.m_radius == TwoSidedChainRadius();
 }
 
 b2Color ShapeColor(const b2Body* body)

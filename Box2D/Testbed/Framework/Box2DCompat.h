@@ -110,6 +110,21 @@ void CreateChain(b2ChainShape& chain, const b2Vec2* vertices, int32 count, const
 bool HasPrevVertex(const b2ChainShape& chain);
 bool HasNextVertex(const b2ChainShape& chain);
 
+/// Chains (open and closed) collide on both sides as in 2.3, smoothed on both sides by their
+/// ghost vertices, once their fixture is made two-sided; 2.4.1 alone makes them collide only on
+/// the right-hand side of their winding. The fixture stays one fixture of one chain: its contacts
+/// with polygons and circles test each child edge as given and, where that finds no contact, the
+/// same edge reversed (ghost vertices swapped), both one-sided and smoothed. A chain of 2.4 that
+/// is not made two-sided keeps colliding on one side.
+///
+/// The mark is the chain's skin radius: b2_polygonRadius one float step larger (a difference of
+/// 1e-9 m), which travels with the fixture's shape and needs no table that could go stale. The
+/// first call installs the two-sided contacts for chains in Box2D's contact table, once per
+/// process; chains that are not marked collide exactly as before. Does nothing for other shapes.
+void MakeTwoSided(b2Fixture* fixture);
+/// True for a chain made two-sided by MakeTwoSided.
+bool IsTwoSided(const b2ChainShape& chain);
+
 /// The 2.3 body flag "active" is 2.4.1's "enabled".
 inline void SetActive(b2BodyDef& def, bool active)
 {

@@ -62,6 +62,7 @@ struct Shapes
     b2ChainShape chain;
     b2PolygonShape polygon;
     bool keepPolygonStart = false; ///< BuildPolygon's keepStart
+    bool oneSidedChain = false;    ///< the chain or loop says "oneSided": true
 };
 
 /// Builds the shape of one kind from its object into `shapes`; null with `problem` set when
@@ -148,6 +149,7 @@ const b2Shape* ReadLoop(const Entry<View>& shape, Shapes& shapes, std::string& p
     {
         return nullptr;
     }
+    shapes.oneSidedChain = shape.Bool(key::k_oneSided);
     shapes.chain.CreateLoop(points.data(), int32(points.size()));
     return &shapes.chain;
 }
@@ -174,6 +176,7 @@ const b2Shape* ReadChain(const Entry<View>& shape, Shapes& shapes, std::string& 
     {
         return nullptr;
     }
+    shapes.oneSidedChain = shape.Bool(key::k_oneSided);
     compat::CreateChain(shapes.chain, points.data(), int32(points.size()),
                         hasPrev ? &prev : nullptr, hasNext ? &next : nullptr);
     return &shapes.chain;
@@ -299,6 +302,11 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename V
     // that the reader applies afterwards replaces that mass anyway.
     b2Fixture* created = body->CreateFixture(&def);
     created->SetDensity(density);
+    // Chains of the format collide on both sides, unless the document says otherwise.
+    if (!shapes.oneSidedChain)
+    {
+        compat::MakeTwoSided(created);
+    }
     NameCreated(serializer.m_fixtureNames, created, fixture.String(key::k_name));
     // The keys before it were looked for: none of them holds an object.
     for (const auto* other = reader + 1; other != std::end(readers); ++other)
