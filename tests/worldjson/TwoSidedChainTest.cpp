@@ -33,8 +33,8 @@ std::string ChainWorld(const char* shapeKey, const std::vector<b2Vec2>& points, 
     return std::string(R"({"gravity": {"x": 0, "y": )") + std::to_string(gravityY) +
            R"(}, "autoClearForces": true, "body": [
         {"type": 0, "fixture": [{"friction": 0.6, ")" +
-           shapeKey + R"(": {"vertices": {"x": )" + List(points, &b2Vec2::x) +
-           R"(, "y": )" + List(points, &b2Vec2::y) + "}" + extra + R"(}}]},
+           shapeKey + R"(": {"vertices": {"x": )" + List(points, &b2Vec2::x) + R"(, "y": )" +
+           List(points, &b2Vec2::y) + "}" + extra + R"(}}]},
         {"type": 2, "awake": true, "position": {"x": )" +
            std::to_string(start.x) + R"(, "y": )" + std::to_string(start.y) +
            R"(}, "massData-mass": 1, "massData-I": 0.1667,
@@ -79,8 +79,12 @@ TEST(TwoSidedChains, BoxesRestOnEitherSideOfChainsAndLoopsOfEitherWinding)
         {"counter-clockwise loop, on top", "loop", square, {0, 12}, -10, 10.5f},
         {"clockwise loop, inside", "loop", Reversed(square), {0, 0}, -10, -9.5f},
         {"clockwise loop, on top", "loop", Reversed(square), {0, 12}, -10, 10.5f},
-        {"closed chain as written, inside", "chain",
-         {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}, {-10, -10}}, {0, 0}, -10, -9.5f},
+        {"closed chain as written, inside",
+         "chain",
+         {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}, {-10, -10}},
+         {0, 0},
+         -10,
+         -9.5f},
     };
     for (const auto& c : cases)
     {

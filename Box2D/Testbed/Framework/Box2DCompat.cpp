@@ -77,6 +77,33 @@ void WakeBodies(b2Joint* joint)
     joint->GetBodyB()->SetAwake(true);
 }
 
+/// The spring settings kept for `joint` while its stiffness and damping are those they gave.
+bool KeptSpring(b2Joint* joint, StiffnessDamping sd, Spring* spring)
+{
+    return worldjson::RecallJointSpring(joint, sd.stiffness, sd.damping, &spring->frequencyHz,
+                                        &spring->dampingRatio);
+}
+
+/// The spring of a joint: its kept settings, or what its stiffness gives on `mass`.
+Spring SpringOf(b2Joint* joint, double mass, StiffnessDamping sd)
+{
+    Spring spring;
+    if (KeptSpring(joint, sd, &spring))
+    {
+        return spring;
+    }
+    return SpringFrom(mass, sd, joint->GetBodyA()->GetWorld());
+}
+
+/// Sets a joint's stiffness and damping from `spring` on `mass` and keeps the spring.
+template <typename Joint> void SetKeptSpring(Joint* joint, double mass, Spring spring)
+{
+    const StiffnessDamping sd = StiffnessFrom(mass, spring, joint->GetBodyA()->GetWorld());
+    joint->SetStiffness(sd.stiffness);
+    joint->SetDamping(sd.damping);
+    KeepSpring(joint, spring);
+}
+
 } // namespace
 
 StiffnessDamping StiffnessFrom(double mass, Spring spring, const b2World* world)
@@ -193,16 +220,12 @@ static double WheelSpringMass(b2WheelJoint* joint)
 
 void SetWheelSpring(b2WheelJoint* joint, Spring spring)
 {
-    const StiffnessDamping sd =
-        StiffnessFrom(WheelSpringMass(joint), spring, joint->GetBodyA()->GetWorld());
-    joint->SetStiffness(sd.stiffness);
-    joint->SetDamping(sd.damping);
+    SetKeptSpring(joint, WheelSpringMass(joint), spring);
 }
 
 Spring GetWheelSpring(b2WheelJoint* joint)
 {
-    return SpringFrom(WheelSpringMass(joint), {joint->GetStiffness(), joint->GetDamping()},
-                      joint->GetBodyA()->GetWorld());
+    return SpringOf(joint, WheelSpringMass(joint), {joint->GetStiffness(), joint->GetDamping()});
 }
 
 void EnableMotor(b2WheelJoint* joint, bool flag)
@@ -227,16 +250,13 @@ void SetMouseSpring(b2MouseJointDef& def, Spring spring)
 
 void SetMouseSpring(b2MouseJoint* joint, Spring spring)
 {
-    const StiffnessDamping sd =
-        StiffnessFrom(MouseSpringMass(joint->GetBodyB()), spring, joint->GetBodyB()->GetWorld());
-    joint->SetStiffness(sd.stiffness);
-    joint->SetDamping(sd.damping);
+    SetKeptSpring(joint, MouseSpringMass(joint->GetBodyB()), spring);
 }
 
 Spring GetMouseSpring(b2MouseJoint* joint)
 {
-    return SpringFrom(MouseSpringMass(joint->GetBodyB()),
-                      {joint->GetStiffness(), joint->GetDamping()}, joint->GetBodyB()->GetWorld());
+    return SpringOf(joint, MouseSpringMass(joint->GetBodyB()),
+                    {joint->GetStiffness(), joint->GetDamping()});
 }
 
 void SetDistance(b2DistanceJointDef& def, float length, Spring spring)
@@ -292,8 +312,126 @@ Spring GetDistanceSpring(b2DistanceJoint* joint)
     {
         return {};
     }
-    return SpringFrom(DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
-                      {joint->GetStiffness(), joint->GetDamping()}, joint->GetBodyA()->GetWorld());
+    return SpringOf(joint, DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
+                    {joint->GetStiffness(), joint->GetDamping()});
+}
+
+void SetDistanceSpring(b2DistanceJoint* joint, Spring spring)
+{
+    SetKeptSpring(joint, DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()), spring);
+}
+
+void KeepSpring(b2Joint* joint, Spring spring)
+{
+    StiffnessDamping sd;
+    switch (joint->GetType())
+    {
+    case e_wheelJoint:
+    {
+        const b2WheelJoint* wheel = static_cast<const b2WheelJoint*>(joint);
+        sd = {wheel->GetStiffness(), wheel->GetDamping()};
+        break;
+    }
+    case e_distanceJoint:
+    {
+        const b2DistanceJoint* distance = static_cast<const b2DistanceJoint*>(joint);
+        sd = {distance->GetStiffness(), distance->GetDamping()};
+        break;
+    }
+    case e_mouseJoint:
+    {
+        const b2MouseJoint* mouse = static_cast<const b2MouseJoint*>(joint);
+        sd = {mouse->GetStiffness(), mouse->GetDamping()};
+        break;
+    }
+    case e_unknownJoint:
+    case e_revoluteJoint:
+    case e_prismaticJoint:
+    case e_pulleyJoint:
+    case e_gearJoint:
+    case e_weldJoint:
+    case e_frictionJoint:
+    case e_ropeJoint:
+    case e_motorJoint:
+        return;
+    }
+    if (sd.stiffness > 0.0f)
+    {
+        worldjson::RememberJointSpring(joint, sd.stiffness, sd.damping, spring.frequencyHz,
+                                       spring.dampingRatio);
+    }
+}
+
+namespace
+{
+
+/// Gives a joint whose spring settings are kept the stiffness they make on `mass` now.
+template <typename Joint> void Refresh(Joint* joint, double mass, bool keepLastStiffness)
+{
+    Spring spring;
+    const StiffnessDamping now{joint->GetStiffness(), joint->GetDamping()};
+    if (!KeptSpring(joint, now, &spring))
+    {
+        return;
+    }
+    const StiffnessDamping sd = StiffnessFrom(mass, spring, joint->GetBodyA()->GetWorld());
+    if ((sd.stiffness == now.stiffness && sd.damping == now.damping) ||
+        (keepLastStiffness && !(sd.stiffness > 0.0f)))
+    {
+        return;
+    }
+    joint->SetStiffness(sd.stiffness);
+    joint->SetDamping(sd.damping);
+    KeepSpring(joint, spring);
+}
+
+void RefreshSpring(b2Joint* joint)
+{
+    switch (joint->GetType())
+    {
+    case e_wheelJoint:
+    {
+        b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
+        Refresh(wheel, WheelSpringMass(wheel), false);
+        break;
+    }
+    case e_distanceJoint:
+        // A soft joint left without stiffness would read as a rope.
+        Refresh(static_cast<b2DistanceJoint*>(joint),
+                DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()), true);
+        break;
+    case e_mouseJoint:
+        Refresh(static_cast<b2MouseJoint*>(joint), MouseSpringMass(joint->GetBodyB()), false);
+        break;
+    case e_unknownJoint:
+    case e_revoluteJoint:
+    case e_prismaticJoint:
+    case e_pulleyJoint:
+    case e_gearJoint:
+    case e_weldJoint:
+    case e_frictionJoint:
+    case e_ropeJoint:
+    case e_motorJoint:
+        break;
+    }
+}
+
+} // namespace
+
+void RefreshSprings(b2Body* body)
+{
+    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        RefreshSpring(edge->joint);
+    }
+}
+
+void RefreshSprings(b2World* world)
+{
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        RefreshSpring(joint);
+    }
 }
 
 void SetEdge(b2EdgeShape& edge, const b2Vec2& v1, const b2Vec2& v2)
@@ -413,8 +551,8 @@ private:
         }
         else
         {
-            b2CollideEdgeAndPolygon(manifold, &edge, xfA,
-                                    static_cast<const b2PolygonShape*>(other), xfB);
+            b2CollideEdgeAndPolygon(manifold, &edge, xfA, static_cast<const b2PolygonShape*>(other),
+                                    xfB);
         }
     }
 

@@ -58,6 +58,23 @@ double DistanceSpringMass(const b2Body* bodyA, const b2Body* bodyB);
 /// Mouse: the mass of body B.
 double MouseSpringMass(const b2Body* bodyB);
 
+/// Springs are settings, as in 2.3: a wheel, soft distance or mouse joint whose spring the layer
+/// set on the joint (the Set...Spring calls on joints below, and KeepSpring) keeps its frequency
+/// and damping ratio when masses change. Get...Spring return them while the joint has the
+/// stiffness they gave; RefreshSprings gives the joints the stiffness they make for the masses as
+/// they now are. A joint whose stiffness was set since through Box2D alone, and one made from a
+/// definition without KeepSpring, has the spring its stiffness gives for the current masses.
+
+/// Keeps `spring` as the setting of `joint` (wheel, distance or mouse), which has the stiffness
+/// and damping it gave; nothing for a spring that gave no stiffness.
+void KeepSpring(b2Joint* joint, Spring spring);
+/// Retunes the springs of the joints of `body` (or of every joint of `world`) whose settings are
+/// kept to the stiffness and damping they give for the masses as they now are. Call it after a
+/// body's mass changed (b2Body::ResetMassData, SetMassData, a fixture added or removed). A soft
+/// distance joint between bodies none of which is dynamic any more keeps its last stiffness.
+void RefreshSprings(b2Body* body);
+void RefreshSprings(b2World* world);
+
 /// Wheel joint springs. The bodies of the definition must have their final mass.
 void SetWheelSpring(b2WheelJointDef& def, Spring spring);
 void SetWheelSpring(b2WheelJoint* joint, Spring spring);
@@ -95,6 +112,8 @@ void SetRope(b2DistanceJointDef& def, float maxLength);
 DistanceKind GetDistanceKind(b2DistanceJoint* joint);
 /// Spring of a soft distance joint; (0, 0) for the other kinds.
 Spring GetDistanceSpring(b2DistanceJoint* joint);
+/// Sets the stiffness and damping of a soft distance joint from `spring` and keeps it.
+void SetDistanceSpring(b2DistanceJoint* joint, Spring spring);
 
 /// Edges are two-sided as in 2.3; 2.4.1 has no two-sided smoothing, so ghost vertices of a
 /// two-sided edge carry no physics and are not kept.

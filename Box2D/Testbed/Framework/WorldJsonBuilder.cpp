@@ -686,6 +686,14 @@ b2Joint* KeepIf(const JointContext<View>& c, b2Joint* joint, std::initializer_li
     return c.Skip(problem + " once written");
 }
 
+/// `joint`, whose spring the document gives as `spring`: that stays its setting when masses
+/// change (compat::KeepSpring).
+b2Joint* Sprung(b2Joint* joint, const compat::Spring& spring)
+{
+    compat::KeepSpring(joint, spring);
+    return joint;
+}
+
 /// The limits of a spring read by JointContext::Spring: a frequency of 0 or less is no spring.
 Limit SpringFrequency(const char* key, const compat::Spring& spring)
 {
@@ -785,7 +793,7 @@ template <typename View> b2Joint* ReadDistance(const JointContext<View>& c)
     }
     compat::SetDistance(def, length, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_frequency, key::k_dampingRatio);
-    return c.world->CreateJoint(&def);
+    return Sprung(c.world->CreateJoint(&def), spring);
 }
 
 template <typename View> b2Joint* ReadPulley(const JointContext<View>& c)
@@ -843,7 +851,7 @@ template <typename View> b2Joint* ReadMouse(const JointContext<View>& c)
     }
     compat::SetMouseSpring(def, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_frequency, key::k_dampingRatio);
-    b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
+    b2MouseJoint* joint = static_cast<b2MouseJoint*>(Sprung(c.world->CreateJoint(&def), spring));
     joint->SetTarget(target);
     // Its anchor is kept in body B's coordinates: the writer writes the world point read here
     // again, or one it recovers, which must lie within the limits too.
@@ -961,7 +969,7 @@ template <typename View> b2Joint* ReadWheel(const JointContext<View>& c)
     }
     compat::SetWheelSpring(def, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_springFrequency, key::k_springDampingRatio);
-    return c.world->CreateJoint(&def);
+    return Sprung(c.world->CreateJoint(&def), spring);
 }
 
 template <typename View> b2Joint* ReadWeld(const JointContext<View>& c)

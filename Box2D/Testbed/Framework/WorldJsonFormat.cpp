@@ -67,7 +67,7 @@ const char* const k_circleKeys[] = {k_radius, k_center};
 const char* const k_edgeKeys[] = {k_vertex1,    k_vertex2, k_oneSided, k_hasVertex0,
                                   k_hasVertex3, k_vertex0, k_vertex3};
 const char* const k_loopKeys[] = {k_vertices, k_oneSided};
-const char* const k_chainKeys[] = {k_vertices,   k_oneSided,   k_hasPrevVertex,
+const char* const k_chainKeys[] = {k_vertices,      k_oneSided,   k_hasPrevVertex,
                                    k_hasNextVertex, k_prevVertex, k_nextVertex};
 const char* const k_polygonKeys[] = {k_vertices};
 const char* const k_vectorKeys[] = {k_x, k_y};
