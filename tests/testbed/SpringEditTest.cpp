@@ -9,23 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace
 {
-
-template <typename Fields> const auto& FieldNamed(const Fields& fields, const std::string& label)
-{
-    for (const auto& field : fields)
-    {
-        if (label == field.label)
-        {
-            return field;
-        }
-    }
-    ADD_FAILURE() << "no field " << label;
-    return fields.front();
-}
 
 class SpringEditTest : public FakeGlTest
 {
@@ -42,8 +31,11 @@ TEST_F(SpringEditTest, DensityEditKeepsTheCarsSuspensionAtItsFrequency)
     const float stiffness = suspension->GetStiffness();
 
     Inspector inspector;
-    inspector.Set(test.get(), car->GetFixtureList(), FieldNamed(FixtureFields(), "Density"),
-                  b2Vec2(2.0f, 0.0f));
+    const auto density =
+        std::find_if(FixtureFields().begin(), FixtureFields().end(),
+                     [](const FixtureField& f) { return f.label == std::string("Density"); });
+    ASSERT_NE(density, FixtureFields().end());
+    inspector.Set(test.get(), car->GetFixtureList(), *density, b2Vec2(2.0f, 0.0f));
     inspector.EndEdit();
 
     EXPECT_GT(suspension->GetStiffness(), stiffness) << "a heavier car, a stiffer spring";

@@ -321,88 +321,50 @@ void SetDistanceSpring(b2DistanceJoint* joint, Spring spring)
     SetKeptSpring(joint, DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()), spring);
 }
 
-void KeepSpring(b2Joint* joint, Spring spring)
-{
-    StiffnessDamping sd;
-    switch (joint->GetType())
-    {
-    case e_wheelJoint:
-    {
-        const b2WheelJoint* wheel = static_cast<const b2WheelJoint*>(joint);
-        sd = {wheel->GetStiffness(), wheel->GetDamping()};
-        break;
-    }
-    case e_distanceJoint:
-    {
-        const b2DistanceJoint* distance = static_cast<const b2DistanceJoint*>(joint);
-        sd = {distance->GetStiffness(), distance->GetDamping()};
-        break;
-    }
-    case e_mouseJoint:
-    {
-        const b2MouseJoint* mouse = static_cast<const b2MouseJoint*>(joint);
-        sd = {mouse->GetStiffness(), mouse->GetDamping()};
-        break;
-    }
-    case e_unknownJoint:
-    case e_revoluteJoint:
-    case e_prismaticJoint:
-    case e_pulleyJoint:
-    case e_gearJoint:
-    case e_weldJoint:
-    case e_frictionJoint:
-    case e_ropeJoint:
-    case e_motorJoint:
-        return;
-    }
-    if (sd.stiffness > 0.0f)
-    {
-        worldjson::RememberJointSpring(joint, sd.stiffness, sd.damping, spring.frequencyHz,
-                                       spring.dampingRatio);
-    }
-}
-
 namespace
 {
 
-/// Gives a joint whose spring settings are kept the stiffness they make on `mass` now.
-template <typename Joint> void Refresh(Joint* joint, double mass, bool keepLastStiffness)
+/// A joint with a spring of the layer: where its stiffness and damping are, the mass its spring
+/// acts on, and whether it keeps its last stiffness where the masses give none (a soft distance
+/// joint left without one would read as a rope).
+struct SpringJoint
 {
-    Spring spring;
-    const StiffnessDamping now{joint->GetStiffness(), joint->GetDamping()};
-    if (!KeptSpring(joint, now, &spring))
-    {
-        return;
-    }
-    const StiffnessDamping sd = StiffnessFrom(mass, spring, joint->GetBodyA()->GetWorld());
-    if ((sd.stiffness == now.stiffness && sd.damping == now.damping) ||
-        (keepLastStiffness && !(sd.stiffness > 0.0f)))
-    {
-        return;
-    }
-    joint->SetStiffness(sd.stiffness);
-    joint->SetDamping(sd.damping);
-    KeepSpring(joint, spring);
+    float (*stiffness)(b2Joint*);
+    float (*damping)(b2Joint*);
+    void (*set)(b2Joint*, StiffnessDamping);
+    double (*mass)(b2Joint*);
+    bool keepLastStiffness;
+};
+
+template <typename Joint> constexpr SpringJoint SpringJointOf(double (*mass)(b2Joint*), bool keep)
+{
+    return {[](b2Joint* j) { return static_cast<Joint*>(j)->GetStiffness(); },
+            [](b2Joint* j) { return static_cast<Joint*>(j)->GetDamping(); },
+            [](b2Joint* j, StiffnessDamping sd)
+            {
+                static_cast<Joint*>(j)->SetStiffness(sd.stiffness);
+                static_cast<Joint*>(j)->SetDamping(sd.damping);
+            },
+            mass, keep};
 }
 
-void RefreshSpring(b2Joint* joint)
+/// The spring description of `joint`, or null for a kind without a spring.
+const SpringJoint* SpringJointFor(const b2Joint* joint)
 {
+    static const SpringJoint s_wheel = SpringJointOf<b2WheelJoint>(
+        [](b2Joint* j) { return WheelSpringMass(static_cast<b2WheelJoint*>(j)); }, false);
+    static const SpringJoint s_distance = SpringJointOf<b2DistanceJoint>(
+        [](b2Joint* j) { return DistanceSpringMass(j->GetBodyA(), j->GetBodyB()); }, true);
+    static const SpringJoint s_mouse = SpringJointOf<b2MouseJoint>(
+        [](b2Joint* j) { return MouseSpringMass(j->GetBodyB()); }, false);
     switch (joint->GetType())
     {
     case e_wheelJoint:
-    {
-        b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
-        Refresh(wheel, WheelSpringMass(wheel), false);
-        break;
-    }
+        return &s_wheel;
     case e_distanceJoint:
-        // A soft joint left without stiffness would read as a rope.
-        Refresh(static_cast<b2DistanceJoint*>(joint),
-                DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()), true);
-        break;
+        return &s_distance;
     case e_mouseJoint:
-        Refresh(static_cast<b2MouseJoint*>(joint), MouseSpringMass(joint->GetBodyB()), false);
-        break;
+        return &s_mouse;
     case e_unknownJoint:
     case e_revoluteJoint:
     case e_prismaticJoint:
@@ -412,11 +374,45 @@ void RefreshSpring(b2Joint* joint)
     case e_frictionJoint:
     case e_ropeJoint:
     case e_motorJoint:
-        break;
+        return nullptr;
     }
+    return nullptr;
+}
+
+/// Gives a joint whose spring settings are kept the stiffness they make for the masses now.
+void RefreshSpring(b2Joint* joint)
+{
+    const SpringJoint* kind = SpringJointFor(joint);
+    Spring spring;
+    const StiffnessDamping now =
+        kind != nullptr ? StiffnessDamping{kind->stiffness(joint), kind->damping(joint)}
+                        : StiffnessDamping();
+    if (kind == nullptr || !KeptSpring(joint, now, &spring))
+    {
+        return;
+    }
+    const StiffnessDamping sd =
+        StiffnessFrom(kind->mass(joint), spring, joint->GetBodyA()->GetWorld());
+    if ((sd.stiffness == now.stiffness && sd.damping == now.damping) ||
+        (kind->keepLastStiffness && !(sd.stiffness > 0.0f)))
+    {
+        return;
+    }
+    kind->set(joint, sd);
+    KeepSpring(joint, spring);
 }
 
 } // namespace
+
+void KeepSpring(b2Joint* joint, Spring spring)
+{
+    const SpringJoint* kind = SpringJointFor(joint);
+    if (kind != nullptr && kind->stiffness(joint) > 0.0f)
+    {
+        worldjson::RememberJointSpring(joint, kind->stiffness(joint), kind->damping(joint),
+                                       spring.frequencyHz, spring.dampingRatio);
+    }
+}
 
 void RefreshSprings(b2Body* body)
 {
