@@ -390,6 +390,28 @@ class CheckTest(ToolTest):
         self.assertIn("No such file or directory", third["failure"][0])
         self.assertEqual(json.loads(run("check", "--json", world)[1])["clean"], True)
 
+    def test_json_report_has_one_shape_for_every_file(self):
+        flawed = self.write("flawed.json", FLAWED)
+        broken = self.write("broken.json", '{"body": [\n  {"type": }]}')
+        status, out, _ = run("check", "--json", flawed, broken, self.path("nothing.json"))
+        report = json.loads(out)
+        self.assertEqual((status, report["version"], report["clean"]), (1, 1, False))
+        read, unparsed, missing = report["files"]
+        for entry in report["files"]:
+            self.assertEqual(set(entry), set(read))
+            for message in entry["messages"]:
+                self.assertEqual(set(message), {"kind", "object", "member", "line", "column",
+                                                "text"})
+        self.assertEqual((unparsed["read"], unparsed["clean"], unparsed["bodies"]),
+                         (False, False, 0))
+        # Messages name their object and member, and a syntax error its place.
+        self.assertIn({"kind": "missing", "object": "body 0 fixture 1", "member": "friction",
+                       "line": None, "column": None, "text": FLAWED_MESSAGES[1]},
+                      read["messages"])
+        self.assertEqual([(m["kind"], m["line"], m["column"]) for m in unparsed["messages"]],
+                         [("failure", 2, 12)])
+        self.assertEqual([m["kind"] for m in missing["messages"]], ["failure"])
+
     def test_every_file_is_checked_and_an_unreadable_one_exits_1(self):
         world = self.write("w.json", WORLD)
         missing = self.path("nothing.json")
@@ -944,18 +966,21 @@ class DiffTest(ToolTest):
         changed = json.loads(json.dumps(WORLD))
         changed["body"][0]["fixture"][0]["friction"] = 0.3
         changed["body"][0]["position"] = {"x": 1, "y": 0}
+        changed["body"][2]["type"] = 1  # a type, which the writer's text follows by a comment
         del changed["joint"][1]
         status, out, err = run("diff", "--json", self.write("a.json", WORLD),
                                self.write("b.json", changed))
         self.assertEqual((status, err), (1, ""))
-        self.assertEqual(json.loads(out), {"equal": False, "differences": [
-            {"change": "changed", "path": "body[0].position.x", "a": 0, "b": 1},
-            {"change": "changed", "path": "body[0].fixture[0].friction", "a": 0.2, "b": 0.3},
+        self.assertEqual(json.loads(out), {"version": 1, "equal": False, "differences": [
+            {"change": "changed", "path": "body[0].position.x", "a": 0, "b": 1, "detail": None},
+            {"change": "changed", "path": "body[0].fixture[0].friction", "a": 0.2, "b": 0.3,
+             "detail": None},
+            {"change": "changed", "path": "body[2].type", "a": 0, "b": 1, "detail": None},
             {"change": "removed", "entry": "joint", "in": None, "name": "rod",
              "from": 1, "to": None}]})
         self.assertEqual(json.loads(run("diff", "--json", self.path("a.json"),
                                         self.path("a.json"))[1]),
-                         {"equal": True, "differences": []})
+                         {"version": 1, "equal": True, "differences": []})
 
     def test_results_that_cannot_be_written_exit_2(self):
         changed = dict(WORLD, gravity={"x": 0, "y": -9})

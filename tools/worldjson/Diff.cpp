@@ -325,6 +325,10 @@ struct Change
     std::string detail; ///< e_changed: what the values refer to, where the numbers mislead
 };
 
+/// The version of the --json report's shape; a change to it that a script could trip on gets
+/// a new one.
+constexpr int k_jsonVersion = 1;
+
 /// A member's value for --json: every float as the number of its shortest text.
 Json::Value JsonValue(const Json::Value& value)
 {
@@ -742,10 +746,7 @@ void PrintJson(const std::vector<Change>& changes, std::ostream& out)
             item["path"] = change.path;
             item["a"] = change.a != nullptr ? JsonValue(*change.a) : Json::Value();
             item["b"] = change.b != nullptr ? JsonValue(*change.b) : Json::Value();
-            if (!change.detail.empty())
-            {
-                item["detail"] = change.detail;
-            }
+            item["detail"] = change.detail.empty() ? Json::Value() : Json::Value(change.detail);
         }
         else
         {
@@ -757,8 +758,10 @@ void PrintJson(const std::vector<Change>& changes, std::ostream& out)
         }
         list.append(item);
     }
+    result["version"] = k_jsonVersion;
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "   ";
+    builder["commentStyle"] = "None"; // the writer's "//dynamic" after a type is no JSON
     out << Json::writeString(builder, result) << '\n';
 }
 
