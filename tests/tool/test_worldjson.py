@@ -451,6 +451,22 @@ class CheckTest(ToolTest):
         self.assertEqual((status, out), (1, ""))
         self.assertOneErrorLine(err, "No such file or directory$")
 
+    def test_a_pipe_is_read_to_its_end_whatever_its_size(self):
+        # 70 MiB of blanks before the world: more than a file that is not a regular one may
+        # give the library's FileToWorld.
+        fifo = self.path("pipe.json")
+        os.mkfifo(fifo)
+        def feed():
+            with open(fifo, "wb") as pipe:
+                pipe.write(b'{"gravity": {"x": 0, "y": -10},' + b" " * (70 << 20) +
+                           b'"body": [{"type": 0}]}')
+        writer = threading.Thread(target=feed, daemon=True)
+        writer.start()
+        status, out, err = run("check", fifo)
+        writer.join(timeout=60)
+        self.assertEqual(status, 0, err)
+        self.assertTrue(out.splitlines()[-1].startswith(fifo + ": 1 body, "), out)
+
     def test_standard_input_is_named_stdin(self):
         status, out, _ = run("check", "-", stdin=json.dumps(FLAWED).encode())
         self.assertEqual(status, 1)
