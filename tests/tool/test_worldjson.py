@@ -954,6 +954,45 @@ class DiffTest(ToolTest):
             'body[1].fixture "rim" added at 1',
             'joint "rod" removed from 0'])
 
+    def test_unnamed_entries_align_as_a_sequence(self):
+        def ball(x, fixtures=1):
+            return {"type": 2, "position": {"x": x, "y": 0},
+                    "fixture": [{"circle": {"radius": 0.5 + f}} for f in range(fixtures)]}
+        def rod(a, b):
+            return {"type": "distance", "bodyA": a, "bodyB": b, "length": 1}
+        world = {"body": [ball(x, 2) for x in range(6)],
+                 "joint": [rod(0, 1), rod(1, 2), rod(2, 3), rod(4, 5)]}
+        def changed(edit):
+            copy = json.loads(json.dumps(world))
+            edit(copy)
+            return copy
+        def shift(copy, by):  # the joints keep their bodies when a body is added in front
+            for joint in copy["joint"]:
+                joint["bodyA"] += by
+                joint["bodyB"] += by
+        cases = [
+            ("a body added in front", lambda w: (w["body"].insert(0, ball(9)), shift(w, 1)),
+             ["body added at 0"]),
+            ("the first body removed", lambda w: (w["body"].pop(0), w["joint"].pop(0),
+                                                  shift(w, -1)),
+             ["body removed from 0", "joint removed from 0"]),
+            ("the first joint removed", lambda w: w["joint"].pop(0), ["joint removed from 0"]),
+            ("a body moved to the end",
+             lambda w: (w["body"].append(w["body"].pop(3)),
+                        w["joint"].__setitem__(2, rod(2, 5)),
+                        w["joint"].__setitem__(3, rod(3, 4))),
+             ["body moved from 3 to 5"]),
+            ("a fixture added in front", lambda w: w["body"][2]["fixture"].insert(
+                0, {"circle": {"radius": 7}}), ["body[2].fixture added at 0"]),
+            ("one body changed", lambda w: w["body"][4]["position"].update(y=1),
+             ["body[4].position.y: 0 -> 1"]),
+        ]
+        a = self.write("a.json", world)
+        for name, edit, expected in cases:
+            with self.subTest(name):
+                b = self.write("b.json", changed(edit))
+                self.assertEqual(run("diff", a, b)[1].splitlines(), expected)
+
     def test_a_skipped_entry_shifts_no_pair(self):
         # The skipped body and joint are in neither world: the file equals its conversion.
         def ball(x):

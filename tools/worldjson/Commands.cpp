@@ -183,9 +183,14 @@ entry out, 2 for a bad command line.
      "compares two worlds entry by entry, member by member",
      R"help(Reads the world files A and B (one of them may be "-", the standard input) and compares
 them as worlds: the world's members, the bodies with their fixtures, and the joints.
-Bodies, each body's fixtures and joints pair by name where both files have the name,
-the others in order. An entry whose place changed, beyond the shift of entries added or
-removed before it, is said to have moved; an entry of one file only is one line:
+Bodies, each body's fixtures and joints pair by name where both files have the name;
+the others align as sequences, as diff(1) aligns lines: equal entries pair in a longest
+common subsequence, then an entry with an equal one elsewhere (it moved), then those
+left at the same place between two pairs (one changed). So one entry added, removed or
+moved anywhere is one line. (Beyond 2000 entries added and removed, what is left after
+the common start and end pairs in order.) An entry whose place changed, beyond the
+shift of entries added or removed before it, is said to have moved; an entry of one
+file only is one line:
   body "crate" moved from 4 to 2
   body[0].fixture "rim" added at 1
   joint removed from 3
