@@ -1080,6 +1080,33 @@ TEST_F(InspectorShellTest, SaveWritesTheEditedWorldWithItsNames)
     std::remove(path.c_str());
 }
 
+// A save that leaves anything out (here a body that flew off and its joint) says so on screen,
+// naming each, not only on the standard output.
+TEST_F(InspectorShellTest, ASaveThatLeavesSomethingOutNamesItOnScreen)
+{
+    TempFolder folder("inspector-save");
+    const std::string saveFolder = SaveFolder();
+    GiveSaveFolder(folder.Path());
+    b2Body* ground = m_test->AddBox({0.0f, 0.0f}, 1.0f, b2_staticBody);
+    std::vector<b2Body*> flown;
+    for (int i = 0; i < 4; ++i)
+    {
+        flown.push_back(m_test->AddBox({3.0f * float(i), 20.0f}, 1.0f));
+        b2RevoluteJointDef def;
+        def.Initialize(ground, flown.back(), flown.back()->GetPosition());
+        m_test->World()->CreateJoint(&def);
+        flown.back()->SetTransform(b2Vec2(2.0f * k_maxLength, 0.0f), 0.0f);
+    }
+    SaveRunningWorld();
+    GiveSaveFolder(saveFolder);
+    const std::string& line = StatusLine();
+    EXPECT_EQ(line.rfind("Saved " + folder.Path() + "/", 0), 0u) << line;
+    const std::string leftOut = line.substr(b2Min(line.find(".json"), line.size()));
+    EXPECT_EQ(leftOut, ".json, but 8 left out: " + m_test->BodyTitle(flown[0]) +
+                           " left the limits, not written; " + m_test->BodyTitle(flown[1]) +
+                           " left the limits, not written; " + m_test->BodyTitle(flown[2]) +
+                           " left the limits, not written; and 5 more on the standard output");
+}
 } // namespace
 
 namespace

@@ -488,9 +488,9 @@ const std::vector<JointField> k_mouseFields = Joined(
 
 const std::vector<JointField> k_noFields;
 
-/// The fields of each joint kind, keyed by the type a joint is written as (a distance joint that
-/// reads back as a rope is e_ropeJoint). A distance joint's fields depend on whether it is
-/// rigid or soft: its row chooses them.
+/// The fields of each of the format's joint kinds, keyed by the type a joint is written as (a
+/// distance joint that reads back as a rope is e_ropeJoint). A distance joint's fields depend
+/// on whether it is rigid or soft: its row chooses them.
 struct JointKindFields
 {
     b2JointType type;
@@ -512,36 +512,17 @@ const std::vector<JointField>& DistanceFields(b2DistanceJoint* joint)
     return k_noFields;
 }
 
-/// One row per b2JointType, in its order.
+/// One row per joint kind of the format, in its order; a joint of no kind (a motor joint) has
+/// no fields.
 constexpr JointKindFields k_jointKindFields[] = {
-    {e_unknownJoint, &k_noFields, nullptr},
-    {e_revoluteJoint, &k_revoluteFields, nullptr},
-    {e_prismaticJoint, &k_prismaticFields, nullptr},
-    {e_distanceJoint, nullptr, &DistanceFields},
-    {e_pulleyJoint, &k_noFields, nullptr},
-    {e_mouseJoint, &k_mouseFields, nullptr},
-    {e_gearJoint, &k_gearFields, nullptr},
-    {e_wheelJoint, &k_wheelFields, nullptr},
-    {e_weldJoint, &k_noFields, nullptr},
-    {e_frictionJoint, &k_frictionFields, nullptr},
-    {e_ropeJoint, &k_ropeFields, nullptr},
-    {e_motorJoint, &k_noFields, nullptr},
+    {e_revoluteJoint, &k_revoluteFields, nullptr}, {e_prismaticJoint, &k_prismaticFields, nullptr},
+    {e_distanceJoint, nullptr, &DistanceFields},   {e_pulleyJoint, &k_noFields, nullptr},
+    {e_mouseJoint, &k_mouseFields, nullptr},       {e_gearJoint, &k_gearFields, nullptr},
+    {e_wheelJoint, &k_wheelFields, nullptr},       {e_weldJoint, &k_noFields, nullptr},
+    {e_frictionJoint, &k_frictionFields, nullptr}, {e_ropeJoint, &k_ropeFields, nullptr},
 };
-
-constexpr bool EveryJointTypeHasItsRow()
-{
-    for (size_t i = 0; i < std::size(k_jointKindFields); ++i)
-    {
-        if (k_jointKindFields[i].type != b2JointType(i) ||
-            (k_jointKindFields[i].fields == nullptr) == (k_jointKindFields[i].choose == nullptr))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(std::size(k_jointKindFields) == size_t(e_motorJoint) + 1 && EveryJointTypeHasItsRow(),
-              "one row of joint fields per b2JointType, in its order");
+static_assert(worldjson::ListsEveryJointKind(k_jointKindFields),
+              "the inspector has a row of fields for every joint kind, in the format's order");
 
 template <typename Object>
 FieldValue ClampValue(const Field<Object>& field, const FieldValue& value)
@@ -605,12 +586,12 @@ const std::vector<FixtureField>& FixtureFields()
 const std::vector<JointField>& JointFields(const b2Joint* joint)
 {
     b2Joint* j = const_cast<b2Joint*>(joint);
-    const b2JointType type = worldjson::WrittenJointType(j);
-    if (size_t(type) >= std::size(k_jointKindFields))
+    const int kind = worldjson::JointKindIndex(worldjson::WrittenJointType(j));
+    if (kind < 0)
     {
         return k_noFields;
     }
-    const JointKindFields& row = k_jointKindFields[type];
+    const JointKindFields& row = k_jointKindFields[kind];
     return row.fields != nullptr ? *row.fields : row.choose(static_cast<b2DistanceJoint*>(j));
 }
 
