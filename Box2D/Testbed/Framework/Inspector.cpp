@@ -232,7 +232,11 @@ const std::vector<BodyField> k_bodyFields = {
      [](b2Body* b, const FieldValue& v) { b->SetAwake(On(v)); }},
     {"Fixed rotation", FieldKind::e_flag, 0.0f, 1.0f,
      [](b2Body* b) { return Flag(b->IsFixedRotation()); },
-     [](b2Body* b, const FieldValue& v) { b->SetFixedRotation(On(v)); }},
+     [](b2Body* b, const FieldValue& v)
+     {
+         b->SetFixedRotation(On(v));
+         compat::RefreshSprings(b); // springs keep their frequency
+     }},
     {"Bullet", FieldKind::e_flag, 0.0f, 1.0f, [](b2Body* b) { return Flag(b->IsBullet()); },
      [](b2Body* b, const FieldValue& v) { b->SetBullet(On(v)); }},
     {"Gravity scale", FieldKind::e_number, -k_maxFactor, k_maxFactor,
@@ -261,6 +265,7 @@ const std::vector<FixtureField> k_fixtureFields = {
          f->SetDensity(AsNumber(v));
          f->GetBody()->ResetMassData();
          KeepMassWithinLimits(f);
+         compat::RefreshSprings(f->GetBody()); // springs keep their frequency
      }},
     {"Friction", FieldKind::e_number, 0.0f, k_maxFactor,
      [](b2Fixture* f) { return Number(f->GetFriction()); },
@@ -403,16 +408,6 @@ const std::vector<JointField> k_wheelFields = Joined(
     },
     SpringFields<b2WheelJoint, &compat::GetWheelSpring, &compat::SetWheelSpring>());
 
-/// A soft distance joint's spring on the mass 2.3 gave it.
-void SetDistanceSpring(b2DistanceJoint* joint, compat::Spring spring)
-{
-    const compat::StiffnessDamping sd =
-        compat::StiffnessFrom(compat::DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
-                              spring, joint->GetBodyA()->GetWorld());
-    joint->SetStiffness(sd.stiffness);
-    joint->SetDamping(sd.damping);
-}
-
 const std::vector<JointField> k_rigidDistanceFields = {
     {"Length", FieldKind::e_number, b2_linearSlop, k_maxLength,
      [](b2Joint* j) { return Number(As<b2DistanceJoint>(j)->GetLength()); },
@@ -438,7 +433,7 @@ const std::vector<JointField> k_softDistanceFields = {
      {
          compat::Spring spring = compat::GetDistanceSpring(As<b2DistanceJoint>(j));
          spring.frequencyHz = AsNumber(v);
-         SetDistanceSpring(As<b2DistanceJoint>(j), spring);
+         compat::SetDistanceSpring(As<b2DistanceJoint>(j), spring);
      }},
     {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
      [](b2Joint* j)
@@ -447,7 +442,7 @@ const std::vector<JointField> k_softDistanceFields = {
      {
          compat::Spring spring = compat::GetDistanceSpring(As<b2DistanceJoint>(j));
          spring.dampingRatio = AsNumber(v);
-         SetDistanceSpring(As<b2DistanceJoint>(j), spring);
+         compat::SetDistanceSpring(As<b2DistanceJoint>(j), spring);
      }},
 };
 
@@ -944,6 +939,7 @@ bool Inspector::SetType(Test* test, b2Body* body, b2BodyType type)
     EndEdit();
     const std::string before = SaveProblem(body);
     body->SetType(type);
+    compat::RefreshSprings(body); // springs keep their frequency
     return !RefuseUnsaveable(test, body, before);
 }
 
