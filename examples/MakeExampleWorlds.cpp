@@ -475,6 +475,7 @@ int main(int argc, char** argv)
     for (const auto& scene : k_scenes)
     {
         WorldJsonSerializer writer(scene.numericFloats);
+        writer.m_shortestFloats = scene.numericFloats; // as the testbed's "Readable floats" saves
         writer.SetMessageHandler(
             [&](const WorldJsonMessage& message)
             {

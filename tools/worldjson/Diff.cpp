@@ -45,8 +45,14 @@ Json::Value DefaultValue(const worldjson::OmittedMember& member)
             return Json::Value(member.value);
         }
         break;
+    case worldjson::ValueKind::e_real:
+        return Json::Value(member.value);
     case worldjson::ValueKind::e_int:
+    case worldjson::ValueKind::e_index:
     case worldjson::ValueKind::e_vector: // the zero vector, written as 0
+    case worldjson::ValueKind::e_points: // none of these has a default the writer leaves out at
+    case worldjson::ValueKind::e_object:
+    case worldjson::ValueKind::e_array:
         break;
     }
     return Json::Value(int(member.value));
@@ -57,9 +63,9 @@ const OmittedMember* FindOmitted(const char* key)
     static const std::vector<OmittedMember> s_omitted = []
     {
         std::vector<OmittedMember> members;
-        for (const worldjson::OmittedMember& member : worldjson::AllOmittedMembers())
+        for (const worldjson::OmittedMember* member : worldjson::AllOmittedMembers())
         {
-            members.push_back({member.key, DefaultValue(member)});
+            members.push_back({member->key, DefaultValue(*member)});
         }
         return members;
     }();
@@ -76,13 +82,9 @@ const OmittedMember* FindOmitted(const char* key)
 /// Members that hold integers (types, filter bits, indices), which no tolerance applies to.
 bool IsIntegerMember(const char* key)
 {
-    static const char* const s_keys[] = {key::k_type,           key::k_filterCategoryBits,
-                                         key::k_filterMaskBits, key::k_filterGroupIndex,
-                                         key::k_bodyA,          key::k_bodyB,
-                                         key::k_joint1,         key::k_joint2};
-    for (const char* name : s_keys)
+    for (const worldjson::MemberRow& row : worldjson::k_members)
     {
-        if (std::strcmp(name, key) == 0)
+        if (row.Integer() && std::strcmp(row.key, key) == 0)
         {
             return true;
         }

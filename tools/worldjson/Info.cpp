@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <ostream>
 
 namespace tool
@@ -36,7 +37,7 @@ Json::Value Point(b2Vec2 point)
     return value;
 }
 
-template <size_t n> Json::Value ZeroCounts(const char* const (&names)[n])
+template <typename Names> Json::Value ZeroCounts(const Names& names)
 {
     Json::Value counts;
     counts["total"] = 0;
@@ -158,12 +159,12 @@ std::string PointText(const Json::Value& point)
            ")";
 }
 
-template <size_t n>
-void PrintCounts(const char* label, const Json::Value& counts, const char* const (&names)[n],
+template <typename Names>
+void PrintCounts(const char* label, const Json::Value& counts, const Names& names,
                  std::ostream& out)
 {
     out << label << ": " << counts["total"].asInt() << " (";
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < std::size(names); ++i)
     {
         out << (i == 0 ? "" : ", ") << names[i] << ' ' << counts[names[i]].asInt();
     }
