@@ -474,6 +474,8 @@ constexpr uint32_t k_rowChunk = 256;
 /// Most cells a row's order is worked out in; larger rows (in pixels) take larger cells.
 constexpr size_t k_rowCellsMax = size_t(1) << 21;
 constexpr uint64_t k_hashSeed = 0x6a09e667f3bcc909ull;
+/// Relative change of the view's scale under which a row's parts stay as they were worked out.
+constexpr float k_rowScaleDrift = 1e-5f;
 
 struct WorldBox
 {
@@ -1726,8 +1728,13 @@ void DebugDraw::DrawRetained(RetainedRow& row)
 void DebugDraw::DrawRow(RetainedRow& row)
 {
     Batch& batch = *m_batch;
+    // A pan changes the scale in its last bits (the projection's bounds are the centre plus and
+    // minus the extents): parts worked out for a scale this close keep the pixels, as the
+    // pieces' reaches have room to spare for the drift between near pieces.
+    const auto near = [](float a, float b)
+    { return std::fabs(a - b) <= k_rowScaleDrift * std::fabs(b); };
     if (!row.hasParts || row.partsAxisAligned != batch.axisAligned ||
-        (batch.axisAligned && (row.partsAx != batch.ax || row.partsAy != batch.ay)))
+        (batch.axisAligned && !(near(batch.ax, row.partsAx) && near(batch.ay, row.partsAy))))
     {
         m_retained->Order(row, batch);
     }
