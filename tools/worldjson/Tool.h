@@ -1,8 +1,8 @@
 // worldjson: check, convert, inspect, run and compare world JSON files from the command line.
 //
-// Each command is a plain function of its arguments (without the program and command names)
-// and three streams, so that tests and benchmarks call it without a process. Results go to
-// `out`, errors to `err` as one line each, and the exit code is one of ExitCode.
+// Each command is a row of the command table (Commands.cpp) and a plain function of its parsed
+// command line and three streams, so that tests and benchmarks call it without a process. Results
+// go to `out`, errors to `err` as one line each, and the exit code is one of ExitCode.
 
 #ifndef WORLDJSON_TOOL_H
 #define WORLDJSON_TOOL_H
@@ -21,8 +21,9 @@ struct Streams
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
-    bool inIsTerminal = false;  ///< `in` is a terminal: convert then wants its IN named
-    bool errIsTerminal = false; ///< `err` is a terminal: long work then shows its progress
+    bool inIsTerminal = false;     ///< `in` is a terminal: convert then wants its IN named
+    bool errIsTerminal = false;    ///< `err` is a terminal: long work then shows its progress
+    const int* outError = nullptr; ///< errno of the write that failed `out`, where it is known
 };
 
 enum ExitCode
@@ -38,12 +39,6 @@ using Arguments = std::vector<std::string>;
 
 /// The whole program: `args` are the arguments after the program name.
 int RunTool(const Arguments& args, Streams& io);
-
-int CheckCommand(const Arguments& args, Streams& io);
-int ConvertCommand(const Arguments& args, Streams& io);
-int InfoCommand(const Arguments& args, Streams& io);
-int RunCommand(const Arguments& args, Streams& io);
-int DiffCommand(const Arguments& args, Streams& io);
 
 } // namespace tool
 

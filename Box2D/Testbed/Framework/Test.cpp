@@ -406,7 +406,7 @@ std::string Test::BodyTitle(b2Body* body) const
         place = 0;
         for (b2Body* earlier = body->GetNext(); earlier != nullptr; earlier = earlier->GetNext())
         {
-            ++place;
+            place += earlier == m_anchorBody ? 0 : 1; // the anchor is not written
         }
     }
     const std::string* name = m_names->NameEntry(body);
@@ -548,6 +548,7 @@ bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler
     m_world->DestroyBody(m_anchorBody);
     bool failed = false;
     WorldJsonSerializer writer(numericFloats);
+    writer.m_shortestFloats = numericFloats; // "Readable floats": 0.35, not 0.34999999403953552
     writer.m_keepOrder = true; // a world read from a file is saved in the file's order
     writer.SetMessageHandler(
         [&](const WorldJsonMessage& message)
