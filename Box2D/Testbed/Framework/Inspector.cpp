@@ -11,6 +11,22 @@
 #include <sstream>
 #include <unordered_map>
 
+// The world JSON library's limits, which the edits keep to, and its float helpers.
+using worldjson::FloatFromHex;
+using worldjson::HexFromFloat;
+using worldjson::JointInverseMassProblem;
+using worldjson::k_maxAngle;
+using worldjson::k_maxFactor;
+using worldjson::k_maxForce;
+using worldjson::k_maxLength;
+using worldjson::k_maxMass;
+using worldjson::k_maxRate;
+using worldjson::k_maxSpeed;
+using worldjson::k_minFrequency;
+using worldjson::k_minInertia;
+using worldjson::k_minMass;
+using worldjson::k_minRatio;
+
 Inspector g_inspector;
 
 namespace

@@ -15,6 +15,8 @@
 namespace
 {
 
+using worldjson::k_maxLength;
+
 /// An entry's key: a kind word, then the numbers' bits.
 using MemoryKey = std::array<uint32_t, 8>;
 
@@ -191,8 +193,6 @@ bool RecallSpring(const b2World* world, double mass, float stiffness, float damp
     return true;
 }
 
-} // namespace worldjson
-
 void RememberAnchor(const b2Body* body, AnchorKind kind, b2Vec2 anchor, b2Vec2 read)
 {
     Remember(body->GetWorld(), AnchorKey(uint32_t(kind), body->GetTransform(), anchor), read);
@@ -241,3 +241,5 @@ b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
                                                 return candidate == axis;
                                             });
 }
+
+} // namespace worldjson

@@ -42,8 +42,6 @@ void RememberSpring(const b2World* world, double mass, float stiffness, float da
 bool RecallSpring(const b2World* world, double mass, float stiffness, float damping,
                   float* frequencyHz, float* dampingRatio);
 
-} // namespace worldjson
-
 /// Which coordinates a remembered anchor was read in.
 enum class AnchorKind
 {
@@ -71,5 +69,7 @@ void RememberAxis(const b2World* world, b2Vec2 axis, b2Vec2 read);
 /// The axis to write for a prismatic joint's normalised `axis` in `world`: the one remembered,
 /// or one that normalises into it (itself where normalising leaves it unchanged).
 b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis);
+
+} // namespace worldjson
 
 #endif
