@@ -63,7 +63,7 @@ Exit status:
      SIZE_MAX,
      CheckCommand},
     {"convert",
-     "[--hex | --numeric] [--plain] [IN [OUT]]",
+     "[--hex | --numeric | --readable] [--plain] [IN [OUT]]",
      "rewrites a world in one float mode, or as plain JSON",
      R"help(Reads the world file IN and writes the world to OUT (the standard output when OUT is
 left out); "-" is the standard input or output. Without IN, the standard input is read
@@ -78,16 +78,23 @@ its own float mode, and a version-control diff of a converted file shows what ch
 
 Options:
   --hex      floats as exact 8-digit hexadecimal strings (the default)
-  --numeric  floats as JSON numbers
+  --numeric  floats as JSON numbers (17 significant digits: 0.34999999403953552)
+  --readable floats as the shortest JSON numbers that read back to the same floats
+             (0.35): numeric, and as exact as hex
   --plain    plain JSON, which any JSON parser reads: no comment after each body's
              "type" (the format's text has "type" : 2 //dynamic)
   --help     shows this help
 
-Exit status: 0 when the world was written, 1 when IN could not be read or OUT could
-not be written, 2 for a bad command line.
+An entry the writer leaves out (a body beyond the coordinate limits, with its joints)
+is named on the standard error ("worldjson: OUT: body 3 "crate" left the limits, not
+written"), and the file is written without it.
+
+Exit status: 0 when the whole world was written, 1 when IN could not be read, OUT could
+not be written or an entry was left out, 2 for a bad command line.
 )help",
      {{"--hex", OptionValue::e_none},
       {"--numeric", OptionValue::e_none},
+      {"--readable", OptionValue::e_none},
       {"--plain", OptionValue::e_none}},
      0,
      2,
@@ -143,9 +150,12 @@ A body whose position, angle or velocities stop being finite ends the run at tha
 "worldjson: body I "NAME" left the finite range at step S" names the first (I its
 place in FILE), and the report, trace and OUT cover the steps run.
 
-Exit status: 0 when the run finished and its files were written, 1 when FILE could not
-be read, a body left the finite range or OUT or CSV was not written, 2 for a bad
-command line.
+An entry that OUT leaves out (a body that passed the coordinate limits, with its
+joints) is named on the standard error, as convert does.
+
+Exit status: 0 when the run finished and its files were written whole, 1 when FILE could
+not be read, a body left the finite range, OUT or CSV was not written or OUT left an
+entry out, 2 for a bad command line.
 )help",
      {{"--steps", OptionValue::e_number},
       {"--hz", OptionValue::e_number},

@@ -82,6 +82,15 @@ BodyState StateOf(const b2Body* body);
 /// "left the finite range", "left the limits", or empty for e_within.
 const char* LeftText(BodyState state);
 
+/// Why the writer leaves `body` out of a document, as its message says it ("left the limits",
+/// "has a mass outside the limits", ...), or "" when it writes the body. For programs that edit
+/// a world and must keep every body in what they save. `atTheLimits`: as a writer with
+/// m_bodiesAtTheLimits decides.
+const char* BodyLeftOutReason(const b2Body* body, bool atTheLimits = false);
+/// Why the writer leaves `joint` out for a reason of its own ("has a world point outside the
+/// limits": a mouse joint's), or ""; a joint of a body left out goes with the body.
+const char* JointLeftOutReason(b2Joint* joint);
+
 /// Takes `body` out of the simulation once its state left the limits: disables it and destroys
 /// the gear joints that couple it (a gear reads all four of its bodies, which a disabled body
 /// is not among), each after `goodbye(gear)` if given. The rest of the world steps on.
@@ -225,9 +234,20 @@ public:
     /// document that the library wrote, read and written again with this set, is the same
     /// text. Off by default: Box2D's order, newest first, as the format has it.
     bool m_keepOrder = false;
+    /// Writes each float that the text has as a JSON number (every float in numeric mode, the
+    /// gear ratio in hex mode too) as the shortest decimal that reads back to the same float:
+    /// 0.35, where the format's text has 0.34999999403953552. Off by default (17 digits). Only
+    /// the text of WorldToString and WorldToFile changes; WorldToValue's tree holds the floats
+    /// as ever.
+    bool m_shortestFloats = false;
     /// Writes plain JSON: no line comment after a body's "type", every other byte the same.
     /// Off by default (the format's text). Reading always accepts comments.
     bool m_plainJson = false;
+    /// Writes a body whose state left the limits (a finite one) with each of those numbers at
+    /// its nearest limit and its angle taken by whole turns, instead of leaving it out: the
+    /// text reads back with every body. For snapshots that must keep the whole world (undo);
+    /// off by default.
+    bool m_bodiesAtTheLimits = false;
 
 private:
     friend struct worldjson::SerializerInternals;
