@@ -29,6 +29,8 @@ Commands:
   run FILE --steps N [...]       steps a world headless and times the steps
   diff A B [--tolerance T] [--json]
                                  compares two worlds entry by entry, member by member
+  send FILE [--port P] [--steps N]
+                                 steps a world in real time and streams it to a testbed
   help [COMMAND]                 shows this help, or a command's
 
 "-" as a file name is the standard input or output. Results go to the standard output,
@@ -44,7 +46,7 @@ struct CommandEntry
 
 const CommandEntry k_commands[] = {
     {"check", CheckCommand}, {"convert", ConvertCommand}, {"info", InfoCommand},
-    {"run", RunCommand},     {"diff", DiffCommand},
+    {"run", RunCommand},     {"diff", DiffCommand},       {"send", SendCommand},
 };
 
 const CommandEntry* FindCommand(const std::string& name)

@@ -44,6 +44,7 @@ int ConvertCommand(const Arguments& args, Streams& io);
 int InfoCommand(const Arguments& args, Streams& io);
 int RunCommand(const Arguments& args, Streams& io);
 int DiffCommand(const Arguments& args, Streams& io);
+int SendCommand(const Arguments& args, Streams& io);
 
 } // namespace tool
 

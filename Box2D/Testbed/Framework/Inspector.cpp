@@ -773,7 +773,7 @@ void Inspector::BeginMove(const b2Vec2& p)
 void Inspector::MoveTo(Test* test, const b2Vec2& p)
 {
     Follow(test);
-    if (!m_moving || m_selected == nullptr)
+    if (!m_moving || m_selected == nullptr || test->ReadOnly())
     {
         return;
     }
@@ -791,7 +791,7 @@ void Inspector::EndMove()
 bool Inspector::Rotate(Test* test, int notches)
 {
     Follow(test);
-    if (m_selected == nullptr || notches == 0)
+    if (m_selected == nullptr || notches == 0 || test->ReadOnly())
     {
         return false;
     }
@@ -1258,7 +1258,7 @@ bool ApplyInspectorEvent(Test* test, const std::string& event)
     std::istringstream in(event);
     std::string prefix, kind;
     in >> prefix >> kind;
-    if (prefix + " " != k_eventPrefix)
+    if (prefix + " " != k_eventPrefix || test->ReadOnly())
     {
         return false;
     }

@@ -55,6 +55,7 @@ template <typename Object>
 void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
                 std::string (*event)(Test*, Object*, size_t, const b2Vec2&))
 {
+    ImGui::BeginDisabled(g_test->ReadOnly());
     for (size_t i = 0; i < fields.size(); ++i)
     {
         b2Vec2 value = fields[i].get(object);
@@ -63,6 +64,7 @@ void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
             HandleInspectorEvent(event(g_test, object, i, value));
         }
     }
+    ImGui::EndDisabled();
 }
 
 /// A text field for the object's name in the test's registry; `event` makes the edit's event.
@@ -74,10 +76,12 @@ void NameField(Object* object, std::string (*event)(Test*, Object*, const std::s
     {
         std::snprintf(buffer, sizeof(buffer), "%s", name->c_str());
     }
+    ImGui::BeginDisabled(g_test->ReadOnly());
     if (ImGui::InputText("Name", buffer, sizeof(buffer)))
     {
         HandleInspectorEvent(event(g_test, object, buffer));
     }
+    ImGui::EndDisabled();
 }
 
 /// "name" or "body N", N the body's place in the world's list (the test's anchor left out).
@@ -112,7 +116,7 @@ void DrawSelectedSection()
 
     int type = int(body->GetType());
     const bool typeFixed = !TypeChangeAllowed(body);
-    ImGui::BeginDisabled(typeFixed);
+    ImGui::BeginDisabled(typeFixed || g_test->ReadOnly());
     if (ImGui::Combo("Type", &type, k_typeNames, IM_ARRAYSIZE(k_typeNames)))
     {
         HandleInspectorEvent(TypeEditEvent(g_test, body, b2BodyType(type)));
