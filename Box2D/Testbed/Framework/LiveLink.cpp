@@ -71,8 +71,19 @@ void GiveRow(LiveSource& source)
             return;
         }
     }
+    const auto taken = [&source](const std::string& label)
+    {
+        for (const auto& other : s_sources)
+        {
+            if (other.get() != &source && other->label == label)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
     source.label = "live: " + s_address.Text();
-    for (int n = 2; FindLiveSource(source.label) != &source; ++n)
+    for (int n = 2; taken(source.label); ++n)
     {
         source.label = "live: " + s_address.Text() + " (" + std::to_string(n) + ")";
     }
