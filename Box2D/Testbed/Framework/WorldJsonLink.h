@@ -35,7 +35,7 @@ constexpr int k_linkDefaultPort = 7766;
 /// The version every header carries; a reader closes a stream of any other.
 constexpr std::uint8_t k_linkVersion = 1;
 constexpr std::size_t k_linkHeaderSize = 12;
-/// The longest payload a reader takes (64 MiB, a world of about 100,000 bodies); a longer one
+/// The longest payload a reader takes (64 MiB, a world of about 80,000 boxes); a longer one
 /// closes the stream.
 constexpr std::uint32_t k_linkMaxPayload = 64u << 20;
 

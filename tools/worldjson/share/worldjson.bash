@@ -9,7 +9,7 @@ _worldjson()
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "check convert info run diff help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "check convert info run diff send help --help --version" -- "$cur"))
         return
     fi
 
@@ -20,8 +20,9 @@ _worldjson()
     info) options="--json --help" ;;
     run) options="--steps --hz --velocity-iterations --position-iterations --out --plain --trace --every --help" ;;
     diff) options="--tolerance --json --help" ;;
+    send) options="--port --host --steps --hz --wait --help" ;;
     help)
-        ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "check convert info run diff" -- "$cur"))
+        ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "check convert info run diff send" -- "$cur"))
         return
         ;;
     *) return ;;
