@@ -18,13 +18,14 @@ constexpr int k_bodiesPerJoint = 4;
 /// Share of bodies, fixtures and joints that carry a name.
 constexpr float k_namedShare = 0.1f;
 
-/// The joint kinds in the order each cycle of ten joints creates them: the gear comes after a
-/// revolute and a prismatic joint for it to couple.
-const JointKind k_jointCycle[] = {
-    JointKind::e_revolute, JointKind::e_prismatic, JointKind::e_distance, JointKind::e_pulley,
-    JointKind::e_mouse,    JointKind::e_gear,      JointKind::e_wheel,    JointKind::e_weld,
-    JointKind::e_friction, JointKind::e_rope,
-};
+/// Each cycle of joints makes one of each of the format's kinds, in their order: the gear comes
+/// after a revolute and a prismatic joint for it to couple.
+static_assert(worldjson::JointKindIndex(e_gearJoint) > worldjson::JointKindIndex(e_revoluteJoint) &&
+                  worldjson::JointKindIndex(e_gearJoint) >
+                      worldjson::JointKindIndex(e_prismaticJoint),
+              "gear joints come after the joints they couple");
+static_assert(worldjson::JointKindIndex(e_motorJoint) < 0,
+              "with motor joints a kind of the format, FillJoint and BuildJoint make them");
 
 /// A small, generator defined to the bit (xorshift64*), so a seed gives the same world everywhere.
 class Random
@@ -197,7 +198,7 @@ void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& jo
     joint.anchorB = LocalPoint(b, middle);
     switch (joint.kind)
     {
-    case JointKind::e_revolute:
+    case e_revoluteJoint:
         joint.referenceAngle = b.angle - a.angle;
         joint.enableLimit = random.Chance(0.5f);
         joint.lower = random.Range(-0.5f, 0.0f);
@@ -206,7 +207,7 @@ void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& jo
         joint.motorSpeed = random.Range(-2.0f, 2.0f);
         joint.maxMotor = random.Range(10.0f, 100.0f);
         break;
-    case JointKind::e_prismatic:
+    case e_prismaticJoint:
     {
         const float angle = random.Range(-k_pi, k_pi);
         joint.axis = b2MulT(b2Rot(a.angle), b2Vec2(std::cos(angle), std::sin(angle)));
@@ -219,7 +220,7 @@ void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& jo
         joint.maxMotor = random.Range(10.0f, 100.0f);
         break;
     }
-    case JointKind::e_distance:
+    case e_distanceJoint:
         joint.anchorA.SetZero();
         joint.anchorB.SetZero();
         joint.length = distance;
@@ -228,7 +229,7 @@ void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& jo
             joint.spring = {random.Range(1.0f, 4.0f), random.Range(0.1f, 0.9f)};
         }
         break;
-    case JointKind::e_pulley:
+    case e_pulleyJoint:
         joint.anchorA.SetZero();
         joint.anchorB.SetZero();
         joint.groundA = a.position + b2Vec2(0.0f, 6.0f);
@@ -237,14 +238,14 @@ void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& jo
         joint.lengthB = 6.0f;
         joint.ratio = random.Chance(0.5f) ? 1.0f : random.Range(0.5f, 2.0f);
         break;
-    case JointKind::e_mouse:
+    case e_mouseJoint:
         joint.anchorA.SetZero();
         joint.anchorB = b.position;
         joint.target = b.position + b2Vec2(0.3f, 0.3f);
         joint.maxForce = random.Range(100.0f, 1000.0f);
         joint.spring = {5.0f, 0.7f};
         break;
-    case JointKind::e_wheel:
+    case e_wheelJoint:
         joint.anchorA = LocalPoint(a, b.position);
         joint.anchorB.SetZero();
         joint.axis = b2MulT(b2Rot(a.angle), b2Vec2(0.0f, 1.0f));
@@ -253,17 +254,20 @@ void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& jo
         joint.maxMotor = random.Range(10.0f, 50.0f);
         joint.spring = {random.Range(2.0f, 6.0f), 0.7f};
         break;
-    case JointKind::e_friction:
+    case e_frictionJoint:
         joint.maxForce = random.Range(1.0f, 20.0f);
         joint.maxTorque = random.Range(1.0f, 5.0f);
         break;
-    case JointKind::e_rope:
+    case e_ropeJoint:
         joint.anchorA.SetZero();
         joint.anchorB.SetZero();
         joint.length = distance + 0.5f;
         break;
-    case JointKind::e_gear:
-    case JointKind::e_weld: // the reference angle stays 0, as a reader rebuilds it
+    case e_gearJoint:
+    case e_weldJoint: // the reference angle stays 0, as a reader rebuilds it
+        break;
+    case e_motorJoint: // no kinds of the format
+    case e_unknownJoint:
         break;
     }
 }
@@ -291,19 +295,19 @@ void GenerateJoints(Random& random, WorldDefinition& world)
             staticBodies.push_back(i);
         }
     }
-    const int cycleLength = int(sizeof k_jointCycle / sizeof k_jointCycle[0]);
+    const int cycleLength = int(worldjson::k_jointKindCount);
     const int jointCount = std::max(cycleLength, bodyCount / k_bodiesPerJoint);
     int lastRevolute = -1;
     int lastPrismatic = -1;
     for (int j = 0; j < jointCount; ++j)
     {
         JointDefinition joint;
-        joint.kind = k_jointCycle[j % cycleLength];
+        joint.kind = worldjson::k_jointKinds[j % cycleLength].type;
         joint.bodyB = dynamicBodies[random.Int(0, int(dynamicBodies.size()) - 1)];
-        joint.bodyA = joint.kind == JointKind::e_mouse
+        joint.bodyA = joint.kind == e_mouseJoint
                           ? staticBodies[random.Int(0, int(staticBodies.size()) - 1)]
                           : Neighbour(random, joint.bodyB, bodyCount);
-        if (joint.kind == JointKind::e_gear)
+        if (joint.kind == e_gearJoint)
         {
             // A gear joins body B of each coupled joint; two joints on one body make none.
             joint.joint1 = lastRevolute;
@@ -313,7 +317,7 @@ void GenerateJoints(Random& random, WorldDefinition& world)
             joint.ratio = random.Range(0.5f, 2.0f);
             if (joint.bodyA == joint.bodyB)
             {
-                joint.kind = JointKind::e_weld;
+                joint.kind = e_weldJoint;
                 joint.bodyA = Neighbour(random, joint.bodyB, bodyCount);
             }
         }
@@ -323,11 +327,11 @@ void GenerateJoints(Random& random, WorldDefinition& world)
         {
             joint.name = "joint" + std::to_string(j);
         }
-        if (joint.kind == JointKind::e_revolute)
+        if (joint.kind == e_revoluteJoint)
         {
             lastRevolute = j;
         }
-        else if (joint.kind == JointKind::e_prismatic)
+        else if (joint.kind == e_prismaticJoint)
         {
             lastPrismatic = j;
         }
@@ -382,7 +386,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
     };
     switch (definition.kind)
     {
-    case JointKind::e_revolute:
+    case e_revoluteJoint:
     {
         b2RevoluteJointDef def;
         attach(def);
@@ -397,7 +401,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         def.maxMotorTorque = definition.maxMotor;
         return world->CreateJoint(&def);
     }
-    case JointKind::e_prismatic:
+    case e_prismaticJoint:
     {
         b2PrismaticJointDef def;
         attach(def);
@@ -413,14 +417,14 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         def.maxMotorForce = definition.maxMotor;
         return world->CreateJoint(&def);
     }
-    case JointKind::e_distance:
-    case JointKind::e_rope:
+    case e_distanceJoint:
+    case e_ropeJoint:
     {
         b2DistanceJointDef def;
         attach(def);
         def.localAnchorA = definition.anchorA;
         def.localAnchorB = definition.anchorB;
-        if (definition.kind == JointKind::e_rope)
+        if (definition.kind == e_ropeJoint)
         {
             compat::SetRope(def, definition.length);
         }
@@ -430,7 +434,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         }
         return world->CreateJoint(&def);
     }
-    case JointKind::e_pulley:
+    case e_pulleyJoint:
     {
         b2PulleyJointDef def;
         attach(def);
@@ -443,7 +447,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         def.ratio = definition.ratio;
         return world->CreateJoint(&def);
     }
-    case JointKind::e_mouse:
+    case e_mouseJoint:
     {
         b2MouseJointDef def;
         attach(def);
@@ -454,7 +458,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         mouse->SetTarget(definition.target);
         return mouse;
     }
-    case JointKind::e_gear:
+    case e_gearJoint:
     {
         b2GearJointDef def;
         attach(def);
@@ -463,7 +467,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         def.ratio = definition.ratio;
         return world->CreateJoint(&def);
     }
-    case JointKind::e_wheel:
+    case e_wheelJoint:
     {
         b2WheelJointDef def;
         attach(def);
@@ -476,7 +480,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         compat::SetWheelSpring(def, definition.spring);
         return world->CreateJoint(&def);
     }
-    case JointKind::e_weld:
+    case e_weldJoint:
     {
         b2WeldJointDef def;
         attach(def);
@@ -484,7 +488,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         def.localAnchorB = definition.anchorB;
         return world->CreateJoint(&def);
     }
-    case JointKind::e_friction:
+    case e_frictionJoint:
     {
         b2FrictionJointDef def;
         attach(def);
@@ -494,6 +498,9 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         def.maxTorque = definition.maxTorque;
         return world->CreateJoint(&def);
     }
+    case e_motorJoint: // no kinds of the format
+    case e_unknownJoint:
+        break;
     }
     return nullptr;
 }

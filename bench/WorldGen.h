@@ -56,25 +56,12 @@ struct BodyDefinition
     std::string name;
 };
 
-enum class JointKind
-{
-    e_revolute,
-    e_prismatic,
-    e_distance,
-    e_pulley,
-    e_mouse,
-    e_gear,
-    e_wheel,
-    e_weld,
-    e_friction,
-    e_rope,
-};
-
 /// One joint. Fields a kind does not use keep their defaults.
 struct JointDefinition
 {
-    JointKind kind = JointKind::e_revolute;
-    int bodyA = 0; ///< positions in WorldDefinition::bodies; bodyB is always dynamic
+    b2JointType kind =
+        e_revoluteJoint; ///< one of the format's joint kinds (worldjson::k_jointKinds)
+    int bodyA = 0;       ///< positions in WorldDefinition::bodies; bodyB is always dynamic
     int bodyB = 0;
     bool collideConnected = false;
     b2Vec2 anchorA = b2Vec2(0.0f, 0.0f); ///< local anchors; mouse: anchorB is the world grab point

@@ -280,6 +280,24 @@ inline std::string StepAsThePanelMay(b2World* world, Choices& choices)
     return std::string();
 }
 
+/// Empty when every joint of `world` is of one of the format's kinds (worldjson::k_jointKinds),
+/// the only ones the reader builds; else the first that is not.
+inline std::string JointKindProblem(b2World* world)
+{
+    int place = 0;
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr;
+         joint = joint->GetNext(), ++place)
+    {
+        const b2JointType type = worldjson::WrittenJointType(joint);
+        if (worldjson::JointKindIndex(type) < 0)
+        {
+            return "joint " + std::to_string(place) + " read as type " + std::to_string(int(type)) +
+                   ", no joint kind of the format";
+        }
+    }
+    return std::string();
+}
+
 /// Reads the input and, when it gives a world, checks it as above. Empty when all is well.
 inline std::string CheckInput(const uint8_t* data, size_t size)
 {
@@ -290,6 +308,11 @@ inline std::string CheckInput(const uint8_t* data, size_t size)
     if (world == nullptr)
     {
         return std::string();
+    }
+    const std::string kindProblem = JointKindProblem(world.get());
+    if (!kindProblem.empty())
+    {
+        return kindProblem;
     }
     for (const bool numericFloats : {false, true})
     {

@@ -97,9 +97,9 @@ protected:
     }
 
     /// Sets a body field by its label through the inspector.
-    b2Vec2 SetBody(b2Body* body, const std::string& label, b2Vec2 value)
+    FieldValue SetBody(b2Body* body, const std::string& label, const FieldValue& value)
     {
-        const b2Vec2 set = inspector.Set(&test, body, FieldNamed(BodyFields(), label), value);
+        const FieldValue set = inspector.Set(&test, body, FieldNamed(BodyFields(), label), value);
         inspector.EndEdit();
         return set;
     }
@@ -480,7 +480,7 @@ TEST_F(InspectorTest, EveryJointFieldReachesBox2DAndTheSavedText)
     {
         inspector.Set(&test, c.joint, FieldNamed(JointFields(c.joint), c.edit.label), c.edit.value);
         inspector.EndEdit();
-        const std::string what = std::string(JointKindName(c.joint)) + " " + c.edit.label;
+        const std::string what = std::string(JointKindText(c.joint)) + " " + c.edit.label;
         EXPECT_TRUE(c.edit.holds(c.joint)) << what << " in Box2D";
         const Reread saved(test.WorldText(nullptr));
         ASSERT_TRUE(saved.world);
@@ -562,7 +562,7 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
     for (const auto& c : cases)
     {
         b2Body* body = test.AddBox({0.0f, 0.0f}, 0.5f);
-        EXPECT_EQ(SetBody(body, c.label, c.typed), c.set) << c.label;
+        EXPECT_EQ(AsVector(SetBody(body, c.label, c.typed)), c.set) << c.label;
         const Reread saved(test.WorldText(nullptr));
         EXPECT_TRUE(saved.world && saved.messages.empty()) << c.label;
         test.World()->DestroyBody(body);
@@ -582,9 +582,9 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
     for (const auto& c : fixtureCases)
     {
         b2Body* body = test.AddBox({0.0f, 0.0f}, 0.5f);
-        const b2Vec2 set = inspector.Set(&test, body->GetFixtureList(),
-                                         FieldNamed(FixtureFields(), c.label), b2Vec2(c.typed, 0));
-        EXPECT_EQ(set.x, c.set) << c.label;
+        const FieldValue set = inspector.Set(&test, body->GetFixtureList(),
+                                             FieldNamed(FixtureFields(), c.label), c.typed);
+        EXPECT_EQ(AsNumber(set), c.set) << c.label;
         const Reread saved(test.WorldText(nullptr));
         EXPECT_TRUE(saved.world && saved.messages.empty())
             << c.label << ": " << (saved.messages.empty() ? "" : saved.messages.front());
@@ -617,12 +617,12 @@ TEST_F(InspectorTest, ValuesAreClampedToTheReadersLimits)
     };
     for (const auto& c : jointCases)
     {
-        const b2Vec2 set = inspector.Set(&test, c.joint, FieldNamed(JointFields(c.joint), c.label),
-                                         b2Vec2(c.typed, 0));
-        EXPECT_EQ(set.x, c.set) << c.label;
+        const FieldValue set =
+            inspector.Set(&test, c.joint, FieldNamed(JointFields(c.joint), c.label), c.typed);
+        EXPECT_EQ(AsNumber(set), c.set) << c.label;
         const Reread saved(test.WorldText(nullptr));
         EXPECT_TRUE(saved.world && saved.messages.empty())
-            << JointKindName(c.joint) << " " << c.label << ": "
+            << JointKindText(c.joint) << " " << c.label << ": "
             << (saved.messages.empty() ? "" : saved.messages.front());
     }
     EXPECT_EQ(compat::GetDistanceKind(static_cast<b2DistanceJoint*>(scene.soft)),
@@ -1067,6 +1067,118 @@ TEST_F(InspectorTest, EditEventsThatNameNothingChangeNothing)
     }
     EXPECT_EQ(test.WorldText(nullptr), before);
     EXPECT_EQ(test.Names().m_bodyNames.count(body), 0u);
+}
+
+// A value travels in its field's kind: an integer above 2^24, which a float would round, keeps
+// every bit through the inspector, its clamp and an event's text.
+TEST_F(InspectorTest, FieldValuesKeepTheirKindExactly)
+{
+    static int64_t stored = 0;
+    const FixtureField wide = {"Wide integer",
+                               FieldKind::e_integer,
+                               -1e12,
+                               1e12,
+                               [](b2Fixture*) { return FieldValue(stored); },
+                               [](b2Fixture*, const FieldValue& v) { stored = AsInteger(v); }};
+    b2Fixture* fixture = test.AddBox({0.0f, 0.0f}, 0.5f)->GetFixtureList();
+    const int64_t odd = (int64_t(1) << 24) + 1;
+    EXPECT_EQ(AsInteger(inspector.Set(&test, fixture, wide, FieldValue(odd))), odd);
+    EXPECT_EQ(stored, odd);
+    inspector.Set(&test, fixture, wide, FieldValue(int64_t(3e12)));
+    EXPECT_EQ(stored, int64_t(1e12));
+
+    // Older recordings wrote every value as two hex floats: they still read, in the field's kind.
+    const struct
+    {
+        FieldKind kind;
+        FieldValue value;
+        const char* text;
+        bool written; ///< the form an event writes today
+    } cases[] = {
+        {FieldKind::e_integer, odd, "16777217", true},
+        {FieldKind::e_integer, int64_t(-5), "-5", true},
+        {FieldKind::e_bits, int64_t(0xF00F), "61455", true},
+        {FieldKind::e_number, 1.0f / 3.0f, "3EAAAAAB", true},
+        {FieldKind::e_vector, b2Vec2(1.5f, -2.0f), "3FC00000 C0000000", true},
+        {FieldKind::e_flag, true, "1", true},
+        {FieldKind::e_bits, int64_t(260), "43820000 00000000", false},
+        {FieldKind::e_flag, true, "3F800000 00000000", false},
+        {FieldKind::e_number, 0.5f, "3F000000 00000000", false},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.written)
+        {
+            EXPECT_EQ(FieldValueText(c.kind, c.value), c.text);
+        }
+        FieldValue read;
+        ASSERT_TRUE(FieldValueFromText(c.kind, c.text, read)) << c.text;
+        EXPECT_EQ(read, c.value) << c.text;
+    }
+    const struct
+    {
+        FieldKind kind;
+        const char* text;
+    } refused[] = {
+        {FieldKind::e_number, "1"},
+        {FieldKind::e_flag, "2"},
+        {FieldKind::e_integer, "1.5"},
+        {FieldKind::e_integer, "-"},
+        {FieldKind::e_vector, "3F800000"},
+        {FieldKind::e_integer, "1 2"},
+        {FieldKind::e_integer, "9999999999999999999"},
+    };
+    for (const auto& c : refused)
+    {
+        FieldValue read;
+        EXPECT_FALSE(FieldValueFromText(c.kind, c.text, read)) << c.text;
+    }
+}
+
+// Box2D's user data is the program's: the inspector neither writes it nor reads it to follow its
+// objects, so bodies that share a tag are told apart through an undo.
+TEST_F(InspectorTest, UndoFollowsObjectsWithoutTheirUserData)
+{
+    b2Body* first = test.AddBox({0.0f, 0.0f}, 0.5f);
+    b2Body* second = test.AddBox({3.0f, 0.0f}, 0.5f);
+    b2Body* untagged = test.AddBox({6.0f, 0.0f}, 0.5f);
+    for (b2Body* body : {first, second})
+    {
+        body->GetUserData().pointer = 7;
+        body->GetFixtureList()->GetUserData().pointer = 7;
+    }
+    inspector.Select(&test, first);
+    SetBody(first, "Gravity scale", 2.0f);
+    for (b2Body* body : {first, second})
+    {
+        EXPECT_EQ(body->GetUserData().pointer, 7u);
+    }
+    EXPECT_EQ(untagged->GetUserData().pointer, 0u);
+    EXPECT_EQ(untagged->GetFixtureList()->GetUserData().pointer, 0u);
+
+    ASSERT_TRUE(inspector.Undo(&test));
+    ASSERT_NE(inspector.Selected(), nullptr);
+    EXPECT_EQ(inspector.Selected()->GetPosition(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(inspector.Selected()->GetGravityScale(), 1.0f);
+    ASSERT_TRUE(inspector.Redo(&test));
+    EXPECT_EQ(inspector.Selected()->GetPosition(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(inspector.Selected()->GetGravityScale(), 2.0f);
+}
+
+// The panel and the lines about bodies number them as a saved file does: oldest first, the
+// test's anchor body left out, with the name where there is one.
+TEST_F(InspectorTest, BodiesAreTitledByTheirPlaceInTheSavedFile)
+{
+    b2Body* ground = test.AddBox({0.0f, -5.0f}, 1.0f, b2_staticBody);
+    b2Body* crate = test.AddBox({0.0f, 0.0f}, 0.5f);
+    b2Body* lost = test.AddBox({3.0f, 0.0f}, 0.5f);
+    inspector.SetName(&test, crate, "crate");
+    lost->SetTransform(b2Vec2(2.0f * k_maxLength, 0.0f), 0.0f);
+    EXPECT_EQ(test.BodyTitle(ground), "body 0");
+    EXPECT_EQ(test.BodyTitle(crate), "body 1 \"crate\"");
+    std::string written;
+    test.WorldText([&written](const WorldJsonMessage& m) { written += m.text; });
+    EXPECT_EQ(written, test.BodyTitle(lost) + " left the limits, not written");
 }
 
 } // namespace

@@ -44,13 +44,13 @@ TEST_F(TakeOutTest, ABodyOutsideTheFiniteRangeOrTheLimitsIsTakenOutAndSaidSoUnti
         const char* line;
     } cases[] = {
         {"a velocity that is NaN", [](b2Body* body) { body->SetLinearVelocity(b2Vec2(NAN, 0.0f)); },
-         "body 1 left the finite range at step 1: taken out"},
+         "body 0 left the finite range at step 1: taken out"},
         {"a position beyond the length limit",
          [](b2Body* body) { body->SetTransform(b2Vec2(2.0f * k_maxLength, 0.0f), 0.0f); },
-         "body 1 left the limits at step 1: taken out"},
+         "body 0 left the limits at step 1: taken out"},
         {"an angle beyond the angle limit",
          [](b2Body* body) { body->SetTransform(b2Vec2(0.0f, 0.0f), 2.0f * k_maxAngle); },
-         "body 1 left the limits at step 1: taken out"},
+         "body 0 left the limits at step 1: taken out"},
     };
     for (const auto& c : cases)
     {
@@ -88,7 +88,7 @@ TEST_F(TakeOutTest, LaterBodiesAreCountedOnTheLineAndTheirDragAndGearsEnd)
     b2Joint* gearJoint = test.m_world->CreateJoint(&gear);
 
     first->SetLinearVelocity(b2Vec2(0.0f, NAN));
-    const std::string line = "body 2 left the finite range at step 1: taken out";
+    const std::string line = "body 1 left the finite range at step 1: taken out";
     EXPECT_EQ(Frame(test), std::vector<std::string>{line});
 
     test.MouseDown(wheel->GetPosition());

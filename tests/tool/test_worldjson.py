@@ -144,31 +144,39 @@ class ToolTest(unittest.TestCase):
         self.assertRegex(lines[0], pattern)
 
 
+def commands():
+    """The tool's commands, as its table lists them."""
+    return run("help", "--list")[1].split()
+
+
 class UsageTest(ToolTest):
     def test_version_names_the_tool_box2d_and_jsoncpp(self):
         status, out, err = run("--version")
         self.assertEqual((status, err), (0, ""))
         self.assertRegex(out, r"^worldjson \d+\.\d+\nBox2D 2\.4\.\d+\njsoncpp 1\.9\.\d+\n$")
 
-    def test_every_command_has_help_on_stdout(self):
-        for command in COMMANDS:
+    def test_every_command_has_help_on_stdout_and_a_line_in_the_usage(self):
+        status, usage, _ = run("--help")
+        self.assertEqual(status, 0)
+        self.assertEqual(run("help"), (0, usage, ""))
+        self.assertIn("help", commands())
+        for command in commands():
             with self.subTest(command=command):
                 status, out, err = run(command, "--help")
                 self.assertEqual((status, err), (0, ""))
                 self.assertTrue(out.startswith("Usage: worldjson " + command), out)
-        status, out, _ = run("--help")
-        self.assertEqual(status, 0)
-        self.assertIn("diff A B", out)
-        # "help" without a command is --help; with one, the command's --help.
-        self.assertEqual(run("help"), (0, out, ""))
-        for command in ["check", "run"]:
-            with self.subTest(help=command):
-                self.assertEqual(run("help", command), run(command, "--help"))
+                # "help COMMAND" is the command's --help, "help help" included.
+                self.assertEqual(run("help", command), (0, out, ""))
+                # The usage names every long option of every command.
+                entry = re.search(r"^  %s .*?(?=^  \S|^$)" % command, usage, re.M | re.S)
+                self.assertTrue(entry, usage)
+                for option in help_options(command) - {"--help", "-q"}:
+                    self.assertIn(option, entry.group(0))
 
     def test_no_arguments_print_the_usage_to_stderr(self):
         status, out, err = run()
         self.assertEqual((status, out), (2, ""))
-        self.assertTrue(err.startswith("Usage: worldjson"), err)
+        self.assertEqual(err, run("--help")[1])
 
     def test_bad_command_lines_exit_2_with_one_line(self):
         world = self.write("w.json", WORLD)
@@ -219,7 +227,6 @@ class UsageTest(ToolTest):
 
 SHARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                      "worldjson", "share")
-COMMANDS = ["check", "convert", "info", "run", "diff"]
 
 
 def help_options(command):
@@ -231,18 +238,22 @@ class InstalledDocsTest(ToolTest):
     """The manual page and the bash completion know every command and option the tool has."""
 
     def complete(self, *words):
+        """What the completion offers for the command line `words`, the last one being
+        completed; the completion asks the program on the PATH, this build's."""
         script = ('. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _worldjson; '
-                  'printf "%s\\n" "${COMPREPLY[@]}"')
+                  '((${#COMPREPLY[@]})) && printf "%s\\n" "${COMPREPLY[@]}"')
+        env = dict(os.environ, PATH=os.path.dirname(PROGRAM) + os.pathsep + os.environ["PATH"])
         result = subprocess.run(["bash", "-c", script, "_",
                                  os.path.join(SHARE, "worldjson.bash"), "worldjson", *words],
-                                capture_output=True, text=True, cwd=self.dir.name, timeout=60)
-        return set(result.stdout.split())
+                                capture_output=True, text=True, cwd=self.dir.name, timeout=60,
+                                env=env)
+        return set(result.stdout.splitlines())
 
     def test_every_option_is_in_the_manual_and_the_completion(self):
         with open(os.path.join(SHARE, "worldjson.1")) as file:
             page = file.read().replace("\\-", "-")
-        self.assertEqual(self.complete(""), set(COMMANDS) | {"help", "--help", "--version"})
-        for command in COMMANDS:
+        self.assertEqual(self.complete(""), set(commands()) | {"--help", "--version"})
+        for command in commands():
             with self.subTest(command=command):
                 self.assertIn(".SS " + command, page)
                 options = help_options(command)
@@ -258,6 +269,13 @@ class InstalledDocsTest(ToolTest):
         self.assertEqual(self.complete("run", "a.json", "--steps", ""), set())
         self.assertEqual(self.complete("run", "a.json", "--trace", "n"), {"notes.txt"})
         self.assertEqual(self.complete("help", "c"), {"check", "convert"})
+
+    def test_completion_keeps_names_with_spaces_whole(self):
+        self.write("my level.json", "{}")
+        os.mkdir(self.path("old worlds"))
+        self.assertEqual(self.complete("check", "m"), {"my level.json"})
+        self.assertEqual(self.complete("check", "o"), {"old worlds"})
+        self.assertEqual(self.complete("run", "x.json", "--out", "my"), {"my level.json"})
 
 
 def summary(bodies, fixtures, joints=0, skipped=0, missing=0, unused=0, warnings=0):

@@ -39,31 +39,49 @@ ObjectKind ShapeKind(const std::string& name)
     return ObjectKind::e_circle;
 }
 
-/// Checks that every member of `object` (and of the objects in it) is a key of its kind, then
-/// adds each key of its kind that it lacks, as null.
-void CheckAndComplete(Json::Value& object, ObjectKind kind, const std::string& path)
+/// Whether the writer writes member `key` of every object of `kind` (of joint type `type`).
+bool AlwaysWritten(ObjectKind kind, b2JointType type, const char* key)
 {
+    for (const worldjson::MemberRow& row : worldjson::k_members)
+    {
+        if (row.Of(kind, type) && std::string(row.key) == key)
+        {
+            return row.written == worldjson::Written::e_always;
+        }
+    }
+    return false;
+}
+
+/// Checks that every member of `object` (and of the objects in it) is a key of its kind (a
+/// joint's: of its `type`) and that it has every member its kind always has, then adds each key
+/// of its kind that it lacks, as null.
+void CheckAndComplete(Json::Value& object, ObjectKind kind, const std::string& path,
+                      b2JointType type = e_unknownJoint)
+{
+    const bool joint = kind == ObjectKind::e_joint;
     for (const std::string& name : object.getMemberNames())
     {
-        EXPECT_TRUE(worldjson::IsKeyOf(kind, name.data(), name.size())) << path << "." << name;
+        EXPECT_TRUE(joint ? worldjson::IsKeyOf(type, name.data(), name.size())
+                          : worldjson::IsKeyOf(kind, name.data(), name.size()))
+            << path << "." << name;
         Json::Value& member = object[name];
         const bool entries = name == key::k_body || name == key::k_fixture || name == key::k_joint;
         if (member.isArray() && entries)
         {
-            const ObjectKind elements =
-                name == key::k_body ? ObjectKind::e_body : ObjectKind::e_fixture;
+            const ObjectKind elements = name == key::k_body      ? ObjectKind::e_body
+                                        : name == key::k_fixture ? ObjectKind::e_fixture
+                                                                 : ObjectKind::e_joint;
             for (Json::ArrayIndex i = 0; i < member.size(); ++i)
             {
                 Json::Value& element = member[i];
-                ObjectKind elementKind = elements;
-                if (name == key::k_joint)
+                b2JointType elementType = e_unknownJoint;
+                if (elements == ObjectKind::e_joint)
                 {
-                    const b2JointType type =
-                        worldjson::JointTypeOfKind(element[key::k_type].asCString());
-                    ASSERT_NE(type, e_unknownJoint) << element[key::k_type];
-                    elementKind = worldjson::JointObjectKind(type);
+                    elementType = worldjson::JointTypeOfKind(element[key::k_type].asCString());
+                    ASSERT_NE(elementType, e_unknownJoint) << element[key::k_type];
                 }
-                CheckAndComplete(element, elementKind, path + "." + name + std::to_string(i));
+                CheckAndComplete(element, elements, path + "." + name + std::to_string(i),
+                                 elementType);
             }
         }
         else if (member.isObject())
@@ -73,16 +91,17 @@ void CheckAndComplete(Json::Value& object, ObjectKind kind, const std::string& p
                              path + "." + name);
         }
     }
-    for (const char* listed : worldjson::KeysOf(kind))
+    for (const char* listed : joint ? worldjson::KeysOf(type) : worldjson::KeysOf(kind))
     {
         if (!object.isMember(listed))
         {
+            EXPECT_FALSE(AlwaysWritten(kind, type, listed)) << path << "." << listed;
             object[listed] = Json::Value();
         }
     }
 }
 
-TEST(FormatKeys, WrittenMembersAreKeysOfTheirKindAndTheReaderKnowsEveryKey)
+TEST(FormatKeys, WrittenMembersAreTheKeysOfTheirKindAndTheReaderKnowsEveryKey)
 {
     for (const bool numeric : {true, false})
     {
@@ -126,8 +145,8 @@ TEST(FormatKeys, EveryJointKindHasAKeyList)
         const b2JointType type = worldjson::JointTypeOfKind(name);
         ASSERT_NE(type, e_unknownJoint) << name;
         EXPECT_STREQ(worldjson::JointKindName(type), name);
-        const worldjson::KeyList keys = worldjson::KeysOf(worldjson::JointObjectKind(type));
-        EXPECT_TRUE(worldjson::IsKeyOf(worldjson::JointObjectKind(type), "bodyA", 5)) << name;
+        const worldjson::KeyList keys = worldjson::KeysOf(type);
+        EXPECT_TRUE(worldjson::IsKeyOf(type, "bodyA", 5)) << name;
         EXPECT_GT(keys.count, 5u) << name;
     }
     EXPECT_EQ(worldjson::JointKindName(e_motorJoint), nullptr);

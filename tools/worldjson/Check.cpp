@@ -14,47 +14,6 @@ namespace tool
 namespace
 {
 
-const char k_help[] =
-    R"help(Usage: worldjson check [--steps N] [--strict] [--quiet | --json] FILE...
-
-Reads each world file ("-" is the standard input), prints every message of the reader
-prefixed with the file's name, then one summary line per file:
-  FILE: 3 bodies, 4 fixtures, 1 joint read; 0 entries skipped, 0 members read as
-  missing, 0 members not used; 0 warnings
-(on one line). Entries skipped are those the reader did not build and those it passes
-over as the format's reader always has (a joint whose body index is out of range or
-whose type is unknown, a fixture without a shape); members not used are misspelt or
-misplaced members, fractions of integers, filter bits beyond 16 and text after the
-document. Warnings ("FILE: warning: ...") are traps of the format, read as it says but
-perhaps not as meant: a dynamic body without mass data, world flags left out.
-A file that cannot be read gets "FILE: not read" and its reason on the standard error.
-
-Options:
-  --steps N  also steps each world N times at 60 Hz (8 velocity and 3 position
-             iterations) and adds the steps and the bodies awake to the summary
-  --strict   warnings count as problems
-  --quiet    prints nothing on the standard output: the exit status says it all
-             (files that cannot be read are still named on the standard error)
-  --json     prints one JSON object instead: {"clean": ..., "files": [...]}, each file
-             with "file", "read", "failure", its counts, "messages" (each with "kind"
-             and "text") and, with --steps, "steps" and "awake"
-  --help     shows this help
-
-Exit status:
-  0  every file read cleanly: nothing skipped, read as missing or not used (notes about
-     the world's settings are only notes, and warnings too unless --strict)
-  1  something was skipped, read as missing or not used, a warning with --strict, or a
-     file could not be read
-  2  a bad command line
-)help";
-
-const CommandDef k_command = {
-    "check",
-    k_help,
-    {{"--steps", true}, {"--quiet", false}, {"-q", false}, {"--strict", false}, {"--json", false}},
-    1,
-    SIZE_MAX};
-
 enum class Output
 {
     e_text,
@@ -178,23 +137,18 @@ bool CheckFile(const std::string& path, int steps, bool strict, Output output, J
 
 } // namespace
 
-int CheckCommand(const Arguments& args, Streams& io)
+int CheckCommand(const CommandLine& line, Streams& io)
 {
-    CommandLine line;
-    if (const std::optional<int> done = ParseCommand(k_command, args, io, line))
-    {
-        return *done;
-    }
     long long steps = 0;
     std::string error;
     if (!line.Int("--steps", 0, INT_MAX, 0, &steps, error))
     {
-        return UsageError(k_command.name, error, io);
+        return UsageError("check", error, io);
     }
     const bool quiet = line.Has("--quiet") || line.Has("-q");
     if (quiet && line.Has("--json"))
     {
-        return UsageError(k_command.name, "--quiet and --json exclude each other", io);
+        return UsageError("check", "--quiet and --json exclude each other", io);
     }
     const Output output = quiet                ? Output::e_quiet
                           : line.Has("--json") ? Output::e_json

@@ -21,39 +21,6 @@ namespace
 
 namespace key = worldjson::key;
 
-const char k_help[] = R"help(Usage: worldjson diff A B [--tolerance T] [--json]
-
-Reads the world files A and B (one of them may be "-", the standard input) and compares
-them as worlds: the world's members, the bodies with their fixtures, and the joints.
-Bodies, each body's fixtures and joints pair by name where both files have the name,
-the others in order. An entry whose place changed, beyond the shift of entries added or
-removed before it, is said to have moved; an entry of one file only is one line:
-  body "crate" moved from 4 to 2
-  body[0].fixture "rim" added at 1
-  joint removed from 3
-Each difference of a pair is one line with the member's path (by its place in A) and
-the two values, as the file's members name them:
-  body[3].fixture[0].friction: 0.2 -> 0.3
-A member a file leaves out counts as its default; "(none)" stands for a member that one
-world lacks. Joints that refer to paired entries are equal whatever their places, and a
-polygon's vertices compare from the same vertex, so a changed vertex is named by its
-index. The files' float modes and layout do not matter. Entries the reader skipped are
-not compared, and the others keep their places.
-
-Options:
-  --tolerance T  floats that differ by at most T (absolute, at least 0) count as equal;
-                 without it floats compare exactly
-  --json         prints one JSON object {"equal": ..., "differences": [...]}; each
-                 difference has "change" ("changed", "moved", "added" or "removed"),
-                 then "path", "a" and "b", or "entry", "in", "name", "from" and "to"
-  --help         shows this help
-
-Exit status: 0 when the worlds are equal, 1 when they differ, 2 for a bad command line,
-a file that could not be read or results that could not be written (as diff(1)).
-)help";
-
-const CommandDef k_command = {"diff", k_help, {{"--tolerance", true}, {"--json", false}}, 2, 2};
-
 /// What the writer leaves out when a member holds its default, and that default as the writer
 /// would write it.
 struct OmittedMember
@@ -78,8 +45,14 @@ Json::Value DefaultValue(const worldjson::OmittedMember& member)
             return Json::Value(member.value);
         }
         break;
+    case worldjson::ValueKind::e_real:
+        return Json::Value(member.value);
     case worldjson::ValueKind::e_int:
+    case worldjson::ValueKind::e_index:
     case worldjson::ValueKind::e_vector: // the zero vector, written as 0
+    case worldjson::ValueKind::e_points: // none of these has a default the writer leaves out at
+    case worldjson::ValueKind::e_object:
+    case worldjson::ValueKind::e_array:
         break;
     }
     return Json::Value(int(member.value));
@@ -90,9 +63,9 @@ const OmittedMember* FindOmitted(const char* key)
     static const std::vector<OmittedMember> s_omitted = []
     {
         std::vector<OmittedMember> members;
-        for (const worldjson::OmittedMember& member : worldjson::AllOmittedMembers())
+        for (const worldjson::OmittedMember* member : worldjson::AllOmittedMembers())
         {
-            members.push_back({member.key, DefaultValue(member)});
+            members.push_back({member->key, DefaultValue(*member)});
         }
         return members;
     }();
@@ -109,13 +82,9 @@ const OmittedMember* FindOmitted(const char* key)
 /// Members that hold integers (types, filter bits, indices), which no tolerance applies to.
 bool IsIntegerMember(const char* key)
 {
-    static const char* const s_keys[] = {key::k_type,           key::k_filterCategoryBits,
-                                         key::k_filterMaskBits, key::k_filterGroupIndex,
-                                         key::k_bodyA,          key::k_bodyB,
-                                         key::k_joint1,         key::k_joint2};
-    for (const char* name : s_keys)
+    for (const worldjson::MemberRow& row : worldjson::k_members)
     {
-        if (std::strcmp(name, key) == 0)
+        if (row.Integer() && std::strcmp(row.key, key) == 0)
         {
             return true;
         }
@@ -795,22 +764,17 @@ void PrintJson(const std::vector<Change>& changes, std::ostream& out)
 
 } // namespace
 
-int DiffCommand(const Arguments& args, Streams& io)
+int DiffCommand(const CommandLine& line, Streams& io)
 {
-    CommandLine line;
-    if (const std::optional<int> done = ParseCommand(k_command, args, io, line))
-    {
-        return *done;
-    }
     if (line.m_operands[0] == k_standardStream && line.m_operands[1] == k_standardStream)
     {
-        return UsageError(k_command.name, "A and B cannot both be the standard input", io);
+        return UsageError("diff", "A and B cannot both be the standard input", io);
     }
     double tolerance = 0.0;
     std::string error;
     if (!line.Float("--tolerance", 0.0, true, HUGE_VAL, 0.0, &tolerance, error))
     {
-        return UsageError(k_command.name, error, io);
+        return UsageError("diff", error, io);
     }
     const std::unique_ptr<WorldFile> a = ReadQuietly(line.m_operands[0], true, io);
     if (!a->IsRead())

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <ostream>
 
 namespace tool
@@ -13,24 +14,6 @@ namespace tool
 
 namespace
 {
-
-const char k_help[] = R"help(Usage: worldjson info FILE [--json]
-
-Reads the world file FILE ("-" is the standard input) and prints its gravity and world
-flags; the counts of its bodies by type, fixtures by shape kind and joints by kind; the
-name of every named body, fixture and joint with its place in the file (body[0],
-body[0].fixture[1], joint[2]); the total mass (kg); and the bounding box of all fixtures
-(m, "none" without fixtures). Entries the reader skips and members it reads as missing
-are reported on the standard error.
-
-Options:
-  --json  prints the same as one JSON object, for scripts
-  --help  shows this help
-
-Exit status: 0 when the file was read, 1 when it could not be, 2 for a bad command line.
-)help";
-
-const CommandDef k_command = {"info", k_help, {{"--json", false}}, 1, 1};
 
 namespace key = worldjson::key;
 
@@ -54,7 +37,7 @@ Json::Value Point(b2Vec2 point)
     return value;
 }
 
-template <size_t n> Json::Value ZeroCounts(const char* const (&names)[n])
+template <typename Names> Json::Value ZeroCounts(const Names& names)
 {
     Json::Value counts;
     counts["total"] = 0;
@@ -176,12 +159,12 @@ std::string PointText(const Json::Value& point)
            ")";
 }
 
-template <size_t n>
-void PrintCounts(const char* label, const Json::Value& counts, const char* const (&names)[n],
+template <typename Names>
+void PrintCounts(const char* label, const Json::Value& counts, const Names& names,
                  std::ostream& out)
 {
     out << label << ": " << counts["total"].asInt() << " (";
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < std::size(names); ++i)
     {
         out << (i == 0 ? "" : ", ") << names[i] << ' ' << counts[names[i]].asInt();
     }
@@ -212,13 +195,8 @@ void PrintText(const Json::Value& info, std::ostream& out)
 
 } // namespace
 
-int InfoCommand(const Arguments& args, Streams& io)
+int InfoCommand(const CommandLine& line, Streams& io)
 {
-    CommandLine line;
-    if (const std::optional<int> done = ParseCommand(k_command, args, io, line))
-    {
-        return *done;
-    }
     const std::unique_ptr<WorldFile> file = ReadQuietly(line.m_operands[0], true, io);
     if (!file->IsRead())
     {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 namespace tool
 {
@@ -87,6 +88,40 @@ bool CommandLine::Float(const char* name, double min, bool minIncluded, double m
     return true;
 }
 
+std::string WrapUsage(const std::string& lead, const std::string& usage)
+{
+    const std::string indent(lead.size(), ' ');
+    std::string text;
+    std::string line = lead;
+    size_t begin = 0;
+    while (begin < usage.size())
+    {
+        // Words are split at spaces, but not inside brackets: "[--out OUT [--plain]]" stays one.
+        size_t end = begin;
+        int depth = 0;
+        while (end < usage.size() && (usage[end] != ' ' || depth > 0))
+        {
+            depth += usage[end] == '[' ? 1 : usage[end] == ']' ? -1 : 0;
+            ++end;
+        }
+        const std::string word = usage.substr(begin, end - begin);
+        if (line.size() > indent.size() && line.size() + word.size() > k_usageWidth)
+        {
+            text += line.substr(0, line.size() - 1) + "\n";
+            line = indent;
+        }
+        line += word + " ";
+        begin = end + 1;
+    }
+    return text + line.substr(0, line.size() - 1) + "\n";
+}
+
+void PrintHelp(const CommandDef& command, std::ostream& out)
+{
+    out << WrapUsage(std::string("Usage: worldjson ") + command.name + " ", command.usage) << '\n'
+        << command.help;
+}
+
 std::optional<int> ParseCommand(const CommandDef& command, const Arguments& args, Streams& io,
                                 CommandLine& line)
 {
@@ -106,7 +141,7 @@ std::optional<int> ParseCommand(const CommandDef& command, const Arguments& args
         }
         if (IsHelp(arg))
         {
-            io.out << command.help;
+            PrintHelp(command, io.out);
             return e_success;
         }
         const size_t equals = arg.find('=');
@@ -116,7 +151,7 @@ std::optional<int> ParseCommand(const CommandDef& command, const Arguments& args
         {
             return UsageError(command.name, "unknown option '" + name + "'", io);
         }
-        if (!option->takesValue)
+        if (!option->TakesValue())
         {
             if (equals != std::string::npos)
             {

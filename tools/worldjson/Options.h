@@ -7,7 +7,7 @@
 
 #include "Tool.h"
 
-#include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,22 +16,43 @@
 namespace tool
 {
 
+/// What an option's value is, for the shell's completion: a switch takes none.
+enum class OptionValue
+{
+    e_none,
+    e_number,
+    e_file,
+};
+
 /// One option a command accepts.
 struct OptionDef
 {
     const char* name; ///< with its dashes: "--steps"
-    bool takesValue;
+    OptionValue value;
+    bool TakesValue() const { return value != OptionValue::e_none; }
 };
 
-/// What a command was asked to do, and the grammar it was parsed with.
+class CommandLine;
+
+/// One subcommand: a row of the tool's command table (Commands.cpp), from which the dispatch,
+/// `help`, the usage and the shell's completion are all made.
 struct CommandDef
 {
-    const char* name; ///< "check"
-    const char* help; ///< the whole --help text
-    std::initializer_list<OptionDef> options;
+    const char* name;    ///< "check"
+    const char* usage;   ///< what follows "worldjson NAME " in a usage line
+    const char* summary; ///< one line for the list of commands
+    const char* help;    ///< the rest of its --help text, after the usage line
+    std::vector<OptionDef> options;
     size_t minOperands;
     size_t maxOperands; ///< SIZE_MAX: any number
+    /// Does the work of a parsed command line; returns an ExitCode.
+    int (*run)(const CommandLine& line, Streams& io);
 };
+
+/// The tool's commands, in the order the usage lists them.
+const std::vector<CommandDef>& Commands();
+/// The command called `name`, or null.
+const CommandDef* FindCommand(const std::string& name);
 
 class CommandLine
 {
@@ -52,6 +73,13 @@ public:
     std::vector<std::string> m_operands;
     std::map<std::string, std::string> m_options;
 };
+
+/// `lead` and then `usage` wrapped at its spaces (outside brackets) before k_usageWidth
+/// columns, each later line indented by the width of `lead`; every line ends with a line break.
+constexpr size_t k_usageWidth = 88;
+std::string WrapUsage(const std::string& lead, const std::string& usage);
+/// Prints `command`'s whole --help text on `out`: its usage line, a blank line, its help.
+void PrintHelp(const CommandDef& command, std::ostream& out);
 
 /// Parses `args` for `command`. Returns the exit code when the command is done already: 0 after
 /// printing the help for "--help", e_usage after one line on `io.err` for a bad command line;

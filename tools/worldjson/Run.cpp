@@ -18,55 +18,6 @@ namespace tool
 namespace
 {
 
-const char k_help[] = R"help(Usage: worldjson run FILE --steps N [--hz 60] [--velocity-iterations 8]
-                    [--position-iterations 3] [--out OUT [--plain]] [--trace CSV]
-                    [--every K]
-
-Reads the world file FILE ("-" is the standard input) and steps it N times by 1/hz
-seconds. Prints the median and maximum wall time per step, then the bodies (and how many
-are awake) and the contacts (and how many touch) after the last step.
-
-Options:
-  --steps N                  steps to run, 1 to 100000000 (required)
-  --hz F                     steps per simulated second, 5 to 200 (default 60)
-  --velocity-iterations N    solver velocity iterations, 1 to 500 (default 8)
-  --position-iterations N    solver position iterations, 0 to 100 (default 3)
-  --out OUT                  writes the world after the last step to OUT as convert
-                             does (hex floats, FILE's order)
-  --plain                    writes OUT as plain JSON (see worldjson convert --help)
-  --trace CSV                writes the bodies' positions and angles to CSV, with the
-                             header "step,body,name,x,y,angle": step 0 is the world as
-                             read, then every K-th step and the last step; body is the
-                             body's place in FILE
-  --every K                  the trace's step interval, at least 1 (default 1)
-  --help                     shows this help
-"-" for OUT or CSV is the standard output; the report then goes to the standard error.
-OUT and CSV are written beside their names and renamed over them once complete, so a
-failed run or a full disk leaves them as they were. The ranges of --hz and the
-iteration counts are those of the testbed's panel.
-
-A body whose position, angle or velocities stop being finite ends the run at that step:
-"worldjson: body I "NAME" left the finite range at step S" names the first (I its
-place in FILE), and the report, trace and OUT cover the steps run.
-
-Exit status: 0 when the run finished and its files were written, 1 when FILE could not
-be read, a body left the finite range or OUT or CSV was not written, 2 for a bad
-command line.
-)help";
-
-const CommandDef k_command = {"run",
-                              k_help,
-                              {{"--steps", true},
-                               {"--hz", true},
-                               {"--velocity-iterations", true},
-                               {"--position-iterations", true},
-                               {"--out", true},
-                               {"--trace", true},
-                               {"--every", true},
-                               {"--plain", false}},
-                              1,
-                              1};
-
 constexpr long long k_maxSteps = 100000000;
 // The limits of the testbed's panel.
 constexpr double k_minHz = 5.0;
@@ -210,18 +161,13 @@ void Report(const RunOptions& options, std::vector<float>& times, const b2World&
 
 } // namespace
 
-int RunCommand(const Arguments& args, Streams& io)
+int RunCommand(const CommandLine& line, Streams& io)
 {
-    CommandLine line;
-    if (const std::optional<int> done = ParseCommand(k_command, args, io, line))
-    {
-        return *done;
-    }
     RunOptions options;
     std::string error;
     if (!ReadOptions(line, options, error))
     {
-        return UsageError(k_command.name, error, io);
+        return UsageError("run", error, io);
     }
     const std::unique_ptr<WorldFile> file = ReadQuietly(line.m_operands[0], false, io);
     if (!file->IsRead())

@@ -1,8 +1,8 @@
 // worldjson: check, convert, inspect, run and compare world JSON files from the command line.
 //
-// Each command is a plain function of its arguments (without the program and command names)
-// and three streams, so that tests and benchmarks call it without a process. Results go to
-// `out`, errors to `err` as one line each, and the exit code is one of ExitCode.
+// Each command is a row of the command table (Commands.cpp) and a plain function of its parsed
+// command line and three streams, so that tests and benchmarks call it without a process. Results
+// go to `out`, errors to `err` as one line each, and the exit code is one of ExitCode.
 
 #ifndef WORLDJSON_TOOL_H
 #define WORLDJSON_TOOL_H
@@ -39,6 +39,7 @@ using Arguments = std::vector<std::string>;
 /// The whole program: `args` are the arguments after the program name.
 int RunTool(const Arguments& args, Streams& io);
 
+<<<<<<< HEAD
 int CheckCommand(const Arguments& args, Streams& io);
 int ConvertCommand(const Arguments& args, Streams& io);
 int InfoCommand(const Arguments& args, Streams& io);
@@ -46,6 +47,8 @@ int RunCommand(const Arguments& args, Streams& io);
 int DiffCommand(const Arguments& args, Streams& io);
 int SendCommand(const Arguments& args, Streams& io);
 
+=======
+>>>>>>> main
 } // namespace tool
 
 #endif

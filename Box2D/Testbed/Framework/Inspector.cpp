@@ -35,19 +35,24 @@ float Clamp(float value, float low, float high)
     return b2Clamp(value, low, high);
 }
 
-b2Vec2 Number(float value)
+FieldValue Number(float value)
 {
-    return b2Vec2(value, 0.0f);
+    return value;
 }
 
-b2Vec2 Flag(bool value)
+FieldValue Flag(bool value)
 {
-    return b2Vec2(value ? 1.0f : 0.0f, 0.0f);
+    return value;
 }
 
-bool On(const b2Vec2& value)
+FieldValue Integer(int64_t value)
 {
-    return value.x != 0.0f;
+    return value;
+}
+
+bool On(const FieldValue& value)
+{
+    return AsFlag(value);
 }
 
 void WakeAfterSet(b2Body* body)
@@ -163,7 +168,7 @@ std::string MassProblem(b2Body* body)
         const std::string problem = JointInverseMassProblem(edge->joint);
         if (!problem.empty())
         {
-            return std::string("a ") + JointKindName(edge->joint) + " joint: " + problem;
+            return std::string("a ") + JointKindText(edge->joint) + " joint: " + problem;
         }
     }
     return std::string();
@@ -201,45 +206,45 @@ void ResetContactMixing(b2Body* body)
 
 const std::vector<BodyField> k_bodyFields = {
     {"Position", FieldKind::e_vector, -k_maxLength, k_maxLength,
-     [](b2Body* b) { return b->GetPosition(); },
-     [](b2Body* b, const b2Vec2& v)
+     [](b2Body* b) { return FieldValue(b->GetPosition()); },
+     [](b2Body* b, const FieldValue& v)
      {
-         b->SetTransform(v, b->GetAngle());
+         b->SetTransform(AsVector(v), b->GetAngle());
          WakeAfterSet(b);
      }},
     {"Angle (rad)", FieldKind::e_number, -k_maxAngle, k_maxAngle,
      [](b2Body* b) { return Number(b->GetAngle()); },
-     [](b2Body* b, const b2Vec2& v)
+     [](b2Body* b, const FieldValue& v)
      {
-         b->SetTransform(b->GetPosition(), v.x);
+         b->SetTransform(b->GetPosition(), AsNumber(v));
          WakeAfterSet(b);
      }},
     {"Linear velocity", FieldKind::e_vector, -k_maxSpeed, k_maxSpeed,
-     [](b2Body* b) { return b->GetLinearVelocity(); },
-     [](b2Body* b, const b2Vec2& v) { b->SetLinearVelocity(v); }},
+     [](b2Body* b) { return FieldValue(b->GetLinearVelocity()); },
+     [](b2Body* b, const FieldValue& v) { b->SetLinearVelocity(AsVector(v)); }},
     {"Angular velocity", FieldKind::e_number, -k_maxSpeed, k_maxSpeed,
      [](b2Body* b) { return Number(b->GetAngularVelocity()); },
-     [](b2Body* b, const b2Vec2& v) { b->SetAngularVelocity(v.x); }},
+     [](b2Body* b, const FieldValue& v) { b->SetAngularVelocity(AsNumber(v)); }},
     {"Awake", FieldKind::e_flag, 0.0f, 1.0f, [](b2Body* b) { return Flag(b->IsAwake()); },
-     [](b2Body* b, const b2Vec2& v) { b->SetAwake(On(v)); }},
+     [](b2Body* b, const FieldValue& v) { b->SetAwake(On(v)); }},
     {"Fixed rotation", FieldKind::e_flag, 0.0f, 1.0f,
      [](b2Body* b) { return Flag(b->IsFixedRotation()); },
-     [](b2Body* b, const b2Vec2& v) { b->SetFixedRotation(On(v)); }},
+     [](b2Body* b, const FieldValue& v) { b->SetFixedRotation(On(v)); }},
     {"Bullet", FieldKind::e_flag, 0.0f, 1.0f, [](b2Body* b) { return Flag(b->IsBullet()); },
-     [](b2Body* b, const b2Vec2& v) { b->SetBullet(On(v)); }},
+     [](b2Body* b, const FieldValue& v) { b->SetBullet(On(v)); }},
     {"Gravity scale", FieldKind::e_number, -k_maxFactor, k_maxFactor,
      [](b2Body* b) { return Number(b->GetGravityScale()); },
-     [](b2Body* b, const b2Vec2& v)
+     [](b2Body* b, const FieldValue& v)
      {
-         b->SetGravityScale(v.x);
+         b->SetGravityScale(AsNumber(v));
          WakeAfterSet(b);
      }},
     {"Linear damping", FieldKind::e_number, 0.0f, k_maxRate,
      [](b2Body* b) { return Number(b->GetLinearDamping()); },
-     [](b2Body* b, const b2Vec2& v) { b->SetLinearDamping(v.x); }},
+     [](b2Body* b, const FieldValue& v) { b->SetLinearDamping(AsNumber(v)); }},
     {"Angular damping", FieldKind::e_number, 0.0f, k_maxRate,
      [](b2Body* b) { return Number(b->GetAngularDamping()); },
-     [](b2Body* b, const b2Vec2& v) { b->SetAngularDamping(v.x); }},
+     [](b2Body* b, const FieldValue& v) { b->SetAngularDamping(AsNumber(v)); }},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -248,46 +253,46 @@ const std::vector<BodyField> k_bodyFields = {
 const std::vector<FixtureField> k_fixtureFields = {
     {"Density", FieldKind::e_number, 0.0f, k_maxMass,
      [](b2Fixture* f) { return Number(f->GetDensity()); },
-     [](b2Fixture* f, const b2Vec2& v)
+     [](b2Fixture* f, const FieldValue& v)
      {
-         f->SetDensity(v.x);
+         f->SetDensity(AsNumber(v));
          f->GetBody()->ResetMassData();
          KeepMassReadable(f);
      }},
     {"Friction", FieldKind::e_number, 0.0f, k_maxFactor,
      [](b2Fixture* f) { return Number(f->GetFriction()); },
-     [](b2Fixture* f, const b2Vec2& v)
+     [](b2Fixture* f, const FieldValue& v)
      {
-         f->SetFriction(v.x);
+         f->SetFriction(AsNumber(v));
          ResetContactMixing(f->GetBody());
      }},
     {"Restitution", FieldKind::e_number, 0.0f, k_maxFactor,
      [](b2Fixture* f) { return Number(f->GetRestitution()); },
-     [](b2Fixture* f, const b2Vec2& v)
+     [](b2Fixture* f, const FieldValue& v)
      {
-         f->SetRestitution(v.x);
+         f->SetRestitution(AsNumber(v));
          ResetContactMixing(f->GetBody());
      }},
     {"Sensor", FieldKind::e_flag, 0.0f, 1.0f, [](b2Fixture* f) { return Flag(f->IsSensor()); },
-     [](b2Fixture* f, const b2Vec2& v)
+     [](b2Fixture* f, const FieldValue& v)
      {
          f->SetSensor(On(v));
          f->GetBody()->SetAwake(true);
      }},
-    {"Category bits", FieldKind::e_bits, 0.0f, 65535.0f,
-     [](b2Fixture* f) { return Number(float(f->GetFilterData().categoryBits)); },
-     [](b2Fixture* f, const b2Vec2& v)
+    {"Category bits", FieldKind::e_bits, 0.0, 65535.0,
+     [](b2Fixture* f) { return Integer(f->GetFilterData().categoryBits); },
+     [](b2Fixture* f, const FieldValue& v)
      {
          b2Filter filter = f->GetFilterData();
-         filter.categoryBits = uint16(v.x);
+         filter.categoryBits = uint16(AsInteger(v));
          f->SetFilterData(filter);
      }},
-    {"Mask bits", FieldKind::e_bits, 0.0f, 65535.0f,
-     [](b2Fixture* f) { return Number(float(f->GetFilterData().maskBits)); },
-     [](b2Fixture* f, const b2Vec2& v)
+    {"Mask bits", FieldKind::e_bits, 0.0, 65535.0,
+     [](b2Fixture* f) { return Integer(f->GetFilterData().maskBits); },
+     [](b2Fixture* f, const FieldValue& v)
      {
          b2Filter filter = f->GetFilterData();
-         filter.maskBits = uint16(v.x);
+         filter.maskBits = uint16(AsInteger(v));
          f->SetFilterData(filter);
      }},
 };
@@ -310,30 +315,30 @@ std::vector<JointField> MotorAndLimitFields(const char* maxLabel, float maxLimit
     return {
         {"Motor", FieldKind::e_flag, 0.0f, 1.0f,
          [](b2Joint* j) { return Flag(As<J>(j)->IsMotorEnabled()); },
-         [](b2Joint* j, const b2Vec2& v) { As<J>(j)->EnableMotor(On(v)); }},
+         [](b2Joint* j, const FieldValue& v) { As<J>(j)->EnableMotor(On(v)); }},
         {"Motor speed", FieldKind::e_number, -k_maxSpeed, k_maxSpeed,
          [](b2Joint* j) { return Number(As<J>(j)->GetMotorSpeed()); },
-         [](b2Joint* j, const b2Vec2& v) { As<J>(j)->SetMotorSpeed(v.x); }},
+         [](b2Joint* j, const FieldValue& v) { As<J>(j)->SetMotorSpeed(AsNumber(v)); }},
         {maxLabel, FieldKind::e_number, 0.0f, maxLimit,
          [](b2Joint* j) { return Number((As<J>(j)->*getMax)()); },
-         [](b2Joint* j, const b2Vec2& v) { (As<J>(j)->*setMax)(v.x); }},
+         [](b2Joint* j, const FieldValue& v) { (As<J>(j)->*setMax)(AsNumber(v)); }},
         {"Limit", FieldKind::e_flag, 0.0f, 1.0f,
          [](b2Joint* j) { return Flag(As<J>(j)->IsLimitEnabled()); },
-         [](b2Joint* j, const b2Vec2& v) { As<J>(j)->EnableLimit(On(v)); }},
+         [](b2Joint* j, const FieldValue& v) { As<J>(j)->EnableLimit(On(v)); }},
         // The limits stay in order: each is kept on its side of the other.
         {lowerLabel, FieldKind::e_number, -limit, limit,
          [](b2Joint* j) { return Number(As<J>(j)->GetLowerLimit()); },
-         [](b2Joint* j, const b2Vec2& v)
+         [](b2Joint* j, const FieldValue& v)
          {
              J* joint = As<J>(j);
-             joint->SetLimits(b2Min(v.x, joint->GetUpperLimit()), joint->GetUpperLimit());
+             joint->SetLimits(b2Min(AsNumber(v), joint->GetUpperLimit()), joint->GetUpperLimit());
          }},
         {upperLabel, FieldKind::e_number, -limit, limit,
          [](b2Joint* j) { return Number(As<J>(j)->GetUpperLimit()); },
-         [](b2Joint* j, const b2Vec2& v)
+         [](b2Joint* j, const FieldValue& v)
          {
              J* joint = As<J>(j);
-             joint->SetLimits(joint->GetLowerLimit(), b2Max(v.x, joint->GetLowerLimit()));
+             joint->SetLimits(joint->GetLowerLimit(), b2Max(AsNumber(v), joint->GetLowerLimit()));
          }},
     };
 }
@@ -355,18 +360,18 @@ std::vector<JointField> SpringFields()
     return {
         {"Spring frequency (Hz)", FieldKind::e_number, 0.0f, k_maxRate,
          [](b2Joint* j) { return Number(get(As<J>(j)).frequencyHz); },
-         [](b2Joint* j, const b2Vec2& v)
+         [](b2Joint* j, const FieldValue& v)
          {
              compat::Spring spring = get(As<J>(j));
-             spring.frequencyHz = AtLeastInSize(v.x, k_minFrequency); // or 0: no spring
+             spring.frequencyHz = AtLeastInSize(AsNumber(v), k_minFrequency); // or 0: no spring
              set(As<J>(j), spring);
          }},
         {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
          [](b2Joint* j) { return Number(get(As<J>(j)).dampingRatio); },
-         [](b2Joint* j, const b2Vec2& v)
+         [](b2Joint* j, const FieldValue& v)
          {
              compat::Spring spring = get(As<J>(j));
-             spring.dampingRatio = v.x;
+             spring.dampingRatio = AsNumber(v);
              set(As<J>(j), spring);
          }},
     };
@@ -383,13 +388,15 @@ const std::vector<JointField> k_wheelFields = Joined(
     {
         {"Motor", FieldKind::e_flag, 0.0f, 1.0f,
          [](b2Joint* j) { return Flag(As<b2WheelJoint>(j)->IsMotorEnabled()); },
-         [](b2Joint* j, const b2Vec2& v) { compat::EnableMotor(As<b2WheelJoint>(j), On(v)); }},
+         [](b2Joint* j, const FieldValue& v) { compat::EnableMotor(As<b2WheelJoint>(j), On(v)); }},
         {"Motor speed", FieldKind::e_number, -k_maxSpeed, k_maxSpeed,
          [](b2Joint* j) { return Number(As<b2WheelJoint>(j)->GetMotorSpeed()); },
-         [](b2Joint* j, const b2Vec2& v) { compat::SetMotorSpeed(As<b2WheelJoint>(j), v.x); }},
+         [](b2Joint* j, const FieldValue& v)
+         { compat::SetMotorSpeed(As<b2WheelJoint>(j), AsNumber(v)); }},
         {"Max motor torque", FieldKind::e_number, 0.0f, k_maxForce,
          [](b2Joint* j) { return Number(As<b2WheelJoint>(j)->GetMaxMotorTorque()); },
-         [](b2Joint* j, const b2Vec2& v) { As<b2WheelJoint>(j)->SetMaxMotorTorque(v.x); }},
+         [](b2Joint* j, const FieldValue& v)
+         { As<b2WheelJoint>(j)->SetMaxMotorTorque(AsNumber(v)); }},
     },
     SpringFields<b2WheelJoint, &compat::GetWheelSpring, &compat::SetWheelSpring>());
 
@@ -406,37 +413,37 @@ void SetDistanceSpring(b2DistanceJoint* joint, compat::Spring spring)
 const std::vector<JointField> k_rigidDistanceFields = {
     {"Length", FieldKind::e_number, b2_linearSlop, k_maxLength,
      [](b2Joint* j) { return Number(As<b2DistanceJoint>(j)->GetLength()); },
-     [](b2Joint* j, const b2Vec2& v)
+     [](b2Joint* j, const FieldValue& v)
      {
          auto* d = As<b2DistanceJoint>(j);
          d->SetMinLength(b2_linearSlop);
-         d->SetMaxLength(v.x);
-         d->SetMinLength(v.x);
-         d->SetLength(v.x);
+         d->SetMaxLength(AsNumber(v));
+         d->SetMinLength(AsNumber(v));
+         d->SetLength(AsNumber(v));
      }},
 };
 
 const std::vector<JointField> k_softDistanceFields = {
     {"Length", FieldKind::e_number, b2_linearSlop, k_maxLength,
      [](b2Joint* j) { return Number(As<b2DistanceJoint>(j)->GetLength()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2DistanceJoint>(j)->SetLength(v.x); }},
+     [](b2Joint* j, const FieldValue& v) { As<b2DistanceJoint>(j)->SetLength(AsNumber(v)); }},
     // At least the reader's lowest frequency: a soft joint without a spring reads as a rope.
     {"Spring frequency (Hz)", FieldKind::e_number, k_minFrequency, k_maxRate,
      [](b2Joint* j)
      { return Number(compat::GetDistanceSpring(As<b2DistanceJoint>(j)).frequencyHz); },
-     [](b2Joint* j, const b2Vec2& v)
+     [](b2Joint* j, const FieldValue& v)
      {
          compat::Spring spring = compat::GetDistanceSpring(As<b2DistanceJoint>(j));
-         spring.frequencyHz = v.x;
+         spring.frequencyHz = AsNumber(v);
          SetDistanceSpring(As<b2DistanceJoint>(j), spring);
      }},
     {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
      [](b2Joint* j)
      { return Number(compat::GetDistanceSpring(As<b2DistanceJoint>(j)).dampingRatio); },
-     [](b2Joint* j, const b2Vec2& v)
+     [](b2Joint* j, const FieldValue& v)
      {
          compat::Spring spring = compat::GetDistanceSpring(As<b2DistanceJoint>(j));
-         spring.dampingRatio = v.x;
+         spring.dampingRatio = AsNumber(v);
          SetDistanceSpring(As<b2DistanceJoint>(j), spring);
      }},
 };
@@ -444,51 +451,114 @@ const std::vector<JointField> k_softDistanceFields = {
 const std::vector<JointField> k_ropeFields = {
     {"Max length", FieldKind::e_number, b2_linearSlop, k_maxLength,
      [](b2Joint* j) { return Number(As<b2DistanceJoint>(j)->GetMaxLength()); },
-     [](b2Joint* j, const b2Vec2& v)
+     [](b2Joint* j, const FieldValue& v)
      {
          auto* d = As<b2DistanceJoint>(j);
          // A rope stays slack below its maximum: the minimum stays below it.
-         d->SetMaxLength(b2Max(v.x, d->GetMinLength() + b2_linearSlop));
+         d->SetMaxLength(b2Max(AsNumber(v), d->GetMinLength() + b2_linearSlop));
      }},
 };
 
 const std::vector<JointField> k_gearFields = {
     {"Ratio", FieldKind::e_number, -k_maxFactor, k_maxFactor,
      [](b2Joint* j) { return Number(As<b2GearJoint>(j)->GetRatio()); },
-     [](b2Joint* j, const b2Vec2& v)
-     { As<b2GearJoint>(j)->SetRatio(AtLeastInSize(v.x, k_minRatio)); }},
+     [](b2Joint* j, const FieldValue& v)
+     { As<b2GearJoint>(j)->SetRatio(AtLeastInSize(AsNumber(v), k_minRatio)); }},
 };
 
 const std::vector<JointField> k_frictionFields = {
     {"Max force", FieldKind::e_number, 0.0f, k_maxForce,
      [](b2Joint* j) { return Number(As<b2FrictionJoint>(j)->GetMaxForce()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2FrictionJoint>(j)->SetMaxForce(v.x); }},
+     [](b2Joint* j, const FieldValue& v) { As<b2FrictionJoint>(j)->SetMaxForce(AsNumber(v)); }},
     {"Max torque", FieldKind::e_number, 0.0f, k_maxForce,
      [](b2Joint* j) { return Number(As<b2FrictionJoint>(j)->GetMaxTorque()); },
-     [](b2Joint* j, const b2Vec2& v) { As<b2FrictionJoint>(j)->SetMaxTorque(v.x); }},
+     [](b2Joint* j, const FieldValue& v) { As<b2FrictionJoint>(j)->SetMaxTorque(AsNumber(v)); }},
 };
 
 const std::vector<JointField> k_mouseFields = Joined(
     {
         {"Max force", FieldKind::e_number, 0.0f, k_maxForce,
          [](b2Joint* j) { return Number(As<b2MouseJoint>(j)->GetMaxForce()); },
-         [](b2Joint* j, const b2Vec2& v) { As<b2MouseJoint>(j)->SetMaxForce(v.x); }},
+         [](b2Joint* j, const FieldValue& v) { As<b2MouseJoint>(j)->SetMaxForce(AsNumber(v)); }},
     },
     SpringFields<b2MouseJoint, &compat::GetMouseSpring, &compat::SetMouseSpring>());
 
 const std::vector<JointField> k_noFields;
 
-template <typename Object> b2Vec2 ClampValue(const Field<Object>& field, b2Vec2 value)
+/// The fields of each joint kind, keyed by the type a joint is written as (a distance joint that
+/// reads back as a rope is e_ropeJoint). A distance joint's fields depend on whether it is
+/// rigid or soft: its row chooses them.
+struct JointKindFields
 {
-    value.x = Clamp(value.x, field.low, field.high);
-    value.y = field.kind == FieldKind::e_vector ? Clamp(value.y, field.low, field.high) : 0.0f;
-    if (field.kind == FieldKind::e_flag)
+    b2JointType type;
+    const std::vector<JointField>* fields;
+    const std::vector<JointField>& (*choose)(b2DistanceJoint* joint);
+};
+
+const std::vector<JointField>& DistanceFields(b2DistanceJoint* joint)
+{
+    switch (compat::GetDistanceKind(joint))
     {
-        value.x = value.x != 0.0f ? 1.0f : 0.0f;
+    case compat::DistanceKind::e_rigid:
+        return k_rigidDistanceFields;
+    case compat::DistanceKind::e_soft:
+        return k_softDistanceFields;
+    case compat::DistanceKind::e_rope:
+        return k_ropeFields;
     }
-    else if (field.kind == FieldKind::e_bits)
+    return k_noFields;
+}
+
+/// One row per b2JointType, in its order.
+constexpr JointKindFields k_jointKindFields[] = {
+    {e_unknownJoint, &k_noFields, nullptr},
+    {e_revoluteJoint, &k_revoluteFields, nullptr},
+    {e_prismaticJoint, &k_prismaticFields, nullptr},
+    {e_distanceJoint, nullptr, &DistanceFields},
+    {e_pulleyJoint, &k_noFields, nullptr},
+    {e_mouseJoint, &k_mouseFields, nullptr},
+    {e_gearJoint, &k_gearFields, nullptr},
+    {e_wheelJoint, &k_wheelFields, nullptr},
+    {e_weldJoint, &k_noFields, nullptr},
+    {e_frictionJoint, &k_frictionFields, nullptr},
+    {e_ropeJoint, &k_ropeFields, nullptr},
+    {e_motorJoint, &k_noFields, nullptr},
+};
+
+constexpr bool EveryJointTypeHasItsRow()
+{
+    for (size_t i = 0; i < std::size(k_jointKindFields); ++i)
     {
-        value.x = std::floor(value.x);
+        if (k_jointKindFields[i].type != b2JointType(i) ||
+            (k_jointKindFields[i].fields == nullptr) == (k_jointKindFields[i].choose == nullptr))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(std::size(k_jointKindFields) == size_t(e_motorJoint) + 1 && EveryJointTypeHasItsRow(),
+              "one row of joint fields per b2JointType, in its order");
+
+template <typename Object>
+FieldValue ClampValue(const Field<Object>& field, const FieldValue& value)
+{
+    const float low = float(field.low);
+    const float high = float(field.high);
+    switch (field.kind)
+    {
+    case FieldKind::e_number:
+        return Clamp(AsNumber(value), low, high);
+    case FieldKind::e_vector:
+    {
+        const b2Vec2 v = AsVector(value);
+        return b2Vec2(Clamp(v.x, low, high), Clamp(v.y, low, high));
+    }
+    case FieldKind::e_flag:
+        return AsFlag(value);
+    case FieldKind::e_integer:
+    case FieldKind::e_bits:
+        return std::clamp(AsInteger(value), int64_t(field.low), int64_t(field.high));
     }
     return value;
 }
@@ -517,16 +587,6 @@ float DistanceTo(const b2Fixture* fixture, const b2Vec2& p)
     return best;
 }
 
-/// The object's stamp, given now (the next one) when it has none.
-template <typename UserData> uintptr_t StampOf(UserData& data, uintptr_t& next)
-{
-    if (data.pointer == 0)
-    {
-        data.pointer = next++;
-    }
-    return data.pointer;
-}
-
 } // namespace
 
 const std::vector<BodyField>& BodyFields()
@@ -541,67 +601,87 @@ const std::vector<FixtureField>& FixtureFields()
 
 const std::vector<JointField>& JointFields(const b2Joint* joint)
 {
-    switch (joint->GetType())
+    b2Joint* j = const_cast<b2Joint*>(joint);
+    const b2JointType type = worldjson::WrittenJointType(j);
+    if (size_t(type) >= std::size(k_jointKindFields))
     {
-    case e_revoluteJoint:
-        return k_revoluteFields;
-    case e_prismaticJoint:
-        return k_prismaticFields;
-    case e_wheelJoint:
-        return k_wheelFields;
-    case e_gearJoint:
-        return k_gearFields;
-    case e_frictionJoint:
-        return k_frictionFields;
-    case e_mouseJoint:
-        return k_mouseFields;
-    case e_distanceJoint:
-        switch (compat::GetDistanceKind(
-            const_cast<b2DistanceJoint*>(static_cast<const b2DistanceJoint*>(joint))))
-        {
-        case compat::DistanceKind::e_rigid:
-            return k_rigidDistanceFields;
-        case compat::DistanceKind::e_soft:
-            return k_softDistanceFields;
-        case compat::DistanceKind::e_rope:
-            return k_ropeFields;
-        }
-        return k_noFields;
-    default:
         return k_noFields;
     }
+    const JointKindFields& row = k_jointKindFields[type];
+    return row.fields != nullptr ? *row.fields : row.choose(static_cast<b2DistanceJoint*>(j));
 }
 
-const char* JointKindName(const b2Joint* joint)
+const char* JointKindText(b2Joint* joint)
 {
-    switch (joint->GetType())
+    const char* name = worldjson::JointKindName(joint);
+    return name != nullptr ? name : "joint";
+}
+
+FieldValue ValueAs(FieldKind kind, const FieldValue& value)
+{
+    switch (kind)
     {
-    case e_revoluteJoint:
-        return "revolute";
-    case e_prismaticJoint:
-        return "prismatic";
-    case e_distanceJoint:
-        return compat::GetDistanceKind(const_cast<b2DistanceJoint*>(
-                   static_cast<const b2DistanceJoint*>(joint))) == compat::DistanceKind::e_rope
-                   ? "rope"
-                   : "distance";
-    case e_pulleyJoint:
-        return "pulley";
-    case e_mouseJoint:
-        return "mouse";
-    case e_gearJoint:
-        return "gear";
-    case e_wheelJoint:
-        return "wheel";
-    case e_weldJoint:
-        return "weld";
-    case e_frictionJoint:
-        return "friction";
-    case e_motorJoint:
-        return "motor";
-    default:
-        return "unknown";
+    case FieldKind::e_number:
+        return AsNumber(value);
+    case FieldKind::e_vector:
+        return AsVector(value);
+    case FieldKind::e_flag:
+        return AsFlag(value);
+    case FieldKind::e_integer:
+    case FieldKind::e_bits:
+        return AsInteger(value);
     }
+    return value;
+}
+
+float AsNumber(const FieldValue& value)
+{
+    if (const bool* flag = std::get_if<bool>(&value))
+    {
+        return *flag ? 1.0f : 0.0f;
+    }
+    if (const int64_t* integer = std::get_if<int64_t>(&value))
+    {
+        return float(*integer);
+    }
+    if (const b2Vec2* vector = std::get_if<b2Vec2>(&value))
+    {
+        return vector->x;
+    }
+    return std::get<float>(value);
+}
+
+b2Vec2 AsVector(const FieldValue& value)
+{
+    if (const b2Vec2* vector = std::get_if<b2Vec2>(&value))
+    {
+        return *vector;
+    }
+    return b2Vec2(AsNumber(value), 0.0f);
+}
+
+bool AsFlag(const FieldValue& value)
+{
+    if (const int64_t* integer = std::get_if<int64_t>(&value))
+    {
+        return *integer != 0;
+    }
+    return AsNumber(value) != 0.0f;
+}
+
+int64_t AsInteger(const FieldValue& value)
+{
+    if (const int64_t* integer = std::get_if<int64_t>(&value))
+    {
+        return *integer;
+    }
+    const float number = AsNumber(value);
+    constexpr float k_largest = 9.0e18f; // within int64_t, so that llround stays defined
+    if (!std::isfinite(number))
+    {
+        return 0;
+    }
+    return std::llround(b2Clamp(number, -k_largest, k_largest));
 }
 
 std::string ShapeSummary(const b2Fixture* fixture)
@@ -636,7 +716,7 @@ std::string ShapeSummary(const b2Fixture* fixture)
                       double(size.y - 2.0f * polygon->m_radius));
         break;
     }
-    default:
+    case b2Shape::e_typeCount:
         std::snprintf(text, sizeof(text), "shape");
         break;
     }
@@ -682,6 +762,7 @@ void Inspector::Reset()
     m_editKey = nullptr;
     m_undo.clear();
     m_redo.clear();
+    m_stamps.clear();
     m_problem.clear();
 }
 
@@ -811,7 +892,8 @@ bool Inspector::Rotate(Test* test, int notches)
 }
 
 template <typename Object>
-b2Vec2 Inspector::SetField(Test* test, Object* object, const Field<Object>& field, b2Vec2 value)
+FieldValue Inspector::SetField(Test* test, Object* object, const Field<Object>& field,
+                               const FieldValue& value)
 {
     Follow(test);
     m_problem.clear();
@@ -825,7 +907,7 @@ b2Vec2 Inspector::SetField(Test* test, Object* object, const Field<Object>& fiel
     {
         if (RefuseUnreadable(test, body))
         {
-            return value; // the object is another world's now: no value to read
+            return ValueAs(field.kind, value); // the object is another world's now
         }
     }
     return field.get(object);
@@ -847,17 +929,19 @@ bool Inspector::RefuseUnreadable(Test* test, b2Body* body)
     return true;
 }
 
-b2Vec2 Inspector::Set(Test* test, b2Body* body, const BodyField& field, b2Vec2 value)
+FieldValue Inspector::Set(Test* test, b2Body* body, const BodyField& field, const FieldValue& value)
 {
     return SetField(test, body, field, value);
 }
 
-b2Vec2 Inspector::Set(Test* test, b2Fixture* fixture, const FixtureField& field, b2Vec2 value)
+FieldValue Inspector::Set(Test* test, b2Fixture* fixture, const FixtureField& field,
+                          const FieldValue& value)
 {
     return SetField(test, fixture, field, value);
 }
 
-b2Vec2 Inspector::Set(Test* test, b2Joint* joint, const JointField& field, b2Vec2 value)
+FieldValue Inspector::Set(Test* test, b2Joint* joint, const JointField& field,
+                          const FieldValue& value)
 {
     return SetField(test, joint, field, value);
 }
@@ -946,14 +1030,18 @@ WorldSnapshot Inspector::Snapshot(Test* test)
         }
     }
     std::reverse(bodies.begin(), bodies.end());
+    // Only the stamps of objects that exist now stay: an object made later at a destroyed one's
+    // address gets a stamp of its own.
+    std::unordered_map<const void*, uintptr_t> live;
+    const auto stamp = [&](const void* object) { return live[object] = StampOf(object); };
     for (b2Body* body : bodies)
     {
-        snapshot.bodies.push_back(StampOf(body->GetUserData(), m_nextStamp));
+        snapshot.bodies.push_back(stamp(body));
         std::vector<uintptr_t>& fixtures = snapshot.fixtures.emplace_back();
         for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
              fixture = fixture->GetNext())
         {
-            fixtures.push_back(StampOf(fixture->GetUserData(), m_nextStamp));
+            fixtures.push_back(stamp(fixture));
         }
         std::reverse(fixtures.begin(), fixtures.end());
     }
@@ -964,12 +1052,19 @@ WorldSnapshot Inspector::Snapshot(Test* test)
         {
             if ((joint->GetType() == e_gearJoint) == gears)
             {
-                joints.push_back(StampOf(joint->GetUserData(), m_nextStamp));
+                joints.push_back(stamp(joint));
             }
         }
         snapshot.joints.insert(snapshot.joints.end(), joints.rbegin(), joints.rend());
     }
+    m_stamps = std::move(live);
     return snapshot;
+}
+
+uintptr_t Inspector::StampOf(const void* object)
+{
+    const auto found = m_stamps.find(object);
+    return found != m_stamps.end() ? found->second : m_nextStamp++;
 }
 
 bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
@@ -1001,6 +1096,7 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
     m_problem = problem.empty() ? std::string() : "Undo: " + problem;
 
     // The new objects by stamp, stamped as their places in the text say.
+    std::unordered_map<const void*, uintptr_t> stamped;
     std::unordered_map<uintptr_t, b2Body*> bodies;
     std::unordered_map<uintptr_t, b2Fixture*> fixtures;
     std::unordered_map<uintptr_t, b2Joint*> joints;
@@ -1012,7 +1108,7 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
         {
             continue;
         }
-        body->GetUserData().pointer = snapshot.bodies[i];
+        stamped[body] = snapshot.bodies[i];
         bodies[snapshot.bodies[i]] = body;
         std::vector<b2Fixture*> list;
         for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
@@ -1028,7 +1124,7 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
         {
             for (size_t k = 0; k < list.size(); ++k)
             {
-                list[k]->GetUserData().pointer = stamps[k];
+                stamped[list[k]] = stamps[k];
                 fixtures[stamps[k]] = list[k];
             }
         }
@@ -1040,30 +1136,34 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
         {
             if (readJoints[i] != nullptr)
             {
-                readJoints[i]->GetUserData().pointer = snapshot.joints[i];
+                stamped[readJoints[i]] = snapshot.joints[i];
                 joints[snapshot.joints[i]] = readJoints[i];
             }
         }
     }
 
     // Where each object of the running world goes.
+    const auto newObject = [this](const void* old, const auto& byStamp)
+    {
+        const auto stamp = m_stamps.find(old);
+        const auto found = stamp == m_stamps.end() ? byStamp.end() : byStamp.find(stamp->second);
+        return found == byStamp.end() ? nullptr : found->second;
+    };
     WorldRemap remap;
     for (b2Body* body = test->World()->GetBodyList(); body != nullptr; body = body->GetNext())
     {
-        const auto found = bodies.find(body->GetUserData().pointer);
-        remap.bodies[body] = found == bodies.end() ? nullptr : found->second;
+        remap.bodies[body] = newObject(body, bodies);
         for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
              fixture = fixture->GetNext())
         {
-            const auto it = fixtures.find(fixture->GetUserData().pointer);
-            remap.fixtures[fixture] = it == fixtures.end() ? nullptr : it->second;
+            remap.fixtures[fixture] = newObject(fixture, fixtures);
         }
     }
     for (b2Joint* joint = test->World()->GetJointList(); joint != nullptr; joint = joint->GetNext())
     {
-        const auto it = joints.find(joint->GetUserData().pointer);
-        remap.joints[joint] = it == joints.end() ? nullptr : it->second;
+        remap.joints[joint] = newObject(joint, joints);
     }
+    m_stamps = std::move(stamped);
     m_selected = remap.Body(m_selected);
     m_moving = false;
     m_editKey = nullptr;
@@ -1142,11 +1242,6 @@ template <typename Object> long PlaceIn(const std::vector<Object*>& objects, con
     return long(std::find(objects.begin(), objects.end(), object) - objects.begin());
 }
 
-std::string Values(const b2Vec2& value)
-{
-    return HexFromFloat(value.x) + " " + HexFromFloat(value.y);
-}
-
 long BodyPlace(Test* test, const b2Body* body)
 {
     return PlaceIn(BodiesOldestFirst(test), body);
@@ -1183,18 +1278,9 @@ bool ReadIndex(std::istringstream& in, long& value)
     return true;
 }
 
-/// Reads two hex floats; false unless both are 8 hexadecimal digits.
-bool ReadValues(std::istringstream& in, b2Vec2& value)
+bool IsHexFloat(const std::string& token)
 {
-    std::string x, y;
-    const auto isHex = [](const std::string& t)
-    { return t.size() == 8 && t.find_first_not_of("0123456789ABCDEF") == std::string::npos; };
-    if (!(in >> x >> y) || !isHex(x) || !isHex(y))
-    {
-        return false;
-    }
-    value.Set(FloatFromHex(x), FloatFromHex(y));
-    return true;
+    return token.size() == 8 && token.find_first_not_of("0123456789ABCDEF") == std::string::npos;
 }
 
 /// The rest of the line after one space, or "".
@@ -1207,22 +1293,22 @@ std::string RestOf(std::istringstream& in)
 
 } // namespace
 
-std::string BodyEditEvent(Test* test, b2Body* body, size_t field, const b2Vec2& value)
+std::string BodyEditEvent(Test* test, b2Body* body, size_t field, const FieldValue& value)
 {
     return k_eventPrefix + std::string("body ") + std::to_string(BodyPlace(test, body)) + " " +
-           std::to_string(field) + " " + Values(value);
+           std::to_string(field) + " " + FieldValueText(BodyFields().at(field).kind, value);
 }
 
-std::string FixtureEditEvent(Test* test, b2Fixture* fixture, size_t field, const b2Vec2& value)
+std::string FixtureEditEvent(Test* test, b2Fixture* fixture, size_t field, const FieldValue& value)
 {
     return k_eventPrefix + std::string("fixture ") + FixturePlace(test, fixture) + " " +
-           std::to_string(field) + " " + Values(value);
+           std::to_string(field) + " " + FieldValueText(FixtureFields().at(field).kind, value);
 }
 
-std::string JointEditEvent(Test* test, b2Joint* joint, size_t field, const b2Vec2& value)
+std::string JointEditEvent(Test* test, b2Joint* joint, size_t field, const FieldValue& value)
 {
     return k_eventPrefix + std::string("joint ") + std::to_string(JointPlace(test, joint)) + " " +
-           std::to_string(field) + " " + Values(value);
+           std::to_string(field) + " " + FieldValueText(JointFields(joint).at(field).kind, value);
 }
 
 std::string TypeEditEvent(Test* test, b2Body* body, b2BodyType type)
@@ -1246,6 +1332,79 @@ std::string JointNameEvent(Test* test, b2Joint* joint, const std::string& name)
 {
     return k_eventPrefix + std::string("name joint ") + std::to_string(JointPlace(test, joint)) +
            " " + name;
+}
+
+std::string FieldValueText(FieldKind kind, const FieldValue& value)
+{
+    switch (kind)
+    {
+    case FieldKind::e_number:
+        return HexFromFloat(AsNumber(value));
+    case FieldKind::e_vector:
+    {
+        const b2Vec2 v = AsVector(value);
+        return HexFromFloat(v.x) + " " + HexFromFloat(v.y);
+    }
+    case FieldKind::e_flag:
+        return AsFlag(value) ? "1" : "0";
+    case FieldKind::e_integer:
+    case FieldKind::e_bits:
+        return std::to_string(AsInteger(value));
+    }
+    return std::string();
+}
+
+bool FieldValueFromText(FieldKind kind, const std::string& text, FieldValue& value)
+{
+    std::istringstream in(text);
+    std::vector<std::string> tokens;
+    for (std::string token; in >> token && tokens.size() < 3;)
+    {
+        tokens.push_back(token);
+    }
+    if (tokens.size() == 2 && IsHexFloat(tokens[0]) && IsHexFloat(tokens[1]))
+    {
+        // Two hex floats, as every kind was once written.
+        value = ValueAs(kind, b2Vec2(FloatFromHex(tokens[0]), FloatFromHex(tokens[1])));
+        return true;
+    }
+    if (tokens.size() != 1 || kind == FieldKind::e_vector)
+    {
+        return false;
+    }
+    const std::string& token = tokens[0];
+    switch (kind)
+    {
+    case FieldKind::e_number:
+        if (!IsHexFloat(token))
+        {
+            return false;
+        }
+        value = FloatFromHex(token);
+        return true;
+    case FieldKind::e_flag:
+        if (token != "0" && token != "1")
+        {
+            return false;
+        }
+        value = token == "1";
+        return true;
+    case FieldKind::e_integer:
+    case FieldKind::e_bits:
+    {
+        const size_t digits = token[0] == '-' ? 1 : 0;
+        if (token.size() == digits || token.size() > digits + 18 ||
+            token.find_first_not_of("0123456789", digits) != std::string::npos)
+        {
+            return false;
+        }
+        value = int64_t(std::stoll(token));
+        return true;
+    }
+    case FieldKind::e_vector:
+        break;
+    }
+    return false;
 }
 
 const std::string& EndEditEvent()
@@ -1275,7 +1434,6 @@ bool ApplyInspectorEvent(Test* test, const std::string& event)
     long body = 0;
     long second = 0;
     long field = 0;
-    b2Vec2 value(0.0f, 0.0f);
     if (kind == "body" || kind == "fixture" || kind == "type")
     {
         if (!ReadIndex(in, body))
@@ -1325,40 +1483,37 @@ bool ApplyInspectorEvent(Test* test, const std::string& event)
         g_inspector.SetType(test, b, b2BodyType(type));
         return true;
     }
-    if (!ReadIndex(in, field) || !ReadValues(in, value))
+    if (!ReadIndex(in, field))
     {
         return false;
     }
-    if (kind == "body")
+    const std::string valueText = RestOf(in);
+    // The field, and its value read in its kind; false when either is not there.
+    const auto setField = [&](auto* object, const auto& fields)
     {
-        b2Body* b = At(BodiesOldestFirst(test), body);
-        if (b == nullptr || size_t(field) >= BodyFields().size())
+        FieldValue value;
+        if (object == nullptr || size_t(field) >= fields.size() ||
+            !FieldValueFromText(fields[size_t(field)].kind, valueText, value))
         {
             return false;
         }
-        g_inspector.Set(test, b, BodyFields()[size_t(field)], value);
+        g_inspector.Set(test, object, fields[size_t(field)], value);
         return true;
+    };
+    if (kind == "body")
+    {
+        return setField(At(BodiesOldestFirst(test), body), BodyFields());
     }
     if (kind == "fixture")
     {
         b2Body* b = At(BodiesOldestFirst(test), body);
-        b2Fixture* f = b != nullptr ? At(OldestFirst(b->GetFixtureList()), second) : nullptr;
-        if (f == nullptr || size_t(field) >= FixtureFields().size())
-        {
-            return false;
-        }
-        g_inspector.Set(test, f, FixtureFields()[size_t(field)], value);
-        return true;
+        return setField(b != nullptr ? At(OldestFirst(b->GetFixtureList()), second) : nullptr,
+                        FixtureFields());
     }
     if (kind == "joint")
     {
         b2Joint* j = At(OldestFirst(test->World()->GetJointList()), second);
-        if (j == nullptr || size_t(field) >= JointFields(j).size())
-        {
-            return false;
-        }
-        g_inspector.Set(test, j, JointFields(j)[size_t(field)], value);
-        return true;
+        return j != nullptr && setField(j, JointFields(j));
     }
     return false;
 }

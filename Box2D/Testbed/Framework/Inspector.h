@@ -4,11 +4,12 @@
 // Undo is one mechanism: before each edit the running world is written in the library's exact
 // hex text (with its names) and kept; an undo reads that text back into a new world that takes
 // the running one's place (Test::ReplaceWorld). The test's pointers into the world follow their
-// objects: each body, fixture and joint carries a stamp in its user data (given when a snapshot
-// first sees it) and each snapshot lists the stamps in the order it writes the objects, so the
-// object the text reads back as gets the stamp, and the test's pointer its new object. Objects
-// made after a snapshot have no place in it and are gone after its undo; the contacts begin
-// again at the next step.
+// objects: each body, fixture and joint has a stamp in the inspector's own map (given when a
+// snapshot first sees it; Box2D's user data stays the program's) and each snapshot lists the
+// stamps in the order it writes the objects, so the object the text reads back as gets the
+// stamp, and the test's pointer its new object. Each snapshot keeps only the stamps of objects
+// that exist then. Objects made after a snapshot have no place in it and are gone after its
+// undo; the contacts begin again at the next step.
 //
 // Nothing here draws or needs a window: the shell routes its input here, the panel
 // (InspectorPanel.cpp) draws the fields, and the unit tests drive both through this interface.
@@ -22,6 +23,8 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 /// Pixels around the pointer within which an edge or chain (which contain no point) is hit.
@@ -33,26 +36,40 @@ constexpr int k_undoDepth = 64;
 /// Colour of the selected body's outline.
 const b2Color k_selectionColor(1.0f, 0.3f, 1.0f);
 
-/// How a field is shown and edited. Every value travels as a b2Vec2: numbers, flags (0 or 1),
-/// bit masks and body types in x; vectors in x and y.
+/// How a field is shown and edited, and the kind of value it holds.
 enum class FieldKind
 {
-    e_number,
-    e_vector,
-    e_flag,
-    e_bits,
+    e_number,  ///< a float
+    e_vector,  ///< a b2Vec2
+    e_flag,    ///< a bool
+    e_integer, ///< an integer, kept exactly whatever its size
+    e_bits,    ///< an integer shown as hexadecimal bits (filter masks)
 };
 
+/// A field's value in its own kind: a float, a vector, a bool or an integer (bit masks too).
+/// An integer travels as one: a float would lose its low bits above 2^24.
+using FieldValue = std::variant<float, b2Vec2, bool, int64_t>;
+
+/// `value` in the kind a field of `kind` holds: a number or an integer of a vector is its x, a
+/// flag is on when not 0, an integer of a float is its nearest (0 when it is not finite).
+FieldValue ValueAs(FieldKind kind, const FieldValue& value);
+/// The value as a float, a vector, a flag or an integer, converted as ValueAs does.
+float AsNumber(const FieldValue& value);
+b2Vec2 AsVector(const FieldValue& value);
+bool AsFlag(const FieldValue& value);
+int64_t AsInteger(const FieldValue& value);
+
 /// One editable field of an object of type Object (b2Body, b2Fixture or a joint class). Values
-/// are clamped to [low, high] (each component of a vector) before they are set.
+/// are brought to the field's kind and clamped to [low, high] (each component of a vector)
+/// before they are set; every int32 and every float is exact as a limit.
 template <typename Object> struct Field
 {
     const char* label;
     FieldKind kind;
-    float low;
-    float high;
-    b2Vec2 (*get)(Object* object);
-    void (*set)(Object* object, const b2Vec2& value);
+    double low;
+    double high;
+    FieldValue (*get)(Object* object);
+    void (*set)(Object* object, const FieldValue& value);
 };
 
 using BodyField = Field<b2Body>;
@@ -69,8 +86,9 @@ const std::vector<FixtureField>& FixtureFields();
 /// joint its kind: rigid, soft or rope) has them; none for some types.
 const std::vector<JointField>& JointFields(const b2Joint* joint);
 
-/// The joint's kind as the world file names it ("revolute", "wheel", "rope", ...).
-const char* JointKindName(const b2Joint* joint);
+/// The joint's kind as the world file names it ("revolute", "wheel", "rope", ...), or "joint"
+/// for one the format has no name for.
+const char* JointKindText(b2Joint* joint);
 /// "circle r 0.5", "polygon 4 points 1 x 0.5", "edge 2 m", "chain 12 points".
 std::string ShapeSummary(const b2Fixture* fixture);
 /// True when the body's mass, centre or inertia differ from what its fixtures give: they came
@@ -127,9 +145,10 @@ public:
     /// reader would not take (its mass or inertia too small, a joint's bodies too light for its
     /// anchors) is taken back: the world returns to the edit's snapshot (the object is then
     /// another world's, so `object` must not be used again) and Problem() says why.
-    b2Vec2 Set(Test* test, b2Body* body, const BodyField& field, b2Vec2 value);
-    b2Vec2 Set(Test* test, b2Fixture* fixture, const FixtureField& field, b2Vec2 value);
-    b2Vec2 Set(Test* test, b2Joint* joint, const JointField& field, b2Vec2 value);
+    FieldValue Set(Test* test, b2Body* body, const BodyField& field, const FieldValue& value);
+    FieldValue Set(Test* test, b2Fixture* fixture, const FixtureField& field,
+                   const FieldValue& value);
+    FieldValue Set(Test* test, b2Joint* joint, const JointField& field, const FieldValue& value);
     /// Changes the body's type, unless TypeChangeAllowed says no or the body would not read back
     /// (as Set). Returns whether it did.
     bool SetType(Test* test, b2Body* body, b2BodyType type);
@@ -174,7 +193,10 @@ private:
     /// Undo (from the undo stack to the redo stack) or redo (the other way).
     bool StepThrough(Test* test, std::deque<WorldSnapshot>& from, std::deque<WorldSnapshot>& to);
     template <typename Object>
-    b2Vec2 SetField(Test* test, Object* object, const Field<Object>& field, b2Vec2 value);
+    FieldValue SetField(Test* test, Object* object, const Field<Object>& field,
+                        const FieldValue& value);
+    /// The stamp of `object` in m_stamps, given now (the next one) when it has none.
+    uintptr_t StampOf(const void* object);
     template <typename Object> void Rename(Test* test, Object* object, const std::string& name);
 
     Test* m_test = nullptr;
@@ -186,6 +208,8 @@ private:
     const void* m_editKey = nullptr; ///< the field of the open edit, or null
     std::deque<WorldSnapshot> m_undo;
     std::deque<WorldSnapshot> m_redo;
+    /// The stamps of the running world's objects (bodies, fixtures, joints) by address.
+    std::unordered_map<const void*, uintptr_t> m_stamps;
     uintptr_t m_nextStamp = 1;
     std::string m_problem;
 };
@@ -198,10 +222,17 @@ extern Inspector g_inspector;
 // Y", "inspect type B TYPE", "inspect name body B TEXT" (also "name fixture B F", "name joint
 // J"), "inspect end". B is a body's place among the test's bodies oldest first (the anchor left
 // out), F a fixture's among its body's, J a joint's among the world's, all oldest first; FIELD
-// is the field's place in its table; X and Y are exact hex floats; TEXT runs to the line's end.
-std::string BodyEditEvent(Test* test, b2Body* body, size_t field, const b2Vec2& value);
-std::string FixtureEditEvent(Test* test, b2Fixture* fixture, size_t field, const b2Vec2& value);
-std::string JointEditEvent(Test* test, b2Joint* joint, size_t field, const b2Vec2& value);
+// is the field's place in its table; the value is written in the field's kind (FieldValueText)
+// and, for any kind, may also be "X Y", two exact hex floats; TEXT runs to the line's end.
+std::string BodyEditEvent(Test* test, b2Body* body, size_t field, const FieldValue& value);
+std::string FixtureEditEvent(Test* test, b2Fixture* fixture, size_t field, const FieldValue& value);
+std::string JointEditEvent(Test* test, b2Joint* joint, size_t field, const FieldValue& value);
+/// A value of a field of `kind` as an event writes it: a number as one exact hex float, a vector
+/// as two, a flag as 0 or 1, an integer in decimal.
+std::string FieldValueText(FieldKind kind, const FieldValue& value);
+/// Reads the value of a field of `kind` from `text` (FieldValueText's form, or two hex floats);
+/// false when it is neither.
+bool FieldValueFromText(FieldKind kind, const std::string& text, FieldValue& value);
 std::string TypeEditEvent(Test* test, b2Body* body, b2BodyType type);
 std::string BodyNameEvent(Test* test, b2Body* body, const std::string& name);
 std::string FixtureNameEvent(Test* test, b2Fixture* fixture, const std::string& name);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -20,30 +21,49 @@ constexpr float k_fieldWidth = 120.0f;
 constexpr float k_dragSpeed = 0.01f;
 
 /// Draws one field's widget; returns true with `value` changed by the user.
-template <typename Object> bool FieldWidget(const Field<Object>& field, b2Vec2& value)
+template <typename Object> bool FieldWidget(const Field<Object>& field, FieldValue& value)
 {
     switch (field.kind)
     {
     case FieldKind::e_number:
-        return ImGui::DragFloat(field.label, &value.x, k_dragSpeed, field.low, field.high, "%.6g",
-                                ImGuiSliderFlags_AlwaysClamp);
+    {
+        float number = AsNumber(value);
+        const bool changed =
+            ImGui::DragFloat(field.label, &number, k_dragSpeed, float(field.low), float(field.high),
+                             "%.6g", ImGuiSliderFlags_AlwaysClamp);
+        value = number;
+        return changed;
+    }
     case FieldKind::e_vector:
-        return ImGui::DragFloat2(field.label, &value.x, k_dragSpeed, field.low, field.high, "%.6g",
-                                 ImGuiSliderFlags_AlwaysClamp);
+    {
+        b2Vec2 vector = AsVector(value);
+        const bool changed =
+            ImGui::DragFloat2(field.label, &vector.x, k_dragSpeed, float(field.low),
+                              float(field.high), "%.6g", ImGuiSliderFlags_AlwaysClamp);
+        value = vector;
+        return changed;
+    }
     case FieldKind::e_flag:
     {
-        bool on = value.x != 0.0f;
+        bool on = AsFlag(value);
         const bool changed = ImGui::Checkbox(field.label, &on);
-        value.x = on ? 1.0f : 0.0f;
+        value = on;
+        return changed;
+    }
+    case FieldKind::e_integer:
+    {
+        ImS64 integer = AsInteger(value);
+        const bool changed = ImGui::InputScalar(field.label, ImGuiDataType_S64, &integer);
+        value = int64_t(integer);
         return changed;
     }
     case FieldKind::e_bits:
     {
-        ImU16 bits = ImU16(value.x);
+        ImU64 bits = ImU64(AsInteger(value));
         const bool changed =
-            ImGui::InputScalar(field.label, ImGuiDataType_U16, &bits, nullptr, nullptr, "%04X",
+            ImGui::InputScalar(field.label, ImGuiDataType_U64, &bits, nullptr, nullptr, "%04llX",
                                ImGuiInputTextFlags_CharsHexadecimal);
-        value.x = float(bits);
+        value = int64_t(bits);
         return changed;
     }
     }
@@ -53,12 +73,12 @@ template <typename Object> bool FieldWidget(const Field<Object>& field, b2Vec2& 
 /// The widgets of `fields`; a change goes out as the edit event that `event` makes.
 template <typename Object>
 void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
-                std::string (*event)(Test*, Object*, size_t, const b2Vec2&))
+                std::string (*event)(Test*, Object*, size_t, const FieldValue&))
 {
     ImGui::BeginDisabled(g_test->ReadOnly());
     for (size_t i = 0; i < fields.size(); ++i)
     {
-        b2Vec2 value = fields[i].get(object);
+        FieldValue value = fields[i].get(object);
         if (FieldWidget(fields[i], value))
         {
             HandleInspectorEvent(event(g_test, object, i, value));
@@ -84,21 +104,6 @@ void NameField(Object* object, std::string (*event)(Test*, Object*, const std::s
     ImGui::EndDisabled();
 }
 
-/// "name" or "body N", N the body's place in the world's list (the test's anchor left out).
-std::string BodyLabel(b2Body* body)
-{
-    if (const std::string* name = g_test->Names().NameEntry(body))
-    {
-        return '"' + *name + '"';
-    }
-    int place = 0;
-    for (b2Body* b = g_test->World()->GetBodyList(); b != nullptr && b != body; b = b->GetNext())
-    {
-        place += b == g_test->AnchorBody() ? 0 : 1;
-    }
-    return "body " + std::to_string(place);
-}
-
 } // namespace
 
 void DrawSelectedSection()
@@ -109,7 +114,7 @@ void DrawSelectedSection()
         return;
     }
     ImGui::Separator();
-    ImGui::Text("Selected: %s", BodyLabel(body).c_str());
+    ImGui::Text("Selected: %s", g_test->BodyTitle(body).c_str());
     ImGui::PushItemWidth(k_fieldWidth);
     ImGui::PushID(body);
     NameField(body, BodyNameEvent);
@@ -137,12 +142,18 @@ void DrawSelectedSection()
         ImGui::TextDisabled("(from the document's mass data)");
     }
 
-    int index = 0;
+    // In the order a saved file has them, oldest first; Box2D lists them newest first.
+    std::vector<b2Fixture*> fixtures;
     for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-         fixture = fixture->GetNext(), ++index)
+         fixture = fixture->GetNext())
     {
+        fixtures.insert(fixtures.begin(), fixture);
+    }
+    for (size_t index = 0; index < fixtures.size(); ++index)
+    {
+        b2Fixture* fixture = fixtures[index];
         ImGui::PushID(fixture);
-        if (ImGui::TreeNode("fixture", "Fixture %d: %s", index, ShapeSummary(fixture).c_str()))
+        if (ImGui::TreeNode("fixture", "Fixture %zu: %s", index, ShapeSummary(fixture).c_str()))
         {
             NameField(fixture, FixtureNameEvent);
             DrawFields(fixture, FixtureFields(), FixtureEditEvent);
@@ -154,8 +165,8 @@ void DrawSelectedSection()
     {
         b2Joint* joint = edge->joint;
         ImGui::PushID(joint);
-        if (ImGui::TreeNode("joint", "Joint: %s to %s", JointKindName(joint),
-                            BodyLabel(edge->other).c_str()))
+        if (ImGui::TreeNode("joint", "Joint: %s to %s", JointKindText(joint),
+                            g_test->BodyTitle(edge->other).c_str()))
         {
             NameField(joint, JointNameEvent);
             DrawFields(joint, JointFields(joint), JointEditEvent);

@@ -1,6 +1,7 @@
 // The program's entry and its window callbacks. Each callback lets the panel see the event
 // first and passes on what the panel does not keep; the work itself is in Shell.cpp.
 
+#include "CommandLine.h"
 #include "LiveLink.h"
 #include "Panel.h"
 #include "Recording.h"
@@ -161,10 +162,7 @@ constexpr int k_usageStatus = 2;
 
 [[noreturn]] void Usage(const std::string& problem)
 {
-    std::cerr << "testbed: " << problem << "\n"
-              << "usage: testbed [--record FILE] [--listen [PORT | HOST:PORT]] [PATH]...\n"
-              << "       testbed --replay FILE [--headless]\n"
-              << "       testbed --replay FILE --headless --record NEW-FILE" << std::endl;
+    std::cerr << "testbed: " << problem << "\n" << k_testbedUsage << std::flush;
     std::exit(k_usageStatus);
 }
 
@@ -208,6 +206,12 @@ Options TakeOptions(int& argc, char** argv)
             }
             options.listen = true;
         }
+        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0)
+        {
+            // Answered before any window or display is asked for.
+            std::cout << (argv[i][2] == 'h' ? k_testbedHelp : TestbedVersionText()) << std::flush;
+            std::exit(0);
+        }
         else
         {
             argv[kept++] = argv[i];
@@ -215,6 +219,10 @@ Options TakeOptions(int& argc, char** argv)
     }
     argc = kept;
     argv[argc] = nullptr;
+    if (const char* unknown = FirstUnknownOption(argc, argv))
+    {
+        Usage(std::string("unknown option '") + unknown + "'");
+    }
     if (options.headless && options.replay.empty())
     {
         Usage("--headless replays a recording: give --replay FILE");

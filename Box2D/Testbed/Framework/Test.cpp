@@ -406,7 +406,7 @@ std::string Test::BodyTitle(b2Body* body) const
         place = 0;
         for (b2Body* earlier = body->GetNext(); earlier != nullptr; earlier = earlier->GetNext())
         {
-            ++place;
+            place += earlier == m_anchorBody ? 0 : 1; // the anchor is not written
         }
     }
     const std::string* name = m_names->NameEntry(body);

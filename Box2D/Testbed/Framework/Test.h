@@ -209,8 +209,9 @@ public:
     /// Names the world's objects in a serializer that is about to write the world: the names of
     /// Names() that belong to objects still in the world.
     virtual void NameObjects(WorldJsonSerializer& serializer) const;
-    /// How the line about a body taken out names it: "body 3 \"crate\"", its place in the file
-    /// the world was read from (else in the order the bodies were made) and its name, if any.
+    /// How the line about a body taken out and the inspector's panel name it: "body 3
+    /// \"crate\"", its place in the file the world was read from (else in the order the bodies
+    /// were made, the anchor left out: a save's order) and its name, if any.
     std::string BodyTitle(b2Body* body) const;
 
     /// The test's world; owned by the test.

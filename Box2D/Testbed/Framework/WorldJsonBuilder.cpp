@@ -1051,7 +1051,10 @@ std::string InverseMassProblem(b2Joint* joint)
     case e_frictionJoint:
         inverseMass = InverseMassOf<b2FrictionJoint>(joint);
         break;
-    default:
+    case e_gearJoint:
+    case e_ropeJoint: // made as distance joints
+    case e_motorJoint:
+    case e_unknownJoint:
         break;
     }
     if (inverseMass <= double(k_maxInverseMass))
@@ -1063,6 +1066,7 @@ std::string InverseMassProblem(b2Joint* joint)
            LimitNumberText(k_maxInverseMass);
 }
 
+/// How a joint of one kind is built from its entry.
 template <typename View> struct JointReader
 {
     b2JointType type; ///< the kind, named worldjson::JointKindName(type) in a document
@@ -1070,13 +1074,15 @@ template <typename View> struct JointReader
 };
 
 template <typename View>
-const JointReader<View> k_jointReaders[] = {
+constexpr JointReader<View> k_jointReaders[] = {
     {e_revoluteJoint, ReadRevolute<View>}, {e_prismaticJoint, ReadPrismatic<View>},
     {e_distanceJoint, ReadDistance<View>}, {e_pulleyJoint, ReadPulley<View>},
     {e_mouseJoint, ReadMouse<View>},       {e_gearJoint, ReadGear<View>},
     {e_wheelJoint, ReadWheel<View>},       {e_weldJoint, ReadWeld<View>},
     {e_frictionJoint, ReadFriction<View>}, {e_ropeJoint, ReadRope<View>},
 };
+static_assert(worldjson::ListsEveryJointKind(k_jointReaders<TreeView>),
+              "a reader for each joint kind of the format, in its order");
 
 template <typename View>
 b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename View::Value value,

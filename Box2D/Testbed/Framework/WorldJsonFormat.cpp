@@ -1,13 +1,16 @@
-// The format's tables: the members left out at their defaults, the kinds' names, the keys of
-// each kind of object, and the texts of broken limits.
+// What the format's tables give at run time: the members left out at their defaults and the
+// keys of each kind of object (both made from k_members), the kinds' names, and the texts of
+// broken limits.
 
 #include "WorldJsonFormat.h"
 
 #include "Box2DCompat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace worldjson
 {
@@ -17,122 +20,113 @@ namespace
 
 using namespace key;
 
-const OmittedMember k_omittedMembers[] = {
-    {k_name, ValueKind::e_string, 0.0},
-    {k_linearDamping, ValueKind::e_float, 0.0},
-    {k_angularDamping, ValueKind::e_float, 0.0},
-    {k_gravityScale, ValueKind::e_float, double(defaults::k_gravityScale)},
-    {k_bullet, ValueKind::e_bool, 0.0},
-    {k_allowSleep, ValueKind::e_bool, double(defaults::k_bodyAllowSleep)},
-    {k_awake, ValueKind::e_bool, 0.0},
-    {k_active, ValueKind::e_bool, double(defaults::k_active)},
-    {k_fixedRotation, ValueKind::e_bool, 0.0},
-    {k_massDataMass, ValueKind::e_float, 0.0},
-    {k_massDataCenter, ValueKind::e_vector, 0.0},
-    {k_massDataI, ValueKind::e_float, 0.0},
-    {k_restitution, ValueKind::e_float, 0.0},
-    {k_friction, ValueKind::e_float, 0.0},
-    {k_density, ValueKind::e_float, 0.0},
-    {k_sensor, ValueKind::e_bool, 0.0},
-    {k_filterCategoryBits, ValueKind::e_int, double(defaults::k_filterCategoryBits)},
-    {k_filterMaskBits, ValueKind::e_int, double(defaults::k_filterMaskBits)},
-    {k_filterGroupIndex, ValueKind::e_int, double(defaults::k_filterGroupIndex)},
-    {k_collideConnected, ValueKind::e_bool, 0.0},
-    {k_hasVertex0, ValueKind::e_bool, 0.0},
-    {k_hasVertex3, ValueKind::e_bool, 0.0},
-    {k_oneSided, ValueKind::e_bool, 0.0},
-    {k_hasPrevVertex, ValueKind::e_bool, 0.0},
-    {k_hasNextVertex, ValueKind::e_bool, 0.0},
-};
-
 const char* const k_bodyTypeComments[] = {"//static", "//kinematic", "//dynamic"};
 static_assert(std::size(k_bodyTypeComments) == std::size(k_bodyTypeNames),
               "a comment for each body type");
 
-// The keys of each kind of object.
-const char* const k_worldKeys[] = {
-    k_gravity, k_allowSleep, k_autoClearForces, k_warmStarting, k_continuousPhysics, k_subStepping,
-    k_body,    k_joint};
-const char* const k_bodyKeys[] = {k_name,           k_type,           k_position,
-                                  k_angle,          k_linearVelocity, k_angularVelocity,
-                                  k_linearDamping,  k_angularDamping, k_gravityScale,
-                                  k_allowSleep,     k_awake,          k_fixedRotation,
-                                  k_bullet,         k_active,         k_massDataMass,
-                                  k_massDataCenter, k_massDataI,      k_fixture};
-const char* const k_fixtureKeys[] = {
-    k_name,           k_restitution,      k_friction, k_density, k_sensor, k_filterCategoryBits,
-    k_filterMaskBits, k_filterGroupIndex, k_circle,   k_edge,    k_loop,   k_chain,
-    k_polygon};
-const char* const k_circleKeys[] = {k_radius, k_center};
-const char* const k_edgeKeys[] = {k_vertex1,    k_vertex2, k_oneSided, k_hasVertex0,
-                                  k_hasVertex3, k_vertex0, k_vertex3};
-const char* const k_loopKeys[] = {k_vertices};
-const char* const k_chainKeys[] = {k_vertices, k_hasPrevVertex, k_hasNextVertex, k_prevVertex,
-                                   k_nextVertex};
-const char* const k_polygonKeys[] = {k_vertices};
-const char* const k_vectorKeys[] = {k_x, k_y};
-
-// Joints: the members of every joint, then the kind's own.
-#define WORLD_JSON_JOINT_KEYS k_bodyA, k_bodyB, k_type, k_collideConnected, k_name
-const char* const k_revoluteKeys[] = {
-    WORLD_JSON_JOINT_KEYS, k_anchorA,     k_anchorB,       k_refAngle,
-    k_jointSpeed,          k_enableLimit, k_lowerLimit,    k_upperLimit,
-    k_enableMotor,         k_motorSpeed,  k_maxMotorTorque};
-const char* const k_prismaticKeys[] = {WORLD_JSON_JOINT_KEYS, k_anchorA,    k_anchorB,
-                                       k_localAxisA,          k_localAxis1, k_refAngle,
-                                       k_enableLimit,         k_lowerLimit, k_upperLimit,
-                                       k_enableMotor,         k_motorSpeed, k_maxMotorForce};
-const char* const k_distanceKeys[] = {WORLD_JSON_JOINT_KEYS, k_anchorA,     k_anchorB, k_length,
-                                      k_frequency,           k_dampingRatio};
-const char* const k_pulleyKeys[] = {WORLD_JSON_JOINT_KEYS, k_anchorA, k_anchorB, k_groundAnchorA,
-                                    k_groundAnchorB,       k_lengthA, k_lengthB, k_ratio};
-const char* const k_mouseKeys[] = {WORLD_JSON_JOINT_KEYS, k_target,      k_anchorB, k_maxForce,
-                                   k_frequency,           k_dampingRatio};
-const char* const k_gearKeys[] = {WORLD_JSON_JOINT_KEYS, k_joint1, k_joint2, k_ratio};
-const char* const k_wheelKeys[] = {WORLD_JSON_JOINT_KEYS, k_anchorA,         k_anchorB,
-                                   k_localAxisA,          k_enableMotor,     k_motorSpeed,
-                                   k_maxMotorTorque,      k_springFrequency, k_springDampingRatio};
-const char* const k_weldKeys[] = {WORLD_JSON_JOINT_KEYS, k_anchorA, k_anchorB, k_refAngle};
-const char* const k_frictionKeys[] = {WORLD_JSON_JOINT_KEYS, k_anchorA, k_anchorB, k_maxForce,
-                                      k_maxTorque};
-const char* const k_ropeKeys[] = {WORLD_JSON_JOINT_KEYS, k_anchorA, k_anchorB, k_maxLength};
-#undef WORLD_JSON_JOINT_KEYS
-
-template <size_t n> KeyList ListOf(const char* const (&keys)[n])
+/// The rows of k_members that the writer leaves out at their defaults, each key once (the first
+/// row of a key that several objects share: the same default).
+struct Omitted
 {
-    return KeyList{keys, n};
+    std::vector<const OmittedMember*> rows;
+    Omitted()
+    {
+        for (const MemberRow& row : k_members)
+        {
+            if (row.written == Written::e_unlessDefault && Find(row.key) == nullptr)
+            {
+                rows.push_back(&row);
+            }
+        }
+    }
+    const OmittedMember* Find(const char* key) const
+    {
+        for (const OmittedMember* row : rows)
+        {
+            if (std::strcmp(row->key, key) == 0)
+            {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+};
+
+const Omitted& TheOmitted()
+{
+    static const Omitted s_omitted;
+    return s_omitted;
 }
 
-/// Indexed by ObjectKind.
-const KeyList k_keyLists[] = {
-    ListOf(k_worldKeys),  ListOf(k_bodyKeys),     ListOf(k_fixtureKeys),   ListOf(k_circleKeys),
-    ListOf(k_edgeKeys),   ListOf(k_loopKeys),     ListOf(k_chainKeys),     ListOf(k_polygonKeys),
-    ListOf(k_vectorKeys), ListOf(k_revoluteKeys), ListOf(k_prismaticKeys), ListOf(k_distanceKeys),
-    ListOf(k_pulleyKeys), ListOf(k_mouseKeys),    ListOf(k_gearKeys),      ListOf(k_wheelKeys),
-    ListOf(k_weldKeys),   ListOf(k_frictionKeys), ListOf(k_ropeKeys),
-};
-static_assert(std::size(k_keyLists) == size_t(ObjectKind::e_rope) + 1, "a list for each kind");
-static_assert(size_t(ObjectKind::e_rope) - size_t(ObjectKind::e_revolute) + 1 ==
-                  std::size(k_jointKindNames),
-              "an object kind for each joint kind");
+/// The keys of the rows that `belongs` takes, each once, in the rows' order.
+template <typename Belongs> std::vector<const char*> KeysWhere(Belongs belongs)
+{
+    std::vector<const char*> keys;
+    for (const MemberRow& row : k_members)
+    {
+        const auto same = [&row](const char* key) { return std::strcmp(key, row.key) == 0; };
+        if (belongs(row) && std::none_of(keys.begin(), keys.end(), same))
+        {
+            keys.push_back(row.key);
+        }
+    }
+    return keys;
+}
+
+/// The key lists, made from k_members once: one per ObjectKind, then one per joint kind (in
+/// k_jointKinds' order).
+const std::vector<std::vector<const char*>>& KeyLists()
+{
+    static const std::vector<std::vector<const char*>> s_lists = []
+    {
+        std::vector<std::vector<const char*>> lists;
+        for (int kind = 0; kind <= int(ObjectKind::e_joint); ++kind)
+        {
+            lists.push_back(KeysWhere(
+                [kind](const MemberRow& row)
+                {
+                    return row.object == ObjectKind(kind) &&
+                           (row.object != ObjectKind::e_joint || row.joints == k_everyJointKind);
+                }));
+        }
+        for (const JointKindRow& jointKind : k_jointKinds)
+        {
+            lists.push_back(KeysWhere([&jointKind](const MemberRow& row)
+                                      { return row.Of(ObjectKind::e_joint, jointKind.type); }));
+        }
+        return lists;
+    }();
+    return s_lists;
+}
+
+KeyList ListOf(const std::vector<const char*>& keys)
+{
+    return KeyList{keys.data(), keys.size()};
+}
+
+bool IsIn(const KeyList& keys, const char* key, size_t length)
+{
+    for (const char* candidate : keys)
+    {
+        if (std::strlen(candidate) == length && std::memcmp(candidate, key, length) == 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
 OmittedMembers AllOmittedMembers()
 {
-    return OmittedMembers{k_omittedMembers, std::size(k_omittedMembers)};
+    const Omitted& omitted = TheOmitted();
+    return OmittedMembers{omitted.rows.data(), omitted.rows.size()};
 }
 
 const OmittedMember* FindOmittedMember(const char* key)
 {
-    for (const OmittedMember& member : k_omittedMembers)
-    {
-        if (std::strcmp(member.key, key) == 0)
-        {
-            return &member;
-        }
-    }
-    return nullptr;
+    return TheOmitted().Find(key);
 }
 
 const char* BodyTypeName(int type)
@@ -154,9 +148,8 @@ const char* ShapeKindName(int type)
 
 const char* JointKindName(b2JointType type)
 {
-    const int index = int(type) - int(e_revoluteJoint);
-    return index >= 0 && size_t(index) < std::size(k_jointKindNames) ? k_jointKindNames[index]
-                                                                     : nullptr;
+    const int index = JointKindIndex(type);
+    return index >= 0 ? k_jointKinds[index].name : nullptr;
 }
 
 b2JointType WrittenJointType(b2Joint* joint)
@@ -177,11 +170,11 @@ const char* JointKindName(b2Joint* joint)
 
 b2JointType JointTypeOfKind(const char* name)
 {
-    for (size_t i = 0; i < std::size(k_jointKindNames); ++i)
+    for (const JointKindRow& kind : k_jointKinds)
     {
-        if (std::strcmp(k_jointKindNames[i], name) == 0)
+        if (std::strcmp(kind.name, name) == 0)
         {
-            return b2JointType(int(e_revoluteJoint) + int(i));
+            return kind.type;
         }
     }
     return e_unknownJoint;
@@ -189,24 +182,24 @@ b2JointType JointTypeOfKind(const char* name)
 
 KeyList KeysOf(ObjectKind kind)
 {
-    return k_keyLists[size_t(kind)];
+    return ListOf(KeyLists()[size_t(kind)]);
+}
+
+KeyList KeysOf(b2JointType type)
+{
+    const int index = JointKindIndex(type);
+    return index >= 0 ? ListOf(KeyLists()[size_t(ObjectKind::e_joint) + 1 + size_t(index)])
+                      : KeysOf(ObjectKind::e_joint);
 }
 
 bool IsKeyOf(ObjectKind kind, const char* key, size_t length)
 {
-    for (const char* candidate : KeysOf(kind))
-    {
-        if (std::strlen(candidate) == length && std::memcmp(candidate, key, length) == 0)
-        {
-            return true;
-        }
-    }
-    return false;
+    return IsIn(KeysOf(kind), key, length);
 }
 
-ObjectKind JointObjectKind(b2JointType type)
+bool IsKeyOf(b2JointType type, const char* key, size_t length)
 {
-    return ObjectKind(int(ObjectKind::e_revolute) + (int(type) - int(e_revoluteJoint)));
+    return IsIn(KeysOf(type), key, length);
 }
 
 std::string LimitNumberText(float value)

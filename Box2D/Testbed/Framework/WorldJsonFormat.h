@@ -15,9 +15,11 @@
 
 #include <box2d/box2d.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 /// What the reader builds. Every world it returns can be stepped for as long as one likes, with
@@ -183,48 +185,330 @@ inline constexpr char k_maxTorque[] = "maxTorque";
 inline constexpr char k_maxLength[] = "maxLength";
 } // namespace key
 
-/// What a member that a document leaves out (or holds as null) reads as, and the value the
-/// writer leaves it out at where it leaves one out. Members not named here read as 0, false,
-/// the zero vector or the empty string; the world's flags ("allowSleep", "autoClearForces",
-/// "warmStarting", "continuousPhysics", "subStepping") read as false, unlike a new Box2D world.
-namespace defaults
+/// The kinds of object a document holds. A joint's members depend on its kind (b2JointType) as
+/// well: see MemberRow::joints.
+enum class ObjectKind
 {
-inline constexpr int k_bodyType = 0; ///< a static body
-inline constexpr float k_gravityScale = 1.0f;
-inline constexpr bool k_bodyAllowSleep = true;
-inline constexpr bool k_active = true;
-inline constexpr bool k_worldFlag = false; ///< each of the world's flags
-inline constexpr int k_filterCategoryBits = 0x0001;
-inline constexpr int k_filterMaskBits = 0xFFFF;
-inline constexpr int k_filterGroupIndex = 0;
-} // namespace defaults
+    e_world,
+    e_body,
+    e_fixture,
+    e_circle,
+    e_edge,
+    e_loop,
+    e_chain,
+    e_polygon,
+    e_vector, ///< a vector, and a vector list ("x", "y")
+    e_joint,
+};
 
-/// The JSON kind of a member's value, as far as the format's defaults go.
+/// The JSON kind of a member's value and its encoding.
 enum class ValueKind
 {
     e_float,  ///< the float encoding
+    e_real,   ///< a JSON number in both float modes (a non-finite one as hex)
     e_int,    ///< a JSON integer
+    e_index,  ///< a JSON integer: a position in the document's "body" or "joint" array
     e_bool,   ///< a JSON boolean
     e_vector, ///< the vector encoding (its default, the zero vector, is written as 0)
+    e_points, ///< a vector list
     e_string, ///< a JSON string (its default is the empty string)
+    e_object, ///< a nested object (a fixture's shape)
+    e_array,  ///< an array of objects (bodies, fixtures, joints)
 };
 
-/// A member that the writer leaves out while it holds `value` (for e_bool, 0 or 1; for e_vector
-/// and e_string, always 0: the zero vector, the empty string), which the reader then reads.
-struct OmittedMember
+/// When the writer writes a member.
+enum class Written
+{
+    e_always,
+    e_unlessDefault, ///< left out while it holds its default
+    e_withFlag,      ///< only beside its "has..." flag (a ghost vertex)
+    e_whenAny,       ///< an array when it has elements; a shape under its kind's key
+    e_never,         ///< read only (an older or another spelling)
+};
+
+/// The numbers a member is read within (each component of a vector): finite, from `low` to
+/// `high`, and where not 0 at least `least` in size. Unbounded where the reader takes any float.
+struct Range
+{
+    float low;
+    float high;
+    float least;
+};
+inline constexpr float k_unbounded = std::numeric_limits<float>::infinity();
+inline constexpr Range k_anyNumber = {-k_unbounded, k_unbounded, 0.0f};
+constexpr Range UpToSize(float high, float least = 0.0f)
+{
+    return Range{-high, high, least};
+}
+constexpr Range FromZero(float high, float least = 0.0f)
+{
+    return Range{0.0f, high, least};
+}
+
+/// A set of joint kinds, one bit per b2JointType.
+using JointKinds = uint32_t;
+constexpr JointKinds JointBit(b2JointType type)
+{
+    return JointKinds(1) << unsigned(type);
+}
+inline constexpr JointKinds k_everyJointKind = ~JointKinds(0);
+
+/// One member of the format: where it is (`object`, and for joints the `joints` kinds that have
+/// it), what it holds, the default a document that leaves it out (or holds null) reads as, when
+/// the writer writes it and the numbers the reader takes.
+struct MemberRow
 {
     const char* key;
+    ObjectKind object;
+    JointKinds joints; ///< for ObjectKind::e_joint; 0 for every other object
     ValueKind kind;
-    double value;
+    double value; ///< the default: 0 or 1 for e_bool; 0 (zero vector, empty string) for others
+    Written written;
+    Range range;
+
+    /// Whether the member holds an integer (a body type, filter bits, an index).
+    constexpr bool Integer() const
+    {
+        return kind == ValueKind::e_int || kind == ValueKind::e_index;
+    }
+    /// Whether the member belongs to objects of `in` (for joints, of kind `type`).
+    constexpr bool Of(ObjectKind in, b2JointType type = e_unknownJoint) const
+    {
+        return object == in && (in != ObjectKind::e_joint || (joints & JointBit(type)) != 0);
+    }
 };
 
-/// Every member the writer may leave out, with its default.
+/// Every member of the format, each object's members together. A key that several objects share
+/// ("allowSleep" of the world and of a body, "name", "vertices", ...) has a row for each; a joint
+/// member a row for each set of kinds that reads it within one range.
+inline constexpr MemberRow k_members[] = {
+#define WORLD_JSON_ROW(name, object, joints, kind, value, written, range)                          \
+    MemberRow                                                                                      \
+    {                                                                                              \
+        name, ObjectKind::object, joints, ValueKind::kind, value, Written::written, range          \
+    }
+#define WORLD_JSON_MEMBER(name, object, kind, value, written, range)                               \
+    WORLD_JSON_ROW(key::name, object, 0, kind, value, written, range)
+#define WORLD_JSON_JOINT(name, joints, kind, written, range)                                       \
+    WORLD_JSON_ROW(key::name, e_joint, joints, kind, 0.0, written, range)
+    // The world.
+    WORLD_JSON_MEMBER(k_gravity, e_world, e_vector, 0.0, e_always, UpToSize(k_maxGravity)),
+    WORLD_JSON_MEMBER(k_allowSleep, e_world, e_bool, 0.0, e_always, k_anyNumber),
+    WORLD_JSON_MEMBER(k_autoClearForces, e_world, e_bool, 0.0, e_always, k_anyNumber),
+    WORLD_JSON_MEMBER(k_warmStarting, e_world, e_bool, 0.0, e_always, k_anyNumber),
+    WORLD_JSON_MEMBER(k_continuousPhysics, e_world, e_bool, 0.0, e_always, k_anyNumber),
+    WORLD_JSON_MEMBER(k_subStepping, e_world, e_bool, 0.0, e_always, k_anyNumber),
+    WORLD_JSON_MEMBER(k_body, e_world, e_array, 0.0, e_whenAny, k_anyNumber),
+    WORLD_JSON_MEMBER(k_joint, e_world, e_array, 0.0, e_whenAny, k_anyNumber),
+    // A body.
+    WORLD_JSON_MEMBER(k_name, e_body, e_string, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_type, e_body, e_int, 0.0, e_always, FromZero(2.0f)),
+    WORLD_JSON_MEMBER(k_position, e_body, e_vector, 0.0, e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_angle, e_body, e_float, 0.0, e_always, UpToSize(k_maxAngle)),
+    WORLD_JSON_MEMBER(k_linearVelocity, e_body, e_vector, 0.0, e_always, UpToSize(k_maxSpeed)),
+    WORLD_JSON_MEMBER(k_angularVelocity, e_body, e_float, 0.0, e_always, UpToSize(k_maxSpeed)),
+    WORLD_JSON_MEMBER(k_linearDamping, e_body, e_float, 0.0, e_unlessDefault, FromZero(k_maxRate)),
+    WORLD_JSON_MEMBER(k_angularDamping, e_body, e_float, 0.0, e_unlessDefault, FromZero(k_maxRate)),
+    WORLD_JSON_MEMBER(k_gravityScale, e_body, e_float, 1.0, e_unlessDefault, UpToSize(k_maxFactor)),
+    WORLD_JSON_MEMBER(k_bullet, e_body, e_bool, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_allowSleep, e_body, e_bool, 1.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_awake, e_body, e_bool, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_active, e_body, e_bool, 1.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_fixedRotation, e_body, e_bool, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_massDataMass, e_body, e_float, 0.0, e_unlessDefault,
+                      FromZero(k_maxMass, k_minMass)),
+    WORLD_JSON_MEMBER(k_massDataCenter, e_body, e_vector, 0.0, e_unlessDefault,
+                      UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_massDataI, e_body, e_float, 0.0, e_unlessDefault, FromZero(k_maxInertia)),
+    WORLD_JSON_MEMBER(k_fixture, e_body, e_array, 0.0, e_whenAny, k_anyNumber),
+    // A fixture, and its shape under the key of the shape's kind.
+    WORLD_JSON_MEMBER(k_name, e_fixture, e_string, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_restitution, e_fixture, e_float, 0.0, e_unlessDefault,
+                      FromZero(k_maxFactor)),
+    WORLD_JSON_MEMBER(k_friction, e_fixture, e_float, 0.0, e_unlessDefault, FromZero(k_maxFactor)),
+    WORLD_JSON_MEMBER(k_density, e_fixture, e_float, 0.0, e_unlessDefault, FromZero(k_maxMass)),
+    WORLD_JSON_MEMBER(k_sensor, e_fixture, e_bool, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_filterCategoryBits, e_fixture, e_int, 1.0, e_unlessDefault,
+                      FromZero(65535.0f)),
+    WORLD_JSON_MEMBER(k_filterMaskBits, e_fixture, e_int, 65535.0, e_unlessDefault,
+                      FromZero(65535.0f)),
+    WORLD_JSON_MEMBER(k_filterGroupIndex, e_fixture, e_int, 0.0, e_unlessDefault,
+                      (Range{-32768.0f, 32767.0f, 0.0f})),
+    WORLD_JSON_MEMBER(k_circle, e_fixture, e_object, 0.0, e_whenAny, k_anyNumber),
+    WORLD_JSON_MEMBER(k_edge, e_fixture, e_object, 0.0, e_whenAny, k_anyNumber),
+    WORLD_JSON_MEMBER(k_loop, e_fixture, e_object, 0.0, e_never, k_anyNumber),
+    WORLD_JSON_MEMBER(k_chain, e_fixture, e_object, 0.0, e_whenAny, k_anyNumber),
+    WORLD_JSON_MEMBER(k_polygon, e_fixture, e_object, 0.0, e_whenAny, k_anyNumber),
+    // Shapes; points are in the body's coordinates.
+    WORLD_JSON_MEMBER(k_radius, e_circle, e_float, 0.0, e_always, FromZero(k_maxLength)),
+    WORLD_JSON_MEMBER(k_center, e_circle, e_vector, 0.0, e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_vertex1, e_edge, e_vector, 0.0, e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_vertex2, e_edge, e_vector, 0.0, e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_oneSided, e_edge, e_bool, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_hasVertex0, e_edge, e_bool, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_hasVertex3, e_edge, e_bool, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_vertex0, e_edge, e_vector, 0.0, e_withFlag, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_vertex3, e_edge, e_vector, 0.0, e_withFlag, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_vertices, e_loop, e_points, 0.0, e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_vertices, e_chain, e_points, 0.0, e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_hasPrevVertex, e_chain, e_bool, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_hasNextVertex, e_chain, e_bool, 0.0, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_MEMBER(k_prevVertex, e_chain, e_vector, 0.0, e_withFlag, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_nextVertex, e_chain, e_vector, 0.0, e_withFlag, UpToSize(k_maxLength)),
+    WORLD_JSON_MEMBER(k_vertices, e_polygon, e_points, 0.0, e_always, UpToSize(k_maxLength)),
+    // A vector, and a vector list's arrays.
+    WORLD_JSON_MEMBER(k_x, e_vector, e_float, 0.0, e_always, k_anyNumber),
+    WORLD_JSON_MEMBER(k_y, e_vector, e_float, 0.0, e_always, k_anyNumber),
+    // Every joint.
+    WORLD_JSON_JOINT(k_type, k_everyJointKind, e_string, e_always, k_anyNumber),
+    WORLD_JSON_JOINT(k_bodyA, k_everyJointKind, e_index, e_always, k_anyNumber),
+    WORLD_JSON_JOINT(k_bodyB, k_everyJointKind, e_index, e_always, k_anyNumber),
+    WORLD_JSON_JOINT(k_collideConnected, k_everyJointKind, e_bool, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_JOINT(k_name, k_everyJointKind, e_string, e_unlessDefault, k_anyNumber),
+    // The joint kinds' own members, each always written for the kinds that have it.
+    WORLD_JSON_JOINT(k_anchorA,
+                     JointBit(e_revoluteJoint) | JointBit(e_prismaticJoint) |
+                         JointBit(e_distanceJoint) | JointBit(e_pulleyJoint) |
+                         JointBit(e_wheelJoint) | JointBit(e_weldJoint) |
+                         JointBit(e_frictionJoint) | JointBit(e_ropeJoint),
+                     e_vector, e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_anchorB,
+                     JointBit(e_revoluteJoint) | JointBit(e_prismaticJoint) |
+                         JointBit(e_distanceJoint) | JointBit(e_pulleyJoint) |
+                         JointBit(e_mouseJoint) | JointBit(e_wheelJoint) | JointBit(e_weldJoint) |
+                         JointBit(e_frictionJoint) | JointBit(e_ropeJoint),
+                     e_vector, e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_refAngle,
+                     JointBit(e_revoluteJoint) | JointBit(e_prismaticJoint) | JointBit(e_weldJoint),
+                     e_float, e_always, UpToSize(k_maxAngle)),
+    WORLD_JSON_JOINT(k_jointSpeed, JointBit(e_revoluteJoint), e_float, e_always, k_anyNumber),
+    WORLD_JSON_JOINT(k_enableLimit, JointBit(e_revoluteJoint) | JointBit(e_prismaticJoint), e_bool,
+                     e_always, k_anyNumber),
+    WORLD_JSON_JOINT(k_lowerLimit, JointBit(e_revoluteJoint), e_float, e_always,
+                     UpToSize(k_maxAngle)),
+    WORLD_JSON_JOINT(k_upperLimit, JointBit(e_revoluteJoint), e_float, e_always,
+                     UpToSize(k_maxAngle)),
+    WORLD_JSON_JOINT(k_lowerLimit, JointBit(e_prismaticJoint), e_float, e_always,
+                     UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_upperLimit, JointBit(e_prismaticJoint), e_float, e_always,
+                     UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_enableMotor,
+                     JointBit(e_revoluteJoint) | JointBit(e_prismaticJoint) |
+                         JointBit(e_wheelJoint),
+                     e_bool, e_always, k_anyNumber),
+    WORLD_JSON_JOINT(k_motorSpeed,
+                     JointBit(e_revoluteJoint) | JointBit(e_prismaticJoint) |
+                         JointBit(e_wheelJoint),
+                     e_float, e_always, UpToSize(k_maxSpeed)),
+    WORLD_JSON_JOINT(k_maxMotorTorque, JointBit(e_revoluteJoint) | JointBit(e_wheelJoint), e_float,
+                     e_always, FromZero(k_maxForce)),
+    WORLD_JSON_JOINT(k_maxMotorForce, JointBit(e_prismaticJoint), e_float, e_always,
+                     FromZero(k_maxForce)),
+    WORLD_JSON_JOINT(k_localAxisA, JointBit(e_prismaticJoint) | JointBit(e_wheelJoint), e_vector,
+                     e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_localAxis1, JointBit(e_prismaticJoint), e_vector, e_never,
+                     UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_length, JointBit(e_distanceJoint), e_float, e_always, FromZero(k_maxLength)),
+    WORLD_JSON_JOINT(k_frequency, JointBit(e_distanceJoint) | JointBit(e_mouseJoint), e_float,
+                     e_always, UpToSize(k_maxRate, k_minFrequency)),
+    WORLD_JSON_JOINT(k_dampingRatio, JointBit(e_distanceJoint) | JointBit(e_mouseJoint), e_float,
+                     e_always, FromZero(k_maxFactor)),
+    WORLD_JSON_JOINT(k_groundAnchorA, JointBit(e_pulleyJoint), e_vector, e_always,
+                     UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_groundAnchorB, JointBit(e_pulleyJoint), e_vector, e_always,
+                     UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_lengthA, JointBit(e_pulleyJoint), e_float, e_always,
+                     FromZero(k_maxPulleyLength)),
+    WORLD_JSON_JOINT(k_lengthB, JointBit(e_pulleyJoint), e_float, e_always,
+                     FromZero(k_maxPulleyLength)),
+    WORLD_JSON_JOINT(k_ratio, JointBit(e_pulleyJoint), e_float, e_always,
+                     UpToSize(k_maxFactor, k_minRatio)),
+    WORLD_JSON_JOINT(k_target, JointBit(e_mouseJoint), e_vector, e_always, UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_maxForce, JointBit(e_mouseJoint) | JointBit(e_frictionJoint), e_float,
+                     e_always, FromZero(k_maxForce)),
+    WORLD_JSON_JOINT(k_joint1, JointBit(e_gearJoint), e_index, e_always, k_anyNumber),
+    WORLD_JSON_JOINT(k_joint2, JointBit(e_gearJoint), e_index, e_always, k_anyNumber),
+    WORLD_JSON_JOINT(k_ratio, JointBit(e_gearJoint), e_real, e_always,
+                     UpToSize(k_maxFactor, k_minRatio)),
+    WORLD_JSON_JOINT(k_springFrequency, JointBit(e_wheelJoint), e_float, e_always,
+                     UpToSize(k_maxRate, k_minFrequency)),
+    WORLD_JSON_JOINT(k_springDampingRatio, JointBit(e_wheelJoint), e_float, e_always,
+                     FromZero(k_maxFactor)),
+    WORLD_JSON_JOINT(k_maxTorque, JointBit(e_frictionJoint), e_float, e_always,
+                     FromZero(k_maxForce)),
+    WORLD_JSON_JOINT(k_maxLength, JointBit(e_ropeJoint), e_float, e_always, FromZero(k_maxLength)),
+#undef WORLD_JSON_JOINT
+#undef WORLD_JSON_MEMBER
+#undef WORLD_JSON_ROW
+};
+
+/// Whether two keys are the same (for use at compile time).
+constexpr bool SameKey(const char* a, const char* b)
+{
+    for (; *a != '\0' && *a == *b; ++a, ++b)
+    {
+    }
+    return *a == *b;
+}
+
+/// The row of member `key` of `object` (for joints, of kind `type`). Used at compile time, a
+/// member that has no row does not compile.
+constexpr const MemberRow& Row(ObjectKind object, const char* key,
+                               b2JointType type = e_unknownJoint)
+{
+    for (const MemberRow& row : k_members)
+    {
+        if (row.Of(object, type) && SameKey(row.key, key))
+        {
+            return row;
+        }
+    }
+    throw "the format has no such member";
+}
+
+/// The default of a member that the writer leaves out at it (e_unlessDefault), as `Value`.
+template <typename Value>
+constexpr Value DefaultOf(ObjectKind object, const char* key, b2JointType type = e_unknownJoint)
+{
+    const MemberRow& row = Row(object, key, type);
+    if (row.written != Written::e_unlessDefault)
+    {
+        throw "the member is not left out at a default";
+    }
+    return Value(row.value);
+}
+
+/// What a member that a document leaves out (or holds as null) reads as, and the value the
+/// writer leaves it out at where it leaves one out, from the rows above. Members not named here
+/// read as 0, false, the zero vector or the empty string; the world's flags ("allowSleep",
+/// "autoClearForces", "warmStarting", "continuousPhysics", "subStepping") read as false, unlike
+/// a new Box2D world.
+namespace defaults
+{
+inline constexpr int k_bodyType = int(Row(ObjectKind::e_body, key::k_type).value);
+inline constexpr float k_gravityScale = DefaultOf<float>(ObjectKind::e_body, key::k_gravityScale);
+inline constexpr bool k_bodyAllowSleep = DefaultOf<bool>(ObjectKind::e_body, key::k_allowSleep);
+inline constexpr bool k_active = DefaultOf<bool>(ObjectKind::e_body, key::k_active);
+inline constexpr bool k_worldFlag = Row(ObjectKind::e_world, key::k_allowSleep).value != 0.0;
+inline constexpr int k_filterCategoryBits =
+    DefaultOf<int>(ObjectKind::e_fixture, key::k_filterCategoryBits);
+inline constexpr int k_filterMaskBits =
+    DefaultOf<int>(ObjectKind::e_fixture, key::k_filterMaskBits);
+inline constexpr int k_filterGroupIndex =
+    DefaultOf<int>(ObjectKind::e_fixture, key::k_filterGroupIndex);
+} // namespace defaults
+
+/// A member that the writer leaves out while it holds its default.
+using OmittedMember = MemberRow;
+
+/// Every member the writer may leave out, with its default: the rows of k_members that it
+/// leaves out, each key once.
 struct OmittedMembers
 {
-    const OmittedMember* first;
+    const OmittedMember* const* first;
     size_t count;
-    const OmittedMember* begin() const { return first; }
-    const OmittedMember* end() const { return first + count; }
+    const OmittedMember* const* begin() const { return first; }
+    const OmittedMember* const* end() const { return first + count; }
 };
 OmittedMembers AllOmittedMembers();
 /// The member `key` (of any object) that the writer leaves out at its default, or null.
@@ -246,11 +530,91 @@ const char* ShapeKindName(int type);
 inline constexpr const char* k_shapeKeys[] = {key::k_circle, key::k_edge, key::k_loop, key::k_chain,
                                               key::k_polygon};
 
-/// The format's joint kinds, the values of a joint's "type", in the order of b2JointType from
-/// e_revoluteJoint to e_ropeJoint (the kinds' order wherever they are listed).
-inline constexpr const char* k_jointKindNames[] = {
-    "revolute", "prismatic", "distance", "pulley",        "mouse",
-    "gear",     "wheel",     "weld",     key::k_friction, "rope"};
+/// One joint kind of the format: the b2JointType a joint of it is written from and built as,
+/// and its name, the value of a joint's "type". The writer's describers and the reader's
+/// builders are tables of their own in this order, checked against this one when they compile;
+/// the kind's members are the rows of k_members that name it.
+struct JointKindRow
+{
+    b2JointType type;
+    const char* name;
+};
+
+/// The format's joint kinds, in the order of b2JointType (the kinds' order wherever they are
+/// listed). Box2D 2.4 makes ropes as distance joints: a distance joint that reads back as a
+/// rope is written as one (WrittenJointType).
+inline constexpr JointKindRow k_jointKinds[] = {
+    {e_revoluteJoint, "revolute"},
+    {e_prismaticJoint, "prismatic"},
+    {e_distanceJoint, "distance"},
+    {e_pulleyJoint, "pulley"},
+    {e_mouseJoint, "mouse"},
+    {e_gearJoint, "gear"},
+    {e_wheelJoint, "wheel"},
+    {e_weldJoint, "weld"},
+    {e_frictionJoint, key::k_friction},
+    {e_ropeJoint, "rope"},
+};
+inline constexpr size_t k_jointKindCount = sizeof k_jointKinds / sizeof k_jointKinds[0];
+
+/// The kinds' names, in k_jointKinds' order.
+inline constexpr std::array<const char*, k_jointKindCount> k_jointKindNames = []
+{
+    std::array<const char*, k_jointKindCount> names{};
+    for (size_t i = 0; i < k_jointKindCount; ++i)
+    {
+        names[i] = k_jointKinds[i].name;
+    }
+    return names;
+}();
+
+/// The place of joint type `type` in k_jointKinds, or -1 where the format has no kind.
+constexpr int JointKindIndex(b2JointType type)
+{
+    for (size_t i = 0; i < k_jointKindCount; ++i)
+    {
+        if (k_jointKinds[i].type == type)
+        {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+/// Whether `table`, a table of one row per joint kind with a `type` member, lists the kinds of
+/// k_jointKinds in its order: the writer's and the reader's tables check themselves with it.
+template <typename Row, size_t n> constexpr bool ListsEveryJointKind(const Row (&table)[n])
+{
+    if (n != k_jointKindCount)
+    {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (table[i].type != k_jointKinds[i].type)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// How many lines the members of a joint of type `type` take beyond those of every joint, a
+/// vector taken as an object of four lines: what the text sink's size estimate counts.
+constexpr size_t JointKindLines(b2JointType type)
+{
+    size_t lines = 0;
+    for (const MemberRow& row : k_members)
+    {
+        if (row.object == ObjectKind::e_joint && row.joints != k_everyJointKind &&
+            row.Of(ObjectKind::e_joint, type) && row.written == Written::e_always)
+        {
+            lines += row.kind == ValueKind::e_vector ? 4 : 1;
+        }
+    }
+    return lines;
+}
+
 /// The format's name of joint type `type`, or null where the format has no kind (unknown and
 /// motor joints).
 const char* JointKindName(b2JointType type);
@@ -263,30 +627,6 @@ const char* JointKindName(b2Joint* joint);
 /// The b2JointType of the kind `name`, or e_unknownJoint when the format has none.
 b2JointType JointTypeOfKind(const char* name);
 
-/// The kinds of object a document holds, for the lists of the keys each may have.
-enum class ObjectKind
-{
-    e_world,
-    e_body,
-    e_fixture,
-    e_circle,
-    e_edge,
-    e_loop,
-    e_chain,
-    e_polygon,
-    e_vector,    ///< a vector, and a vector list ("x", "y")
-    e_revolute,  ///< the joint kinds, in k_jointKindNames' order: each list has every member
-    e_prismatic, ///< of its joints, those of all joints ("bodyA", "type", ...) included
-    e_distance,
-    e_pulley,
-    e_mouse,
-    e_gear,
-    e_wheel,
-    e_weld,
-    e_friction,
-    e_rope,
-};
-
 /// The keys an object of one kind may have.
 struct KeyList
 {
@@ -295,13 +635,15 @@ struct KeyList
     const char* const* begin() const { return first; }
     const char* const* end() const { return first + count; }
 };
-/// Every key of the format that an object of `kind` may hold; a member under any other key is
-/// "not part of the format".
+/// Every key of the format that an object of `kind` may hold (for ObjectKind::e_joint, those of
+/// every joint), each once; a member under any other key is "not part of the format".
 KeyList KeysOf(ObjectKind kind);
+/// Every key a joint of type `type` may hold, those of every joint ("bodyA", "type", ...)
+/// included; those of every joint only for a type the format has no kind for.
+KeyList KeysOf(b2JointType type);
 /// Whether `key` (`length` bytes, NULs among them maybe) is one of KeysOf(kind).
 bool IsKeyOf(ObjectKind kind, const char* key, size_t length);
-/// The object kind of a joint of type `type`, one that JointKindName names.
-ObjectKind JointObjectKind(b2JointType type);
+bool IsKeyOf(b2JointType type, const char* key, size_t length);
 
 /// How one float is written. The float encoding of a member: a value equal to 0 or 1 as that
 /// JSON integer, any other as a JSON number (numeric mode) or as the string of its

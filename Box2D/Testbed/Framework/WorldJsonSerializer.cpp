@@ -30,6 +30,12 @@ using worldjson::Member;
 using worldjson::Members;
 using worldjson::Scalar;
 
+/// The default a body's (fixture's) member `key` is left out at, from the format's table.
+template <typename Value, const char* key>
+constexpr Value BodyLeft = worldjson::DefaultOf<Value>(worldjson::ObjectKind::e_body, key);
+template <typename Value, const char* key>
+constexpr Value FixtureLeft = worldjson::DefaultOf<Value>(worldjson::ObjectKind::e_fixture, key);
+
 /// A float member that the document leaves out while it holds `omitted`.
 struct OptionalFloat
 {
@@ -81,11 +87,10 @@ const std::string* NameIn(const std::map<Object*, std::string>& names, Object* o
     return it != names.end() ? &it->second : nullptr;
 }
 
-/// The "name" member, written only for a non-empty name.
-template <typename Object>
-void AddName(const std::map<Object*, std::string>& names, Object* object, Members& out)
+/// The "name" member, written only for a non-empty name (`name` is the registry's entry, or
+/// null).
+void AddName(const std::string* name, Members& out)
 {
-    const std::string* name = NameIn(names, object);
     if (name != nullptr && !name->empty())
     {
         out.String(key::k_name, name->data(), name->size());
@@ -309,7 +314,7 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
 
 void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
 {
-    AddName(writer.m_bodyNames, body, out);
+    AddName(writer.NameEntry(body), out);
     const int type = body->GetType();
     out.Int(key::k_type, type, !writer.m_plainJson ? worldjson::BodyTypeComment(type) : nullptr);
     out.Vector(key::k_position, body->GetPosition());
@@ -320,11 +325,11 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
     // GetInertia is already about the body origin: the inertia about the centre of mass plus
     // mass times the squared length of the local centre.
     const OptionalFloat floats[] = {
-        {key::k_linearDamping, body->GetLinearDamping(), 0.0f},
-        {key::k_angularDamping, body->GetAngularDamping(), 0.0f},
-        {key::k_gravityScale, body->GetGravityScale(), defaults::k_gravityScale},
-        {key::k_massDataMass, body->GetMass(), 0.0f},
-        {key::k_massDataI, StableInertia(body), 0.0f},
+        {key::k_linearDamping, body->GetLinearDamping(), BodyLeft<float, key::k_linearDamping>},
+        {key::k_angularDamping, body->GetAngularDamping(), BodyLeft<float, key::k_angularDamping>},
+        {key::k_gravityScale, body->GetGravityScale(), BodyLeft<float, key::k_gravityScale>},
+        {key::k_massDataMass, body->GetMass(), BodyLeft<float, key::k_massDataMass>},
+        {key::k_massDataI, StableInertia(body), BodyLeft<float, key::k_massDataI>},
     };
     AddUnlessOmitted(floats, [&out](const char* key, float value) { out.Float(key, value); });
     if (!IsZeroVector(body->GetLocalCenter()))
@@ -332,11 +337,11 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
         out.Vector(key::k_massDataCenter, body->GetLocalCenter());
     }
     const OptionalBool bools[] = {
-        {key::k_bullet, body->IsBullet(), false},
-        {key::k_allowSleep, body->IsSleepingAllowed(), defaults::k_bodyAllowSleep},
-        {key::k_awake, body->IsAwake(), false},
-        {key::k_active, compat::IsActive(body), defaults::k_active},
-        {key::k_fixedRotation, body->IsFixedRotation(), false},
+        {key::k_bullet, body->IsBullet(), BodyLeft<bool, key::k_bullet>},
+        {key::k_allowSleep, body->IsSleepingAllowed(), BodyLeft<bool, key::k_allowSleep>},
+        {key::k_awake, body->IsAwake(), BodyLeft<bool, key::k_awake>},
+        {key::k_active, compat::IsActive(body), BodyLeft<bool, key::k_active>},
+        {key::k_fixedRotation, body->IsFixedRotation(), BodyLeft<bool, key::k_fixedRotation>},
     };
     AddUnlessOmitted(bools, [&out](const char* key, bool value) { out.Bool(key, value); });
     if (body->GetFixtureList() != nullptr)
@@ -347,11 +352,11 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
 
 void Describe(const WorldJsonSerializer& writer, b2Fixture* fixture, Members& out)
 {
-    AddName(writer.m_fixtureNames, fixture, out);
+    AddName(writer.NameEntry(fixture), out);
     const OptionalFloat floats[] = {
-        {key::k_restitution, fixture->GetRestitution(), 0.0f},
-        {key::k_friction, fixture->GetFriction(), 0.0f},
-        {key::k_density, fixture->GetDensity(), 0.0f},
+        {key::k_restitution, fixture->GetRestitution(), FixtureLeft<float, key::k_restitution>},
+        {key::k_friction, fixture->GetFriction(), FixtureLeft<float, key::k_friction>},
+        {key::k_density, fixture->GetDensity(), FixtureLeft<float, key::k_density>},
     };
     AddUnlessOmitted(floats, [&out](const char* key, float value) { out.Float(key, value); });
     if (fixture->IsSensor())
@@ -361,9 +366,11 @@ void Describe(const WorldJsonSerializer& writer, b2Fixture* fixture, Members& ou
     const b2Filter& filter = fixture->GetFilterData();
     const OptionalInt filterMembers[] = {
         {key::k_filterCategoryBits, int(uint16_t(filter.categoryBits)),
-         defaults::k_filterCategoryBits},
-        {key::k_filterMaskBits, int(uint16_t(filter.maskBits)), defaults::k_filterMaskBits},
-        {key::k_filterGroupIndex, int(int16_t(filter.groupIndex)), defaults::k_filterGroupIndex},
+         FixtureLeft<int, key::k_filterCategoryBits>},
+        {key::k_filterMaskBits, int(uint16_t(filter.maskBits)),
+         FixtureLeft<int, key::k_filterMaskBits>},
+        {key::k_filterGroupIndex, int(int16_t(filter.groupIndex)),
+         FixtureLeft<int, key::k_filterGroupIndex>},
     };
     AddUnlessOmitted(filterMembers, [&out](const char* key, int value) { out.Int(key, value); });
 
@@ -451,153 +458,160 @@ void DescribeShape(const b2Shape* shape, Members& out)
     }
 }
 
-void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
+namespace
 {
+
+/// The local anchors as the joint keeps them: recovering them from its world anchors would lose
+/// their low bits, and a document written again would differ.
+template <typename Joint> void AddLocalAnchors(const b2Joint* joint, Members& out)
+{
+    b2Vec2 anchors[2];
+    LocalAnchors<Joint>(joint, anchors);
+    out.Vector(key::k_anchorA, anchors[0]);
+    out.Vector(key::k_anchorB, anchors[1]);
+}
+
+void DescribeRevolute(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    AddLocalAnchors<b2RevoluteJoint>(joint, out);
+    b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
+    // The joint's own reference angle: recovering it from the body angles and the joint angle
+    // would lose its low bits once the bodies have turned far.
+    out.Float(key::k_refAngle, revolute->GetReferenceAngle());
+    out.Float(key::k_jointSpeed, revolute->GetJointSpeed());
+    AddLimitAndMotor(revolute, out);
+    out.Float(key::k_maxMotorTorque, revolute->GetMaxMotorTorque());
+}
+
+void DescribePrismatic(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    AddLocalAnchors<b2PrismaticJoint>(joint, out);
+    b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
+    out.Vector(key::k_localAxisA,
+               AxisNormalisedTo(joint->GetBodyA()->GetWorld(), prismatic->GetLocalAxisA()));
+    out.Float(key::k_refAngle, prismatic->GetReferenceAngle());
+    AddLimitAndMotor(prismatic, out);
+    out.Float(key::k_maxMotorForce, prismatic->GetMaxMotorForce());
+}
+
+void DescribeDistance(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    AddLocalAnchors<b2DistanceJoint>(joint, out);
+    b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
+    out.Float(key::k_length, distance->GetLength());
+    AddSpring(compat::GetDistanceSpring(distance), key::k_frequency, key::k_dampingRatio, out);
+}
+
+void DescribePulley(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    // A pulley keeps no local anchors that can be asked for.
     b2Body* bodyA = joint->GetBodyA();
     b2Body* bodyB = joint->GetBodyB();
-    out.Int(key::k_bodyA, IndexOf(writer.m_bodyIndex, bodyA));
-    out.Int(key::k_bodyB, IndexOf(writer.m_bodyIndex, bodyB));
+    const b2Vec2 anchorA = StableLocalPoint(bodyA, joint->GetAnchorA());
+    const b2Vec2 anchorB = StableLocalPoint(bodyB, joint->GetAnchorB());
+    out.Vector(key::k_anchorA, anchorA);
+    out.Vector(key::k_anchorB, anchorB);
+    b2PulleyJoint* pulley = static_cast<b2PulleyJoint*>(joint);
+    const b2Vec2 groundA = pulley->GetGroundAnchorA();
+    const b2Vec2 groundB = pulley->GetGroundAnchorB();
+    out.Vector(key::k_groundAnchorA, groundA);
+    out.Vector(key::k_groundAnchorB, groundB);
+    // Measured to the anchors as written, which a read world has as its own.
+    out.Float(key::k_lengthA, (groundA - bodyA->GetWorldPoint(anchorA)).Length());
+    out.Float(key::k_lengthB, (groundB - bodyB->GetWorldPoint(anchorB)).Length());
+    out.Float(key::k_ratio, pulley->GetRatio());
+}
+
+void DescribeMouse(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
+    out.Vector(key::k_target, mouse->GetTarget());
+    out.Vector(key::k_anchorB, StableWorldPoint(joint->GetBodyB(), joint->GetAnchorB()));
+    out.Float(key::k_maxForce, mouse->GetMaxForce());
+    AddSpring(compat::GetMouseSpring(mouse), key::k_frequency, key::k_dampingRatio, out);
+}
+
+void DescribeGear(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
+{
+    b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
+    out.Int(key::k_joint1, std::max(writer.WrittenIndex(gear->GetJoint1()), 0));
+    out.Int(key::k_joint2, std::max(writer.WrittenIndex(gear->GetJoint2()), 0));
+    out.Put(key::k_ratio, NumberOrHex(gear->GetRatio(), true));
+}
+
+void DescribeWheel(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    AddLocalAnchors<b2WheelJoint>(joint, out);
+    b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
+    out.Vector(key::k_localAxisA, wheel->GetLocalAxisA());
+    out.Bool(key::k_enableMotor, wheel->IsMotorEnabled());
+    out.Float(key::k_motorSpeed, wheel->GetMotorSpeed());
+    out.Float(key::k_maxMotorTorque, wheel->GetMaxMotorTorque());
+    AddSpring(compat::GetWheelSpring(wheel), key::k_springFrequency, key::k_springDampingRatio,
+              out);
+}
+
+void DescribeWeld(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    AddLocalAnchors<b2WeldJoint>(joint, out);
+    out.Float(key::k_refAngle, static_cast<b2WeldJoint*>(joint)->GetReferenceAngle());
+}
+
+void DescribeFriction(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    AddLocalAnchors<b2FrictionJoint>(joint, out);
+    b2FrictionJoint* friction = static_cast<b2FrictionJoint*>(joint);
+    out.Float(key::k_maxForce, friction->GetMaxForce());
+    out.Float(key::k_maxTorque, friction->GetMaxTorque());
+}
+
+void DescribeRope(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    AddLocalAnchors<b2DistanceJoint>(joint, out);
+    out.Float(key::k_maxLength, static_cast<b2DistanceJoint*>(joint)->GetMaxLength());
+}
+
+/// What the document holds of a joint of one kind beyond the members of every joint.
+struct JointWriter
+{
+    b2JointType type; ///< the kind's type, as written (WrittenJointType)
+    void (*describe)(const WorldJsonSerializer& writer, b2Joint* joint, Members& out);
+};
+
+/// In worldjson::k_jointKinds' order.
+constexpr JointWriter k_jointWriters[] = {
+    {e_revoluteJoint, DescribeRevolute}, {e_prismaticJoint, DescribePrismatic},
+    {e_distanceJoint, DescribeDistance}, {e_pulleyJoint, DescribePulley},
+    {e_mouseJoint, DescribeMouse},       {e_gearJoint, DescribeGear},
+    {e_wheelJoint, DescribeWheel},       {e_weldJoint, DescribeWeld},
+    {e_frictionJoint, DescribeFriction}, {e_ropeJoint, DescribeRope},
+};
+static_assert(worldjson::ListsEveryJointKind(k_jointWriters),
+              "a describer for each joint kind of the format, in its order");
+
+} // namespace
+
+void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
+{
+    out.Int(key::k_bodyA, std::max(writer.WrittenIndex(joint->GetBodyA()), 0));
+    out.Int(key::k_bodyB, std::max(writer.WrittenIndex(joint->GetBodyB()), 0));
     if (joint->GetCollideConnected())
     {
         out.Bool(key::k_collideConnected, true);
     }
-    AddName(writer.m_jointNames, joint, out);
+    AddName(writer.NameEntry(joint), out);
 
     const b2JointType type = worldjson::WrittenJointType(joint);
-    const char* typeName = worldjson::JointKindName(type);
-    if (typeName == nullptr)
+    const int kind = worldjson::JointKindIndex(type);
+    if (kind < 0)
     {
         writer.Say(WorldJsonMessage::e_skipped,
                    "Unknown joint type not stored in snapshot : " + std::to_string(int(type)));
         return;
     }
+    const char* typeName = worldjson::k_jointKinds[kind].name;
     out.String(key::k_type, typeName, std::strlen(typeName));
-    // The local anchors as the joint keeps them: recovering them from its world anchors would
-    // lose their low bits, and a document written again would differ.
-    b2Vec2 anchors[2] = {b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f)};
-    bool hasAnchors = true;
-    switch (type)
-    {
-    case e_revoluteJoint:
-        LocalAnchors<b2RevoluteJoint>(joint, anchors);
-        break;
-    case e_prismaticJoint:
-        LocalAnchors<b2PrismaticJoint>(joint, anchors);
-        break;
-    case e_distanceJoint:
-    case e_ropeJoint:
-        LocalAnchors<b2DistanceJoint>(joint, anchors);
-        break;
-    case e_wheelJoint:
-        LocalAnchors<b2WheelJoint>(joint, anchors);
-        break;
-    case e_weldJoint:
-        LocalAnchors<b2WeldJoint>(joint, anchors);
-        break;
-    case e_frictionJoint:
-        LocalAnchors<b2FrictionJoint>(joint, anchors);
-        break;
-    case e_pulleyJoint: // keeps no local anchors that can be asked for
-        anchors[0] = StableLocalPoint(bodyA, joint->GetAnchorA());
-        anchors[1] = StableLocalPoint(bodyB, joint->GetAnchorB());
-        break;
-    default:
-        hasAnchors = false;
-        break;
-    }
-    if (hasAnchors)
-    {
-        out.Vector(key::k_anchorA, anchors[0]);
-        out.Vector(key::k_anchorB, anchors[1]);
-    }
-
-    switch (type)
-    {
-    case e_revoluteJoint:
-    {
-        b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
-        // The joint's own reference angle: recovering it from the body angles and the joint
-        // angle would lose its low bits once the bodies have turned far.
-        out.Float(key::k_refAngle, revolute->GetReferenceAngle());
-        out.Float(key::k_jointSpeed, revolute->GetJointSpeed());
-        AddLimitAndMotor(revolute, out);
-        out.Float(key::k_maxMotorTorque, revolute->GetMaxMotorTorque());
-        break;
-    }
-    case e_prismaticJoint:
-    {
-        b2PrismaticJoint* prismatic = static_cast<b2PrismaticJoint*>(joint);
-        out.Vector(key::k_localAxisA,
-                   AxisNormalisedTo(joint->GetBodyA()->GetWorld(), prismatic->GetLocalAxisA()));
-        out.Float(key::k_refAngle, prismatic->GetReferenceAngle());
-        AddLimitAndMotor(prismatic, out);
-        out.Float(key::k_maxMotorForce, prismatic->GetMaxMotorForce());
-        break;
-    }
-    case e_distanceJoint:
-    {
-        b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
-        out.Float(key::k_length, distance->GetLength());
-        AddSpring(compat::GetDistanceSpring(distance), key::k_frequency, key::k_dampingRatio, out);
-        break;
-    }
-    case e_pulleyJoint:
-    {
-        b2PulleyJoint* pulley = static_cast<b2PulleyJoint*>(joint);
-        const b2Vec2 groundA = pulley->GetGroundAnchorA();
-        const b2Vec2 groundB = pulley->GetGroundAnchorB();
-        out.Vector(key::k_groundAnchorA, groundA);
-        out.Vector(key::k_groundAnchorB, groundB);
-        // Measured to the anchors as written, which a read world has as its own.
-        out.Float(key::k_lengthA, (groundA - bodyA->GetWorldPoint(anchors[0])).Length());
-        out.Float(key::k_lengthB, (groundB - bodyB->GetWorldPoint(anchors[1])).Length());
-        out.Float(key::k_ratio, pulley->GetRatio());
-        break;
-    }
-    case e_mouseJoint:
-    {
-        b2MouseJoint* mouse = static_cast<b2MouseJoint*>(joint);
-        out.Vector(key::k_target, mouse->GetTarget());
-        out.Vector(key::k_anchorB, StableWorldPoint(bodyB, joint->GetAnchorB()));
-        out.Float(key::k_maxForce, mouse->GetMaxForce());
-        AddSpring(compat::GetMouseSpring(mouse), key::k_frequency, key::k_dampingRatio, out);
-        break;
-    }
-    case e_gearJoint:
-    {
-        b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
-        out.Int(key::k_joint1, IndexOf(writer.m_jointIndex, gear->GetJoint1()));
-        out.Int(key::k_joint2, IndexOf(writer.m_jointIndex, gear->GetJoint2()));
-        out.Put(key::k_ratio, NumberOrHex(gear->GetRatio(), true));
-        break;
-    }
-    case e_wheelJoint:
-    {
-        b2WheelJoint* wheel = static_cast<b2WheelJoint*>(joint);
-        out.Vector(key::k_localAxisA, wheel->GetLocalAxisA());
-        out.Bool(key::k_enableMotor, wheel->IsMotorEnabled());
-        out.Float(key::k_motorSpeed, wheel->GetMotorSpeed());
-        out.Float(key::k_maxMotorTorque, wheel->GetMaxMotorTorque());
-        AddSpring(compat::GetWheelSpring(wheel), key::k_springFrequency, key::k_springDampingRatio,
-                  out);
-        break;
-    }
-    case e_weldJoint:
-        out.Float(key::k_refAngle, static_cast<b2WeldJoint*>(joint)->GetReferenceAngle());
-        break;
-    case e_frictionJoint:
-    {
-        b2FrictionJoint* friction = static_cast<b2FrictionJoint*>(joint);
-        out.Float(key::k_maxForce, friction->GetMaxForce());
-        out.Float(key::k_maxTorque, friction->GetMaxTorque());
-        break;
-    }
-    case e_ropeJoint:
-        out.Float(key::k_maxLength, static_cast<b2DistanceJoint*>(joint)->GetMaxLength());
-        break;
-    default:
-        break;
-    }
+    k_jointWriters[kind].describe(writer, joint, out);
 }
 
 } // namespace worldjson

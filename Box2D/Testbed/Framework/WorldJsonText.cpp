@@ -11,6 +11,7 @@
 #include "WorldJsonSerializer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -347,9 +348,16 @@ size_t TextSizeEstimate(const WorldJsonSerializer& writer, b2World* world)
             bytes += lines(fixtureLines + 2, 5) + list;
         }
     }
-    // Per joint kind (b2JointType): its own scalars and vectors (an anchor is 4 lines).
-    static const unsigned char k_jointLines[] = {0,     8 + 8,  7 + 12, 3 + 8, 3 + 16, 3 + 8,
-                                                 3 + 0, 5 + 12, 1 + 8,  2 + 8, 1 + 8,  0};
+    // Per joint kind (b2JointType): its own scalars and vectors, from the format's members.
+    static constexpr auto k_jointLines = []
+    {
+        std::array<unsigned char, size_t(e_motorJoint) + 1> lines{};
+        for (size_t type = 0; type < lines.size(); ++type)
+        {
+            lines[type] = static_cast<unsigned char>(worldjson::JointKindLines(b2JointType(type)));
+        }
+        return lines;
+    }();
     for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
     {
         size_t count = 2 + 4; // braces, "bodyA", "bodyB", "type", "collideConnected"
@@ -359,7 +367,7 @@ size_t TextSizeEstimate(const WorldJsonSerializer& writer, b2World* world)
             ++count;
         }
         const size_t type = size_t(joint->GetType());
-        count += type < sizeof k_jointLines ? k_jointLines[type] : 0;
+        count += type < k_jointLines.size() ? k_jointLines[type] : 0;
         bytes += lines(count, 3);
     }
     return bytes;

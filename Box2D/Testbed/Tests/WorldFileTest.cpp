@@ -1,6 +1,7 @@
 #include "WorldFileTest.h"
 
 #include "TextLines.h"
+#include "WorldFileReads.h"
 
 #include <sys/stat.h>
 
@@ -79,7 +80,8 @@ void WorldFileTest::Fail(const std::string& error)
 
 bool WorldFileTest::Read(bool reload)
 {
-    const bool replaying = s_reads != nullptr && s_reads->Replaying();
+    WorldFileReads& reads = RecordedReads();
+    const bool replaying = reads.Replaying();
     // The version is taken before the text: a write that lands during the read shows as a
     // change at the next check.
     m_version = replaying ? FileVersion() : FileVersion::Of(m_path);
@@ -88,7 +90,7 @@ bool WorldFileTest::Read(bool reload)
     std::string error;
     if (replaying)
     {
-        s_reads->Replayed(m_path, reload, text, error);
+        reads.Replayed(m_path, reload, text, error);
         if (!error.empty())
         {
             Fail(error);
@@ -99,16 +101,13 @@ bool WorldFileTest::Read(bool reload)
     {
         // A pipe would block the program and a device would never end.
         Fail("Could not open file " + m_path + " for reading: not a regular file");
-        if (s_reads != nullptr)
-        {
-            s_reads->Recorded(m_path, reload, nullptr, m_error);
-        }
+        reads.Recorded(m_path, reload, nullptr, m_error);
         return false;
     }
 
     // A recorded run keeps the text it read, so that its replay needs no file.
     bool textRead = false;
-    if (s_reads != nullptr && !replaying)
+    if (!replaying)
     {
         std::ifstream file(m_path, std::ios::binary);
         std::ostringstream contents;
@@ -139,9 +138,9 @@ bool WorldFileTest::Read(bool reload)
         std::cout.flush();
         m_error = ReasonBeforePath(failure.empty() ? "Could not read " + m_path : failure, m_path);
     }
-    if (s_reads != nullptr && !replaying)
+    if (!replaying)
     {
-        s_reads->Recorded(m_path, reload, textRead || world != nullptr ? &text : nullptr, m_error);
+        reads.Recorded(m_path, reload, textRead || world != nullptr ? &text : nullptr, m_error);
     }
     if (world == nullptr)
     {
@@ -177,10 +176,10 @@ bool WorldFileTest::ReloadIfChanged()
 
 void WorldFileTest::Step(Settings* settings)
 {
-    if (s_reads != nullptr && s_reads->Replaying())
+    if (RecordedReads().Replaying())
     {
         // A replayed run reads again exactly where the recorded one did.
-        if (s_reads->ReloadDue(m_path))
+        if (RecordedReads().ReloadDue(m_path))
         {
             Read(true);
         }

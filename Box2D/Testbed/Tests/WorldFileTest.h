@@ -27,24 +27,6 @@ struct FileVersion
     bool operator!=(const FileVersion& other) const { return !(*this == other); }
 };
 
-/// What a run recorder sees of the reads of world files, and what a replayed run reads instead
-/// of the files. WorldFileTest::s_reads is null when nothing records.
-class WorldFileReads
-{
-public:
-    virtual ~WorldFileReads() = default;
-    /// True while a recorded run is replayed: reads come from Replayed, never from files.
-    virtual bool Replaying() const = 0;
-    /// A read of `path` (a reload when `reload`) got `text`, or failed with `error` (text null).
-    virtual void Recorded(const std::string& path, bool reload, const std::string* text,
-                          const std::string& error) = 0;
-    /// While replaying: the recorded outcome of this read, its text or its error line.
-    virtual void Replayed(const std::string& path, bool reload, std::string& text,
-                          std::string& error) = 0;
-    /// While replaying: whether the recorded run read `path` again at this point of the step.
-    virtual bool ReloadDue(const std::string& path) = 0;
-};
-
 /// Runs the world of one file. The reader's messages about it (entries it skipped or read as
 /// missing) are drawn as text lines, the first k_shownMessages of them and then a count of the
 /// rest, and printed on the standard output. A file that does not read at all (also a path that
@@ -86,8 +68,6 @@ public:
     const std::string& Path() const { return m_path; }
     /// The clock the checks are timed with; tests may replace it.
     static inline Clock::time_point (*s_now)() = Clock::now;
-    /// The run recorder's view of every read, or null.
-    static inline WorldFileReads* s_reads = nullptr;
 
 private:
     /// Reads the file (a reload when `reload`); adopts the world when it reads. Returns whether

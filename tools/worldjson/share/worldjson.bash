@@ -1,45 +1,48 @@
 # bash completion for worldjson: commands, each command's options, and file names (*.json
-# first) for operands and for the options that name a file.
+# first) for operands and for the options that name a file. The commands and their options
+# come from the program itself ("worldjson help --list [COMMAND]"), so they are never out of
+# step with it. Names with spaces stay whole: every list is split at line breaks only.
 
 _worldjson()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local IFS=$'\n'
     COMPREPLY=()
 
+    local commands
+    commands=$(command worldjson help --list 2>/dev/null) || return
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "check convert info run diff send help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "$commands"$'\n--help\n--version' -- "$cur"))
         return
     fi
 
-    local command=${COMP_WORDS[1]} options=""
-    case $command in
-    check) options="--steps --strict --quiet -q --json --help" ;;
-    convert) options="--hex --numeric --plain --help" ;;
-    info) options="--json --help" ;;
-    run) options="--steps --hz --velocity-iterations --position-iterations --out --plain --trace --every --help" ;;
-    diff) options="--tolerance --json --help" ;;
-    send) options="--port --host --steps --hz --wait --help" ;;
-    help)
-        ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "check convert info run diff send" -- "$cur"))
-        return
-        ;;
-    *) return ;;
-    esac
+    local subcommand=${COMP_WORDS[1]}
+    local listing
+    listing=$(command worldjson help --list "$subcommand" 2>/dev/null) || return
 
-    case $prev in
-    --steps | --hz | --velocity-iterations | --position-iterations | --every | --tolerance)
-        return # a number
-        ;;
-    --out | --trace)
-        COMPREPLY=($(compgen -f -- "$cur"))
-        return
-        ;;
-    esac
+    # Each line of the listing: an option, then "number" or "file" when it takes such a value.
+    local options=$'--help' name kind
+    while IFS=' ' read -r name kind; do
+        options+=$'\n'$name
+        if [[ $name == "$prev" ]]; then
+            case $kind in
+            number) return ;;
+            file)
+                COMPREPLY=($(compgen -f -- "$cur"))
+                return
+                ;;
+            esac
+        fi
+    done <<<"$listing"
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+    if [[ $subcommand == help ]]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         return
     fi
     # World files and folders; any file when none of them matches.

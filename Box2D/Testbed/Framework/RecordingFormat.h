@@ -1,0 +1,162 @@
+// The recording's file format: its header lines (the shell's state when the recorded test
+// started), its event lines (one per handled input, panel action, file read, save and digest,
+// each after its frame number) and its end line. Each line kind is one row of a table in
+// RecordingFormat.cpp that writes and reads it; the journal writes these lines, the replay
+// plays what ReadRecording made of them.
+
+#ifndef RECORDING_FORMAT_H
+#define RECORDING_FORMAT_H
+
+#include "Recording.h"
+#include "Shell.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// "%.9g": a float's text that reads back to the same float.
+std::string FloatText(double value);
+/// Parses a whole token as an integer in [min, max].
+bool ParseInt(const std::string& token, long long min, long long max, long long& value);
+/// Parses a whole token as a finite float (decimal or C99 hex).
+bool ParseFloat(const std::string& token, float& value);
+/// Parses a whole token of exactly `digits` hexadecimal digits.
+bool ParseHex(const std::string& token, int digits, uint64_t& value);
+/// The blank-separated tokens of a line.
+std::vector<std::string> Tokens(const std::string& line);
+/// "N HASH h1 ... hN", as digest and end lines hold it.
+std::string DigestText(const WorldDigest& digest);
+/// Reads DigestText's form from tokens[first...], which it must fill.
+bool ParseDigest(const std::vector<std::string>& tokens, size_t first, WorldDigest& digest);
+
+/// The row of a table of line kinds whose `name` is `name`, or null.
+template <typename Kind, size_t N>
+const Kind* FindKind(const Kind (&kinds)[N], const std::string& name)
+{
+    for (const Kind& kind : kinds)
+    {
+        if (name == kind.name)
+        {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+/// A variable the panel edits in place, by name, with the limits a recording may give it.
+struct LiveVariable
+{
+    enum Kind
+    {
+        e_int,
+        e_float,
+        e_bool,
+        e_row, ///< an int that names a row of the test list
+    };
+    const char* name;
+    Kind kind;
+    void* value;
+    double min;
+    double max;
+};
+extern const LiveVariable k_liveVariables[];
+extern const size_t k_liveCount;
+/// The variable called `name`, or null.
+const LiveVariable* FindLive(const std::string& name);
+/// The variable's value as a "set" line holds it.
+std::string LiveValue(const LiveVariable& variable);
+/// Whether `value` is one the variable may take in a list of `rowCount` rows.
+bool ValidLiveValue(const LiveVariable& variable, const std::string& value, int rowCount);
+/// Sets the variable from a value its line holds (checked by ReadRecording).
+void ApplyLive(const LiveVariable& variable, const std::string& value);
+/// The "set NAME VALUE" event of a variable.
+std::string LiveLine(const LiveVariable& variable, const std::string& value);
+
+/// The events a replay hands to the shell, in the frame's input phase or its panel phase.
+enum class EventKind
+{
+    e_key,
+    e_keyup,
+    e_special,
+    e_button,
+    e_motion,
+    e_wheel,
+    e_resize,
+    e_row,
+    e_panel,
+    e_set,
+    e_inspect,
+};
+/// Panel events come after the frame's input events (the panel draws after the step).
+bool IsPanelEvent(EventKind kind);
+
+struct RecordedEvent
+{
+    int line = 0;
+    int frame = 0;
+    EventKind kind = EventKind::e_key;
+    std::vector<std::string> tokens; ///< after the frame number: the kind, then its arguments
+    std::string rest;                ///< the text after the kind ("panel NAME", ...)
+};
+
+/// One read of a world file: its text, or the error line it failed with.
+struct RecordedRead
+{
+    int line = 0;
+    int frame = 0;
+    bool reload = false;
+    std::string path;
+    std::string text;
+    std::string error;
+};
+
+/// A recording as ReadRecording reads it. Lines a hand-written recording leaves out keep the
+/// values the program starts with.
+struct RecordedRun
+{
+    std::string path;
+    std::vector<std::string> rows; ///< world-file rows of the list, after the registry's
+    int test = 0;
+    int width = 1280;
+    int height = 720;
+    b2Vec2 camera = k_homeViewCenter;
+    float zoom = k_startViewZoom;
+    bool panning = false;
+    b2Vec2 panLast = b2Vec2(0.0f, 0.0f);
+    std::vector<uint32_t> random; ///< empty: the generator goes on as it is
+    struct Set
+    {
+        const LiveVariable* variable;
+        std::string value;
+        int line;
+    };
+    std::vector<Set> sets;
+    std::vector<std::pair<const TestSwitch*, bool>> switches;
+    bool hasKept = false; ///< the "kept" line was given
+    bool hasFit = false;  ///< the "fit" line was given
+    KeptShellState kept;
+
+    std::vector<RecordedEvent> events;
+    std::deque<RecordedRead> reads;
+    std::deque<std::string> saves;
+    std::map<int, std::pair<int, WorldDigest>> digests; ///< frame -> (line, digest)
+    int leadIn = 0; ///< the frame the recording began on (its "record" line)
+    int endFrame = 0;
+    int endLine = 0;
+    bool hasEndDigest = false;
+    WorldDigest endDigest;
+};
+
+/// The header of a recording of the shell as it is now.
+std::string HeaderText();
+/// Takes the header line `text` (line `number`, split into `tokens`) into `run`. A malformed
+/// one returns false with `error` set, or left empty when the line is no header line at all.
+bool ReadHeaderLine(const std::vector<std::string>& tokens, int number, const std::string& text,
+                    RecordedRun& run, std::string& error);
+/// Reads the lines of the recording `run.path`. A malformed one returns false with one line in
+/// `error`: "PATH:LINE: what is wrong".
+bool ReadRecording(const std::vector<std::string>& lines, RecordedRun& run, std::string& error);
+
+#endif
