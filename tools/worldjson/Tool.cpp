@@ -15,45 +15,6 @@ namespace tool
 namespace
 {
 
-<<<<<<< HEAD
-const char k_help[] = R"help(Usage: worldjson COMMAND [OPTIONS] FILE...
-       worldjson help [COMMAND] | --help | --version
-
-Checks, converts, inspects, runs and compares Box2D world JSON files.
-
-Commands:
-  check FILE... [--strict] [--json]
-                                 reads each file and prints what the reader says
-  convert [--hex|--numeric] [--plain] [IN [OUT]]
-                                 rewrites a world in one float mode, or as plain JSON
-  info FILE [--json]             gravity, flags, counts, names, mass, bounding box
-  run FILE --steps N [...]       steps a world headless and times the steps
-  diff A B [--tolerance T] [--json]
-                                 compares two worlds entry by entry, member by member
-  send FILE [--port P] [--steps N]
-                                 steps a world in real time and streams it to a testbed
-  help [COMMAND]                 shows this help, or a command's
-
-"-" as a file name is the standard input or output. Results go to the standard output,
-errors to the standard error. "worldjson COMMAND --help" describes a command and its exit
-status; 2 always means a bad command line. "man worldjson" has the whole manual.
-)help";
-
-struct CommandEntry
-{
-    const char* name;
-    int (*run)(const Arguments& args, Streams& io);
-};
-
-const CommandEntry k_commands[] = {
-    {"check", CheckCommand}, {"convert", ConvertCommand}, {"info", InfoCommand},
-    {"run", RunCommand},     {"diff", DiffCommand},       {"send", SendCommand},
-};
-
-const CommandEntry* FindCommand(const std::string& name)
-{
-    for (const auto& command : k_commands)
-=======
 /// The tool's usage: its forms, then each command's usage line and summary.
 void PrintUsage(std::ostream& out)
 {
@@ -62,7 +23,6 @@ void PrintUsage(std::ostream& out)
            "Checks, converts, inspects, runs and compares Box2D world JSON files.\n\n"
            "Commands:\n";
     for (const CommandDef& command : Commands())
->>>>>>> main
     {
         out << WrapUsage(std::string("  ") + command.name + " ", command.usage) << "    "
             << command.summary << '\n';

@@ -39,16 +39,6 @@ using Arguments = std::vector<std::string>;
 /// The whole program: `args` are the arguments after the program name.
 int RunTool(const Arguments& args, Streams& io);
 
-<<<<<<< HEAD
-int CheckCommand(const Arguments& args, Streams& io);
-int ConvertCommand(const Arguments& args, Streams& io);
-int InfoCommand(const Arguments& args, Streams& io);
-int RunCommand(const Arguments& args, Streams& io);
-int DiffCommand(const Arguments& args, Streams& io);
-int SendCommand(const Arguments& args, Streams& io);
-
-=======
->>>>>>> main
 } // namespace tool
 
 #endif
