@@ -142,7 +142,9 @@ void Bridge(b2World& world, WorldJsonSerializer& names)
                              {10.0f, 0.0f},   {16.0f, 10.0f},  {30.0f, 10.0f}};
     b2ChainShape chain;
     compat::CreateChain(chain, valley, int32(std::size(valley)), nullptr, nullptr);
-    names.AssignName(ground->CreateFixture(&chain, 0.0f), "valley");
+    b2Fixture* valleyFixture = ground->CreateFixture(&chain, 0.0f);
+    compat::MakeTwoSided(valleyFixture);
+    names.AssignName(valleyFixture, "valley");
 
     constexpr int k_planks = 16;
     constexpr float k_halfLength = 1.0f;
@@ -206,7 +208,9 @@ void Car(b2World& world, WorldJsonSerializer& names)
     b2FixtureDef chainDef;
     chainDef.shape = &chain;
     chainDef.friction = 0.9f;
-    names.AssignName(drum->CreateFixture(&chainDef), "hills");
+    b2Fixture* hillsFixture = drum->CreateFixture(&chainDef);
+    compat::MakeTwoSided(hillsFixture);
+    names.AssignName(hillsFixture, "hills");
     drum->SetAngularVelocity(-0.2f); // clockwise: the bottom runs against the car at 4 m/s
 
     const b2Vec2 start = center + b2Vec2(0.0f, 1.2f - k_radius);
@@ -442,7 +446,9 @@ void Joints(b2World& world, WorldJsonSerializer& names)
                               {1.0f, 2.0f},   {-1.0f, 2.0f}, {-3.0f, 0.0f}};
     b2ChainShape loop;
     loop.CreateLoop(outline, int32(std::size(outline)));
-    names.AssignName(rock->CreateFixture(&loop, 0.0f), "rock");
+    b2Fixture* rockFixture = rock->CreateFixture(&loop, 0.0f);
+    compat::MakeTwoSided(rockFixture);
+    names.AssignName(rockFixture, "rock");
     for (int i = 0; i < 3; ++i)
     {
         b2Body* ball = AddBody(world, b2_dynamicBody, b2Vec2(29.5f + 1.5f * i, 9.0f + 1.5f * i));
@@ -475,6 +481,7 @@ int main(int argc, char** argv)
     for (const auto& scene : k_scenes)
     {
         WorldJsonSerializer writer(scene.numericFloats);
+        writer.m_shortestFloats = scene.numericFloats; // as the testbed's "Readable floats" saves
         writer.SetMessageHandler(
             [&](const WorldJsonMessage& message)
             {

@@ -187,6 +187,7 @@ class UsageTest(ToolTest):
             (["check", "--steps"], r"--steps wants a value"),
             (["check", "--steps", "-1", world], r"--steps wants an integer from 0"),
             (["convert", "--hex", "--numeric", world], r"exclude each other"),
+            (["convert", "--hex", "--readable", world], r"--hex and --readable exclude"),
             (["convert", world, "a", "b"], r"unexpected operand 'b'"),
             (["info", world, "--json=yes"], r"--json takes no value"),
             (["run", world], r"--steps is required"),
@@ -472,6 +473,24 @@ class ConvertTest(ToolTest):
         self.assertEqual(run("diff", self.path("out.json"), self.path("numeric.json")),
                          (0, "", ""))
 
+    def test_readable_numbers_are_the_shortest_and_convert_back_to_the_same_hex_text(self):
+        # As a jq edit leaves it: a friction of 0.35, a position of a third.
+        edited = self.write("edited.json", {"autoClearForces": True, "body": [
+            {"type": 2, "position": {"x": 0.35, "y": 1 / 3}, "angle": 1e-45,
+             "fixture": [{"friction": 0.35, "circle": {"radius": 0.1}}]}]})
+        status, readable, _ = run("convert", "--readable", edited)
+        self.assertEqual(status, 0)
+        for text in ['"friction" : 0.35', '"x" : 0.35', '"y" : 0.33333334', '"radius" : 0.1',
+                     '"angle" : 1e-45']:
+            self.assertIn(text, readable)
+        self.assertNotIn("0.34999999403953552", readable)
+        self.assertIn("0.34999999403953552", run("convert", "--numeric", edited)[1])
+        hex_text = run("convert", "--hex", edited)[1]
+        self.assertEqual(run("convert", "--hex", stdin=readable.encode()), (0, hex_text, ""))
+        # The file and the standard output get the same text.
+        self.assertEqual(run("convert", "--readable", edited, self.path("r.json")), (0, "", ""))
+        self.assertEqual(self.read("r.json"), readable)
+
     def test_unreadable_input_leaves_the_output_untouched(self):
         out = self.write("out.json", "precious")
         before = os.stat(out)
@@ -534,7 +553,7 @@ class ConvertTest(ToolTest):
         self.assertTrue(worlds, "the build writes example-worlds beside the tool")
         worlds.append(self.write("w.json", WORLD))
         for world in worlds:
-            for mode in ["--hex", "--numeric"]:
+            for mode in ["--hex", "--numeric", "--readable"]:
                 for plain in [[], ["--plain"]]:
                     with self.subTest(world=os.path.basename(world), mode=mode, plain=plain):
                         status, once, _ = run("convert", mode, *plain, world)

@@ -518,7 +518,9 @@ TEST_F(FixtureWriter, ChainWritesTheGhostVerticesItHas)
     {
         b2ChainShape chain;
         compat::CreateChain(chain, vertices, 3, c.prev, c.next);
-        const Json::Value value = Write(body->CreateFixture(&chain, 0.0f), false)["chain"];
+        b2Fixture* fixture = body->CreateFixture(&chain, 0.0f);
+        compat::MakeTwoSided(fixture);
+        const Json::Value value = Write(fixture, false)["chain"];
         SCOPED_TRACE(StyledText(value));
         EXPECT_EQ(value.getMemberNames(), c.members);
         EXPECT_EQ(value["vertices"]["x"][0], Json::Value("3F800000"));

@@ -64,7 +64,7 @@ Exit status:
      SIZE_MAX,
      CheckCommand},
     {"convert",
-     "[--hex | --numeric] [--plain] [IN [OUT]]",
+     "[--hex | --numeric | --readable] [--plain] [IN [OUT]]",
      "rewrites a world in one float mode, or as plain JSON",
      R"help(Reads the world file IN and writes the world to OUT (the standard output when OUT is
 left out); "-" is the standard input or output. Without IN, the standard input is read
@@ -79,7 +79,9 @@ its own float mode, and a version-control diff of a converted file shows what ch
 
 Options:
   --hex      floats as exact 8-digit hexadecimal strings (the default)
-  --numeric  floats as JSON numbers
+  --numeric  floats as JSON numbers (17 significant digits: 0.34999999403953552)
+  --readable floats as the shortest JSON numbers that read back to the same floats
+             (0.35): numeric, and as exact as hex
   --plain    plain JSON, which any JSON parser reads: no comment after each body's
              "type" (the format's text has "type" : 2 //dynamic)
   --help     shows this help
@@ -89,6 +91,7 @@ not be written, 2 for a bad command line.
 )help",
      {{"--hex", OptionValue::e_none},
       {"--numeric", OptionValue::e_none},
+      {"--readable", OptionValue::e_none},
       {"--plain", OptionValue::e_none}},
      0,
      2,

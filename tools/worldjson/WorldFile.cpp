@@ -2,6 +2,7 @@
 
 #include "Progress.h"
 #include "WorldJsonFormat.h"
+#include "WorldJsonText.h"
 
 #include <cerrno>
 #include <charconv>
@@ -293,12 +294,13 @@ bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& i
         ReportFailure(file, path, io);
         return file.m_failureLines.empty();
     }
-    // The text the library writes to files (its strings are styled differently).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::StyledStreamWriter("   ").write(io.out,
-                                          file.m_serializer.WorldToValue(file.m_world.get()));
-#pragma GCC diagnostic pop
+    // The text the library writes to files (its strings are styled differently), in pieces.
+    std::string buffer;
+    const worldjson::TextWrite toStream = [](void* stream, const char* data, size_t size)
+    { return bool(static_cast<std::ostream*>(stream)->write(data, std::streamsize(size))); };
+    worldjson::WriteWorldText(file.m_serializer, file.m_world.get(),
+                              worldjson::TextStyle::e_styledStreamWriter, buffer, toStream,
+                              &io.out);
     if (!io.out.flush())
     {
         io.err << "worldjson: Could not write the standard output\n";

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 namespace compat
 {
@@ -73,6 +75,33 @@ void WakeBodies(b2Joint* joint)
 {
     joint->GetBodyA()->SetAwake(true);
     joint->GetBodyB()->SetAwake(true);
+}
+
+/// The spring settings kept for `joint` while its stiffness and damping are those they gave.
+bool KeptSpring(b2Joint* joint, StiffnessDamping sd, Spring* spring)
+{
+    return worldjson::RecallJointSpring(joint, sd.stiffness, sd.damping, &spring->frequencyHz,
+                                        &spring->dampingRatio);
+}
+
+/// The spring of a joint: its kept settings, or what its stiffness gives on `mass`.
+Spring SpringOf(b2Joint* joint, double mass, StiffnessDamping sd)
+{
+    Spring spring;
+    if (KeptSpring(joint, sd, &spring))
+    {
+        return spring;
+    }
+    return SpringFrom(mass, sd, joint->GetBodyA()->GetWorld());
+}
+
+/// Sets a joint's stiffness and damping from `spring` on `mass` and keeps the spring.
+template <typename Joint> void SetKeptSpring(Joint* joint, double mass, Spring spring)
+{
+    const StiffnessDamping sd = StiffnessFrom(mass, spring, joint->GetBodyA()->GetWorld());
+    joint->SetStiffness(sd.stiffness);
+    joint->SetDamping(sd.damping);
+    KeepSpring(joint, spring);
 }
 
 } // namespace
@@ -191,16 +220,12 @@ static double WheelSpringMass(b2WheelJoint* joint)
 
 void SetWheelSpring(b2WheelJoint* joint, Spring spring)
 {
-    const StiffnessDamping sd =
-        StiffnessFrom(WheelSpringMass(joint), spring, joint->GetBodyA()->GetWorld());
-    joint->SetStiffness(sd.stiffness);
-    joint->SetDamping(sd.damping);
+    SetKeptSpring(joint, WheelSpringMass(joint), spring);
 }
 
 Spring GetWheelSpring(b2WheelJoint* joint)
 {
-    return SpringFrom(WheelSpringMass(joint), {joint->GetStiffness(), joint->GetDamping()},
-                      joint->GetBodyA()->GetWorld());
+    return SpringOf(joint, WheelSpringMass(joint), {joint->GetStiffness(), joint->GetDamping()});
 }
 
 void EnableMotor(b2WheelJoint* joint, bool flag)
@@ -225,16 +250,13 @@ void SetMouseSpring(b2MouseJointDef& def, Spring spring)
 
 void SetMouseSpring(b2MouseJoint* joint, Spring spring)
 {
-    const StiffnessDamping sd =
-        StiffnessFrom(MouseSpringMass(joint->GetBodyB()), spring, joint->GetBodyB()->GetWorld());
-    joint->SetStiffness(sd.stiffness);
-    joint->SetDamping(sd.damping);
+    SetKeptSpring(joint, MouseSpringMass(joint->GetBodyB()), spring);
 }
 
 Spring GetMouseSpring(b2MouseJoint* joint)
 {
-    return SpringFrom(MouseSpringMass(joint->GetBodyB()),
-                      {joint->GetStiffness(), joint->GetDamping()}, joint->GetBodyB()->GetWorld());
+    return SpringOf(joint, MouseSpringMass(joint->GetBodyB()),
+                    {joint->GetStiffness(), joint->GetDamping()});
 }
 
 void SetDistance(b2DistanceJointDef& def, float length, Spring spring)
@@ -290,8 +312,122 @@ Spring GetDistanceSpring(b2DistanceJoint* joint)
     {
         return {};
     }
-    return SpringFrom(DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
-                      {joint->GetStiffness(), joint->GetDamping()}, joint->GetBodyA()->GetWorld());
+    return SpringOf(joint, DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
+                    {joint->GetStiffness(), joint->GetDamping()});
+}
+
+void SetDistanceSpring(b2DistanceJoint* joint, Spring spring)
+{
+    SetKeptSpring(joint, DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()), spring);
+}
+
+namespace
+{
+
+/// A joint with a spring of the layer: where its stiffness and damping are, the mass its spring
+/// acts on, and whether it keeps its last stiffness where the masses give none (a soft distance
+/// joint left without one would read as a rope).
+struct SpringJoint
+{
+    float (*stiffness)(b2Joint*);
+    float (*damping)(b2Joint*);
+    void (*set)(b2Joint*, StiffnessDamping);
+    double (*mass)(b2Joint*);
+    bool keepLastStiffness;
+};
+
+template <typename Joint> constexpr SpringJoint SpringJointOf(double (*mass)(b2Joint*), bool keep)
+{
+    return {[](b2Joint* j) { return static_cast<Joint*>(j)->GetStiffness(); },
+            [](b2Joint* j) { return static_cast<Joint*>(j)->GetDamping(); },
+            [](b2Joint* j, StiffnessDamping sd)
+            {
+                static_cast<Joint*>(j)->SetStiffness(sd.stiffness);
+                static_cast<Joint*>(j)->SetDamping(sd.damping);
+            },
+            mass, keep};
+}
+
+/// The spring description of `joint`, or null for a kind without a spring.
+const SpringJoint* SpringJointFor(const b2Joint* joint)
+{
+    static const SpringJoint s_wheel = SpringJointOf<b2WheelJoint>(
+        [](b2Joint* j) { return WheelSpringMass(static_cast<b2WheelJoint*>(j)); }, false);
+    static const SpringJoint s_distance = SpringJointOf<b2DistanceJoint>(
+        [](b2Joint* j) { return DistanceSpringMass(j->GetBodyA(), j->GetBodyB()); }, true);
+    static const SpringJoint s_mouse = SpringJointOf<b2MouseJoint>(
+        [](b2Joint* j) { return MouseSpringMass(j->GetBodyB()); }, false);
+    switch (joint->GetType())
+    {
+    case e_wheelJoint:
+        return &s_wheel;
+    case e_distanceJoint:
+        return &s_distance;
+    case e_mouseJoint:
+        return &s_mouse;
+    case e_unknownJoint:
+    case e_revoluteJoint:
+    case e_prismaticJoint:
+    case e_pulleyJoint:
+    case e_gearJoint:
+    case e_weldJoint:
+    case e_frictionJoint:
+    case e_ropeJoint:
+    case e_motorJoint:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+/// Gives a joint whose spring settings are kept the stiffness they make for the masses now.
+void RefreshSpring(b2Joint* joint)
+{
+    const SpringJoint* kind = SpringJointFor(joint);
+    Spring spring;
+    const StiffnessDamping now =
+        kind != nullptr ? StiffnessDamping{kind->stiffness(joint), kind->damping(joint)}
+                        : StiffnessDamping();
+    if (kind == nullptr || !KeptSpring(joint, now, &spring))
+    {
+        return;
+    }
+    const StiffnessDamping sd =
+        StiffnessFrom(kind->mass(joint), spring, joint->GetBodyA()->GetWorld());
+    if ((sd.stiffness == now.stiffness && sd.damping == now.damping) ||
+        (kind->keepLastStiffness && !(sd.stiffness > 0.0f)))
+    {
+        return;
+    }
+    kind->set(joint, sd);
+    KeepSpring(joint, spring);
+}
+
+} // namespace
+
+void KeepSpring(b2Joint* joint, Spring spring)
+{
+    const SpringJoint* kind = SpringJointFor(joint);
+    if (kind != nullptr && kind->stiffness(joint) > 0.0f)
+    {
+        worldjson::RememberJointSpring(joint, kind->stiffness(joint), kind->damping(joint),
+                                       spring.frequencyHz, spring.dampingRatio);
+    }
+}
+
+void RefreshSprings(b2Body* body)
+{
+    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        RefreshSpring(edge->joint);
+    }
+}
+
+void RefreshSprings(b2World* world)
+{
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        RefreshSpring(joint);
+    }
 }
 
 void SetEdge(b2EdgeShape& edge, const b2Vec2& v1, const b2Vec2& v2)
@@ -320,6 +456,123 @@ bool HasPrevVertex(const b2ChainShape& chain)
 bool HasNextVertex(const b2ChainShape& chain)
 {
     return chain.m_count >= 2 && !(chain.m_nextVertex == chain.m_vertices[chain.m_count - 2]);
+}
+
+namespace
+{
+
+/// The skin radius that marks a two-sided chain.
+float TwoSidedChainRadius()
+{
+    return std::nextafter(b2_polygonRadius, 1.0f);
+}
+
+/// A contact of a chain's child edge with a polygon or a circle. On a two-sided chain, a shape
+/// behind the edge as given is in front of the edge reversed: that one is tested where the first
+/// gives no contact, so exactly one side acts at a time, with 2.4.1's one-sided smoothing.
+class ChainContact : public b2Contact
+{
+public:
+    ChainContact(b2Fixture* fixtureA, int32 indexA, b2Fixture* fixtureB, int32 indexB)
+        : b2Contact(fixtureA, indexA, fixtureB, indexB)
+    {
+    }
+
+    static b2Contact* Create(b2Fixture* fixtureA, int32 indexA, b2Fixture* fixtureB, int32 indexB,
+                             b2BlockAllocator* allocator)
+    {
+        void* memory = allocator->Allocate(sizeof(ChainContact));
+        return new (memory) ChainContact(fixtureA, indexA, fixtureB, indexB);
+    }
+
+    /// Contacts made before the table changed are Box2D's own; they go back its own way.
+    static void Destroy(b2Contact* contact, b2BlockAllocator* allocator)
+    {
+        ChainContact* own = dynamic_cast<ChainContact*>(contact);
+        if (own == nullptr)
+        {
+            const b2Shape::Type other = contact->GetFixtureB()->GetType();
+            s_boxDestroy[other == b2Shape::e_circle ? 0 : 1](contact, allocator);
+            return;
+        }
+        own->~ChainContact();
+        allocator->Free(own, sizeof(ChainContact));
+    }
+
+    void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override
+    {
+        const b2ChainShape* chain = static_cast<const b2ChainShape*>(m_fixtureA->GetShape());
+        b2EdgeShape edge;
+        chain->GetChildEdge(&edge, m_indexA);
+        Collide(manifold, edge, xfA, xfB);
+        if (manifold->pointCount == 0 && IsTwoSided(*chain))
+        {
+            b2EdgeShape reversed;
+            reversed.SetOneSided(edge.m_vertex3, edge.m_vertex2, edge.m_vertex1, edge.m_vertex0);
+            reversed.m_radius = edge.m_radius;
+            Collide(manifold, reversed, xfA, xfB);
+        }
+    }
+
+    /// Puts the chain contacts into Box2D's table, once.
+    static void Install()
+    {
+        static std::once_flag s_once;
+        std::call_once(s_once,
+                       []
+                       {
+                           if (!s_initialized)
+                           {
+                               InitializeRegisters();
+                               s_initialized = true;
+                           }
+                           s_boxDestroy[0] =
+                               s_registers[b2Shape::e_chain][b2Shape::e_circle].destroyFcn;
+                           s_boxDestroy[1] =
+                               s_registers[b2Shape::e_chain][b2Shape::e_polygon].destroyFcn;
+                           AddType(Create, Destroy, b2Shape::e_chain, b2Shape::e_circle);
+                           AddType(Create, Destroy, b2Shape::e_chain, b2Shape::e_polygon);
+                       });
+    }
+
+private:
+    void Collide(b2Manifold* manifold, const b2EdgeShape& edge, const b2Transform& xfA,
+                 const b2Transform& xfB) const
+    {
+        const b2Shape* other = m_fixtureB->GetShape();
+        if (other->GetType() == b2Shape::e_circle)
+        {
+            b2CollideEdgeAndCircle(manifold, &edge, xfA, static_cast<const b2CircleShape*>(other),
+                                   xfB);
+        }
+        else
+        {
+            b2CollideEdgeAndPolygon(manifold, &edge, xfA, static_cast<const b2PolygonShape*>(other),
+                                    xfB);
+        }
+    }
+
+    /// Box2D's own destroy functions of chain-circle and chain-polygon contacts.
+    static b2ContactDestroyFcn* s_boxDestroy[2];
+};
+
+b2ContactDestroyFcn* ChainContact::s_boxDestroy[2] = {nullptr, nullptr};
+
+} // namespace
+
+void MakeTwoSided(b2Fixture* fixture)
+{
+    if (fixture->GetType() != b2Shape::e_chain)
+    {
+        return;
+    }
+    ChainContact::Install();
+    fixture->GetShape()->m_radius = TwoSidedChainRadius();
+}
+
+bool IsTwoSided(const b2ChainShape& chain)
+{
+    return chain.m_radius == TwoSidedChainRadius();
 }
 
 b2Color ShapeColor(const b2Body* body)

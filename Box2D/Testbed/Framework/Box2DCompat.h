@@ -58,6 +58,23 @@ double DistanceSpringMass(const b2Body* bodyA, const b2Body* bodyB);
 /// Mouse: the mass of body B.
 double MouseSpringMass(const b2Body* bodyB);
 
+/// Springs are settings, as in 2.3: a wheel, soft distance or mouse joint whose spring the layer
+/// set on the joint (the Set...Spring calls on joints below, and KeepSpring) keeps its frequency
+/// and damping ratio when masses change. Get...Spring return them while the joint has the
+/// stiffness they gave; RefreshSprings gives the joints the stiffness they make for the masses as
+/// they now are. A joint whose stiffness was set since through Box2D alone, and one made from a
+/// definition without KeepSpring, has the spring its stiffness gives for the current masses.
+
+/// Keeps `spring` as the setting of `joint` (wheel, distance or mouse), which has the stiffness
+/// and damping it gave; nothing for a spring that gave no stiffness.
+void KeepSpring(b2Joint* joint, Spring spring);
+/// Retunes the springs of the joints of `body` (or of every joint of `world`) whose settings are
+/// kept to the stiffness and damping they give for the masses as they now are. Call it after a
+/// body's mass changed (b2Body::ResetMassData, SetMassData, a fixture added or removed). A soft
+/// distance joint between bodies none of which is dynamic any more keeps its last stiffness.
+void RefreshSprings(b2Body* body);
+void RefreshSprings(b2World* world);
+
 /// Wheel joint springs. The bodies of the definition must have their final mass.
 void SetWheelSpring(b2WheelJointDef& def, Spring spring);
 void SetWheelSpring(b2WheelJoint* joint, Spring spring);
@@ -95,6 +112,8 @@ void SetRope(b2DistanceJointDef& def, float maxLength);
 DistanceKind GetDistanceKind(b2DistanceJoint* joint);
 /// Spring of a soft distance joint; (0, 0) for the other kinds.
 Spring GetDistanceSpring(b2DistanceJoint* joint);
+/// Sets the stiffness and damping of a soft distance joint from `spring` and keeps it.
+void SetDistanceSpring(b2DistanceJoint* joint, Spring spring);
 
 /// Edges are two-sided as in 2.3; 2.4.1 has no two-sided smoothing, so ghost vertices of a
 /// two-sided edge carry no physics and are not kept.
@@ -109,6 +128,21 @@ void CreateChain(b2ChainShape& chain, const b2Vec2* vertices, int32 count, const
                  const b2Vec2* nextVertex);
 bool HasPrevVertex(const b2ChainShape& chain);
 bool HasNextVertex(const b2ChainShape& chain);
+
+/// Chains (open and closed) collide on both sides as in 2.3, smoothed on both sides by their
+/// ghost vertices, once their fixture is made two-sided; 2.4.1 alone makes them collide only on
+/// the right-hand side of their winding. The fixture stays one fixture of one chain: its contacts
+/// with polygons and circles test each child edge as given and, where that finds no contact, the
+/// same edge reversed (ghost vertices swapped), both one-sided and smoothed. A chain of 2.4 that
+/// is not made two-sided keeps colliding on one side.
+///
+/// The mark is the chain's skin radius: b2_polygonRadius one float step larger (a difference of
+/// 1e-9 m), which travels with the fixture's shape and needs no table that could go stale. The
+/// first call installs the two-sided contacts for chains in Box2D's contact table, once per
+/// process; chains that are not marked collide exactly as before. Does nothing for other shapes.
+void MakeTwoSided(b2Fixture* fixture);
+/// True for a chain made two-sided by MakeTwoSided.
+bool IsTwoSided(const b2ChainShape& chain);
 
 /// The 2.3 body flag "active" is 2.4.1's "enabled".
 inline void SetActive(b2BodyDef& def, bool active)

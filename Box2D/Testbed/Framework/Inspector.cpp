@@ -229,7 +229,11 @@ const std::vector<BodyField> k_bodyFields = {
      [](b2Body* b, const FieldValue& v) { b->SetAwake(On(v)); }},
     {"Fixed rotation", FieldKind::e_flag, 0.0f, 1.0f,
      [](b2Body* b) { return Flag(b->IsFixedRotation()); },
-     [](b2Body* b, const FieldValue& v) { b->SetFixedRotation(On(v)); }},
+     [](b2Body* b, const FieldValue& v)
+     {
+         b->SetFixedRotation(On(v));
+         compat::RefreshSprings(b); // springs keep their frequency
+     }},
     {"Bullet", FieldKind::e_flag, 0.0f, 1.0f, [](b2Body* b) { return Flag(b->IsBullet()); },
      [](b2Body* b, const FieldValue& v) { b->SetBullet(On(v)); }},
     {"Gravity scale", FieldKind::e_number, -k_maxFactor, k_maxFactor,
@@ -258,6 +262,7 @@ const std::vector<FixtureField> k_fixtureFields = {
          f->SetDensity(AsNumber(v));
          f->GetBody()->ResetMassData();
          KeepMassReadable(f);
+         compat::RefreshSprings(f->GetBody()); // springs keep their frequency
      }},
     {"Friction", FieldKind::e_number, 0.0f, k_maxFactor,
      [](b2Fixture* f) { return Number(f->GetFriction()); },
@@ -400,16 +405,6 @@ const std::vector<JointField> k_wheelFields = Joined(
     },
     SpringFields<b2WheelJoint, &compat::GetWheelSpring, &compat::SetWheelSpring>());
 
-/// A soft distance joint's spring on the mass 2.3 gave it.
-void SetDistanceSpring(b2DistanceJoint* joint, compat::Spring spring)
-{
-    const compat::StiffnessDamping sd =
-        compat::StiffnessFrom(compat::DistanceSpringMass(joint->GetBodyA(), joint->GetBodyB()),
-                              spring, joint->GetBodyA()->GetWorld());
-    joint->SetStiffness(sd.stiffness);
-    joint->SetDamping(sd.damping);
-}
-
 const std::vector<JointField> k_rigidDistanceFields = {
     {"Length", FieldKind::e_number, b2_linearSlop, k_maxLength,
      [](b2Joint* j) { return Number(As<b2DistanceJoint>(j)->GetLength()); },
@@ -435,7 +430,7 @@ const std::vector<JointField> k_softDistanceFields = {
      {
          compat::Spring spring = compat::GetDistanceSpring(As<b2DistanceJoint>(j));
          spring.frequencyHz = AsNumber(v);
-         SetDistanceSpring(As<b2DistanceJoint>(j), spring);
+         compat::SetDistanceSpring(As<b2DistanceJoint>(j), spring);
      }},
     {"Spring damping ratio", FieldKind::e_number, 0.0f, k_maxFactor,
      [](b2Joint* j)
@@ -444,7 +439,7 @@ const std::vector<JointField> k_softDistanceFields = {
      {
          compat::Spring spring = compat::GetDistanceSpring(As<b2DistanceJoint>(j));
          spring.dampingRatio = AsNumber(v);
-         SetDistanceSpring(As<b2DistanceJoint>(j), spring);
+         compat::SetDistanceSpring(As<b2DistanceJoint>(j), spring);
      }},
 };
 
@@ -958,6 +953,7 @@ bool Inspector::SetType(Test* test, b2Body* body, b2BodyType type)
     BeginEdit(test, body, &k_typeKey);
     EndEdit();
     body->SetType(type);
+    compat::RefreshSprings(body); // springs keep their frequency
     return !RefuseUnreadable(test, body);
 }
 

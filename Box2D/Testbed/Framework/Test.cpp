@@ -548,6 +548,7 @@ bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler
     m_world->DestroyBody(m_anchorBody);
     bool failed = false;
     WorldJsonSerializer writer(numericFloats);
+    writer.m_shortestFloats = numericFloats; // "Readable floats": 0.35, not 0.34999999403953552
     writer.m_keepOrder = true; // a world read from a file is saved in the file's order
     writer.SetMessageHandler(
         [&](const WorldJsonMessage& message)

@@ -62,6 +62,7 @@ struct Shapes
     b2ChainShape chain;
     b2PolygonShape polygon;
     bool keepPolygonStart = false; ///< BuildPolygon's keepStart
+    bool oneSidedChain = false;    ///< the chain or loop says "oneSided": true
 };
 
 /// Builds the shape of one kind from its object into `shapes`; null with `problem` set when
@@ -148,6 +149,7 @@ const b2Shape* ReadLoop(const Entry<View>& shape, Shapes& shapes, std::string& p
     {
         return nullptr;
     }
+    shapes.oneSidedChain = shape.Bool(key::k_oneSided);
     shapes.chain.CreateLoop(points.data(), int32(points.size()));
     return &shapes.chain;
 }
@@ -174,6 +176,7 @@ const b2Shape* ReadChain(const Entry<View>& shape, Shapes& shapes, std::string& 
     {
         return nullptr;
     }
+    shapes.oneSidedChain = shape.Bool(key::k_oneSided);
     compat::CreateChain(shapes.chain, points.data(), int32(points.size()),
                         hasPrev ? &prev : nullptr, hasNext ? &next : nullptr);
     return &shapes.chain;
@@ -299,6 +302,11 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename V
     // that the reader applies afterwards replaces that mass anyway.
     b2Fixture* created = body->CreateFixture(&def);
     created->SetDensity(density);
+    // Chains of the format collide on both sides, unless the document says otherwise.
+    if (!shapes.oneSidedChain)
+    {
+        compat::MakeTwoSided(created);
+    }
     NameCreated(serializer.m_fixtureNames, created, fixture.String(key::k_name));
     // The keys before it were looked for: none of them holds an object.
     for (const auto* other = reader + 1; other != std::end(readers); ++other)
@@ -678,6 +686,14 @@ b2Joint* KeepIf(const JointContext<View>& c, b2Joint* joint, std::initializer_li
     return c.Skip(problem + " once written");
 }
 
+/// `joint`, whose spring the document gives as `spring`: that stays its setting when masses
+/// change (compat::KeepSpring).
+b2Joint* Sprung(b2Joint* joint, const compat::Spring& spring)
+{
+    compat::KeepSpring(joint, spring);
+    return joint;
+}
+
 /// The limits of a spring read by JointContext::Spring: a frequency of 0 or less is no spring.
 Limit SpringFrequency(const char* key, const compat::Spring& spring)
 {
@@ -777,7 +793,7 @@ template <typename View> b2Joint* ReadDistance(const JointContext<View>& c)
     }
     compat::SetDistance(def, length, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_frequency, key::k_dampingRatio);
-    return c.world->CreateJoint(&def);
+    return Sprung(c.world->CreateJoint(&def), spring);
 }
 
 template <typename View> b2Joint* ReadPulley(const JointContext<View>& c)
@@ -835,7 +851,7 @@ template <typename View> b2Joint* ReadMouse(const JointContext<View>& c)
     }
     compat::SetMouseSpring(def, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_frequency, key::k_dampingRatio);
-    b2MouseJoint* joint = static_cast<b2MouseJoint*>(c.world->CreateJoint(&def));
+    b2MouseJoint* joint = static_cast<b2MouseJoint*>(Sprung(c.world->CreateJoint(&def), spring));
     joint->SetTarget(target);
     // Its anchor is kept in body B's coordinates: the writer writes the world point read here
     // again, or one it recovers, which must lie within the limits too.
@@ -953,7 +969,7 @@ template <typename View> b2Joint* ReadWheel(const JointContext<View>& c)
     }
     compat::SetWheelSpring(def, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_springFrequency, key::k_springDampingRatio);
-    return c.world->CreateJoint(&def);
+    return Sprung(c.world->CreateJoint(&def), spring);
 }
 
 template <typename View> b2Joint* ReadWeld(const JointContext<View>& c)

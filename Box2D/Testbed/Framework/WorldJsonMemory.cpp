@@ -17,18 +17,20 @@ namespace
 
 /// An entry's key: a kind word, then the numbers' bits.
 using MemoryKey = std::array<uint32_t, 8>;
+/// An entry's value: up to four numbers.
+using MemoryValue = std::array<float, 4>;
 
 /// Every world's remembered entries, by the world's address.
 class Memories
 {
 public:
-    void Remember(const b2World* world, const MemoryKey& key, b2Vec2 value)
+    void Remember(const b2World* world, const MemoryKey& key, const MemoryValue& value)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_worlds[world][key] = value;
     }
 
-    bool Recall(const b2World* world, const MemoryKey& key, b2Vec2* value) const
+    bool Recall(const b2World* world, const MemoryKey& key, MemoryValue* value) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto entries = m_worlds.find(world);
@@ -43,6 +45,16 @@ public:
         }
         *value = it->second;
         return true;
+    }
+
+    void ForgetEntry(const b2World* world, const MemoryKey& key)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto entries = m_worlds.find(world);
+        if (entries != m_worlds.end())
+        {
+            entries->second.erase(key);
+        }
     }
 
     void Forget(const b2World* world)
@@ -60,7 +72,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::unordered_map<const b2World*, std::map<MemoryKey, b2Vec2>> m_worlds;
+    std::unordered_map<const b2World*, std::map<MemoryKey, MemoryValue>> m_worlds;
 };
 
 Memories& TheMemories()
@@ -85,12 +97,42 @@ MemoryKey SpringKey(double mass, float stiffness, float damping)
 
 void Remember(const b2World* world, const MemoryKey& key, b2Vec2 value)
 {
-    TheMemories().Remember(world, key, value);
+    TheMemories().Remember(world, key, MemoryValue{value.x, value.y, 0.0f, 0.0f});
 }
 
 bool Recall(const b2World* world, const MemoryKey& key, b2Vec2* value)
 {
-    return TheMemories().Recall(world, key, value);
+    MemoryValue remembered;
+    if (!TheMemories().Recall(world, key, &remembered))
+    {
+        return false;
+    }
+    value->Set(remembered[0], remembered[1]);
+    return true;
+}
+
+/// A joint's spring settings go under this first key word, then the joint's address; the entry
+/// is the stiffness and damping they gave, then the frequency and the ratio.
+constexpr uint32_t k_jointSpringKey = 0x4A535052u;
+
+MemoryKey JointSpringKey(const b2Joint* joint)
+{
+    MemoryKey key{};
+    key[0] = k_jointSpringKey;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(joint);
+    static_assert(sizeof address <= 2 * sizeof(uint32_t), "an address fits in two key words");
+    std::memcpy(&key[1], &address, sizeof address);
+    return key;
+}
+
+const b2World* WorldOf(const b2Joint* joint)
+{
+    return const_cast<b2Joint*>(joint)->GetBodyA()->GetWorld();
+}
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 /// The memory key of an anchor of `kind` that a joint keeps as `anchor` on a body at `xf`
@@ -188,6 +230,34 @@ bool RecallSpring(const b2World* world, double mass, float stiffness, float damp
     }
     *frequencyHz = remembered.x;
     *dampingRatio = remembered.y;
+    return true;
+}
+
+void RememberJointSpring(const b2Joint* joint, float stiffness, float damping, float frequencyHz,
+                         float dampingRatio)
+{
+    TheMemories().Remember(WorldOf(joint), JointSpringKey(joint),
+                           MemoryValue{stiffness, damping, frequencyHz, dampingRatio});
+}
+
+bool RecallJointSpring(const b2Joint* joint, float stiffness, float damping, float* frequencyHz,
+                       float* dampingRatio)
+{
+    const MemoryKey key = JointSpringKey(joint);
+    MemoryValue remembered;
+    if (!TheMemories().Recall(WorldOf(joint), key, &remembered))
+    {
+        return false;
+    }
+    if (!SameBits(remembered[0], stiffness) || !SameBits(remembered[1], damping))
+    {
+        // Taken from another joint at this address, or the spring was set since without the
+        // layer: the joint's own stiffness says what it is.
+        TheMemories().ForgetEntry(WorldOf(joint), key);
+        return false;
+    }
+    *frequencyHz = remembered[2];
+    *dampingRatio = remembered[3];
     return true;
 }
 

@@ -3,7 +3,12 @@
 // and damping ratio that no float stiffness and damping read back to exactly (the 2.3 layer's
 // springs remember them here), a prismatic joint's axis before Box2D normalised it, and joint
 // anchors that a joint keeps in other coordinates than the document's: a pulley's local anchors
-// (kept as world points), a mouse joint's world anchor (kept on body B). The writer writes them
+// (kept as world points), a mouse joint's world anchor (kept on body B). And each spring joint's
+// frequency and damping ratio, its settings, which stay when masses change (Box2DCompat.h).
+//
+// An entry is applied only while it matches the object it was taken from (the numbers it is
+// keyed by, or the stiffness a joint's spring settings gave it), so that what is left of a world
+// freed without ForgetWorld cannot pass to a new object at the same address. The writer writes them
 // back; the reader fills them and refuses a joint whose anchor would be written outside the
 // limits of WorldJsonFormat.h.
 //
@@ -41,6 +46,16 @@ void RememberSpring(const b2World* world, double mass, float stiffness, float da
 /// The frequency and ratio remembered for such a spring; false when none is.
 bool RecallSpring(const b2World* world, double mass, float stiffness, float damping,
                   float* frequencyHz, float* dampingRatio);
+
+/// Remembers `frequencyHz` and `dampingRatio` as the spring settings of `joint`, which they gave
+/// `stiffness` and `damping` for its bodies' masses at the time.
+void RememberJointSpring(const b2Joint* joint, float stiffness, float damping, float frequencyHz,
+                         float dampingRatio);
+/// The settings remembered for `joint` while it still has the stiffness and damping they gave;
+/// false otherwise, and an entry that no longer matches (taken from another joint at the same
+/// address, or a spring set since through Box2D) is dropped.
+bool RecallJointSpring(const b2Joint* joint, float stiffness, float damping, float* frequencyHz,
+                       float* dampingRatio);
 
 } // namespace worldjson
 

@@ -441,6 +441,11 @@ void DescribeShape(const b2Shape* shape, Members& out)
     {
         const b2ChainShape* chain = static_cast<const b2ChainShape*>(shape);
         out.Points(key::k_vertices, chain->m_vertices, chain->m_count);
+        // Chains read back two-sided, as 2.3 made them; a chain of 2.4 not made two-sided says so.
+        if (!compat::IsTwoSided(*chain))
+        {
+            out.Bool(key::k_oneSided, true);
+        }
         if (compat::HasPrevVertex(*chain))
         {
             out.Bool(key::k_hasPrevVertex, true);

@@ -190,6 +190,12 @@ public:
     /// document that the library wrote, read and written again with this set, is the same
     /// text. Off by default: Box2D's order, newest first, as the format has it.
     bool m_keepOrder = false;
+    /// Writes each float that the text has as a JSON number (every float in numeric mode, the
+    /// gear ratio in hex mode too) as the shortest decimal that reads back to the same float:
+    /// 0.35, where the format's text has 0.34999999403953552. Off by default (17 digits). Only
+    /// the text of WorldToString and WorldToFile changes; WorldToValue's tree holds the floats
+    /// as ever.
+    bool m_shortestFloats = false;
     /// Writes plain JSON: no line comment after a body's "type", every other byte the same.
     /// Off by default (the format's text). Reading always accepts comments.
     bool m_plainJson = false;

@@ -101,8 +101,9 @@ template <typename Out> void AppendInt(Out& out, long long value)
 
 /// A real number as jsoncpp's writers print it: "%.17g" (the C locale's point), with ".0"
 /// added when that shows neither a point nor an exponent; the non-finite values as the texts
-/// that jsoncpp writes without its special-float option.
-template <typename Out> void AppendReal(Out& out, double value)
+/// that jsoncpp writes without its special-float option. With `shortest`, a float's value gets
+/// the fewest digits that read back to it (PrintShortest) instead of 17.
+template <typename Out> void AppendReal(Out& out, double value, bool shortest = false)
 {
     if (!std::isfinite(value))
     {
@@ -111,10 +112,11 @@ template <typename Out> void AppendReal(Out& out, double value)
     }
     char digits[40];
     const float single = float(value);
-    char* const end = double(single) == value ? worldjson::PrintG17(single, digits)
-                                              : std::to_chars(digits, digits + sizeof digits, value,
+    char* const end = double(single) != value ? std::to_chars(digits, digits + sizeof digits, value,
                                                               std::chars_format::general, 17)
-                                                    .ptr;
+                                                    .ptr
+                      : shortest ? worldjson::PrintShortest(single, digits)
+                                 : worldjson::PrintG17(single, digits);
     out.append(digits, end);
     if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end)
     {
@@ -244,7 +246,8 @@ template <typename Out> void AppendQuoted(Out& out, const char* text, size_t len
     out += '"';
 }
 
-template <typename Out> void AppendScalar(Out& out, const Scalar& scalar)
+/// `shortest`: reals as the fewest digits that read back (WorldJsonSerializer::m_shortestFloats).
+template <typename Out> void AppendScalar(Out& out, const Scalar& scalar, bool shortest)
 {
     switch (scalar.kind)
     {
@@ -252,7 +255,7 @@ template <typename Out> void AppendScalar(Out& out, const Scalar& scalar)
         AppendInt(out, scalar.integer);
         break;
     case Scalar::e_real:
-        AppendReal(out, scalar.real);
+        AppendReal(out, scalar.real, shortest);
         break;
     case Scalar::e_bool:
         out += scalar.boolean ? "true" : "false";
@@ -516,7 +519,7 @@ private:
         switch (member.kind)
         {
         case Member::e_scalar:
-            AppendScalar(m_text, member.scalar);
+            AppendScalar(m_text, member.scalar, m_writer.m_shortestFloats);
             break;
         case Member::e_vector:
             if (IsZeroVector(member.vector))
@@ -579,7 +582,8 @@ private:
         m_elementEnds.clear();
         for (int i = 0; i < member.count; ++i)
         {
-            AppendScalar(m_elements, ListScalar(member.points[i].*axis, m_writer.m_numericFloats));
+            AppendScalar(m_elements, ListScalar(member.points[i].*axis, m_writer.m_numericFloats),
+                         m_writer.m_shortestFloats);
             m_elementEnds.push_back(m_elements.size());
         }
         const size_t count = m_elementEnds.size();
@@ -814,6 +818,33 @@ bool Digits17(uint32_t mantissa, int exponent, int decimal, uint64_t* digits)
 }
 
 } // namespace
+
+char* worldjson::PrintShortest(float value, char* out)
+{
+    // std::to_chars gives the shortest text that parses straight to the float; a reader parses
+    // JSON numbers as doubles and rounds those to floats, which a text close enough to the
+    // middle between two floats misses (of all floats, two do). Such a float gets a digit more
+    // until it reads back; 17 digits always do.
+    const auto readsBack = [value](const char* first, const char* last)
+    {
+        double read = 0.0;
+        std::from_chars(first, last, read);
+        const float back = float(read);
+        return std::memcmp(&back, &value, sizeof value) == 0;
+    };
+    char* end = std::to_chars(out, out + 32, value).ptr;
+    const int digits = int(
+        std::count_if(out, std::find(out, end, 'e'), [](char c) { return c >= '0' && c <= '9'; }));
+    for (int precision = digits + 1; !readsBack(out, end); ++precision)
+    {
+        if (precision > 9)
+        {
+            return PrintG17(value, out);
+        }
+        end = std::to_chars(out, out + 32, value, std::chars_format::general, precision).ptr;
+    }
+    return end;
+}
 
 char* worldjson::PrintG17(float value, char* out)
 {

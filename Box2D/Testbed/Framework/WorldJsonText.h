@@ -38,6 +38,11 @@ bool WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle s
 /// with integer arithmetic.
 char* PrintG17(float value, char* out);
 
+/// Writes the shortest decimal text that reads back, as a double rounded to a float, to exactly
+/// `value` (0.35f gives "0.35"; "%.17g" would give "0.34999999403953552") to `out`, which has
+/// room for 32 characters, and returns the end. Finite values only.
+char* PrintShortest(float value, char* out);
+
 /// Bytes of text held before `write` is called.
 constexpr size_t k_textPieceBytes = size_t(1) << 20;
 
