@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -261,9 +263,65 @@ TEST_F(EntryFiles, FailedSaveKeepsTheOldFileAndSaysSo)
         output = capture.Text();
     }
 
-    EXPECT_EQ(output, "Could not write file " + path + "\n");
+    EXPECT_EQ(output, "Could not write file " + path + ": File too large\n");
     EXPECT_EQ(Contents(path), "old");
     EXPECT_EQ(Names(), std::vector<std::string>{"world.json"}) << "the temporary file is gone";
+}
+
+TEST_F(EntryFiles, NoSignalEndsTheProgramForAFailedSave)
+{
+    const std::string path = Path("world.json");
+    const std::string fifo = Path("reader-gone");
+    Put(path, "old");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // In a child whose SIGXFSZ and SIGPIPE are at their defaults, which end it unless the save
+    // keeps them off while it writes: the child exits 0 only when both saves said why they
+    // failed and left nothing behind.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            std::signal(SIGPIPE, SIG_DFL);
+            WorldJsonSerializer serializer(false);
+            b2World world(b2Vec2(0.0f, -10.0f));
+            for (int i = 0; i < 20000; ++i) // a text of megabytes, more than a pipe holds
+            {
+                b2BodyDef def;
+                def.position.Set(float(i) / 16.0f, 0.0f);
+                world.CreateBody(&def);
+            }
+            std::string said;
+            serializer.SetMessageHandler([&](const WorldJsonMessage& message)
+                                         { said += message.text + "\n"; });
+            rlimit limit;
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool beyondLimit = serializer.WorldToFile(&world, path.c_str());
+            // A reader that takes one byte and goes.
+            std::thread reader(
+                [&]
+                {
+                    const int fd = ::open(fifo.c_str(), O_RDONLY);
+                    char byte;
+                    (void)!::read(fd, &byte, 1);
+                    ::close(fd);
+                });
+            const bool intoClosedPipe = serializer.WorldToFile(&world, fifo.c_str());
+            reader.join();
+            const bool handlersBack = std::signal(SIGXFSZ, SIG_DFL) == SIG_DFL &&
+                                      std::signal(SIGPIPE, SIG_DFL) == SIG_DFL;
+            std::exit(!beyondLimit && !intoClosedPipe && handlersBack &&
+                              said == "Could not write file " + path +
+                                          ": File too large\nCould not write file " + fifo +
+                                          ": Broken pipe\n"
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Contents(path), "old");
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"reader-gone", "world.json"}));
 }
 
 TEST_F(EntryFiles, SaveThatCannotMakeItsTemporaryFileSaysSoAndKeepsTheOldFile)
@@ -363,7 +421,7 @@ TEST(DeviceEntry, AFullDeviceIsWrittenDirectlyAndTheFailureReported)
     b2World world(b2Vec2(0.0f, -10.0f));
     CoutCapture capture;
     serializer.WorldToFile(&world, "/dev/full");
-    EXPECT_EQ(capture.Text(), "Could not write file /dev/full\n");
+    EXPECT_EQ(capture.Text(), "Could not write file /dev/full: No space left on device\n");
 }
 
 /// A document of `bodies` dynamic bodies with one box each, as WorldToString writes it.

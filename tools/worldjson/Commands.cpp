@@ -86,8 +86,12 @@ Options:
              "type" (the format's text has "type" : 2 //dynamic)
   --help     shows this help
 
-Exit status: 0 when the world was written, 1 when IN could not be read or OUT could
-not be written, 2 for a bad command line.
+An entry the writer leaves out (a body beyond the coordinate limits, with its joints)
+is named on the standard error ("worldjson: OUT: body 3 "crate" left the limits, not
+written"), and the file is written without it.
+
+Exit status: 0 when the whole world was written, 1 when IN could not be read, OUT could
+not be written or an entry was left out, 2 for a bad command line.
 )help",
      {{"--hex", OptionValue::e_none},
       {"--numeric", OptionValue::e_none},
@@ -147,9 +151,12 @@ A body whose position, angle or velocities stop being finite ends the run at tha
 "worldjson: body I "NAME" left the finite range at step S" names the first (I its
 place in FILE), and the report, trace and OUT cover the steps run.
 
-Exit status: 0 when the run finished and its files were written, 1 when FILE could not
-be read, a body left the finite range or OUT or CSV was not written, 2 for a bad
-command line.
+An entry that OUT leaves out (a body that passed the coordinate limits, with its
+joints) is named on the standard error, as convert does.
+
+Exit status: 0 when the run finished and its files were written whole, 1 when FILE could
+not be read, a body left the finite range, OUT or CSV was not written or OUT left an
+entry out, 2 for a bad command line.
 )help",
      {{"--steps", OptionValue::e_number},
       {"--hz", OptionValue::e_number},

@@ -237,7 +237,7 @@ int RunCommand(const CommandLine& line, Streams& io)
     }
     if (trace == &io.out && !trace->flush())
     {
-        io.err << "worldjson: Could not write the trace to the standard output\n";
+        io.err << "worldjson: " << StandardOutputFailure(io) << " (the trace)\n";
         exitCode = e_problem;
     }
     if (trace != nullptr && trace != &io.out && !traceFile.Commit(error))
