@@ -444,9 +444,45 @@ TEST_F(RecordingTest, RecordingStartedInAWorldFileKeepsTheSwitchesASwitchBackRes
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(g_testIndex, 0);
     EXPECT_FALSE(g_settings.useWarmStarting);
-    EXPECT_NE(ReadFile(path).find("\nkept 1 0 1 0\n"), std::string::npos) << ReadFile(path);
+    EXPECT_NE(ReadFile(path).find("\nkept useSleep 1 useWarmStarting 0 useTimeOfImpact 1 "
+                                  "useSubStepping 0\n"),
+              std::string::npos)
+        << ReadFile(path);
     const std::string child = ReplayInChild(path, 1);
     EXPECT_EQ(ChildValue(child, "status"), "0") << child;
+}
+
+TEST_F(RecordingTest, KeptSwitchesReadByNameAndInTheFirstFormOfFourValues)
+{
+    // A switch a "kept" line leaves out (a recording older than the switch) keeps its start-up
+    // value.
+    const struct
+    {
+        const char* line;
+        bool kept;
+        int32 warmStarting;
+    } cases[] = {
+        {"kept", false, 1},
+        {"kept 1 0 1 0", true, 0},
+        {"kept useSleep 1 useWarmStarting 0 useTimeOfImpact 1 useSubStepping 0", true, 0},
+        {"kept useWarmStarting 0", true, 0},
+        {"kept useSubStepping 0", true, 1},
+    };
+    const std::string path = m_folder.Path() + "/kept.run";
+    for (const auto& c : cases)
+    {
+        WriteFile(path, std::string("testbed-recording 1\n") + c.line + "\nend 0\n");
+        std::string error;
+        ASSERT_TRUE(LoadReplay(path, error)) << error;
+        BeginReplay();
+        const KeptShellState state = GetKeptShellState();
+        EndReplay();
+        EXPECT_EQ(state.switchesKept, c.kept) << c.line;
+        EXPECT_EQ(state.switches.useWarmStarting, c.warmStarting) << c.line;
+        EXPECT_EQ(state.switches.useSleep, 1) << c.line;
+        EXPECT_EQ(state.switches.useTimeOfImpact, 1) << c.line;
+        EXPECT_EQ(state.switches.useSubStepping, 0) << c.line;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -472,6 +508,9 @@ const MalformedCase k_malformed[] = {
     {"testbed-recording 1\nset gravity 1\nend 1\n", 2, "unknown variable"},
     {"testbed-recording 1\nswitch followCar 2\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nkept 1 2 0 0\nend 1\n", 2, "kept: a switch is not 0 or 1"},
+    {"testbed-recording 1\nkept useSleep 2\nend 1\n", 2, "kept: a switch is not 0 or 1"},
+    {"testbed-recording 1\nkept showShapes 1\nend 1\n", 2, "not a switch world files keep"},
+    {"testbed-recording 1\nkept useSleep\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nfit 0 0 1\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\n5 key 97 0\n4 key 97 0\nend 9\n", 3, "not a frame number at or after 5"},
     {"testbed-recording 1\n0 key 300 0\nend 1\n", 2, "out of range"},

@@ -140,7 +140,7 @@ const EventLineKind k_eventKinds[] = {
     {"set", LineRole::e_event, EventKind::e_set,
      [](const EventLine& l, ReaderState&, std::string& error)
      {
-         const bool known = l.Args() == 2 && FindLive(l.t[2]) != nullptr;
+         const bool known = l.Args() == 2 && RecordedSetting(l.t[2]) != nullptr;
          error = known ? "" : "set: expected \"set NAME VALUE\" with a known NAME";
          return known;
      }},
@@ -386,17 +386,17 @@ bool RecordingReader::CheckValues()
     const int rowCount = RegistryRowCount() + int(run.rows.size()) + m_state.addedRows;
     for (const RecordedRun::Set& set : run.sets)
     {
-        if (!ValidLiveValue(*set.variable, set.value, rowCount))
+        if (!ValidSettingText(*set.row, set.value, rowCount))
         {
             m_line = set.line;
-            return Fail(std::string("set ") + set.variable->name + ": " + set.value +
+            return Fail(std::string("set ") + set.row->name + ": " + set.value +
                         " is out of range");
         }
     }
     for (const RecordedEvent& event : run.events)
     {
         if (event.kind == EventKind::e_set &&
-            !ValidLiveValue(*FindLive(event.tokens[1]), event.tokens[2], rowCount))
+            !ValidSettingText(*RecordedSetting(event.tokens[1]), event.tokens[2], rowCount))
         {
             m_line = event.line;
             return Fail("set " + event.tokens[1] + ": " + event.tokens[2] + " is out of range");

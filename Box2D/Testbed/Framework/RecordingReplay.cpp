@@ -185,7 +185,7 @@ void Dispatch(const RecordedEvent& event)
         RunPanelAction(event.rest);
         return;
     case EventKind::e_set:
-        ApplyLive(*FindLive(t[1]), t[2]); // known: ReadRecording checked it
+        SetSettingText(*RecordedSetting(t[1]), t[2]); // known: ReadRecording checked it
         return;
     case EventKind::e_inspect:
         HandleInspectorEvent("inspect " + event.rest); // journalled again, as the panel does
@@ -382,7 +382,7 @@ int BeginReplay()
     g_panLastWorld = run.panLast;
     for (const RecordedRun::Set& set : run.sets)
     {
-        ApplyLive(*set.variable, set.value);
+        SetSettingText(*set.row, set.value);
     }
     for (const auto& [flag, value] : run.switches)
     {

@@ -4,6 +4,7 @@
 #include "FrameRateMeter.h"
 #include "Inspector.h"
 #include "Recording.h"
+#include "SettingsTable.h"
 #include "TextLines.h"
 
 #include <GL/freeglut.h>
@@ -84,14 +85,6 @@ Settings s_registrySwitches;
 /// Box2D's clock, the one its profile uses, so that the frame figures stand still with it.
 b2Timer s_frameClock;
 FrameRateMeter s_frameRate;
-
-void CopyWorldSwitches(const Settings& from, Settings& to)
-{
-    to.useSleep = from.useSleep;
-    to.useWarmStarting = from.useWarmStarting;
-    to.useTimeOfImpact = from.useTimeOfImpact;
-    to.useSubStepping = from.useSubStepping;
-}
 
 /// Counts the list's rows into g_testCount: the registry's, then the world files'. Every change
 /// of the rows ends here, so the count never disagrees with them.

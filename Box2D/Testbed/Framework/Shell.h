@@ -117,7 +117,7 @@ const std::string& StatusLine();
 struct KeptShellState
 {
     bool switchesKept = false;
-    Settings switches; ///< only its four world switches count
+    Settings switches; ///< only the switches world files keep count (SettingsTable.h)
     bool fitted = false;
     FittedView fit{b2Vec2(0.0f, 0.0f), 1.0f};
     int fitWidth = 0;

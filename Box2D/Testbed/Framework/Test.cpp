@@ -1,6 +1,7 @@
 #include "Test.h"
 
 #include "Box2DCompat.h"
+#include "SettingsTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,13 +62,15 @@ bool IsFinite(const b2Vec2& v)
 
 } // namespace
 
-Settings::Settings()
-    : viewCenter(0.0f, 20.0f), hertz(60.0f), velocityIters(8), positionIters(3), showShapes(1),
-      showJoints(1), showAABBs(0), showContactPoints(0), showContactNormals(0),
-      showContactImpulses(0), showFrictionImpulses(0), showCentersOfMass(0), showStatistics(0),
-      showProfile(0), useWarmStarting(1), useTimeOfImpact(1), useSubStepping(0), useSleep(1),
-      paused(0), stepOnce(0)
+Settings::Settings() : viewCenter(0.0f, 20.0f), hertz(60.0f)
 {
+    for (const SettingRow& row : SettingRows())
+    {
+        if (row.field != nullptr)
+        {
+            this->*row.field = int32(row.initial);
+        }
+    }
 }
 
 float StepShare(float stepMs, float frameMs)
@@ -321,15 +324,8 @@ void Test::Step(Settings* settings)
         DrawTextLine("****PAUSED****");
     }
 
-    m_debugDraw.SetFlags(settings->showShapes * b2Draw::e_shapeBit +
-                         settings->showJoints * b2Draw::e_jointBit +
-                         settings->showAABBs * b2Draw::e_aabbBit +
-                         settings->showCentersOfMass * b2Draw::e_centerOfMassBit);
-
-    m_world->SetAllowSleeping(settings->useSleep > 0);
-    m_world->SetWarmStarting(settings->useWarmStarting > 0);
-    m_world->SetContinuousPhysics(settings->useTimeOfImpact > 0);
-    m_world->SetSubStepping(settings->useSubStepping > 0);
+    m_debugDraw.SetFlags(DrawFlags(*settings));
+    ApplyWorldSwitches(*settings, *m_world);
 
     m_contactPointCount = 0;
     m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
