@@ -185,7 +185,10 @@ TEST_F(RecordingTest, ChangedEventFailsAtTheNextDigestNamingTheFrameAndTheBody)
     EXPECT_EQ(Replay(path, &output), 1);
     EXPECT_NE(output.find(": frame 119 differs from the recording (line "), std::string::npos)
         << output;
-    EXPECT_NE(output.find("first body 0 of "), std::string::npos) << output; // the bomb
+    // The bomb, the newest body: the last of the 106 a save writes (the anchor is not one).
+    EXPECT_NE(output.find("first body that differs: body 105 (107 in the world)"),
+              std::string::npos)
+        << output;
 }
 
 TEST_F(RecordingTest, HeadlessReplayDrawsNothing)

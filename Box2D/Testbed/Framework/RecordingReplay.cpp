@@ -86,17 +86,21 @@ std::string FirstDifference(const WorldDigest& now, const WorldDigest& recorded)
     {
         body = body->GetNext();
     }
-    std::string text =
-        "first body " + std::to_string(index) + " of " + std::to_string(now.bodies.size());
-    if (body != nullptr)
+    if (body == nullptr)
     {
-        const b2Vec2 p = body->GetPosition();
-        const b2Vec2 v = body->GetLinearVelocity();
-        text += " (in the world's body order), now at (" + FloatText(p.x) + ", " + FloatText(p.y) +
-                "), angle " + FloatText(body->GetAngle()) + ", velocity (" + FloatText(v.x) + ", " +
-                FloatText(v.y) + "), angular velocity " + FloatText(body->GetAngularVelocity());
+        return "every body matches, the rest of the world differs";
     }
-    return text;
+    // Named as a saved file numbers it, as the panel and the messages do.
+    std::string text =
+        "first body that differs: " +
+        (body == g_test->AnchorBody() ? std::string("the test's anchor body")
+                                      : g_test->BodyTitle(const_cast<b2Body*>(body))) +
+        " (" + std::to_string(now.bodies.size()) + " in the world)";
+    const b2Vec2 p = body->GetPosition();
+    const b2Vec2 v = body->GetLinearVelocity();
+    return text + ", now at (" + FloatText(p.x) + ", " + FloatText(p.y) + "), angle " +
+           FloatText(body->GetAngle()) + ", velocity (" + FloatText(v.x) + ", " + FloatText(v.y) +
+           "), angular velocity " + FloatText(body->GetAngularVelocity());
 }
 
 void CompareDigest(const WorldDigest& recorded, int line, const std::string& where)

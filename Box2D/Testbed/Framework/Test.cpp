@@ -580,11 +580,15 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
                       });
 }
 
-std::string Test::WorldText(const WorldJsonMessageHandler& handler)
+std::string Test::WorldText(const WorldJsonMessageHandler& handler, bool bodiesAtTheLimits)
 {
     std::string text;
     WriteWorld(false, handler,
-               [&](WorldJsonSerializer& writer) { text = writer.WorldToString(m_world); });
+               [&](WorldJsonSerializer& writer)
+               {
+                   writer.m_bodiesAtTheLimits = bodiesAtTheLimits;
+                   text = writer.WorldToString(m_world);
+               });
     return text;
 }
 

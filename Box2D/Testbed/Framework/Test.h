@@ -205,7 +205,9 @@ public:
                    const WorldJsonMessageHandler& handler);
     /// The world's text in exact hex floats, written as SaveWorld writes a file (names
     /// included, the anchor body and a drag in progress left out).
-    std::string WorldText(const WorldJsonMessageHandler& handler);
+    /// With `bodiesAtTheLimits` (an undo snapshot's text), a body whose state left the limits is
+    /// written at them instead of left out, so that the text keeps every body.
+    std::string WorldText(const WorldJsonMessageHandler& handler, bool bodiesAtTheLimits = false);
     /// Names the world's objects in a serializer that is about to write the world: the names of
     /// Names() that belong to objects still in the world.
     virtual void NameObjects(WorldJsonSerializer& serializer) const;

@@ -205,6 +205,22 @@ bool WorldPointsWithin(b2Joint* joint)
            within(mouse->GetTarget());
 }
 
+/// A body's state brought within the limits: each number to the nearest limit, the angle by
+/// whole turns (so the body keeps its orientation). The numbers are finite.
+void BringWithinLimits(b2Vec2& position, float& angle, b2Vec2& velocity, float& spin)
+{
+    const auto clamp = [](float& value, float limit) { value = b2Clamp(value, -limit, limit); };
+    clamp(position.x, k_maxLength);
+    clamp(position.y, k_maxLength);
+    if (std::fabs(angle) > k_maxAngle)
+    {
+        angle = float(std::remainder(double(angle), 2.0 * double(b2_pi)));
+    }
+    clamp(velocity.x, k_maxSpeed);
+    clamp(velocity.y, k_maxSpeed);
+    clamp(spin, k_maxSpeed);
+}
+
 /// "body 3 \"crate\"": the body's place in the world's list and its name, if it has one.
 std::string BodyTitle(const WorldJsonSerializer& writer, b2Body* body, int place)
 {
@@ -248,9 +264,7 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
     ForEachInList(world->GetBodyList(), writer.m_keepOrder,
                   [&](b2Body* body)
                   {
-                      const BodyState state = StateOf(body);
-                      const char* problem =
-                          state == BodyState::e_within ? MassProblem(body) : LeftText(state);
+                      const char* problem = BodyLeftOutReason(body, writer.m_bodiesAtTheLimits);
                       if (*problem == '\0')
                       {
                           writer.m_bodyIndex[body] = bodyCount++;
@@ -317,10 +331,18 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
     AddName(writer.NameEntry(body), out);
     const int type = body->GetType();
     out.Int(key::k_type, type, !writer.m_plainJson ? worldjson::BodyTypeComment(type) : nullptr);
-    out.Vector(key::k_position, body->GetPosition());
-    out.Float(key::k_angle, body->GetAngle());
-    out.Vector(key::k_linearVelocity, body->GetLinearVelocity());
-    out.Float(key::k_angularVelocity, body->GetAngularVelocity());
+    b2Vec2 position = body->GetPosition();
+    float angle = body->GetAngle();
+    b2Vec2 velocity = body->GetLinearVelocity();
+    float spin = body->GetAngularVelocity();
+    if (writer.m_bodiesAtTheLimits)
+    {
+        BringWithinLimits(position, angle, velocity, spin);
+    }
+    out.Vector(key::k_position, position);
+    out.Float(key::k_angle, angle);
+    out.Vector(key::k_linearVelocity, velocity);
+    out.Float(key::k_angularVelocity, spin);
 
     // GetInertia is already about the body origin: the inertia about the centre of mass plus
     // mass times the squared length of the local centre.
@@ -617,6 +639,19 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
     const char* typeName = worldjson::k_jointKinds[kind].name;
     out.String(key::k_type, typeName, std::strlen(typeName));
     k_jointWriters[kind].describe(writer, joint, out);
+}
+
+const char* BodyLeftOutReason(const b2Body* body, bool atTheLimits)
+{
+    const BodyState state = StateOf(body);
+    return state == BodyState::e_within || (atTheLimits && state == BodyState::e_outside)
+               ? MassProblem(body)
+               : LeftText(state);
+}
+
+const char* JointLeftOutReason(b2Joint* joint)
+{
+    return WorldPointsWithin(joint) ? "" : k_worldPointOutsideText;
 }
 
 } // namespace worldjson

@@ -56,6 +56,18 @@ void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& good
 /// change a world's masses and must keep it readable.
 std::string JointInverseMassProblem(b2Joint* joint);
 
+namespace worldjson
+{
+/// Why the writer leaves `body` out of a document, as its message says it ("left the limits",
+/// "has a mass outside the limits", ...), or "" when it writes the body. For programs that edit
+/// a world and must keep every body in what they save. `atTheLimits`: as a writer with
+/// m_bodiesAtTheLimits decides.
+const char* BodyLeftOutReason(const b2Body* body, bool atTheLimits = false);
+/// Why the writer leaves `joint` out for a reason of its own ("has a world point outside the
+/// limits": a mouse joint's), or ""; a joint of a body left out goes with the body.
+const char* JointLeftOutReason(b2Joint* joint);
+} // namespace worldjson
+
 /// The 8 uppercase hexadecimal digits of the float's IEEE 754 bit pattern ("%08X").
 std::string HexFromFloat(float value);
 /// Decodes the first 8 characters of a HexFromFloat string into the float they spell.
@@ -199,6 +211,11 @@ public:
     /// Writes plain JSON: no line comment after a body's "type", every other byte the same.
     /// Off by default (the format's text). Reading always accepts comments.
     bool m_plainJson = false;
+    /// Writes a body whose state left the limits (a finite one) with each of those numbers at
+    /// its nearest limit and its angle taken by whole turns, instead of leaving it out: the
+    /// text reads back with every body. For snapshots that must keep the whole world (undo);
+    /// off by default.
+    bool m_bodiesAtTheLimits = false;
     std::map<b2Body*, int> m_bodyIndex;
     std::map<b2Joint*, int> m_jointIndex;
     std::vector<b2Body*> m_readBodies;
