@@ -2,7 +2,8 @@
 // the panel shows and edits, moving and turning the selected body, and undo and redo.
 //
 // Undo is one mechanism: before each edit the running world is written in the library's exact
-// hex text (with its names) and kept; an undo reads that text back into a new world that takes
+// hex text (with its names; a body that left the limits is written at them rather than left out,
+// so that no undo loses it) and kept; an undo reads that text back into a new world that takes
 // the running one's place (Test::ReplaceWorld). The test's pointers into the world follow their
 // objects: each body, fixture and joint has a stamp in the inspector's own map (given when a
 // snapshot first sees it; Box2D's user data stays the program's) and each snapshot lists the
