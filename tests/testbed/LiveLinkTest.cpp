@@ -139,11 +139,12 @@ void ExpectSameStates(const std::vector<b2Body*>& shown, b2World& sent)
     ASSERT_EQ(shown.size(), bodies.size());
     for (size_t i = 0; i < bodies.size(); ++i)
     {
-        EXPECT_EQ(HexFromFloat(shown[i]->GetPosition().x),
-                  HexFromFloat(bodies[i]->GetPosition().x));
-        EXPECT_EQ(HexFromFloat(shown[i]->GetPosition().y),
-                  HexFromFloat(bodies[i]->GetPosition().y));
-        EXPECT_EQ(HexFromFloat(shown[i]->GetAngle()), HexFromFloat(bodies[i]->GetAngle()));
+        EXPECT_EQ(worldjson::HexFromFloat(shown[i]->GetPosition().x),
+                  worldjson::HexFromFloat(bodies[i]->GetPosition().x));
+        EXPECT_EQ(worldjson::HexFromFloat(shown[i]->GetPosition().y),
+                  worldjson::HexFromFloat(bodies[i]->GetPosition().y));
+        EXPECT_EQ(worldjson::HexFromFloat(shown[i]->GetAngle()),
+                  worldjson::HexFromFloat(bodies[i]->GetAngle()));
         EXPECT_EQ(shown[i]->IsAwake(), bodies[i]->IsAwake());
     }
 }

@@ -228,6 +228,32 @@ std::string LinkText(b2World* world, WorldJsonSerializer& serializer)
     return serializer.WorldToString(world);
 }
 
+/// Names in `to` every object of `world` that `from` names.
+void CopyNames(b2World* world, const WorldJsonSerializer& from, WorldJsonSerializer& to)
+{
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (const std::string* name = from.NameEntry(body))
+        {
+            to.AssignName(body, name->c_str());
+        }
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext())
+        {
+            if (const std::string* name = from.NameEntry(fixture))
+            {
+                to.AssignName(fixture, name->c_str());
+            }
+        }
+    }
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        if (const std::string* name = from.NameEntry(joint))
+        {
+            to.AssignName(joint, name->c_str());
+        }
+    }
+}
+
 TEST(Link, TheReceivedTextRebuildsTheSentWorldBitForBitWithItsNames)
 {
     WorldJsonSerializer names(true);
@@ -249,9 +275,7 @@ TEST(Link, TheReceivedTextRebuildsTheSentWorldBitForBitWithItsNames)
 
     WorldJsonSerializer exact(false);
     exact.SetMessageHandler([](const WorldJsonMessage&) {});
-    exact.m_bodyNames = names.m_bodyNames;
-    exact.m_fixtureNames = names.m_fixtureNames;
-    exact.m_jointNames = names.m_jointNames;
+    CopyNames(world.get(), names, exact);
     EXPECT_EQ(message.payload, LinkText(world.get(), exact));
     WorldJsonSerializer reader(false);
     reader.SetMessageHandler([](const WorldJsonMessage&) {});
