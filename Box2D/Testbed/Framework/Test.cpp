@@ -1,6 +1,7 @@
 #include "Test.h"
 
 #include "Box2DCompat.h"
+#include "Camera.h"
 #include "SettingsTable.h"
 
 #include <algorithm>
@@ -632,31 +633,7 @@ bool Test::OwnWorldSwitches(Settings*) const
 
 bool Test::WorldBounds(b2AABB* box) const
 {
-    bool any = false;
-    for (const b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
-    {
-        const b2Transform& transform = body->GetTransform();
-        for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-             fixture = fixture->GetNext())
-        {
-            const b2Shape* shape = fixture->GetShape();
-            for (int32 child = 0; child < shape->GetChildCount(); ++child)
-            {
-                b2AABB shapeBox;
-                shape->ComputeAABB(&shapeBox, transform, child);
-                if (any)
-                {
-                    box->Combine(shapeBox);
-                }
-                else
-                {
-                    *box = shapeBox;
-                    any = true;
-                }
-            }
-        }
-    }
-    return any;
+    return FixtureBounds(*m_world, box);
 }
 
 void Test::DrawTitle(int x, int y, const char* text)
