@@ -8,6 +8,8 @@
 #include "Test.h"
 
 #include <ctime>
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,19 @@ struct WorldFileRow
     std::string name;     ///< the row's label: the file name, made distinct from the others'
     TestEntry entry;      ///< name points into `name`; no factory: the shell opens `path`
 };
+
+/// The world files of the list, the folders watched for more and the folder saves go to.
+struct WorldFileList
+{
+    std::deque<WorldFileRow> rows;
+    std::set<std::string> listedPaths; ///< every row's path
+    std::string saveFolder = ".";
+    bool saveFolderGiven = false;
+    /// The folders given on the command line, looked at for new files by UnlistedFolderFiles.
+    std::vector<std::string> watchedFolders;
+};
+/// The list the functions below work on: the shell's (ShellState::worldFiles).
+WorldFileList& TheWorldFiles();
 
 /// The world files a command-line PATH names: a folder's "*.json" files in name order, or the
 /// file itself. A folder that cannot be listed gives none.
