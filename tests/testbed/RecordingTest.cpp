@@ -4,6 +4,7 @@
 
 #include "Recording.h"
 #include "Inspector.h"
+#include "RecordingFormat.h"
 #include "ShellFixture.h"
 #include "TempFolder.h"
 
@@ -222,7 +223,8 @@ TEST_F(RecordingTest, WorldFileRunReplaysFromTheTextsItRead)
     const std::string path = Record(0, 130);
     // The file is gone: the replay reads nothing but the recording.
     std::filesystem::remove(world);
-    EXPECT_NE(ReadFile(path).find("\nrow " + world + "\ntest 1\n"), std::string::npos);
+    EXPECT_NE(ReadFile(path).find("\nrow " + world + "\ntest file " + world + "\n"),
+              std::string::npos);
     std::string output;
     EXPECT_EQ(Replay(path, &output), 0) << output;
     EXPECT_FALSE(std::filesystem::exists(world));
@@ -275,7 +277,7 @@ TEST_F(RecordingTest, FileThatJoinsAWatchedFolderJoinsTheReplayedListToo)
 
     const std::string text = ReadFile(path);
     EXPECT_NE(text.find("\n10 row " + later + "\n"), std::string::npos) << text.substr(0, 400);
-    EXPECT_NE(text.find("\n30 set selection 2\n"), std::string::npos);
+    EXPECT_NE(text.find("\n30 set selection file " + later + "\n"), std::string::npos);
     std::string output;
     EXPECT_EQ(Replay(path, &output), 0) << output;
     EXPECT_EQ(g_testCount, 3);
@@ -488,6 +490,47 @@ TEST_F(RecordingTest, KeptSwitchesReadByNameAndInTheFirstFormOfFourValues)
     }
 }
 
+TEST_F(RecordingTest, RowsAreNamedByTestNameOrPathAndTheirNumbersStillRead)
+{
+    // Registered tests by name, world files by path (a path listed again by its count), and the
+    // first form, the row's number.
+    const std::vector<std::string> paths = {"a.json", "w/level.json", "a.json"};
+    const struct
+    {
+        const char* text;
+        int row;
+    } cases[] = {
+        {"\"Physics-driven particles\"", 0},
+        {"file a.json", 1},
+        {"file w/level.json", 2},
+        {"file:2 a.json", 3},
+        {"0", 0},
+        {"3", 3},
+        {"4", -1},
+        {"\"Physics-driven\"", -1},
+        {"Physics-driven particles", -1},
+        {"file b.json", -1},
+        {"file:3 a.json", -1},
+        {"file:1 a.json", -1},
+        {"file", -1},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(NamedRow(c.text, paths), c.row) << c.text;
+    }
+    // What the journal writes names what it wrote it for.
+    testing::internal::CaptureStdout();
+    for (const std::string& path : paths)
+    {
+        AddWorldFileRow(path);
+    }
+    testing::internal::GetCapturedStdout();
+    for (int row = 0; row < g_testCount; ++row)
+    {
+        EXPECT_EQ(NamedRow(RowName(row), paths), row) << RowName(row);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Malformed recordings: one line naming the line.
 
@@ -503,6 +546,10 @@ const MalformedCase k_malformed[] = {
     {"hello\n", 1, "not a recording"},
     {"testbed-recording 1\ntest 0\n0 key 97 0\n", 3, "no end line"},
     {"testbed-recording 1\ntest 7\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\ntest \"Nothing\"\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\nrow a.json\ntest file b.json\nend 1\n", 3, "is not a header line"},
+    {"testbed-recording 1\nset selection file a.json\nend 1\n", 2, "out of range"},
+    {"testbed-recording 1\n0 set selection file a.json\nend 1\n", 2, "out of range"},
     {"testbed-recording 1\nwindow 0 720\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\ncamera 0 nan 1\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\ncamera 3e38 0 1\nend 1\n", 2, "is not a header line"},

@@ -89,6 +89,109 @@ const SettingRow* RecordedSetting(const std::string& name)
     return row != nullptr && row->recorded ? row : nullptr;
 }
 
+std::string RowName(int row)
+{
+    const int registryRows = RegistryRowCount();
+    if (row < 0 || row >= g_testCount)
+    {
+        return std::to_string(row); // no row of the list: as the number it is
+    }
+    if (row < registryRows)
+    {
+        return std::string("\"") + g_testRegistry[row].name + "\"";
+    }
+    const std::string& path = WorldFilePath(row);
+    int occurrence = 1;
+    for (int other = registryRows; other < row; ++other)
+    {
+        occurrence += WorldFilePath(other) == path ? 1 : 0;
+    }
+    return (occurrence > 1 ? "file:" + std::to_string(occurrence) : std::string("file")) + " " +
+           path;
+}
+
+int NamedRow(const std::string& text, const std::vector<std::string>& paths)
+{
+    const int registryRows = RegistryRowCount();
+    long long number = 0;
+    if (ParseInt(text, 0, registryRows + long(paths.size()) - 1, number))
+    {
+        return int(number);
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    {
+        const std::string name = text.substr(1, text.size() - 2);
+        for (int row = 0; row < registryRows; ++row)
+        {
+            if (name == g_testRegistry[row].name)
+            {
+                return row;
+            }
+        }
+        return -1;
+    }
+    const std::string kind = text.substr(0, text.find(' '));
+    long long occurrence = 1;
+    if (kind != "file" && (kind.rfind("file:", 0) != 0 ||
+                           !ParseInt(kind.substr(5), 2, long(paths.size()), occurrence)))
+    {
+        return -1;
+    }
+    const std::string path = RestAfter(text, 1);
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        if (paths[i] == path && --occurrence == 0)
+        {
+            return registryRows + int(i);
+        }
+    }
+    return -1;
+}
+
+std::vector<std::string> ListedPaths()
+{
+    std::vector<std::string> paths;
+    for (int row = RegistryRowCount(); row < g_testCount; ++row)
+    {
+        paths.push_back(WorldFilePath(row));
+    }
+    return paths;
+}
+
+std::string RecordedValue(const SettingRow& row)
+{
+    if (row.kind == SettingKind::e_row)
+    {
+        return RowName(*static_cast<int*>(row.variable()));
+    }
+    return SettingText(row);
+}
+
+bool ValidRecordedValue(const SettingRow& row, const std::string& value,
+                        const std::vector<std::string>& paths)
+{
+    if (row.kind == SettingKind::e_row)
+    {
+        return NamedRow(value, paths) >= 0;
+    }
+    return ValidSettingText(row, value);
+}
+
+bool ApplyRecordedValue(const SettingRow& row, const std::string& value)
+{
+    if (row.kind != SettingKind::e_row)
+    {
+        SetSettingText(row, value);
+        return true;
+    }
+    const int listRow = NamedRow(value, ListedPaths());
+    if (listRow >= 0)
+    {
+        *static_cast<int*>(row.variable()) = listRow;
+    }
+    return listRow >= 0;
+}
+
 std::string SettingLine(const SettingRow& row, const std::string& value)
 {
     return std::string("set ") + row.name + " " + value;

@@ -46,6 +46,26 @@ const Kind* FindKind(const Kind (&kinds)[N], const std::string& name)
     return nullptr;
 }
 
+/// How a recording names row `row` of the test list as it is: "\"NAME\"" for a registered
+/// test, "file PATH" for a world file, "file:N PATH" for the N-th row (N >= 2) of the same PATH;
+/// a number outside the list as the number.
+std::string RowName(int row);
+/// The row that `text` names in a list of the registry's rows and then world files of `paths`:
+/// a name as RowName gives it, or (the first form) the row's number. -1 when it names none.
+int NamedRow(const std::string& text, const std::vector<std::string>& paths);
+/// The world-file paths of the test list as it is, in its order.
+std::vector<std::string> ListedPaths();
+
+/// A setting's value as a recording writes it: a row by its name, others as SettingText.
+std::string RecordedValue(const SettingRow& row);
+/// Whether a recording may give the setting `value` in a list of the registry's rows and then
+/// world files of `paths`.
+bool ValidRecordedValue(const SettingRow& row, const std::string& value,
+                        const std::vector<std::string>& paths);
+/// Sets a setting from a value ValidRecordedValue accepts; false when it names a row the list
+/// does not hold now.
+bool ApplyRecordedValue(const SettingRow& row, const std::string& value);
+
 /// The setting `name` when recordings keep it, else null.
 const SettingRow* RecordedSetting(const std::string& name);
 /// The "set NAME VALUE" line of a setting.

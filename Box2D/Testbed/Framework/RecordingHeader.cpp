@@ -204,14 +204,12 @@ const HeaderKind k_headerKinds[] = {
          run.rows.push_back(RestAfter(l.text, 1));
          return true;
      }},
-    {"test", [](std::string& h) { h += "test " + std::to_string(g_testIndex) + "\n"; },
+    {"test", [](std::string& h) { h += "test " + RowName(g_testIndex) + "\n"; },
      [](const HeaderLine& l, RecordedRun& run, std::string&)
      {
-         long long a = 0;
-         const long rows = RegistryRowCount() + long(run.rows.size());
-         const bool valid = l.t.size() == 2 && ParseInt(l.t[1], 0, rows - 1, a);
-         run.test = valid ? int(a) : run.test;
-         return valid;
+         const int row = NamedRow(RestAfter(l.text, 1), run.rows);
+         run.test = row >= 0 ? row : run.test;
+         return row >= 0;
      }},
     {"window",
      [](std::string& h) {
@@ -272,13 +270,13 @@ const HeaderKind k_headerKinds[] = {
          {
              if (row.recorded)
              {
-                 h += SettingLine(row, SettingText(row)) + "\n";
+                 h += SettingLine(row, RecordedValue(row)) + "\n";
              }
          }
      },
      [](const HeaderLine& l, RecordedRun& run, std::string& error)
      {
-         if (l.t.size() != 3)
+         if (l.t.size() < 3)
          {
              return false;
          }
@@ -288,7 +286,7 @@ const HeaderKind k_headerKinds[] = {
              error = "set: unknown variable \"" + l.t[1] + "\"";
              return false;
          }
-         run.sets.push_back({variable, l.t[2], l.number});
+         run.sets.push_back({variable, RestAfter(l.text, 2), l.number});
          return true;
      }},
     {"switch",

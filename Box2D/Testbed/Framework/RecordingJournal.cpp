@@ -83,7 +83,7 @@ void SnapshotSettings()
     s_journal.values.resize(k_settingCount);
     for (size_t i = 0; i < k_settingCount; ++i)
     {
-        s_journal.values[i] = SettingText(k_settingRows[i]);
+        s_journal.values[i] = RecordedValue(k_settingRows[i]);
     }
 }
 
@@ -121,7 +121,7 @@ void RecordSettingChanges()
     for (size_t i = 0; i < k_settingCount; ++i)
     {
         const SettingRow& row = k_settingRows[i];
-        const std::string value = SettingText(row);
+        const std::string value = RecordedValue(row);
         if (row.recorded && value != s_journal.values[i])
         {
             s_journal.values[i] = value;

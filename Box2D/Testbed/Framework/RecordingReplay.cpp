@@ -189,7 +189,13 @@ void Dispatch(const RecordedEvent& event)
         RunPanelAction(event.rest);
         return;
     case EventKind::e_set:
-        SetSettingText(*RecordedSetting(t[1]), t[2]); // known: ReadRecording checked it
+        // A known setting (ReadRecording checked it), but a row may not have joined the list.
+        if (!ApplyRecordedValue(*RecordedSetting(t[1]), RestAfter(event.rest, 1)))
+        {
+            ReplayMismatch("frame " + std::to_string(s_replay.frame) + " (line " +
+                           std::to_string(event.line) + "): the list holds no row " +
+                           RestAfter(event.rest, 1));
+        }
         return;
     case EventKind::e_inspect:
         HandleInspectorEvent("inspect " + event.rest); // journalled again, as the panel does
@@ -386,7 +392,7 @@ int BeginReplay()
     g_panLastWorld = run.panLast;
     for (const RecordedRun::Set& set : run.sets)
     {
-        SetSettingText(*set.row, set.value);
+        ApplyRecordedValue(*set.row, set.value); // the rows are the header's: it names one
     }
     for (const auto& [flag, value] : run.switches)
     {

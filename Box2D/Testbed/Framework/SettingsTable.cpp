@@ -3,6 +3,7 @@
 #include "RecordingFormat.h"
 #include "Shell.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -148,7 +149,7 @@ std::string SettingText(const SettingRow& row)
     return std::to_string(*static_cast<int*>(row.variable()));
 }
 
-bool ValidSettingText(const SettingRow& row, const std::string& text, int rowCount)
+bool ValidSettingText(const SettingRow& row, const std::string& text)
 {
     long long number = 0;
     float real = 0.0f;
@@ -157,7 +158,7 @@ bool ValidSettingText(const SettingRow& row, const std::string& text, int rowCou
     case SettingKind::e_float:
         return ParseFloat(text, real) && real >= row.min && real <= row.max;
     case SettingKind::e_row:
-        return ParseInt(text, 0, rowCount - 1, number);
+        return ParseInt(text, 0, INT32_MAX, number);
     case SettingKind::e_int:
     case SettingKind::e_flag:
     case SettingKind::e_bool:

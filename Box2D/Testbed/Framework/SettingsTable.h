@@ -76,8 +76,8 @@ inline bool KeptByWorldFiles(const SettingRow& row)
 
 /// The row's value now (g_settings's field, or the shell's variable) as a recording writes it.
 std::string SettingText(const SettingRow& row);
-/// Whether `text` is a value the row may take, in a list of `rowCount` rows.
-bool ValidSettingText(const SettingRow& row, const std::string& text, int rowCount);
+/// Whether `text` is a value the row may take (an e_row's: any row number).
+bool ValidSettingText(const SettingRow& row, const std::string& text);
 /// Sets the row's value from a text ValidSettingText accepts.
 void SetSettingText(const SettingRow& row, const std::string& text);
 

@@ -335,7 +335,7 @@ void Test::Step(Settings* settings)
         ++m_stepsTaken;
     }
     TakeOutBodiesThatLeftTheLimits();
-    m_world->DebugDraw();
+    m_debugDraw.DrawWorld(m_world);
 
     if (!m_takenOutLine.empty())
     {
