@@ -98,7 +98,7 @@ std::string InputLabel(const std::string& path)
 }
 
 WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
-                     const WorldJsonMessageHandler& onMessage)
+                     const worldjson::MessageHandler& onMessage)
     : m_serializer(numericFloats)
 {
     // What the tool writes keeps the order of what it read, and a polygon its first vertex.
@@ -280,7 +280,7 @@ void ReportFailure(const WorldFile& file, const std::string& label, Streams& io)
 std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloats, Streams& io)
 {
     const std::string label = InputLabel(path);
-    const WorldJsonMessageHandler warn = [&](const WorldJsonMessage& message)
+    const worldjson::MessageHandler warn = [&](const WorldJsonMessage& message)
     {
         if (message.kind != WorldJsonMessage::e_note && message.kind != WorldJsonMessage::e_warning)
         {

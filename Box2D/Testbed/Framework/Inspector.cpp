@@ -12,6 +12,23 @@
 #include <unordered_map>
 #include <unordered_set>
 
+// The world JSON library's limits, which the edits keep to, and its float helpers.
+using worldjson::FloatFromHex;
+using worldjson::HexFromFloat;
+using worldjson::JointInverseMassProblem;
+using worldjson::k_maxAngle;
+using worldjson::k_maxFactor;
+using worldjson::k_maxForce;
+using worldjson::k_maxInertia;
+using worldjson::k_maxLength;
+using worldjson::k_maxMass;
+using worldjson::k_maxRate;
+using worldjson::k_maxSpeed;
+using worldjson::k_minFrequency;
+using worldjson::k_minInertia;
+using worldjson::k_minMass;
+using worldjson::k_minRatio;
+
 Inspector g_inspector;
 
 namespace
