@@ -16,6 +16,19 @@
 #include <functional>
 #include <memory>
 
+// The world JSON library's limits, which the inspector's edits keep to.
+using worldjson::k_maxAngle;
+using worldjson::k_maxFactor;
+using worldjson::k_maxForce;
+using worldjson::k_maxLength;
+using worldjson::k_maxMass;
+using worldjson::k_maxRate;
+using worldjson::k_maxSpeed;
+using worldjson::k_minFrequency;
+using worldjson::k_minInertia;
+using worldjson::k_minMass;
+using worldjson::k_minRatio;
+
 namespace
 {
 
@@ -37,8 +50,8 @@ struct Reread
             });
         world.reset(reader.StringToWorld(text));
     }
-    b2Body* Body(int i) const { return reader.m_readBodies.at(size_t(i)); }
-    b2Joint* Joint(int i) const { return reader.m_readJoints.at(size_t(i)); }
+    b2Body* Body(int i) const { return reader.ReadBodies().at(size_t(i)); }
+    b2Joint* Joint(int i) const { return reader.ReadJoints().at(size_t(i)); }
 
     WorldJsonSerializer reader;
     std::vector<std::string> messages;
@@ -1141,7 +1154,7 @@ TEST_F(InspectorTest, EditEventsCarryEveryKindOfEditExactly)
     EXPECT_EQ(body->GetType(), b2_kinematicBody);
     EXPECT_EQ(test.Names().NameOf(body), "a crate ");
     EXPECT_EQ(test.Names().NameOf(body->GetFixtureList()), "lid");
-    EXPECT_EQ(test.Names().m_jointNames.count(scene.wheel), 0u);
+    EXPECT_EQ(test.Names().NameEntry(scene.wheel), nullptr);
     EXPECT_FALSE(g_inspector.EditOpen());
 }
 
@@ -1169,7 +1182,7 @@ TEST_F(InspectorTest, EditEventsThatNameNothingChangeNothing)
         EXPECT_FALSE(ApplyInspectorEvent(&test, event)) << event;
     }
     EXPECT_EQ(test.WorldText(nullptr), before);
-    EXPECT_EQ(test.Names().m_bodyNames.count(body), 0u);
+    EXPECT_EQ(test.Names().NameEntry(body), nullptr);
 }
 
 // A value travels in its field's kind: an integer above 2^24, which a float would round, keeps

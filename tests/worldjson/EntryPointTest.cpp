@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "ReaderSupport.h"
 #include "SampleWorld.h"
+#include "TempFolder.h"
 #include "WorldJsonSerializer.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -38,56 +39,24 @@ bool UnderValgrind()
 class EntryFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/worldjson-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_directory = pattern;
-    }
-    void TearDown() override
-    {
-        for (const std::string& name : Names())
-        {
-            std::remove((m_directory + "/" + name).c_str());
-        }
-        ::rmdir(m_directory.c_str());
-    }
+    std::string Path(const char* name) const { return m_folder.File(name); }
 
-    std::string Path(const char* name) const { return m_directory + "/" + name; }
-
+    /// The names of the files in the directory, in no order.
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        if (DIR* dir = ::opendir(m_directory.c_str()))
+        for (const auto& entry : std::filesystem::directory_iterator(m_directory))
         {
-            while (const dirent* entry = ::readdir(dir))
-            {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                {
-                    names.push_back(name);
-                }
-            }
-            ::closedir(dir);
+            names.push_back(entry.path().filename().string());
         }
         return names;
     }
 
-    static std::string Contents(const std::string& path)
-    {
-        std::ifstream file(path);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    static std::string Contents(const std::string& path) { return FileText(path); }
+    static void Put(const std::string& path, const std::string& text) { WriteFileText(path, text); }
 
-    static void Put(const std::string& path, const std::string& text)
-    {
-        std::ofstream file(path);
-        file << text;
-    }
-
-    std::string m_directory;
+    const TempFolder m_folder{"worldjson-test"};
+    const std::string m_directory = m_folder.Path();
 };
 
 std::string FirstLine(const std::string& text)

@@ -30,7 +30,7 @@ public:
     /// `onMessage`; failures are kept for Failure. The serializer writes floats as
     /// numbers when `numericFloats` is set, as hex strings otherwise.
     WorldFile(const std::string& path, bool numericFloats, Streams& io,
-              const WorldJsonMessageHandler& onMessage);
+              const worldjson::MessageHandler& onMessage);
 
     WorldFile(const WorldFile&) = delete;
     WorldFile& operator=(const WorldFile&) = delete;

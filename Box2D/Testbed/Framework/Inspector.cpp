@@ -12,6 +12,23 @@
 #include <unordered_map>
 #include <unordered_set>
 
+// The world JSON library's limits, which the edits keep to, and its float helpers.
+using worldjson::FloatFromHex;
+using worldjson::HexFromFloat;
+using worldjson::JointInverseMassProblem;
+using worldjson::k_maxAngle;
+using worldjson::k_maxFactor;
+using worldjson::k_maxForce;
+using worldjson::k_maxInertia;
+using worldjson::k_maxLength;
+using worldjson::k_maxMass;
+using worldjson::k_maxRate;
+using worldjson::k_maxSpeed;
+using worldjson::k_minFrequency;
+using worldjson::k_minInertia;
+using worldjson::k_minMass;
+using worldjson::k_minRatio;
+
 Inspector g_inspector;
 
 namespace
@@ -833,7 +850,7 @@ void Inspector::BeginMove(const b2Vec2& p)
 void Inspector::MoveTo(Test* test, const b2Vec2& p)
 {
     Follow(test);
-    if (!m_moving || m_selected == nullptr)
+    if (!m_moving || m_selected == nullptr || test->ReadOnly())
     {
         return;
     }
@@ -851,7 +868,7 @@ void Inspector::EndMove()
 bool Inspector::Rotate(Test* test, int notches)
 {
     Follow(test);
-    if (m_selected == nullptr || notches == 0)
+    if (m_selected == nullptr || notches == 0 || test->ReadOnly())
     {
         return false;
     }
@@ -1026,8 +1043,10 @@ WorldSnapshot Inspector::Snapshot(Test* test)
         return written.count(joint->GetBodyA()) > 0 && written.count(joint->GetBodyB()) > 0 &&
                *worldjson::JointLeftOutReason(joint) == '\0';
     };
-    // Only the stamps of objects that exist now stay: an object made later at a destroyed one's
-    // address gets a stamp of its own.
+    // Only the stamps of objects that exist now stay, so that the map does not grow with the
+    // objects a test makes and destroys. (Box2D does not say when a body goes: one made at a
+    // destroyed one's address before the next snapshot takes its stamp, and an undo to before
+    // then gives the test the destroyed one's copy in its place, one object for one.)
     std::unordered_map<const void*, uintptr_t> live;
     const auto stamp = [&](const void* object) { return live[object] = StampOf(object); };
     for (b2Body* body : bodies)
@@ -1414,7 +1433,7 @@ bool ApplyInspectorEvent(Test* test, const std::string& event)
     std::istringstream in(event);
     std::string prefix, kind;
     in >> prefix >> kind;
-    if (prefix + " " != k_eventPrefix)
+    if (prefix + " " != k_eventPrefix || test->ReadOnly())
     {
         return false;
     }

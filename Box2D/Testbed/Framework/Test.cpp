@@ -369,8 +369,8 @@ void Test::TakeOutBodiesThatLeftTheLimits()
         {
             continue;
         }
-        const BodyState state = StateOf(body);
-        if (state == BodyState::e_within)
+        const worldjson::BodyState state = worldjson::StateOf(body);
+        if (state == worldjson::BodyState::e_within)
         {
             continue;
         }
@@ -379,10 +379,10 @@ void Test::TakeOutBodiesThatLeftTheLimits()
             m_world->DestroyJoint(m_mouseJoint);
             m_mouseJoint = nullptr;
         }
-        TakeOutOfSimulation(body, [this](b2Joint* gear) { JointDestroyed(gear); });
+        worldjson::TakeOutOfSimulation(body, [this](b2Joint* gear) { JointDestroyed(gear); });
         if (m_takenOutLine.empty())
         {
-            m_takenOutLine = BodyTitle(body) + " " + LeftText(state) + " at step " +
+            m_takenOutLine = BodyTitle(body) + " " + worldjson::LeftText(state) + " at step " +
                              std::to_string(m_stepsTaken) + ": taken out";
         }
         else
@@ -534,19 +534,19 @@ void Test::ReleaseBombAim(const b2Vec2& p)
 }
 
 template <typename Write>
-bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler, Write write)
+bool Test::WriteWorld(bool numericFloats, const worldjson::MessageHandler& handler, Write write)
 {
-    if (m_mouseJoint != nullptr)
-    {
-        m_world->DestroyJoint(m_mouseJoint);
-        m_mouseJoint = nullptr;
-    }
-    // The anchor is the test's, not the scene's: it leaves the world while it is written.
-    m_world->DestroyBody(m_anchorBody);
     bool failed = false;
     WorldJsonSerializer writer(numericFloats);
     writer.m_shortestFloats = numericFloats; // "Readable floats": 0.35, not 0.34999999403953552
     writer.m_keepOrder = true; // a world read from a file is saved in the file's order
+    // The anchor and a drag's mouse joint are the test's, not the scene's: the writer leaves them
+    // out, and the world (a drag in progress, the order of the bodies) stays as it is.
+    writer.LeaveOut(m_anchorBody);
+    if (m_mouseJoint != nullptr)
+    {
+        writer.LeaveOut(m_mouseJoint);
+    }
     writer.SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
@@ -558,20 +558,18 @@ bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler
         });
     NameObjects(writer);
     write(writer);
-    b2BodyDef anchorDef;
-    m_anchorBody = m_world->CreateBody(&anchorDef);
     return !failed;
 }
 
 bool Test::SaveWorld(const std::string& path, bool numericFloats,
-                     const WorldJsonMessageHandler& handler)
+                     const worldjson::MessageHandler& handler)
 {
     return WriteWorld(numericFloats, handler,
                       [&](WorldJsonSerializer& writer)
                       {
                           if (path.empty())
                           {
-                              // A replayed save: the same changes, nothing written.
+                              // A replayed save: the same messages, nothing written.
                               writer.WorldToString(m_world);
                           }
                           else
@@ -581,7 +579,7 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
                       });
 }
 
-std::string Test::WorldText(const WorldJsonMessageHandler& handler, bool bodiesAtTheLimits)
+std::string Test::WorldText(const worldjson::MessageHandler& handler, bool bodiesAtTheLimits)
 {
     std::string text;
     WriteWorld(false, handler,

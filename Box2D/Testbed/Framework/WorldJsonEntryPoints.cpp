@@ -69,10 +69,10 @@ std::string ReadAll(std::ifstream& file, bool regular, PaddedText& text)
         char piece[1 << 16];
         while (file.read(piece, sizeof piece), file.gcount() > 0)
         {
-            if (!regular && whole.size() + size_t(file.gcount()) > k_maxStreamBytes)
+            if (!regular && whole.size() + size_t(file.gcount()) > worldjson::k_maxStreamBytes)
             {
                 return "is not a regular file and gives more than " +
-                       std::to_string(k_maxStreamBytes >> 20) + " MiB";
+                       std::to_string(worldjson::k_maxStreamBytes >> 20) + " MiB";
             }
             whole.append(piece, size_t(file.gcount()));
         }

@@ -8,6 +8,7 @@
 #include "Box2DCompat.h"
 #include "WorldJsonFloats.h"
 #include "WorldJsonFormat.h"
+#include "WorldJsonInternals.h"
 #include "WorldJsonMembers.h"
 #include "WorldJsonMemory.h"
 
@@ -18,11 +19,11 @@
 #include <cstring>
 #include <iostream>
 
+namespace worldjson
+{
 namespace
 {
 
-namespace key = worldjson::key;
-namespace defaults = worldjson::defaults;
 using worldjson::FloatScalar;
 using worldjson::IsZeroVector;
 using worldjson::ListScalar;
@@ -221,12 +222,27 @@ void BringWithinLimits(b2Vec2& position, float& angle, b2Vec2& velocity, float& 
     clamp(spin, k_maxSpeed);
 }
 
-/// "body 3 \"crate\"": the body's place in the world's list and its name, if it has one.
-std::string BodyTitle(const WorldJsonSerializer& writer, b2Body* body, int place)
+/// "body 3 \"crate\"", "joint 2": the entry's place in the world's list (its entries left out
+/// on purpose not counted) and its name, if it has one.
+template <typename Object>
+std::string Title(const char* entry, const WorldJsonSerializer& writer, Object* object, int place)
 {
-    const std::string* name = NameIn(writer.m_bodyNames, body);
-    return "body " + std::to_string(place) +
+    const std::string* name = writer.NameEntry(object);
+    return entry + (" " + std::to_string(place)) +
            (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string());
+}
+
+/// Whether every body (for a gear joint, every joint) that `joint` needs is written.
+bool PartsWritten(const WorldJsonSerializer& writer, b2Joint* joint)
+{
+    if (joint->GetType() == e_gearJoint)
+    {
+        b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
+        return writer.WrittenIndex(gear->GetJoint1()) >= 0 &&
+               writer.WrittenIndex(gear->GetJoint2()) >= 0;
+    }
+    return writer.WrittenIndex(joint->GetBodyA()) >= 0 &&
+           writer.WrittenIndex(joint->GetBodyB()) >= 0;
 }
 
 /// The limit and motor members that revolute and prismatic joints share; the motor's strength
@@ -249,66 +265,61 @@ void AddSpring(const compat::Spring& spring, const char* frequencyKey, const cha
 
 } // namespace
 
-namespace worldjson
-{
-
 void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
 {
     // Every body and joint has its index before any joint refers to one. A body whose state
     // is not finite or outside the reader's limits (a world whose physics blew up) is left out,
     // and so is every joint that needs it, so that the text always reads back.
-    writer.m_bodyIndex.clear();
-    writer.m_jointIndex.clear();
+    std::map<b2Body*, int>& bodyIndex = SerializerInternals::BodyIndex(writer);
+    std::map<b2Joint*, int>& jointIndex = SerializerInternals::JointIndex(writer);
+    bodyIndex.clear();
+    jointIndex.clear();
     int bodyCount = 0;
     int place = 0;
     ForEachInList(world->GetBodyList(), writer.m_keepOrder,
                   [&](b2Body* body)
                   {
+                      if (writer.IsLeftOut(body))
+                      {
+                          return;
+                      }
                       const char* problem = BodyLeftOutReason(body, writer.m_bodiesAtTheLimits);
                       if (*problem == '\0')
                       {
-                          writer.m_bodyIndex[body] = bodyCount++;
+                          bodyIndex[body] = bodyCount++;
                       }
                       else
                       {
-                          writer.Say(WorldJsonMessage::e_skipped, BodyTitle(writer, body, place) +
-                                                                      " " + problem +
-                                                                      worldjson::k_notWrittenText);
+                          writer.Say(WorldJsonMessage::e_skipped,
+                                     Title("body", writer, body, place) + " " + problem +
+                                         k_notWrittenText);
                       }
                       ++place;
                   });
     int jointCount = 0;
     place = 0;
-    ForEachJoint(
-        world, writer.m_keepOrder,
-        [&](b2Joint* joint)
-        {
-            const bool bodiesKept =
-                joint->GetType() == e_gearJoint
-                    ? writer.m_jointIndex.count(static_cast<b2GearJoint*>(joint)->GetJoint1()) >
-                              0 &&
-                          writer.m_jointIndex.count(static_cast<b2GearJoint*>(joint)->GetJoint2()) >
-                              0
-                    : writer.m_bodyIndex.count(joint->GetBodyA()) > 0 &&
-                          writer.m_bodyIndex.count(joint->GetBodyB()) > 0;
-            const char* problem = !bodiesKept                 ? worldjson::k_joinsLeftOutText
-                                  : !WorldPointsWithin(joint) ? worldjson::k_worldPointOutsideText
-                                                              : nullptr;
-            if (problem == nullptr)
-            {
-                writer.m_jointIndex[joint] = jointCount++;
-            }
-            else
-            {
-                const std::string* name = NameIn(writer.m_jointNames, joint);
-                writer.Say(
-                    WorldJsonMessage::e_skipped,
-                    "joint " + std::to_string(place) +
-                        (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string()) +
-                        " " + problem + worldjson::k_notWrittenText);
-            }
-            ++place;
-        });
+    ForEachJoint(world, writer.m_keepOrder,
+                 [&](b2Joint* joint)
+                 {
+                     if (writer.IsLeftOut(joint))
+                     {
+                         return;
+                     }
+                     const char* problem = !PartsWritten(writer, joint) ? k_joinsLeftOutText
+                                           : !WorldPointsWithin(joint)  ? k_worldPointOutsideText
+                                                                        : nullptr;
+                     if (problem == nullptr)
+                     {
+                         jointIndex[joint] = jointCount++;
+                     }
+                     else
+                     {
+                         writer.Say(WorldJsonMessage::e_skipped,
+                                    Title("joint", writer, joint, place) + " " + problem +
+                                        k_notWrittenText);
+                     }
+                     ++place;
+                 });
 
     out.Vector(key::k_gravity, world->GetGravity());
     out.Bool(key::k_allowSleep, world->GetAllowSleeping());
@@ -654,7 +665,6 @@ const char* JointLeftOutReason(b2Joint* joint)
     return WorldPointsWithin(joint) ? "" : k_worldPointOutsideText;
 }
 
-} // namespace worldjson
 
 namespace
 {
@@ -811,9 +821,13 @@ std::string HexFromFloat(float value)
     return text;
 }
 
+} // namespace worldjson
+
+using namespace worldjson;
+
 WorldJsonSerializer::WorldJsonSerializer(bool numericFloats) : m_numericFloats(numericFloats) {}
 
-void WorldJsonSerializer::SetMessageHandler(WorldJsonMessageHandler handler)
+void WorldJsonSerializer::SetMessageHandler(MessageHandler handler)
 {
     m_messageHandler = std::move(handler);
 }
@@ -902,6 +916,28 @@ void WorldJsonSerializer::AssignName(b2Fixture* fixture, const char* name)
 void WorldJsonSerializer::AssignName(b2Joint* joint, const char* name)
 {
     m_jointNames[joint] = name;
+}
+
+void WorldJsonSerializer::AssignName(b2Body* body, const std::string& name)
+{
+    m_bodyNames[body] = name;
+}
+
+void WorldJsonSerializer::AssignName(b2Fixture* fixture, const std::string& name)
+{
+    m_fixtureNames[fixture] = name;
+}
+
+void WorldJsonSerializer::AssignName(b2Joint* joint, const std::string& name)
+{
+    m_jointNames[joint] = name;
+}
+
+void WorldJsonSerializer::CopyNames(const WorldJsonSerializer& other)
+{
+    m_bodyNames = other.m_bodyNames;
+    m_fixtureNames = other.m_fixtureNames;
+    m_jointNames = other.m_jointNames;
 }
 
 std::string WorldJsonSerializer::NameOf(b2Body* body) const
@@ -993,4 +1029,30 @@ int WorldJsonSerializer::WrittenIndex(b2Joint* joint) const
 {
     const auto it = m_jointIndex.find(joint);
     return it != m_jointIndex.end() ? it->second : -1;
+}
+
+void WorldJsonSerializer::LeaveOut(const b2Body* body)
+{
+    m_leftOutBodies.insert(body);
+}
+
+void WorldJsonSerializer::LeaveOut(const b2Joint* joint)
+{
+    m_leftOutJoints.insert(joint);
+}
+
+void WorldJsonSerializer::ClearLeftOut()
+{
+    m_leftOutBodies.clear();
+    m_leftOutJoints.clear();
+}
+
+bool WorldJsonSerializer::IsLeftOut(const b2Body* body) const
+{
+    return !m_leftOutBodies.empty() && m_leftOutBodies.count(body) > 0;
+}
+
+bool WorldJsonSerializer::IsLeftOut(const b2Joint* joint) const
+{
+    return !m_leftOutJoints.empty() && m_leftOutJoints.count(joint) > 0;
 }
