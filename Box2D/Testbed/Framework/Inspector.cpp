@@ -1004,6 +1004,7 @@ void Inspector::BeginEdit(Test* test, const void* object, const void* field)
 
 void Inspector::Push(std::deque<WorldSnapshot>& stack, WorldSnapshot snapshot)
 {
+    ++m_changes; // every edit, undo and redo pushes one snapshot
     stack.push_back(std::move(snapshot));
     while (int(stack.size()) > k_undoDepth)
     {

@@ -177,6 +177,9 @@ public:
     /// Ctrl+Z and Ctrl+Shift+Z. Each returns false when there is nothing to undo or redo.
     bool Undo(Test* test);
     bool Redo(Test* test);
+    /// Counts the edits, undos and redos made since the program started (Reset keeps it): a
+    /// world whose count moved since it was read or saved differs from its file.
+    unsigned long Changes() const { return m_changes; }
     int UndoDepth() const { return int(m_undo.size()); }
     int RedoDepth() const { return int(m_redo.size()); }
 
@@ -218,6 +221,7 @@ private:
     std::unordered_map<const void*, uintptr_t> m_stamps;
     uintptr_t m_nextStamp = 1;
     std::string m_problem;
+    unsigned long m_changes = 0;
 };
 
 /// The shell's inspector.

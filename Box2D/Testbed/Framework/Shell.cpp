@@ -82,6 +82,7 @@ constexpr unsigned char k_escapeKey = 27;
 /// What the keyboard callback gets for Ctrl+S and for Ctrl+Z (also with Shift).
 constexpr unsigned char k_ctrlSKey = 19;
 constexpr unsigned char k_ctrlZKey = 26;
+constexpr unsigned char k_ctrlRKey = 18;
 /// Pixels from the window's bottom edge to the status line's baseline.
 constexpr int k_statusBottomMargin = 8;
 /// Seconds between two looks for new files in the folders given on the command line.
@@ -101,6 +102,7 @@ void SetStatusLine(const std::string& text)
 }
 
 bool RunningWorldFile();
+bool MayDiscardEdits(const char* action, const char* what, const char* again);
 
 /// Destroys the running test, then creates the test of row g_testIndex.
 void ReplaceTest()
@@ -125,6 +127,7 @@ void ReplaceTest()
 /// tests' are kept meanwhile), else the registry tests' again.
 void StartTest()
 {
+    s_shell.savedChanges = g_inspector.Changes(); // the world is what its file holds
     ReplaceTest();
     Settings own = g_settings;
     if (g_test->OwnWorldSwitches(&own))
@@ -288,7 +291,18 @@ void SaveByKey()
 
 void QuitByKey()
 {
-    Quit(0);
+    if (MayDiscardEdits("quit", "quit", "Esc"))
+    {
+        Quit(0);
+    }
+}
+
+void RestartByKey()
+{
+    if (MayDiscardEdits("r", "reload", "r"))
+    {
+        RestartTest();
+    }
 }
 
 /// A line "NAME ARG..." of the run's input events.
@@ -310,19 +324,27 @@ struct ShellKey
 };
 
 const ShellKey k_shellKeys[] = {
-    {k_escapeKey, QuitByKey},  {'z', ZoomOutByKey},
-    {'x', ZoomInByKey},        {'r', RestartTest},
-    {' ', LaunchRandomBomb},   {'p', TogglePause},
-    {'[', SelectPreviousTest}, {']', SelectNextTest},
-    {k_ctrlSKey, SaveByKey},   {k_ctrlZKey, UndoOrRedoByKey},
-    {'?', ToggleHelp},         {'h', ToggleHelp},
+    {k_escapeKey, QuitByKey},
+    {'z', ZoomOutByKey},
+    {'x', ZoomInByKey},
+    {'r', RestartByKey},
+    {k_ctrlRKey, ReloadRunningFile},
+    {' ', LaunchRandomBomb},
+    {'p', TogglePause},
+    {'[', SelectPreviousTest},
+    {']', SelectNextTest},
+    {k_ctrlSKey, SaveByKey},
+    {k_ctrlZKey, UndoOrRedoByKey},
+    {'?', ToggleHelp},
+    {'h', ToggleHelp},
 };
 
 /// The help overlay's lines for the shell's keys and the mouse, before the test's own.
 const KeyHelp k_shellHelp[] = {
     {"? or h", "show / hide this help"},
     {"p", "pause / resume"},
-    {"r", "restart the test (a world file: read it again)"},
+    {"r", "restart the test (a world file: read it again; asks first if edited)"},
+    {"Ctrl+R", "read the world file again now (unsaved edits go to a recovery copy)"},
     {"space", "drop a bomb from above the scene"},
     {"left drag", "drag a dynamic body"},
     {"shift + left drag", "aim a bomb; it flies on release"},
@@ -459,14 +481,26 @@ int AddWorldFileRow(const std::string& path)
 const char* TestRowName(int row)
 {
     const int registryRows = RegistryRowCount();
-    return row < registryRows ? g_testRegistry[row].name
-                              : WorldFileRowAt(row - registryRows).name.c_str();
+    const char* name = row < registryRows ? g_testRegistry[row].name
+                                          : WorldFileRowAt(row - registryRows).name.c_str();
+    if (row == g_testIndex && UnsavedEdits())
+    {
+        s_shell.markedRowName = std::string(name) + " *";
+        return s_shell.markedRowName.c_str();
+    }
+    return name;
 }
 
 const char* TestTitle()
 {
     const WorldFileRow* file = RunningWorldFileRow();
-    return file != nullptr ? file->path.c_str() : g_currentEntry->name;
+    const char* title = file != nullptr ? file->path.c_str() : g_currentEntry->name;
+    if (UnsavedEdits())
+    {
+        s_shell.markedTitle = std::string(title) + " *";
+        return s_shell.markedTitle.c_str();
+    }
+    return title;
 }
 
 int TakeRowToReveal()
@@ -677,12 +711,104 @@ void SaveRunningWorld()
         if (SaveWorldTo(file->Path(), file->FileStyle()))
         {
             file->TookSave();
+            g_inspector.EndEdit(); // the next edit is a change again, not the saved one's end
+            s_shell.savedChanges = g_inspector.Changes();
+            s_shell.discardAsked.clear();
         }
         return;
     }
     s_shell.saveAsOpen = false;
     SaveWorldTo((std::filesystem::path(SaveAsFolder()) / SuggestedSaveName()).string(),
                 RunningSaveStyle());
+}
+
+bool UnsavedEdits()
+{
+    return RunningFileSource() != nullptr && g_inspector.Changes() != s_shell.savedChanges;
+}
+
+namespace
+{
+
+/// Writes the unsaved edits of the running file beside it (RecoveryPath) and says where, or
+/// why not; returns whether it did. A replay writes nothing.
+bool WriteRecoveryCopy()
+{
+    WorldFileSource* file = RunningFileSource();
+    if (file == nullptr || ReplayActive())
+    {
+        return true;
+    }
+    const std::string path = RecoveryPath(file->Path(), std::time(nullptr));
+    std::string failure;
+    const bool written =
+        g_test->SaveWorld(path, file->FileStyle(),
+                          [&](const WorldJsonMessage& message)
+                          {
+                              const int error = errno;
+                              std::cout << message.text << '\n';
+                              if (message.kind == WorldJsonMessage::e_failure && failure.empty())
+                              {
+                                  failure = message.text;
+                                  if (error != 0 && failure.find('(') == std::string::npos)
+                                  {
+                                      failure += std::string(" (") + std::strerror(error) + ")";
+                                  }
+                              }
+                          });
+    SetStatusLine(written ? "Unsaved edits kept in " + path
+                          : "No recovery copy: " + ReasonBeforePath(failure, path));
+    std::cout << s_shell.statusLine << std::endl;
+    return written;
+}
+
+/// Whether the action `action` (said as `what`, done again by `again`) may discard the running
+/// world now: at once without unsaved edits; else the first time it asks on the status line,
+/// and the same action again while that line shows goes on, after a recovery copy (when that
+/// cannot be written, it says why and asks once more).
+bool MayDiscardEdits(const char* action, const char* what, const char* again)
+{
+    if (!UnsavedEdits())
+    {
+        return true;
+    }
+    const bool asked = s_shell.discardAsked == action && g_shellClock() < s_shell.discardAskedUntil;
+    if (asked)
+    {
+        if (s_shell.discardWithoutCopy || WriteRecoveryCopy())
+        {
+            s_shell.discardAsked.clear();
+            s_shell.discardWithoutCopy = false;
+            return true;
+        }
+        // WriteRecoveryCopy said why on the status line; the next time goes on without a copy.
+        s_shell.statusLine += std::string("; ") + again + " again to " + what + " anyway";
+        s_shell.discardWithoutCopy = true;
+        s_shell.discardAskedUntil = g_shellClock() + k_statusSeconds;
+        return false;
+    }
+    SetStatusLine(RunningFileSource()->Path() + " has unsaved edits: " + again + " again to " +
+                  what + " (a recovery copy is kept), Ctrl+S saves them");
+    std::cout << s_shell.statusLine << std::endl;
+    s_shell.discardAsked = action;
+    s_shell.discardWithoutCopy = false;
+    s_shell.discardAskedUntil = g_shellClock() + k_statusSeconds;
+    return false;
+}
+
+} // namespace
+
+void ReloadRunningFile()
+{
+    if (RunningFileSource() == nullptr)
+    {
+        return;
+    }
+    if (UnsavedEdits() && !WriteRecoveryCopy())
+    {
+        return;
+    }
+    RestartTest();
 }
 
 void BeginSaveAs()
@@ -983,13 +1109,24 @@ namespace
 /// The "Quit" button: exit status 0, the control id every panel button's callback gets.
 void QuitFromPanel()
 {
-    Quit(0);
+    if (MayDiscardEdits("quit button", "quit", "Quit"))
+    {
+        Quit(0);
+    }
+}
+
+void RestartFromPanel()
+{
+    if (MayDiscardEdits("restart button", "reload", "Restart"))
+    {
+        RestartTest();
+    }
 }
 
 } // namespace
 
 const PanelAction g_panelActions[] = {
-    {"Pause", TogglePause},  {"Single Step", RequestSingleStep}, {"Restart", RestartTest},
+    {"Pause", TogglePause},  {"Single Step", RequestSingleStep}, {"Restart", RestartFromPanel},
     {"Quit", QuitFromPanel}, {"Save World", SaveWorldAs},        {nullptr, nullptr},
 };
 
@@ -1120,6 +1257,10 @@ void StepFrame(bool overClearedViewport)
     const b2Vec2 oldCenter = g_settings.viewCenter;
     const bool fitted = CameraAtFit();
     g_settings.hertz = g_panelHertz;
+    if (WorldFileSource* file = RunningFileSource())
+    {
+        file->HoldChanges(UnsavedEdits()); // a new version on disk must not take the edits
+    }
     // The step's drawing goes to GL in a few arrays, drawn before the projection can change.
     g_test->Drawer().BeginBatch(overClearedViewport);
     g_test->Step(&g_settings);
@@ -1148,6 +1289,12 @@ void RunPanelPhase(void (*drawPanel)())
 
 void FinishFrame()
 {
+    if (g_testSelection != g_testIndex &&
+        !MayDiscardEdits(("switch " + std::to_string(g_testSelection)).c_str(), "switch tests",
+                         "select it"))
+    {
+        g_testSelection = g_testIndex; // the list shows the running row until asked again
+    }
     if (g_testSelection != g_testIndex)
     {
         g_testIndex = g_testSelection;

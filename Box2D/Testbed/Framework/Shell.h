@@ -115,6 +115,15 @@ std::vector<std::string> HelpLines(const Test& test);
 void SaveRunningWorld();
 /// Size of the save-as name field's buffer, bytes (the terminating NUL included).
 constexpr int k_saveAsNameSize = 256;
+/// Whether the running world file has edits (the inspector's, undos and redos included) made
+/// since it was read or saved into its file. Its row and the title line then end in " *", a
+/// new version of the file on disk is not read (one line says so), and r, "Restart", a test
+/// switch, Esc and "Quit" ask once on the status line before they go on at the same action
+/// again, after writing a recovery copy beside the file (RecoveryPath).
+bool UnsavedEdits();
+/// Ctrl+R: reads the running file again now, without asking; unsaved edits go to a recovery
+/// copy first.
+void ReloadRunningFile();
 /// Ctrl+Shift+S and the panel's "Save World" button: opens the save-as name field, filled with
 /// the name of a save of now (SaveName, in the running file's folder, else SaveFolder()).
 void BeginSaveAs();
@@ -288,6 +297,18 @@ struct ShellState
     /// Box2D's clock, the one its profile uses, so that the frame figures stand still with it.
     b2Timer frameClock;
     FrameRateMeter frameRate;
+
+    /// The inspector's Changes() when the running world last was what its file holds (read or
+    /// saved); another count means unsaved edits.
+    unsigned long savedChanges = 0;
+    /// The action that asked before it would discard unsaved edits ("r", "switch", "quit"),
+    /// until discardAskedUntil (shellClock seconds): the same action again goes on.
+    std::string discardAsked;
+    double discardAskedUntil = 0.0;
+    bool discardWithoutCopy = false; ///< the recovery copy failed: the next ask goes on without
+    /// The running row's label and the title with the unsaved mark, kept for TestRowName.
+    std::string markedRowName;
+    std::string markedTitle;
 
     /// The save-as name field (BeginSaveAs): open or not, and the name it holds.
     bool saveAsOpen = false;

@@ -237,6 +237,22 @@ std::string SavePath(const char* testName, std::time_t time, const char* extensi
         .string();
 }
 
+std::string RecoveryPath(const std::string& path, std::time_t time)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".recovered-" + stamp;
+    std::string recovery = base;
+    struct stat status;
+    for (int n = 2; ::lstat(recovery.c_str(), &status) == 0; ++n)
+    {
+        recovery = base + "-" + std::to_string(n);
+    }
+    return recovery;
+}
+
 namespace
 {
 

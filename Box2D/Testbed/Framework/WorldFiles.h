@@ -44,7 +44,18 @@ public:
     /// A save just wrote the running world into the file: the file as it is now is the version
     /// the world stands for, not a change to read.
     virtual void TookSave() = 0;
+    /// While held (the running world has unsaved edits), a new version of the file is not read:
+    /// the running world stays and ChangedOnDisk says so, with a line on screen.
+    virtual void HoldChanges(bool hold) = 0;
+    /// Whether a version of the file that was not read (HoldChanges) is on disk.
+    virtual bool ChangedOnDisk() const = 0;
 };
+
+/// Where a recovery copy of the unsaved edits of the world file `path`, made at local time
+/// `time`, goes: beside it, "PATH.recovered-YYYYMMDD-HHMMSS" ("-2", "-3", ... after it when
+/// taken). It does not end in ".json", so no folder's list shows it; the testbed opens it when
+/// given.
+std::string RecoveryPath(const std::string& path, std::time_t time);
 
 /// The world files of the list, the folders watched for more and the folder saves go to.
 struct WorldFileList

@@ -182,6 +182,12 @@ void WorldFileTest::TookSave()
     {
         m_version = FileVersion::Of(m_path);
     }
+    m_changedOnDisk = false;
+}
+
+std::string WorldFileTest::ChangedOnDiskLine() const
+{
+    return m_path + " changed on disk: Ctrl+R reloads it, Ctrl+S overwrites it";
 }
 
 bool WorldFileTest::ReloadIfChanged()
@@ -189,6 +195,15 @@ bool WorldFileTest::ReloadIfChanged()
     m_nextCheck = s_now() + k_checkPeriod;
     if (FileVersion::Of(m_path) == m_version)
     {
+        return false;
+    }
+    if (m_holdChanges)
+    {
+        if (!m_changedOnDisk)
+        {
+            std::cout << ChangedOnDiskLine() << std::endl;
+        }
+        m_changedOnDisk = true; // the edits stay; Ctrl+R reads the file, Ctrl+S overwrites it
         return false;
     }
     return Read(true);
@@ -243,6 +258,10 @@ std::vector<std::string> WorldFileTest::TextLines() const
     if (!m_error.empty())
     {
         lines.push_back(m_error);
+    }
+    if (m_changedOnDisk)
+    {
+        lines.push_back(ChangedOnDiskLine());
     }
     return lines;
 }

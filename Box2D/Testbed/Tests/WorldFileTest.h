@@ -69,6 +69,8 @@ public:
     const std::string& Path() const override { return m_path; }
     const SaveStyle& FileStyle() const override { return m_style; }
     void TookSave() override;
+    void HoldChanges(bool hold) override { m_holdChanges = hold; }
+    bool ChangedOnDisk() const override { return m_changedOnDisk; }
     WorldFileSource* FileSource() override { return this; }
     /// The clock the checks are timed with; tests may replace it.
     static inline Clock::time_point (*s_now)() = Clock::now;
@@ -77,6 +79,8 @@ private:
     /// Reads the file (a reload when `reload`); adopts the world when it reads. Returns whether
     /// it did.
     bool Read(bool reload);
+    /// The line shown while a version of the file that was not read is on disk.
+    std::string ChangedOnDiskLine() const;
     /// Keeps the running world and shows `error`, which also goes to the standard output.
     void Fail(const std::string& error);
 
@@ -85,8 +89,10 @@ private:
     std::string m_error;                 ///< why the last version read did not, or empty
     FileVersion m_version;               ///< of the file as it was before the last read
     Clock::time_point m_nextCheck;
-    Settings m_fileSwitches;              ///< the world switches of the last version read
-    bool m_fileRead = false;              ///< whether a version of the file has been read
+    Settings m_fileSwitches;      ///< the world switches of the last version read
+    bool m_fileRead = false;      ///< whether a version of the file has been read
+    bool m_holdChanges = false;   ///< a changed version is noted, not read (unsaved edits)
+    bool m_changedOnDisk = false; ///< a version not read because of m_holdChanges is on disk
     SaveStyle m_style{true, true, false}; ///< of the version read; numbers until one is
 };
 
