@@ -155,6 +155,8 @@ def main():
                       if b[4] == "frame" and b[2] - b[0] > 60]
             winlib.check(len(fields) == len(fields_before), "the Selected section stays", shot,
                          "inspector-clear")
+            tb.key("Escape")  # the edits were saved as a new file only: Esc asks first
+            tb.wait_frames()
             tb.key("Escape")
             assert tb.wait_exit() == 0
     print("inspector: selected, moved, undone, redone, turned, named and saved, cleared")
