@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,26 @@ ObjectKind ShapeKind(const std::string& name)
     }
     ADD_FAILURE() << "no shape kind " << name;
     return ObjectKind::e_circle;
+}
+
+/// Every key of the objects in `value`, nested ones too.
+void AllKeys(const Json::Value& value, std::set<std::string>& keys)
+{
+    if (value.isObject())
+    {
+        for (const std::string& name : value.getMemberNames())
+        {
+            keys.insert(name);
+            AllKeys(value[name], keys);
+        }
+    }
+    else if (value.isArray())
+    {
+        for (const Json::Value& element : value)
+        {
+            AllKeys(element, keys);
+        }
+    }
 }
 
 /// Whether the writer writes member `key` of every object of `kind` (of joint type `type`).
@@ -107,7 +128,23 @@ TEST(FormatKeys, WrittenMembersAreTheKeysOfTheirKindAndTheReaderKnowsEveryKey)
     {
         WorldJsonSerializer serializer(numeric);
         std::unique_ptr<b2World> world(sample_world::Make(serializer));
+        // With a one-sided edge, the sample holds every member the writer writes.
+        b2EdgeShape edge;
+        edge.SetOneSided(b2Vec2(-1.0f, 0.0f), b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f),
+                         b2Vec2(2.0f, 0.0f));
+        world->GetBodyList()->CreateFixture(&edge, 0.0f);
         Json::Value document = serializer.WorldToValue(world.get());
+        std::set<std::string> written;
+        AllKeys(document, written);
+        std::set<std::string> writable;
+        for (const worldjson::MemberRow& row : worldjson::k_members)
+        {
+            if (row.written != worldjson::Written::e_never)
+            {
+                writable.insert(row.key);
+            }
+        }
+        EXPECT_EQ(written, writable) << "the sample world (SampleWorld.h) sets every member";
         // The one kind the writer never writes: a closed chain read as a loop.
         Json::Value loop;
         const b2Vec2 points[] = {b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f), b2Vec2(1.0f, 1.0f)};
