@@ -4,6 +4,7 @@
 
 #include "Recording.h"
 #include "Inspector.h"
+#include "MemoryCheckers.h"
 #include "RecordingFormat.h"
 #include "ShellFixture.h"
 #include "TempFolder.h"
@@ -713,6 +714,10 @@ TEST_F(RecordingTest, RecordingBeyondTheMemoryOrTheLineLimitIsRefusedWithItsLine
     EXPECT_EQ(error, path + ":2: a line longer than 64 MiB, the limit of a recording's line");
 
     // A recording whose read text does not fit in the memory left: the line where it ran out.
+    if (testsupport::FailedAllocationsAbort())
+    {
+        GTEST_SKIP() << "a failed allocation ends the process under this memory checker";
+    }
     const std::string big = m_folder.Path() + "/big.run";
     {
         std::ofstream file(big, std::ios::binary);

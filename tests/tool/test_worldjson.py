@@ -169,7 +169,7 @@ class UsageTest(ToolTest):
                 # "help COMMAND" is the command's --help, "help help" included.
                 self.assertEqual(run("help", command), (0, out, ""))
                 # The usage names every long option of every command.
-                entry = re.search(r"^  %s .*?(?=^  \S|^$)" % command, usage, re.M | re.S)
+                entry = re.search(r"^  %s\b.*?(?=^  \S|^$)" % command, usage, re.M | re.S)
                 self.assertTrue(entry, usage)
                 for option in help_options(command) - {"--help", "-q"}:
                     self.assertIn(option, entry.group(0))
