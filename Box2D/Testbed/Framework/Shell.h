@@ -51,7 +51,8 @@ extern int& g_testSelection;
 extern TestEntry*& g_currentEntry;
 extern Test*& g_test;     ///< the running test; owned; never null after start-up
 extern int& g_mainWindow; ///< window library id of the main window
-/// Live value of "Readable floats": saved worlds write numeric floats instead of exact hex.
+/// Live value of "Readable floats": saved worlds write floats as the shortest JSON numbers that
+/// read back to them instead of exact hex.
 extern bool& g_readableFloats;
 /// Seconds on a steady clock; the shell times its status line with it. Tests may replace it.
 extern double (*&g_shellClock)();
