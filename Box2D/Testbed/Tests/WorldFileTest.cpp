@@ -166,6 +166,7 @@ bool WorldFileTest::Read(bool reload)
         std::cout << messages.back() << '\n';
     }
     std::cout.flush();
+    m_style = StyleOfText(text);
     TakeWorldSwitches(*world, m_fileSwitches);
     m_fileRead = true;
     AdoptWorld(world);
@@ -173,6 +174,14 @@ bool WorldFileTest::Read(bool reload)
     m_messages = std::move(messages);
     m_error.clear();
     return true;
+}
+
+void WorldFileTest::TookSave()
+{
+    if (!RecordedReads().Replaying())
+    {
+        m_version = FileVersion::Of(m_path);
+    }
 }
 
 bool WorldFileTest::ReloadIfChanged()
