@@ -852,7 +852,16 @@ template <typename View> b2Joint* ReadMouse(const JointContext<View>& c)
     compat::SetMouseSpring(def, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_frequency, key::k_dampingRatio);
     b2MouseJoint* joint = static_cast<b2MouseJoint*>(Sprung(c.world->CreateJoint(&def), spring));
+    // Moving the target wakes body B. A body the document puts to sleep at rest stays asleep, as
+    // it was where the document was written (a sleeping body with a velocity cannot be had).
+    const bool restingAsleep = !def.bodyB->IsAwake() &&
+                               def.bodyB->GetLinearVelocity() == b2Vec2(0.0f, 0.0f) &&
+                               def.bodyB->GetAngularVelocity() == 0.0f;
     joint->SetTarget(target);
+    if (restingAsleep)
+    {
+        def.bodyB->SetAwake(false);
+    }
     // Its anchor is kept in body B's coordinates: the writer writes the world point read here
     // again, or one it recovers, which must lie within the limits too.
     RememberAnchor(def.bodyB, AnchorKind::e_world, joint->GetAnchorB(), def.target);
@@ -870,19 +879,9 @@ b2Joint* GearPart(const JointContext<View>& c, const char* key, std::string& pro
     {
         problem = c.joint.Quoted(key) + " " + std::to_string(index) + " names no joint read before";
     }
-    else if (part->GetType() != e_revoluteJoint && part->GetType() != e_prismaticJoint)
+    else if (const char* refused = worldjson::GearPartProblem(part))
     {
-        problem = c.joint.Quoted(key) + " names a joint that is not revolute or prismatic";
-    }
-    else if (part->GetBodyB()->GetType() != b2_dynamicBody)
-    {
-        problem = c.joint.Quoted(key) + " names a joint whose body B is not dynamic";
-    }
-    else if (!compat::IsActive(part->GetBodyA()) || !compat::IsActive(part->GetBodyB()))
-    {
-        // The gear's solver reads the island places of all four bodies, which inactive
-        // bodies do not have.
-        problem = c.joint.Quoted(key) + " names a joint with a body that is not active";
+        problem = c.joint.Quoted(key) + " names " + refused;
     }
     else
     {
@@ -959,13 +958,20 @@ template <typename View> b2Joint* ReadWheel(const JointContext<View>& c)
     // Box2D uses the wheel's axis as given (it normalises a prismatic one): an axis that is not
     // of unit length scales the joint's constraint and its spring and can make them blow up. A
     // zero axis (a missing one) constrains nothing and stays.
-    const float length = def.localAxisA.Length();
-    if (length > 0.0f && std::fabs(length - 1.0f) > k_axisTolerance)
+    // The length of the axis scaled to its largest component: the square of a tiny axis such as
+    // (1e-30, 0) underflows to 0 in single precision.
+    const b2Vec2 axis = def.localAxisA;
+    const double scale = std::max(std::fabs(double(axis.x)), std::fabs(double(axis.y)));
+    const double scaledLength =
+        scale > 0.0 ? std::hypot(double(axis.x) / scale, double(axis.y) / scale) : 0.0;
+    const double length = scale * scaledLength;
+    if (length > 0.0 && std::fabs(length - 1.0) > k_axisTolerance)
     {
         c.joint.Report(WorldJsonMessage::e_note, c.joint.Quoted(key::k_localAxisA) + " of length " +
-                                                     LimitNumberText(length) +
+                                                     LimitNumberText(float(length)) +
                                                      " normalised to length 1");
-        def.localAxisA *= 1.0f / length;
+        def.localAxisA.Set(float(axis.x / scale / scaledLength),
+                           float(axis.y / scale / scaledLength));
     }
     compat::SetWheelSpring(def, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_springFrequency, key::k_springDampingRatio);

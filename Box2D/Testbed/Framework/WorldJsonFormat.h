@@ -736,6 +736,26 @@ inline constexpr char k_joinsLeftOutText[] = "joins a body left out";
 /// The end of each such message.
 inline constexpr char k_notWrittenText[] = ", not written";
 
+/// Why the reader builds no gear joint that couples `part`, as the end of "names ..." (reader) or
+/// "couples ..." (writer, which leaves such a gear out); null when it builds one. The gear's
+/// solver reads the island places of all four bodies, which inactive bodies do not have.
+inline const char* GearPartProblem(b2Joint* part)
+{
+    if (part->GetType() != e_revoluteJoint && part->GetType() != e_prismaticJoint)
+    {
+        return "a joint that is not revolute or prismatic";
+    }
+    if (part->GetBodyB()->GetType() != b2_dynamicBody)
+    {
+        return "a joint whose body B is not dynamic";
+    }
+    if (!part->GetBodyA()->IsEnabled() || !part->GetBodyB()->IsEnabled())
+    {
+        return "a joint with a body that is not active";
+    }
+    return nullptr;
+}
+
 } // namespace worldjson
 
 #endif

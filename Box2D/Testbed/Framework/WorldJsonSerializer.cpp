@@ -231,6 +231,25 @@ void AddSpring(const compat::Spring& spring, const char* frequencyKey, const cha
     out.Float(dampingRatioKey, spring.dampingRatio);
 }
 
+/// Why a gear joint would not read back as written (it couples a joint the reader refuses for
+/// a gear), or empty.
+std::string GearProblem(b2Joint* joint)
+{
+    if (joint->GetType() != e_gearJoint)
+    {
+        return std::string();
+    }
+    b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
+    for (b2Joint* part : {gear->GetJoint1(), gear->GetJoint2()})
+    {
+        if (const char* problem = worldjson::GearPartProblem(part))
+        {
+            return std::string("couples ") + problem;
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 namespace worldjson
@@ -265,36 +284,37 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
                   });
     int jointCount = 0;
     place = 0;
-    ForEachJoint(
-        world, writer.m_keepOrder,
-        [&](b2Joint* joint)
-        {
-            const bool bodiesKept =
-                joint->GetType() == e_gearJoint
-                    ? writer.m_jointIndex.count(static_cast<b2GearJoint*>(joint)->GetJoint1()) >
-                              0 &&
-                          writer.m_jointIndex.count(static_cast<b2GearJoint*>(joint)->GetJoint2()) >
-                              0
-                    : writer.m_bodyIndex.count(joint->GetBodyA()) > 0 &&
-                          writer.m_bodyIndex.count(joint->GetBodyB()) > 0;
-            const char* problem = !bodiesKept                 ? worldjson::k_joinsLeftOutText
-                                  : !WorldPointsWithin(joint) ? worldjson::k_worldPointOutsideText
-                                                              : nullptr;
-            if (problem == nullptr)
-            {
-                writer.m_jointIndex[joint] = jointCount++;
-            }
-            else
-            {
-                const std::string* name = NameIn(writer.m_jointNames, joint);
-                writer.Say(
-                    WorldJsonMessage::e_skipped,
-                    "joint " + std::to_string(place) +
-                        (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string()) +
-                        " " + problem + worldjson::k_notWrittenText);
-            }
-            ++place;
-        });
+    ForEachJoint(world, writer.m_keepOrder,
+                 [&](b2Joint* joint)
+                 {
+                     const bool bodiesKept =
+                         joint->GetType() == e_gearJoint
+                             ? writer.m_jointIndex.count(
+                                   static_cast<b2GearJoint*>(joint)->GetJoint1()) > 0 &&
+                                   writer.m_jointIndex.count(
+                                       static_cast<b2GearJoint*>(joint)->GetJoint2()) > 0
+                             : writer.m_bodyIndex.count(joint->GetBodyA()) > 0 &&
+                                   writer.m_bodyIndex.count(joint->GetBodyB()) > 0;
+                     const std::string problemText = !bodiesKept ? worldjson::k_joinsLeftOutText
+                                                     : !WorldPointsWithin(joint)
+                                                         ? worldjson::k_worldPointOutsideText
+                                                         : GearProblem(joint);
+                     const char* problem = problemText.empty() ? nullptr : problemText.c_str();
+                     if (problem == nullptr)
+                     {
+                         writer.m_jointIndex[joint] = jointCount++;
+                     }
+                     else
+                     {
+                         const std::string* name = NameIn(writer.m_jointNames, joint);
+                         writer.Say(WorldJsonMessage::e_skipped,
+                                    "joint " + std::to_string(place) +
+                                        (name != nullptr && !name->empty() ? " \"" + *name + "\""
+                                                                           : std::string()) +
+                                        " " + problem + worldjson::k_notWrittenText);
+                     }
+                     ++place;
+                 });
 
     out.Vector(key::k_gravity, world->GetGravity());
     out.Bool(key::k_allowSleep, world->GetAllowSleeping());
