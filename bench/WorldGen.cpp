@@ -24,8 +24,6 @@ static_assert(worldjson::JointKindIndex(e_gearJoint) > worldjson::JointKindIndex
                   worldjson::JointKindIndex(e_gearJoint) >
                       worldjson::JointKindIndex(e_prismaticJoint),
               "gear joints come after the joints they couple");
-static_assert(worldjson::JointKindIndex(e_motorJoint) < 0,
-              "with motor joints a kind of the format, FillJoint and BuildJoint make them");
 
 /// A small, generator defined to the bit (xorshift64*), so a seed gives the same world everywhere.
 class Random
@@ -263,10 +261,15 @@ void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& jo
         joint.anchorB.SetZero();
         joint.length = distance + 0.5f;
         break;
+    case e_motorJoint:
+        // Holds body B where it is relative to body A (the offset in body A's frame).
+        joint.anchorA = LocalPoint(a, b.position);
+        joint.anchorB.SetZero();
+        joint.maxForce = random.Range(1.0f, 20.0f);
+        joint.maxTorque = random.Range(1.0f, 5.0f);
+        break;
     case e_gearJoint:
     case e_weldJoint: // the reference angle stays 0, as a reader rebuilds it
-        break;
-    case e_motorJoint: // no kinds of the format
     case e_unknownJoint:
         break;
     }
@@ -498,7 +501,16 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         def.maxTorque = definition.maxTorque;
         return world->CreateJoint(&def);
     }
-    case e_motorJoint: // no kinds of the format
+    case e_motorJoint:
+    {
+        b2MotorJointDef def;
+        attach(def);
+        def.linearOffset = definition.anchorA;
+        def.angularOffset = 0.0f;
+        def.maxForce = definition.maxForce;
+        def.maxTorque = definition.maxTorque;
+        return world->CreateJoint(&def);
+    }
     case e_unknownJoint:
         break;
     }

@@ -149,7 +149,7 @@ TEST(FormatKeys, EveryJointKindHasAKeyList)
         EXPECT_TRUE(worldjson::IsKeyOf(type, "bodyA", 5)) << name;
         EXPECT_GT(keys.count, 5u) << name;
     }
-    EXPECT_EQ(worldjson::JointKindName(e_motorJoint), nullptr);
+    EXPECT_STREQ(worldjson::JointKindName(e_motorJoint), "motor");
     EXPECT_EQ(worldjson::JointKindName(e_unknownJoint), nullptr);
 }
 
