@@ -1,7 +1,7 @@
 // Worlds far from the origin: the same scene stepped at the origin, near the reader's coordinate
-// limit (k_maxLength) and, for comparison, near 1e5 m, where float spacing (7.8 mm) is coarser
-// than the time-of-impact tolerance (1.25 mm) and the solver cannot converge. The summary reports
-// the ratio of each placement's time to the origin's.
+// limit (worldjson::k_maxLength) and, for comparison, near 1e5 m, where float spacing (7.8 mm) is
+// coarser than the time-of-impact tolerance (1.25 mm) and the solver cannot converge. The summary
+// reports the ratio of each placement's time to the origin's.
 
 #include "BenchNames.h"
 #include "WorldJsonSerializer.h"
@@ -120,8 +120,8 @@ void StepScene(benchmark::State& state, void (*scene)(b2World&, b2Vec2), b2Vec2 
     }
 }
 
-/// Near the limit: the scene's extent (at most 4 m) and a margin inside k_maxLength.
-const float k_nearLimit = k_maxLength - 8.0f;
+/// Near the limit: the scene's extent (at most 4 m) and a margin inside worldjson::k_maxLength.
+const float k_nearLimit = worldjson::k_maxLength - 8.0f;
 
 const struct
 {

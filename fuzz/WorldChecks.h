@@ -128,9 +128,7 @@ inline std::string DirectTextProblem(WorldJsonSerializer& serializer, b2World* w
 inline void Quietly(WorldJsonSerializer& serializer, const WorldJsonSerializer& names)
 {
     serializer.SetMessageHandler([](const WorldJsonMessage&) {});
-    serializer.m_bodyNames = names.m_bodyNames;
-    serializer.m_fixtureNames = names.m_fixtureNames;
-    serializer.m_jointNames = names.m_jointNames;
+    serializer.CopyNames(names);
 }
 
 /// Empty when `world`, written in the float mode with the names of `names`, reads again twice
@@ -197,15 +195,15 @@ inline std::string CheckBodies(b2World* world, int step, bool jointed)
         {
             continue;
         }
-        const BodyState state = StateOf(body);
-        if (state == BodyState::e_notFinite && !jointed)
+        const worldjson::BodyState state = worldjson::StateOf(body);
+        if (state == worldjson::BodyState::e_notFinite && !jointed)
         {
             return "body " + std::to_string(place) + " of a world without joints " +
-                   LeftText(state) + " at step " + std::to_string(step);
+                   worldjson::LeftText(state) + " at step " + std::to_string(step);
         }
-        if (state != BodyState::e_within)
+        if (state != worldjson::BodyState::e_within)
         {
-            TakeOutOfSimulation(body);
+            worldjson::TakeOutOfSimulation(body);
         }
     }
     return std::string();

@@ -11,6 +11,9 @@
 //     keyup <c>          release of c
 //     move <x> <y>       pointer moved to window pixel (x, y), no button held
 //     click <x> <y>      left button pressed at (x, y); released one frame later
+//     rdown <x> <y>      right button pressed at (x, y)
+//     drag <x> <y>       pointer moved to (x, y) with a button held
+//     rup <x> <y>        right button released at (x, y)
 //     capture            the frame's pixels go to FRAME_CAPTURE_DIR/<frame>.ppm
 //     end                the process exits after this frame
 //
@@ -196,6 +199,7 @@ KeyCallback s_keyDown = nullptr;
 KeyCallback s_keyUp = nullptr;
 MouseCallback s_mouse = nullptr;
 MotionCallback s_passiveMotion = nullptr;
+MotionCallback s_motion = nullptr;
 TimerCallback s_timer = nullptr;
 /// Button releases due: frame and position.
 std::vector<Action> s_releases;
@@ -235,7 +239,9 @@ void Load()
         {
             a = ' ';
         }
-        else if (std::strcmp(kind, "move") == 0 || std::strcmp(kind, "click") == 0)
+        else if (std::strcmp(kind, "move") == 0 || std::strcmp(kind, "click") == 0 ||
+                 std::strcmp(kind, "rdown") == 0 || std::strcmp(kind, "drag") == 0 ||
+                 std::strcmp(kind, "rup") == 0)
         {
             a = std::atoi(first);
         }
@@ -316,6 +322,15 @@ void Deliver(long frame)
             s_passiveMotion(action.a, action.b);
             s_mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, action.a, action.b);
             s_releases.push_back({action.frame + 1, "release", action.a, action.b});
+        }
+        else if (action.kind == "rdown" || action.kind == "rup")
+        {
+            s_mouse(GLUT_RIGHT_BUTTON, action.kind == "rdown" ? GLUT_DOWN : GLUT_UP, action.a,
+                    action.b);
+        }
+        else if (action.kind == "drag" && s_motion != nullptr)
+        {
+            s_motion(action.a, action.b);
         }
     }
 }
@@ -443,6 +458,12 @@ extern "C" void glutPassiveMotionFunc(MotionCallback callback)
 {
     s_passiveMotion = callback;
     Next<void (*)(MotionCallback)>("glutPassiveMotionFunc")(callback);
+}
+
+extern "C" void glutMotionFunc(MotionCallback callback)
+{
+    s_motion = callback;
+    Next<void (*)(MotionCallback)>("glutMotionFunc")(callback);
 }
 
 extern "C" void glutTimerFunc(unsigned int ms, TimerCallback callback, int value)

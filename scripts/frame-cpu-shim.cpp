@@ -11,10 +11,11 @@
 //
 // With FRAME_CPU_TURNS=N the frames go in turns of N: one turn as they are (mode 0), one
 // without the scene's shapes (mode 1: the world's own drawing, b2World::DebugDraw, and the
-// glBegin/glEnd primitives and glDrawArrays calls issued between the frame's glClear and its
-// glDisable(GL_SCISSOR_TEST), which the shell calls before the panel), one without the scene's
-// text (mode 2: bitmap characters and display-list calls in the same span), and so on in turn. The
-// differences of the modes' frame times are what each part costs, the renderer's threads included.
+// glBegin/glEnd primitives and glDrawArrays and glDrawElements calls issued between the frame's
+// glClear and its glDisable(GL_SCISSOR_TEST), which the shell calls before the panel), one without
+// the scene's text (mode 2: bitmap characters and display-list calls in the same span), and so on
+// in turn. The differences of the modes' frame times are what each part costs, the renderer's
+// threads included.
 
 #include <GL/freeglut.h>
 
@@ -176,6 +177,16 @@ extern "C" void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     if (!Skip(e_noShapes))
     {
         s_next(mode, first, count);
+    }
+}
+
+extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
+{
+    static const auto s_next =
+        Next<void (*)(GLenum, GLsizei, GLenum, const GLvoid*)>("glDrawElements");
+    if (!Skip(e_noShapes))
+    {
+        s_next(mode, count, type, indices);
     }
 }
 

@@ -7,6 +7,7 @@
 //   awake-2000.json     2,000 bodies drifting and spinning without gravity, never asleep
 //   asleep-10000.json   10,000 bodies in rows on a ground, every one asleep, as a world that has
 //                       come to rest: nothing moves until something wakes it
+//   asleep-50000.json   the same with 50,000 bodies
 //
 // The same build always writes the same files.
 
@@ -31,6 +32,7 @@ struct FrameWorld
 const FrameWorld k_frameWorlds[] = {
     {"awake-2000.json", 2000, bench::SceneKind::e_drifting},
     {"asleep-10000.json", 10000, bench::SceneKind::e_resting},
+    {"asleep-50000.json", 50000, bench::SceneKind::e_resting},
 };
 
 bool Write(const FrameWorld& frameWorld, const std::filesystem::path& folder)

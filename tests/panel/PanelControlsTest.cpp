@@ -2,39 +2,35 @@
 // within its limits, and each check box, top to bottom, toggles its own switch.
 
 #include "PanelFixture.h"
+#include "SettingsTable.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-/// The check boxes from the top of the panel down, with the switch each toggles.
-const struct
+/// The check boxes of the settings record from the top of the panel down: the world switches,
+/// then the "Draw" box's.
+std::vector<const SettingRow*> CheckBoxes()
 {
-    const char* label;
-    int32 Settings::*field;
-} k_checkBoxes[] = {
-    {"Sleep", &Settings::useSleep},
-    {"Warm Starting", &Settings::useWarmStarting},
-    {"Time of Impact", &Settings::useTimeOfImpact},
-    {"Sub-Stepping", &Settings::useSubStepping},
-    {"Shapes", &Settings::showShapes},
-    {"Joints", &Settings::showJoints},
-    {"AABBs", &Settings::showAABBs},
-    {"Contact Points", &Settings::showContactPoints},
-    {"Contact Normals", &Settings::showContactNormals},
-    {"Contact Impulses", &Settings::showContactImpulses},
-    {"Friction Impulses", &Settings::showFrictionImpulses},
-    {"Center of Masses", &Settings::showCentersOfMass},
-    {"Statistics", &Settings::showStatistics},
-    {"Profile", &Settings::showProfile},
-};
+    std::vector<const SettingRow*> boxes;
+    for (const SettingGroup group : {SettingGroup::e_worldSwitch, SettingGroup::e_drawSwitch})
+    {
+        for (const SettingRow& row : SettingRows())
+        {
+            if (row.group == group && row.kind == SettingKind::e_flag)
+            {
+                boxes.push_back(&row);
+            }
+        }
+    }
+    return boxes;
+}
 
 using PanelControls = PanelTest;
 
@@ -83,8 +79,9 @@ TEST_F(PanelControls, CheckBoxesFromTopToBottomToggleTheirOwnSwitches)
 
     // Inside the check box squares, in the panel and in its "Draw" group alike.
     const int x = ViewportArea(1280, 720).width + 25;
+    const std::vector<const SettingRow*> boxes = CheckBoxes();
     std::vector<std::string> toggled;
-    for (int y = 0; y < 720 && toggled.size() < std::size(k_checkBoxes); y += 3)
+    for (int y = 0; y < 720 && toggled.size() < boxes.size(); y += 3)
     {
         const Settings before = g_settings;
         PanelPassiveMotion(x, y);
@@ -93,12 +90,12 @@ TEST_F(PanelControls, CheckBoxesFromTopToBottomToggleTheirOwnSwitches)
         PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
         PanelFrame();
         std::vector<std::string> changed;
-        for (const auto& box : k_checkBoxes)
+        for (const SettingRow* box : boxes)
         {
-            if (g_settings.*box.field != before.*box.field)
+            if (g_settings.*box->field != before.*box->field)
             {
-                changed.push_back(box.label);
-                EXPECT_EQ(g_settings.*box.field, 1 - before.*box.field) << box.label;
+                changed.push_back(box->label);
+                EXPECT_EQ(g_settings.*box->field, 1 - before.*box->field) << box->label;
             }
         }
         EXPECT_LE(changed.size(), 1u) << "y " << y;
@@ -110,9 +107,9 @@ TEST_F(PanelControls, CheckBoxesFromTopToBottomToggleTheirOwnSwitches)
     }
     std::filesystem::current_path(workingDirectory);
     std::vector<std::string> expected;
-    for (const auto& box : k_checkBoxes)
+    for (const SettingRow* box : boxes)
     {
-        expected.push_back(box.label);
+        expected.push_back(box->label);
     }
     EXPECT_EQ(toggled, expected);
 }

@@ -1,7 +1,11 @@
 #include "FakeGl.h"
 
+#include "DebugDraw.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 // The font objects whose addresses the GLUT_BITMAP_* and GLUT_STROKE_* macros name.
@@ -34,6 +38,7 @@ struct CharacterList
 {
     void* font = nullptr;
     std::string characters;
+    int ownGlyphs = 0; ///< of those, drawn with glBitmap
 };
 /// Lists by name. They belong to the one "context" and outlive Reset.
 std::map<GLuint, CharacterList> s_lists;
@@ -70,6 +75,39 @@ void Error(const char* what)
 {
     ++s_state.errors;
     s_state.errorLog.emplace_back(what);
+}
+
+/// Buffer objects by name, with their bytes; they outlive Reset like the lists.
+std::map<GLuint, std::vector<char>> s_buffers;
+GLuint s_nextBuffer = 1;
+
+/// Where an array's data begins: the client pointer, or the offset into its buffer object.
+/// Null (and an error) for a buffer that does not exist.
+const char* ArrayData(GLuint buffer, const void* pointer)
+{
+    if (buffer == 0)
+    {
+        return static_cast<const char*>(pointer);
+    }
+    const auto it = s_buffers.find(buffer);
+    if (it == s_buffers.end())
+    {
+        Error("an array in a buffer that does not exist");
+        return nullptr;
+    }
+    return it->second.data() + reinterpret_cast<uintptr_t>(pointer);
+}
+
+/// Bytes an array may be read from, from its start: the rest of its buffer, or no limit.
+size_t ArrayBytes(GLuint buffer, const void* pointer)
+{
+    const auto it = s_buffers.find(buffer);
+    if (buffer == 0 || it == s_buffers.end())
+    {
+        return SIZE_MAX;
+    }
+    const size_t offset = reinterpret_cast<uintptr_t>(pointer);
+    return offset <= it->second.size() ? it->second.size() - offset : 0;
 }
 
 /// Rejects state changes between glBegin and glEnd, as GL does.
@@ -227,6 +265,19 @@ std::vector<std::string> TextStrings()
         strings.push_back(t.text);
     }
     return strings;
+}
+
+std::vector<Primitive> ShapePrimitives()
+{
+    std::vector<Primitive> result;
+    for (const Primitive& p : s_state.primitives)
+    {
+        if (p.mode != GL_QUADS)
+        {
+            result.push_back(p);
+        }
+    }
+    return result;
 }
 
 std::vector<Primitive> PrimitivesOf(GLenum mode)
@@ -486,6 +537,28 @@ int glutGetModifiers()
 
 // GLUT: bitmap text. Characters after one raster-position call form one Text record.
 
+/// The testbed draws one glyph of its own: the font's brace. It is recorded as that character,
+/// marked in State::ownGlyphs; any other bitmap is an error here.
+void glBitmap(GLsizei width, GLsizei height, GLfloat, GLfloat, GLfloat, GLfloat,
+              const GLubyte* bitmap)
+{
+    if (width != k_glyphWidth || height != k_glyphHeight ||
+        std::memcmp(bitmap, k_braceGlyph, sizeof(k_braceGlyph)) != 0)
+    {
+        fakegl::Error("glBitmap of a bitmap other than the text font's brace");
+        return;
+    }
+    if (fakegl::s_compiling != 0)
+    {
+        fakegl::s_lists[fakegl::s_compiling].ownGlyphs += 1;
+    }
+    else
+    {
+        ++s_state.ownGlyphs;
+    }
+    glutBitmapCharacter(GLUT_BITMAP_8_BY_13, '}');
+}
+
 void glutBitmapCharacter(void* font, int character)
 {
     if (fakegl::s_compiling != 0)
@@ -543,6 +616,7 @@ void glPopClientAttrib()
 
 void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer)
 {
+    s_state.vertexBuffer = s_state.arrayBuffer;
     s_state.vertexFloats2 = size == 2 && type == GL_FLOAT;
     s_state.vertexPointer = pointer;
     s_state.vertexStride = stride != 0 ? stride : GLsizei(2 * sizeof(float));
@@ -550,47 +624,182 @@ void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* poin
 
 void glColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer)
 {
+    s_state.colorBuffer = s_state.arrayBuffer;
     s_state.colorFloats4 = size == 4 && type == GL_FLOAT;
     s_state.colorPointer = pointer;
     s_state.colorStride = stride != 0 ? stride : GLsizei(4 * sizeof(float));
 }
 
-/// Records the vertices as one primitive; without a colour array each has the current colour.
-void glDrawArrays(GLenum mode, GLint first, GLsizei count)
+namespace fakegl
 {
-    if (!fakegl::OutsideBegin("glDrawArrays inside glBegin"))
+
+/// Checks the arrays a draw call reads; false (and an error) when they cannot be drawn.
+bool ArraysReady(const char* call)
+{
+    if (!OutsideBegin(call))
     {
-        return;
+        return false;
     }
-    if (!s_state.vertexArray || s_state.vertexPointer == nullptr || first < 0 || count < 0)
+    if (!s_state.vertexArray || (s_state.vertexPointer == nullptr && s_state.vertexBuffer == 0))
     {
-        fakegl::Error("glDrawArrays without a vertex array");
-        return;
+        Error("a draw call without a vertex array");
+        return false;
     }
     if (!s_state.vertexFloats2 || (s_state.colorArray && !s_state.colorFloats4))
     {
-        fakegl::Error("glDrawArrays of arrays other than 2 float coordinates, 4 float colours");
+        Error("a draw call of arrays other than 2 float coordinates, 4 float colours");
+        return false;
+    }
+    return true;
+}
+
+/// Records the vertices `indices` (count of them, or first, first + 1, ... without indices) as
+/// one primitive; without a colour array each has the current colour.
+void DrawFromArrays(GLenum mode, GLint first, GLsizei count, const GLuint* indices)
+{
+    Primitive p = NewPrimitive(mode);
+    p.fromArrays = true;
+    p.fromBuffers = s_state.vertexBuffer != 0;
+    const char* vertices = ArrayData(s_state.vertexBuffer, s_state.vertexPointer);
+    const char* colors = ArrayData(s_state.colorBuffer, s_state.colorPointer);
+    const size_t vertexBytes = ArrayBytes(s_state.vertexBuffer, s_state.vertexPointer);
+    const size_t colorBytes = ArrayBytes(s_state.colorBuffer, s_state.colorPointer);
+    if (vertices == nullptr)
+    {
+        return;
+    }
+    for (GLsizei n = 0; n < count; ++n)
+    {
+        const size_t i = indices != nullptr ? indices[n] : size_t(first + n);
+        if (i * size_t(s_state.vertexStride) + 2 * sizeof(float) > vertexBytes)
+        {
+            Error("a vertex past the end of its buffer");
+            return;
+        }
+        const float* v = reinterpret_cast<const float*>(vertices + i * s_state.vertexStride);
+        Color color = s_state.color;
+        if (s_state.colorArray && colors != nullptr)
+        {
+            if (i * size_t(s_state.colorStride) + 4 * sizeof(float) > colorBytes)
+            {
+                Error("a colour past the end of its buffer");
+                return;
+            }
+            const float* c = reinterpret_cast<const float*>(colors + i * s_state.colorStride);
+            color = Color{c[0], c[1], c[2], c[3]};
+        }
+        p.vertices.push_back(Vertex{v[0], v[1], color});
+    }
+    s_state.primitives.push_back(std::move(p));
+}
+
+size_t BufferCount()
+{
+    return s_buffers.size();
+}
+
+} // namespace fakegl
+
+void glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    if (!fakegl::ArraysReady("glDrawArrays inside glBegin"))
+    {
+        return;
+    }
+    if (first < 0 || count < 0)
+    {
+        fakegl::Error("glDrawArrays of a negative range");
         return;
     }
     ++s_state.drawArraysCount;
-    fakegl::Primitive p = fakegl::NewPrimitive(mode);
-    p.fromArrays = true;
-    const char* vertices = static_cast<const char*>(s_state.vertexPointer);
-    const char* colors = static_cast<const char*>(s_state.colorPointer);
-    for (GLsizei i = first; i < first + count; ++i)
+    fakegl::DrawFromArrays(mode, first, count, nullptr);
+}
+
+/// Records draws with unsigned int indices, which the debug drawing makes; others (the panel's
+/// renderer draws with short indices) are not recorded, as without this stand-in they reached a
+/// GL library without a context.
+void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
+{
+    if (type != GL_UNSIGNED_INT)
     {
-        const float* v =
-            reinterpret_cast<const float*>(vertices + size_t(i) * s_state.vertexStride);
-        fakegl::Color color = s_state.color;
-        if (s_state.colorArray && colors != nullptr)
-        {
-            const float* c =
-                reinterpret_cast<const float*>(colors + size_t(i) * s_state.colorStride);
-            color = fakegl::Color{c[0], c[1], c[2], c[3]};
-        }
-        p.vertices.push_back(fakegl::Vertex{v[0], v[1], color});
+        return;
     }
-    s_state.primitives.push_back(std::move(p));
+    if (!fakegl::ArraysReady("glDrawElements inside glBegin"))
+    {
+        return;
+    }
+    if (count < 0)
+    {
+        fakegl::Error("glDrawElements of a negative count");
+        return;
+    }
+    const char* data = fakegl::ArrayData(s_state.elementBuffer, indices);
+    if (data == nullptr)
+    {
+        return;
+    }
+    if (size_t(count) * sizeof(GLuint) > fakegl::ArrayBytes(s_state.elementBuffer, indices))
+    {
+        fakegl::Error("indices past the end of their buffer");
+        return;
+    }
+    ++s_state.drawElementsCount;
+    fakegl::DrawFromArrays(mode, 0, count, reinterpret_cast<const GLuint*>(data));
+}
+
+// ---------------------------------------------------------------------------------------------
+// GL: buffer objects.
+
+void glGenBuffers(GLsizei n, GLuint* buffers)
+{
+    for (GLsizei i = 0; i < n; ++i)
+    {
+        buffers[i] = fakegl::s_nextBuffer++;
+        fakegl::s_buffers[buffers[i]];
+    }
+}
+
+void glDeleteBuffers(GLsizei n, const GLuint* buffers)
+{
+    for (GLsizei i = 0; i < n; ++i)
+    {
+        fakegl::s_buffers.erase(buffers[i]);
+        for (GLuint* bound : {&s_state.arrayBuffer, &s_state.elementBuffer})
+        {
+            if (*bound == buffers[i])
+            {
+                *bound = 0;
+            }
+        }
+    }
+}
+
+void glBindBuffer(GLenum target, GLuint buffer)
+{
+    if (buffer != 0 && fakegl::s_buffers.count(buffer) == 0)
+    {
+        fakegl::Error("glBindBuffer of a name glGenBuffers did not make");
+        return;
+    }
+    (target == GL_ELEMENT_ARRAY_BUFFER ? s_state.elementBuffer : s_state.arrayBuffer) = buffer;
+}
+
+void glBufferData(GLenum target, GLsizeiptr size, const GLvoid* data, GLenum)
+{
+    const GLuint buffer =
+        target == GL_ELEMENT_ARRAY_BUFFER ? s_state.elementBuffer : s_state.arrayBuffer;
+    if (buffer == 0 || size < 0)
+    {
+        fakegl::Error("glBufferData without a buffer bound");
+        return;
+    }
+    std::vector<char>& bytes = fakegl::s_buffers[buffer];
+    bytes.assign(size_t(size), 0);
+    if (data != nullptr && size > 0)
+    {
+        std::memcpy(bytes.data(), data, size_t(size));
+    }
+    ++s_state.bufferUploads;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -648,6 +857,7 @@ void glCallLists(GLsizei n, GLenum type, const GLvoid* lists)
         {
             glutBitmapCharacter(it->second.font, static_cast<unsigned char>(c));
         }
+        s_state.ownGlyphs += it->second.ownGlyphs;
     }
 }
 

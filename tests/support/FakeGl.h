@@ -13,7 +13,9 @@
 #ifndef FAKE_GL_H
 #define FAKE_GL_H
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/freeglut.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <array>
@@ -49,7 +51,8 @@ struct Primitive
     bool blend = false;
     GLenum blendSrc = GL_ONE;
     GLenum blendDst = GL_ZERO;
-    bool fromArrays = false; ///< drawn by glDrawArrays
+    bool fromArrays = false;  ///< drawn by glDrawArrays or glDrawElements
+    bool fromBuffers = false; ///< its vertices came from buffer objects
 };
 
 /// Characters drawn with glutBitmapCharacter after one raster-position call.
@@ -123,6 +126,16 @@ struct State
     GLsizei colorStride = 0;
     int clientAttribDepth = 0;
     int drawArraysCount = 0;
+    int drawElementsCount = 0;
+
+    // Buffer objects (OpenGL 1.5): the bindings, and the buffer bound to GL_ARRAY_BUFFER when
+    // each array's pointer was set (its pointer is then an offset into that buffer). The
+    // buffers' contents belong to the "context" and outlive Reset, as display lists do.
+    GLuint arrayBuffer = 0;
+    GLuint elementBuffer = 0;
+    GLuint vertexBuffer = 0;
+    GLuint colorBuffer = 0;
+    int bufferUploads = 0; ///< glBufferData calls
 
     // Framebuffer pictures: the version glGetString reports (2.0 and later keeps pictures), the
     // pixels read back, and the fills of a whole rectangle (glRecti) a picture's copy begins with.
@@ -134,6 +147,8 @@ struct State
     // Display lists: glListBase's offset. The lists themselves outlive Reset, as a context's do.
     GLuint listBase = 0;
     int callListsCount = 0;
+    /// Characters drawn from the testbed's own glyphs (glBitmap) rather than the window library's.
+    int ownGlyphs = 0;
 
     // Internal: raster position waiting for its first character.
     bool rasterPending = false;
@@ -158,8 +173,13 @@ int StackDepth(GLenum mode);
 /// Reads the bounds back from an orthographic matrix (the top of `mode`'s stack).
 Ortho OrthoOf(GLenum mode);
 
+/// Buffer objects that exist (made and not deleted).
+size_t BufferCount();
+
 /// Strings of the text runs drawn so far, in order.
 std::vector<std::string> TextStrings();
+/// Primitives other than the quads of the text backdrops, in order.
+std::vector<Primitive> ShapePrimitives();
 /// Primitives of one mode, in order.
 std::vector<Primitive> PrimitivesOf(GLenum mode);
 

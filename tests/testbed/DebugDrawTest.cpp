@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -241,6 +243,90 @@ TEST_F(DebugDrawTest, ScreenTextUsesWindowPixelsScaledToTheViewportAndRestoresTh
     EXPECT_EQ(fakegl::Top(GL_PROJECTION), projection);
     EXPECT_EQ(fakegl::Top(GL_MODELVIEW), modelview);
     EXPECT_EQ(fakegl::Get().matrixMode, static_cast<GLenum>(GL_MODELVIEW));
+}
+
+TEST_F(DebugDrawTest, ScreenTextLiesOnATranslucentBlackBoxOverItsGlyphsOneLineStepHigh)
+{
+    fakegl::SetWindowSize(1280, 720);
+    glViewport(0, 0, 1000, 720);
+    const int baselines[] = {15, 30};
+    for (const int y : baselines)
+    {
+        draw.DrawScreenText(5, y, "ab{}");
+    }
+
+    ASSERT_EQ(fakegl::TextStrings(), (std::vector<std::string>{"ab{}", "ab{}"}));
+    const std::vector<fakegl::Primitive>& drawn = fakegl::Get().primitives;
+    ASSERT_EQ(drawn.size(), 2u);
+    double lastBottom = 0.0;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const fakegl::Primitive& box = drawn[i];
+        ASSERT_EQ(box.mode, static_cast<GLenum>(GL_QUADS));
+        ASSERT_EQ(box.vertices.size(), 4u);
+        EXPECT_TRUE(box.blend);
+        EXPECT_EQ(box.blendSrc, static_cast<GLenum>(GL_SRC_ALPHA));
+        ExpectColor(box.vertices[0].color, 0.0f, 0.0f, 0.0f, box.vertices[0].color.a);
+        EXPECT_GT(box.vertices[0].color.a, 0.3f);
+        EXPECT_LT(box.vertices[0].color.a, 0.9f);
+        // In window pixels (x scaled to the viewport, y down from the top): the text starts at
+        // 5 * 1000 / 1280, its 4 glyphs 8 pixels each, 10 pixels above the baseline to 2 below.
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (const fakegl::Vertex& v : box.vertices)
+        {
+            left = std::min(left, v.x * 1000.0 / 1280.0);
+            right = std::max(right, v.x * 1000.0 / 1280.0);
+            top = std::min(top, double(v.y));
+            bottom = std::max(bottom, double(v.y));
+        }
+        const double textLeft = 5.0 * 1000.0 / 1280.0;
+        EXPECT_LE(left, textLeft - 1.0);
+        EXPECT_GE(right, textLeft + 32.0 + 1.0);
+        EXPECT_LE(top, baselines[i] - 10.0);
+        EXPECT_GE(bottom, baselines[i] + 2.0);
+        EXPECT_DOUBLE_EQ(bottom - top, 15.0); // a line step: lines' boxes meet, never overlap
+        if (i == 1)
+        {
+            EXPECT_DOUBLE_EQ(top, lastBottom);
+        }
+        lastBottom = bottom;
+    }
+    EXPECT_FALSE(fakegl::Get().blend);     // as it was
+    EXPECT_EQ(fakegl::Get().ownGlyphs, 2); // the braces, from the testbed's own glyph
+}
+
+TEST(TextFont, TheClosingBraceGlyphIsAThinBracePointingRightAtMidHeight)
+{
+    // Rows from the bottom; a row's pixels as the columns of its set bits, 0 the leftmost.
+    const auto columns = [](int row)
+    {
+        std::vector<int> set;
+        for (int c = 0; c < k_glyphWidth; ++c)
+        {
+            if ((k_braceGlyph[row] >> (k_glyphWidth - 1 - c)) & 1)
+            {
+                set.push_back(c);
+            }
+        }
+        return set;
+    };
+    const int middle = k_glyphHeight / 2;
+    int leftmost = k_glyphWidth;
+    int rightmost = -1;
+    for (int row = 0; row < k_glyphHeight; ++row)
+    {
+        SCOPED_TRACE(row);
+        const std::vector<int> set = columns(row);
+        ASSERT_FALSE(set.empty()) << "one stroke from the lowest row to the highest";
+        EXPECT_LE(set.size(), 2u) << "no bar like a 3's";
+        EXPECT_EQ(set, columns(k_glyphHeight - 1 - row)) << "the top half mirrors the bottom";
+        leftmost = std::min(leftmost, set.front());
+        rightmost = std::max(rightmost, set.back());
+    }
+    EXPECT_EQ(columns(middle).back(), rightmost);          // the point
+    EXPECT_EQ(columns(0).front(), leftmost);               // the hooks
+    EXPECT_GT(columns(middle).front(), columns(1).back()); // the point stands out of the stem
+    EXPECT_GE(rightmost - leftmost, 4);
 }
 
 TEST_F(DebugDrawTest, ScreenTextInAWindowWithoutAreaDrawsNothing)

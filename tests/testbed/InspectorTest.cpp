@@ -16,6 +16,19 @@
 #include <functional>
 #include <memory>
 
+// The world JSON library's limits, which the inspector's edits keep to.
+using worldjson::k_maxAngle;
+using worldjson::k_maxFactor;
+using worldjson::k_maxForce;
+using worldjson::k_maxLength;
+using worldjson::k_maxMass;
+using worldjson::k_maxRate;
+using worldjson::k_maxSpeed;
+using worldjson::k_minFrequency;
+using worldjson::k_minInertia;
+using worldjson::k_minMass;
+using worldjson::k_minRatio;
+
 namespace
 {
 
@@ -37,8 +50,8 @@ struct Reread
             });
         world.reset(reader.StringToWorld(text));
     }
-    b2Body* Body(int i) const { return reader.m_readBodies.at(size_t(i)); }
-    b2Joint* Joint(int i) const { return reader.m_readJoints.at(size_t(i)); }
+    b2Body* Body(int i) const { return reader.ReadBodies().at(size_t(i)); }
+    b2Joint* Joint(int i) const { return reader.ReadJoints().at(size_t(i)); }
 
     WorldJsonSerializer reader;
     std::vector<std::string> messages;
@@ -672,6 +685,82 @@ TEST_F(InspectorTest, AnEditThatWouldLeaveAJointUnreadableIsTakenBack)
     EXPECT_FALSE(inspector.Problem().empty());
 }
 
+// What an edit leads to stays within the limits, not only the value typed: a density of 1e9 on a
+// box of 4 m^2 would give a mass of 4e9 kg, which a save would leave out with its pulley.
+TEST_F(InspectorTest, AnEditNeverMakesASaveLeaveAnythingOut)
+{
+    test.AddBox({0.0f, -10.0f}, 1.0f, b2_staticBody);
+    b2Body* heavy = test.AddBox({-3.0f, 0.0f}, 1.0f);
+    b2Body* other = test.AddBox({3.0f, 0.0f}, 1.0f);
+    b2PulleyJointDef pulleyDef;
+    pulleyDef.Initialize(heavy, other, b2Vec2(-3.0f, 5.0f), b2Vec2(3.0f, 5.0f),
+                         heavy->GetPosition(), other->GetPosition(), 1.0f);
+    test.World()->CreateJoint(&pulleyDef);
+    const auto savedWhole = [&](const char* what, int bodies)
+    {
+        std::string written;
+        const Reread saved(
+            test.WorldText([&written](const WorldJsonMessage& m) { written += m.text; }));
+        EXPECT_EQ(written, "") << what;
+        ASSERT_TRUE(saved.world) << what;
+        EXPECT_EQ(saved.world->GetBodyCount(), bodies) << what;
+        EXPECT_EQ(saved.world->GetJointCount(), 1) << what;
+    };
+
+    inspector.Set(&test, heavy->GetFixtureList(), FieldNamed(FixtureFields(), "Density"), 1e9f);
+    EXPECT_LE(heavy->GetMass(), k_maxMass);
+    EXPECT_GT(heavy->GetMass(), 0.99f * k_maxMass);
+    EXPECT_EQ(inspector.Problem(), "");
+    savedWhole("a density of 1e9", 3);
+
+    // A body a save leaves out already (it flew off) can still be edited, and brought back.
+    b2Body* flown = other;
+    flown->SetTransform(b2Vec2(3.0f * k_maxLength, 0.0f), 0.0f);
+    inspector.Set(&test, flown->GetFixtureList(), FieldNamed(FixtureFields(), "Friction"), 0.5f);
+    EXPECT_EQ(inspector.Problem(), "");
+    EXPECT_EQ(flown->GetFixtureList()->GetFriction(), 0.5f);
+    SetBody(flown, "Position", b2Vec2(3.0f, 0.0f));
+    savedWhole("a body brought back within the limits", 3);
+    // A type change has no value to clamp: it is taken back (the world is the snapshot's then),
+    // and says why.
+    test.AddBox({10.0f, 0.0f}, 1.0f, b2_staticBody, 1e9f);
+    EXPECT_FALSE(inspector.SetType(&test, test.World()->GetBodyList(), b2_dynamicBody));
+    EXPECT_EQ(inspector.Problem(), "Not changed: the body has a mass outside the limits");
+    savedWhole("a heavy static body made dynamic", 4);
+}
+
+// A snapshot keeps a body that left the limits (at them), so that no number of undos makes it
+// vanish from the running world.
+TEST_F(InspectorTest, UndoKeepsABodyThatLeftTheLimits)
+{
+    b2Body* ground = test.AddBox({0.0f, -10.0f}, 1.0f, b2_staticBody);
+    b2Body* box = test.AddBox({0.0f, 0.0f}, 0.5f);
+    b2Body* flown = test.AddBox({3.0f, 0.0f}, 0.5f);
+    b2RevoluteJointDef def;
+    def.Initialize(ground, flown, flown->GetPosition());
+    test.World()->CreateJoint(&def);
+    const float turns = 2.0f * k_maxAngle;
+    flown->SetTransform(b2Vec2(-2.0f * k_maxLength, 1.0f), turns);
+    flown->SetLinearVelocity(b2Vec2(3.0f * k_maxSpeed, 0.0f));
+    const int bodies = test.World()->GetBodyCount();
+    for (int i = 1; i <= 6; ++i)
+    {
+        SetBody(box, "Gravity scale", float(i));
+    }
+    for (int i = 0; i < 6; ++i)
+    {
+        ASSERT_TRUE(inspector.Undo(&test)) << i;
+        EXPECT_EQ(inspector.Problem(), "") << i;
+        EXPECT_EQ(test.World()->GetBodyCount(), bodies) << i;
+        ASSERT_EQ(test.World()->GetJointCount(), 1) << i;
+    }
+    const b2Body* kept = test.World()->GetJointList()->GetBodyB();
+    EXPECT_EQ(kept->GetPosition(), b2Vec2(-k_maxLength, 1.0f));
+    EXPECT_EQ(kept->GetLinearVelocity(), b2Vec2(k_maxSpeed, 0.0f));
+    EXPECT_NEAR(std::remainder(double(kept->GetAngle()) - double(turns), 2.0 * b2_pi), 0.0, 0.02);
+    EXPECT_LE(std::fabs(kept->GetAngle()), b2_pi);
+}
+
 TEST_F(InspectorTest, LimitsStayInOrder)
 {
     JointScene scene(test);
@@ -1004,6 +1093,33 @@ TEST_F(InspectorShellTest, SaveWritesTheEditedWorldWithItsNames)
     std::remove(path.c_str());
 }
 
+// A save that leaves anything out (here a body that flew off and its joint) says so on screen,
+// naming each, not only on the standard output.
+TEST_F(InspectorShellTest, ASaveThatLeavesSomethingOutNamesItOnScreen)
+{
+    TempFolder folder("inspector-save");
+    const std::string saveFolder = SaveFolder();
+    GiveSaveFolder(folder.Path());
+    b2Body* ground = m_test->AddBox({0.0f, 0.0f}, 1.0f, b2_staticBody);
+    std::vector<b2Body*> flown;
+    for (int i = 0; i < 4; ++i)
+    {
+        flown.push_back(m_test->AddBox({3.0f * float(i), 20.0f}, 1.0f));
+        b2RevoluteJointDef def;
+        def.Initialize(ground, flown.back(), flown.back()->GetPosition());
+        m_test->World()->CreateJoint(&def);
+        flown.back()->SetTransform(b2Vec2(2.0f * k_maxLength, 0.0f), 0.0f);
+    }
+    SaveRunningWorld();
+    GiveSaveFolder(saveFolder);
+    const std::string& line = StatusLine();
+    EXPECT_EQ(line.rfind("Saved " + folder.Path() + "/", 0), 0u) << line;
+    const std::string leftOut = line.substr(b2Min(line.find(".json"), line.size()));
+    EXPECT_EQ(leftOut, ".json, but 8 left out: " + m_test->BodyTitle(flown[0]) +
+                           " left the limits, not written; " + m_test->BodyTitle(flown[1]) +
+                           " left the limits, not written; " + m_test->BodyTitle(flown[2]) +
+                           " left the limits, not written; and 5 more on the standard output");
+}
 } // namespace
 
 namespace
@@ -1038,7 +1154,7 @@ TEST_F(InspectorTest, EditEventsCarryEveryKindOfEditExactly)
     EXPECT_EQ(body->GetType(), b2_kinematicBody);
     EXPECT_EQ(test.Names().NameOf(body), "a crate ");
     EXPECT_EQ(test.Names().NameOf(body->GetFixtureList()), "lid");
-    EXPECT_EQ(test.Names().m_jointNames.count(scene.wheel), 0u);
+    EXPECT_EQ(test.Names().NameEntry(scene.wheel), nullptr);
     EXPECT_FALSE(g_inspector.EditOpen());
 }
 
@@ -1066,7 +1182,7 @@ TEST_F(InspectorTest, EditEventsThatNameNothingChangeNothing)
         EXPECT_FALSE(ApplyInspectorEvent(&test, event)) << event;
     }
     EXPECT_EQ(test.WorldText(nullptr), before);
-    EXPECT_EQ(test.Names().m_bodyNames.count(body), 0u);
+    EXPECT_EQ(test.Names().NameEntry(body), nullptr);
 }
 
 // A value travels in its field's kind: an integer above 2^24, which a float would round, keeps

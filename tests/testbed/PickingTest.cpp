@@ -259,7 +259,7 @@ TEST_F(PickingTest, DragAndAimOverlaysDrawTheirPointsAndLines)
     test.Step(&settings);
 
     const b2Vec2 anchor = test.m_mouseJoint->GetAnchorB();
-    const std::vector<fakegl::Primitive>& drawn = fakegl::Get().primitives;
+    std::vector<fakegl::Primitive> drawn = fakegl::ShapePrimitives(); // without the pause line's
     ASSERT_EQ(drawn.size(), 3u);
     const b2Vec2 points[] = {anchor, {2.0f, 11.0f}};
     for (int i = 0; i < 2; ++i)
@@ -280,6 +280,7 @@ TEST_F(PickingTest, DragAndAimOverlaysDrawTheirPointsAndLines)
     test.MouseMove({-4.0f, 4.0f});
     fakegl::Reset();
     test.Step(&settings);
+    drawn = fakegl::ShapePrimitives();
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].mode, static_cast<GLenum>(GL_POINTS));
     EXPECT_EQ(drawn[0].pointSize, 4.0f);

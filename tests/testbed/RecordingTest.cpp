@@ -4,6 +4,7 @@
 
 #include "Recording.h"
 #include "Inspector.h"
+#include "RecordingFormat.h"
 #include "ShellFixture.h"
 #include "TempFolder.h"
 
@@ -185,7 +186,10 @@ TEST_F(RecordingTest, ChangedEventFailsAtTheNextDigestNamingTheFrameAndTheBody)
     EXPECT_EQ(Replay(path, &output), 1);
     EXPECT_NE(output.find(": frame 119 differs from the recording (line "), std::string::npos)
         << output;
-    EXPECT_NE(output.find("first body 0 of "), std::string::npos) << output; // the bomb
+    // The bomb, the newest body: the last of the 106 a save writes (the anchor is not one).
+    EXPECT_NE(output.find("first body that differs: body 105 (107 in the world)"),
+              std::string::npos)
+        << output;
 }
 
 TEST_F(RecordingTest, HeadlessReplayDrawsNothing)
@@ -219,7 +223,8 @@ TEST_F(RecordingTest, WorldFileRunReplaysFromTheTextsItRead)
     const std::string path = Record(0, 130);
     // The file is gone: the replay reads nothing but the recording.
     std::filesystem::remove(world);
-    EXPECT_NE(ReadFile(path).find("\nrow " + world + "\ntest 1\n"), std::string::npos);
+    EXPECT_NE(ReadFile(path).find("\nrow " + world + "\ntest file " + world + "\n"),
+              std::string::npos);
     std::string output;
     EXPECT_EQ(Replay(path, &output), 0) << output;
     EXPECT_FALSE(std::filesystem::exists(world));
@@ -272,7 +277,7 @@ TEST_F(RecordingTest, FileThatJoinsAWatchedFolderJoinsTheReplayedListToo)
 
     const std::string text = ReadFile(path);
     EXPECT_NE(text.find("\n10 row " + later + "\n"), std::string::npos) << text.substr(0, 400);
-    EXPECT_NE(text.find("\n30 set selection 2\n"), std::string::npos);
+    EXPECT_NE(text.find("\n30 set selection file " + later + "\n"), std::string::npos);
     std::string output;
     EXPECT_EQ(Replay(path, &output), 0) << output;
     EXPECT_EQ(g_testCount, 3);
@@ -444,9 +449,86 @@ TEST_F(RecordingTest, RecordingStartedInAWorldFileKeepsTheSwitchesASwitchBackRes
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(g_testIndex, 0);
     EXPECT_FALSE(g_settings.useWarmStarting);
-    EXPECT_NE(ReadFile(path).find("\nkept 1 0 1 0\n"), std::string::npos) << ReadFile(path);
+    EXPECT_NE(ReadFile(path).find("\nkept useSleep 1 useWarmStarting 0 useTimeOfImpact 1 "
+                                  "useSubStepping 0\n"),
+              std::string::npos)
+        << ReadFile(path);
     const std::string child = ReplayInChild(path, 1);
     EXPECT_EQ(ChildValue(child, "status"), "0") << child;
+}
+
+TEST_F(RecordingTest, KeptSwitchesReadByNameAndInTheFirstFormOfFourValues)
+{
+    // A switch a "kept" line leaves out (a recording older than the switch) keeps its start-up
+    // value.
+    const struct
+    {
+        const char* line;
+        bool kept;
+        int32 warmStarting;
+    } cases[] = {
+        {"kept", false, 1},
+        {"kept 1 0 1 0", true, 0},
+        {"kept useSleep 1 useWarmStarting 0 useTimeOfImpact 1 useSubStepping 0", true, 0},
+        {"kept useWarmStarting 0", true, 0},
+        {"kept useSubStepping 0", true, 1},
+    };
+    const std::string path = m_folder.Path() + "/kept.run";
+    for (const auto& c : cases)
+    {
+        WriteFile(path, std::string("testbed-recording 1\n") + c.line + "\nend 0\n");
+        std::string error;
+        ASSERT_TRUE(LoadReplay(path, error)) << error;
+        BeginReplay();
+        const KeptShellState state = GetKeptShellState();
+        EndReplay();
+        EXPECT_EQ(state.switchesKept, c.kept) << c.line;
+        EXPECT_EQ(state.switches.useWarmStarting, c.warmStarting) << c.line;
+        EXPECT_EQ(state.switches.useSleep, 1) << c.line;
+        EXPECT_EQ(state.switches.useTimeOfImpact, 1) << c.line;
+        EXPECT_EQ(state.switches.useSubStepping, 0) << c.line;
+    }
+}
+
+TEST_F(RecordingTest, RowsAreNamedByTestNameOrPathAndTheirNumbersStillRead)
+{
+    // Registered tests by name, world files by path (a path listed again by its count), and the
+    // first form, the row's number.
+    const std::vector<std::string> paths = {"a.json", "w/level.json", "a.json"};
+    const struct
+    {
+        const char* text;
+        int row;
+    } cases[] = {
+        {"\"Physics-driven particles\"", 0},
+        {"file a.json", 1},
+        {"file w/level.json", 2},
+        {"file:2 a.json", 3},
+        {"0", 0},
+        {"3", 3},
+        {"4", -1},
+        {"\"Physics-driven\"", -1},
+        {"Physics-driven particles", -1},
+        {"file b.json", -1},
+        {"file:3 a.json", -1},
+        {"file:1 a.json", -1},
+        {"file", -1},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(NamedRow(c.text, paths), c.row) << c.text;
+    }
+    // What the journal writes names what it wrote it for.
+    testing::internal::CaptureStdout();
+    for (const std::string& path : paths)
+    {
+        AddWorldFileRow(path);
+    }
+    testing::internal::GetCapturedStdout();
+    for (int row = 0; row < g_testCount; ++row)
+    {
+        EXPECT_EQ(NamedRow(RowName(row), paths), row) << RowName(row);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -464,6 +546,10 @@ const MalformedCase k_malformed[] = {
     {"hello\n", 1, "not a recording"},
     {"testbed-recording 1\ntest 0\n0 key 97 0\n", 3, "no end line"},
     {"testbed-recording 1\ntest 7\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\ntest \"Nothing\"\nend 1\n", 2, "is not a header line"},
+    {"testbed-recording 1\nrow a.json\ntest file b.json\nend 1\n", 3, "is not a header line"},
+    {"testbed-recording 1\nset selection file a.json\nend 1\n", 2, "out of range"},
+    {"testbed-recording 1\n0 set selection file a.json\nend 1\n", 2, "out of range"},
     {"testbed-recording 1\nwindow 0 720\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\ncamera 0 nan 1\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\ncamera 3e38 0 1\nend 1\n", 2, "is not a header line"},
@@ -472,6 +558,9 @@ const MalformedCase k_malformed[] = {
     {"testbed-recording 1\nset gravity 1\nend 1\n", 2, "unknown variable"},
     {"testbed-recording 1\nswitch followCar 2\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nkept 1 2 0 0\nend 1\n", 2, "kept: a switch is not 0 or 1"},
+    {"testbed-recording 1\nkept useSleep 2\nend 1\n", 2, "kept: a switch is not 0 or 1"},
+    {"testbed-recording 1\nkept showShapes 1\nend 1\n", 2, "not a switch world files keep"},
+    {"testbed-recording 1\nkept useSleep\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\nfit 0 0 1\nend 1\n", 2, "is not a header line"},
     {"testbed-recording 1\n5 key 97 0\n4 key 97 0\nend 9\n", 3, "not a frame number at or after 5"},
     {"testbed-recording 1\n0 key 300 0\nend 1\n", 2, "out of range"},

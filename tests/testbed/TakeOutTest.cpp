@@ -46,10 +46,11 @@ TEST_F(TakeOutTest, ABodyOutsideTheFiniteRangeOrTheLimitsIsTakenOutAndSaidSoUnti
         {"a velocity that is NaN", [](b2Body* body) { body->SetLinearVelocity(b2Vec2(NAN, 0.0f)); },
          "body 0 left the finite range at step 1: taken out"},
         {"a position beyond the length limit",
-         [](b2Body* body) { body->SetTransform(b2Vec2(2.0f * k_maxLength, 0.0f), 0.0f); },
+         [](b2Body* body)
+         { body->SetTransform(b2Vec2(2.0f * worldjson::k_maxLength, 0.0f), 0.0f); },
          "body 0 left the limits at step 1: taken out"},
         {"an angle beyond the angle limit",
-         [](b2Body* body) { body->SetTransform(b2Vec2(0.0f, 0.0f), 2.0f * k_maxAngle); },
+         [](b2Body* body) { body->SetTransform(b2Vec2(0.0f, 0.0f), 2.0f * worldjson::k_maxAngle); },
          "body 0 left the limits at step 1: taken out"},
     };
     for (const auto& c : cases)
@@ -162,7 +163,7 @@ TEST(TakeOutWorldFile, AWorldThatBlowsUpThroughItsJointsNamesTheBodyAndSavesTheR
     EXPECT_NE(reader.FindBody("crate"), nullptr);
     for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
-        EXPECT_EQ(StateOf(body), BodyState::e_within);
+        EXPECT_EQ(worldjson::StateOf(body), worldjson::BodyState::e_within);
     }
 }
 

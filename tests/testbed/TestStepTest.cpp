@@ -1,3 +1,4 @@
+#include "SettingsTable.h"
 #include "TestProbe.h"
 
 #include <gtest/gtest.h>
@@ -5,45 +6,94 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
 
 using fakegl::Get;
 
+/// The panel's settings as the testbed documents them, in the panel's order, group by group:
+/// the recording's name, the label, the start-up value, the limits, and whether world files keep
+/// it (in the world's flags).
+const struct
+{
+    const char* name;
+    const char* label;
+    SettingGroup group;
+    double initial;
+    double min;
+    double max;
+    bool worldFiles;
+} k_documentedSettings[] = {
+    {"velocityIters", "Vel Iters", SettingGroup::e_spinner, 8, 1, 500, false},
+    {"positionIters", "Pos Iters", SettingGroup::e_spinner, 3, 0, 100, false},
+    {"hertz", "Hertz", SettingGroup::e_spinner, 60, 5, 200, false},
+    {"useSleep", "Sleep", SettingGroup::e_worldSwitch, 1, 0, 1, true},
+    {"useWarmStarting", "Warm Starting", SettingGroup::e_worldSwitch, 1, 0, 1, true},
+    {"useTimeOfImpact", "Time of Impact", SettingGroup::e_worldSwitch, 1, 0, 1, true},
+    {"useSubStepping", "Sub-Stepping", SettingGroup::e_worldSwitch, 0, 0, 1, true},
+    {"showShapes", "Shapes", SettingGroup::e_drawSwitch, 1, 0, 1, false},
+    {"showJoints", "Joints", SettingGroup::e_drawSwitch, 1, 0, 1, false},
+    {"showAABBs", "AABBs", SettingGroup::e_drawSwitch, 0, 0, 1, false},
+    {"showContactPoints", "Contact Points", SettingGroup::e_drawSwitch, 0, 0, 1, false},
+    {"showContactNormals", "Contact Normals", SettingGroup::e_drawSwitch, 0, 0, 1, false},
+    {"showContactImpulses", "Contact Impulses", SettingGroup::e_drawSwitch, 0, 0, 1, false},
+    {"showFrictionImpulses", "Friction Impulses", SettingGroup::e_drawSwitch, 0, 0, 1, false},
+    {"showCentersOfMass", "Center of Masses", SettingGroup::e_drawSwitch, 0, 0, 1, false},
+    {"showStatistics", "Statistics", SettingGroup::e_drawSwitch, 0, 0, 1, false},
+    {"showProfile", "Profile", SettingGroup::e_drawSwitch, 0, 0, 1, false},
+    {"readableFloats", "Readable floats", SettingGroup::e_saveSwitch, 0, 0, 1, false},
+    {"selection", nullptr, SettingGroup::e_other, 0, 0, 0, false},
+    {"paused", nullptr, SettingGroup::e_other, 0, 0, 1, false},
+    {"stepOnce", nullptr, SettingGroup::e_other, 0, 0, 1, false},
+};
+
+TEST(SettingsTest, TheTableHoldsTheDocumentedSettingsInThePanelsOrder)
+{
+    // Rows sorted by group keep the table's order within each group, as the panel draws them.
+    std::vector<const SettingRow*> rows;
+    for (const SettingGroup group :
+         {SettingGroup::e_spinner, SettingGroup::e_worldSwitch, SettingGroup::e_drawSwitch,
+          SettingGroup::e_saveSwitch, SettingGroup::e_other})
+    {
+        for (const SettingRow& row : SettingRows())
+        {
+            if (row.group == group)
+            {
+                rows.push_back(&row);
+            }
+        }
+    }
+    ASSERT_EQ(rows.size(), std::size(k_documentedSettings));
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const SettingRow& row = *rows[i];
+        const auto& documented = k_documentedSettings[i];
+        SCOPED_TRACE(documented.name);
+        EXPECT_STREQ(row.name, documented.name);
+        EXPECT_STREQ(row.label, documented.label);
+        EXPECT_EQ(row.initial, documented.initial);
+        EXPECT_EQ(row.min, documented.min);
+        EXPECT_EQ(row.max, documented.max);
+        EXPECT_EQ(KeptByWorldFiles(row), documented.worldFiles);
+        EXPECT_TRUE(row.recorded);
+    }
+}
+
 TEST(SettingsTest, StartsWithTheDocumentedValues)
 {
     const Settings s;
     EXPECT_EQ(s.viewCenter, b2Vec2(0.0f, 20.0f));
     EXPECT_EQ(s.hertz, 60.0f);
-    EXPECT_EQ(s.velocityIters, 8);
-    EXPECT_EQ(s.positionIters, 3);
-    const struct
+    for (const auto& documented : k_documentedSettings)
     {
-        const char* name;
-        int32 value;
-        int32 expected;
-    } flags[] = {
-        {"showShapes", s.showShapes, 1},
-        {"showJoints", s.showJoints, 1},
-        {"showAABBs", s.showAABBs, 0},
-        {"showContactPoints", s.showContactPoints, 0},
-        {"showContactNormals", s.showContactNormals, 0},
-        {"showContactImpulses", s.showContactImpulses, 0},
-        {"showFrictionImpulses", s.showFrictionImpulses, 0},
-        {"showCentersOfMass", s.showCentersOfMass, 0},
-        {"showStatistics", s.showStatistics, 0},
-        {"showProfile", s.showProfile, 0},
-        {"useWarmStarting", s.useWarmStarting, 1},
-        {"useTimeOfImpact", s.useTimeOfImpact, 1},
-        {"useSubStepping", s.useSubStepping, 0},
-        {"useSleep", s.useSleep, 1},
-        {"paused", s.paused, 0},
-        {"stepOnce", s.stepOnce, 0},
-    };
-    for (const auto& f : flags)
-    {
-        EXPECT_EQ(f.value, f.expected) << f.name;
+        const SettingRow* row = FindSetting(documented.name);
+        ASSERT_NE(row, nullptr) << documented.name;
+        if (row->field != nullptr)
+        {
+            EXPECT_EQ(s.*row->field, documented.initial) << documented.name;
+        }
     }
 }
 

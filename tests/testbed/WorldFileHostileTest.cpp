@@ -3,6 +3,7 @@
 // drawn and saved, without a crash (the sanitizer build makes any undefined behaviour one).
 
 #include "HostileDocuments.h"
+#include "SettingsTable.h"
 #include "TempFolder.h"
 #include "TestProbe.h"
 #include "WorldFileTest.h"
@@ -48,34 +49,28 @@ std::vector<PanelCase> PanelCases()
 {
     std::vector<PanelCase> cases = {
         {"defaults", [](Settings&) {}},
-        {"Vel Iters 1", [](Settings& s) { s.velocityIters = 1; }},
-        {"Vel Iters 500", [](Settings& s) { s.velocityIters = 500; }},
-        {"Pos Iters 0", [](Settings& s) { s.positionIters = 0; }},
-        {"Pos Iters 100", [](Settings& s) { s.positionIters = 100; }},
         {"Hertz 5", [](Settings& s) { s.hertz = 5.0f; }},
         {"Hertz 200", [](Settings& s) { s.hertz = 200.0f; }},
         {"paused", [](Settings& s) { s.paused = 1; }},
         {"single step", [](Settings& s) { s.paused = s.stepOnce = 1; }},
     };
-    int32 Settings::*const switches[] = {
-        &Settings::showShapes,
-        &Settings::showJoints,
-        &Settings::showAABBs,
-        &Settings::showContactPoints,
-        &Settings::showContactNormals,
-        &Settings::showContactImpulses,
-        &Settings::showFrictionImpulses,
-        &Settings::showCentersOfMass,
-        &Settings::showStatistics,
-        &Settings::showProfile,
-        &Settings::useWarmStarting,
-        &Settings::useTimeOfImpact,
-        &Settings::useSubStepping,
-        &Settings::useSleep,
-    };
-    for (int32 Settings::*field : switches)
+    // Every spinner of the settings record at its limits, every switch flipped, then all on.
+    std::vector<int32 Settings::*> switches;
+    for (const SettingRow& row : SettingRows())
     {
-        cases.push_back({"a switch flipped", [field](Settings& s) { s.*field = !(s.*field); }});
+        if (row.kind == SettingKind::e_int)
+        {
+            for (const double limit : {row.min, row.max})
+            {
+                cases.push_back(
+                    {row.name, [&row, limit](Settings& s) { s.*row.field = int32(limit); }});
+            }
+        }
+        else if (row.kind == SettingKind::e_flag && row.group != SettingGroup::e_other)
+        {
+            switches.push_back(row.field);
+            cases.push_back({row.name, [&row](Settings& s) { s.*row.field = !(s.*row.field); }});
+        }
     }
     cases.push_back({"every switch on", [switches](Settings& s)
                      {

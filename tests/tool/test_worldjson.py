@@ -70,9 +70,10 @@ def hex_float(value):
 
 def run(*args, stdin=b"", cwd=None, stdout=None, file_size_limit=None):
     """Runs the program; returns (exit status, stdout text, stderr text). With
-    `file_size_limit`, a write beyond that many bytes of any file fails as on a full disk."""
+    `file_size_limit`, a write beyond that many bytes of any file fails, and SIGXFSZ, which
+    would end a program that writes beyond it, is left at its default."""
     def limit():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
     result = subprocess.run([PROGRAM, *args], input=stdin, cwd=cwd, timeout=60,
                             stdout=stdout if stdout is not None else subprocess.PIPE,
@@ -515,7 +516,35 @@ class ConvertTest(ToolTest):
             with self.subTest(args=args), open("/dev/full", "wb") as full:
                 status, _, err = run(*args, stdout=full)
                 self.assertEqual(status, 1)
-                self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output$")
+                self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output: "
+                                             r"No space left on device$")
+
+    def test_a_closed_pipe_or_the_file_size_limit_is_an_error_not_a_signal(self):
+        world = self.write("w.json", WORLD)
+        big = self.write("big.json", {"body": [{"type": 0, "position": {"x": i / 4, "y": 0}}
+                                               for i in range(5000)]})
+        # A reader that is gone: the program says so instead of dying of SIGPIPE.
+        process = subprocess.Popen([PROGRAM, "convert", big], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        process.stdout.close()
+        err = process.stderr.read().decode()
+        process.stderr.close()
+        self.assertEqual(process.wait(timeout=60), 1)
+        self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output: "
+                                     r"Broken pipe$")
+        # Beyond the file-size limit, a file and the standard output redirected to one.
+        target = self.write("kept.json", "precious")
+        status, _, err = run("convert", world, target, file_size_limit=64)
+        self.assertEqual(status, 1)
+        self.assertOneErrorLine(err, r"^worldjson: Could not write file .*kept\.json: "
+                                     r"File too large$")
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["big.json", "kept.json", "w.json"])
+        self.assertEqual(self.read("kept.json"), "precious")
+        with open(self.path("out"), "wb") as out:
+            status, _, err = run("convert", world, stdout=out, file_size_limit=64)
+        self.assertEqual(status, 1)
+        self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output: "
+                                     r"File too large$")
 
     def test_entries_keep_their_order_and_a_skipped_one_leaves_no_gap(self):
         # Bodies, fixtures and joints in IN's order (gear joints after the others); the
@@ -653,6 +682,36 @@ MOVING = {
 
 
 class RunTest(ToolTest):
+    def test_what_the_writer_leaves_out_is_named_and_exits_1(self):
+        # The ball passes the coordinate limit within the run, and its joint goes with it.
+        world = self.write("w.json", {
+            "gravity": {"x": 0, "y": 0},
+            "body": [{"name": "ball", "type": 2, "awake": True, "position": {"x": 2000, "y": 0},
+                      "linearVelocity": {"x": 100, "y": 0},
+                      "fixture": [{"circle": {"radius": 0.5}}]},
+                     {"type": 2, "awake": True, "position": {"x": 2000, "y": 0},
+                      "linearVelocity": {"x": 100, "y": 0}},
+                     {"type": 0, "name": "post"}],
+            "joint": [{"type": "weld", "bodyA": 0, "bodyB": 1, "name": "glue"}]})
+        for out in [self.path("out.json"), "-"]:
+            with self.subTest(out=out):
+                status, text, err = run("run", world, "--steps", "60", "--out", out)
+                self.assertEqual(status, 1)
+                label = "<stdout>" if out == "-" else out
+                self.assertEqual(
+                    [line for line in err.splitlines() if line.startswith("worldjson: ")], [
+                        f'worldjson: {label}: body 0 "ball" left the limits, not written',
+                        f'worldjson: {label}: body 1 left the limits, not written',
+                        f'worldjson: {label}: joint 0 "glue" joins a body left out, not written',
+                        f'worldjson: {label}: 3 entries left out'])
+                written = json.loads(re.sub(r"//\w+", "", text if out == "-" else
+                                            self.read("out.json")))
+                self.assertEqual([body.get("name") for body in written["body"]], ["post"])
+        # Within the limits nothing is said.
+        status, _, err = run("run", world, "--steps", "1", "--out", self.path("out.json"))
+        self.assertEqual(status, 0)
+        self.assertNotIn("worldjson: ", err)
+
     def test_report_names_the_steps_times_bodies_and_contacts(self):
         status, out, err = run("run", self.write("w.json", WORLD), "--steps", "20",
                                "--hz=120", "--velocity-iterations", "4",
@@ -746,7 +805,8 @@ class RunTest(ToolTest):
                 status, _, err = run("run", moving, "--steps", "200", option, target,
                                      file_size_limit=256)
                 self.assertEqual(status, 1)
-                self.assertOneErrorLine(err, r"^worldjson: Could not write file .*kept")
+                self.assertOneErrorLine(err, r"^worldjson: Could not write file .*kept: "
+                                             r"File too large$")
                 self.assertEqual(self.read("kept"), "precious")
                 self.assertEqual(sorted(os.listdir(self.dir.name)), ["kept", "m.json"])
         # A new file is not left half-written either.
@@ -904,7 +964,8 @@ class DiffTest(ToolTest):
             with self.subTest(args=args), open("/dev/full", "wb") as full:
                 status, _, err = run("diff", *args, stdout=full)
                 self.assertEqual(status, 2)
-                self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output$")
+                self.assertOneErrorLine(err, r"^worldjson: Could not write the standard output: "
+                                             r"No space left on device$")
 
     def test_a_one_sided_edge_differs_from_a_two_sided_one_in_its_flags(self):
         edge = {"vertex1": {"x": -5, "y": 0}, "vertex2": {"x": 5, "y": 0}}

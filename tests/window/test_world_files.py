@@ -19,6 +19,8 @@ MARKER_EDGE = 31
 #: Height of one row of the test list, and the centre of its first row from the list's top.
 LIST_ROW = 17
 LIST_FIRST_ROW = 8
+#: The registered tests' rows, first in the list; the world files' rows follow them.
+REGISTERED_ROWS = ["Physics-driven particles"]
 
 
 def square(x, half):
@@ -102,7 +104,14 @@ def shows_rows(count):
     return condition
 
 
-def click_row(tb, layout, row):
+def shows_list(files):
+    """A wait condition: the list shows the registered tests' rows and one for each of `files`."""
+    return shows_rows(len(REGISTERED_ROWS) + len(files))
+
+
+def click_row(tb, layout, files, label):
+    """Clicks the row labelled `label` of a list whose world-file rows are labelled `files`."""
+    row = (REGISTERED_ROWS + files).index(label)
     left, top, right, _ = layout["list"]
     tb.click((left + right) // 2, top + LIST_FIRST_ROW + LIST_ROW * row)
     tb.move(*tb.scene_center())
@@ -134,7 +143,8 @@ def check_world_files(path, folder):
         winlib.check(framed(shot), "a.json is not fitted to the view", shot)
         winlib.check(hints_line(shot), "no key hints under the title", shot)
         layout = winlib.panel_layout(shot)
-        assert list_rows(layout) == 3, f"{list_rows(layout)} rows in the list"
+        files = ["a.json", "b.json"]
+        assert shows_list(files)(shot), f"{list_rows(layout)} rows in the list"
 
         # ? shows the help over the scene until pressed again.
         lines = winlib.text_lines(shot)
@@ -145,7 +155,7 @@ def check_world_files(path, folder):
 
         tb.key("bracketright")
         tb.wait_for(box_at(20), "] to open b.json")
-        click_row(tb, layout, 1)
+        click_row(tb, layout, files, "a.json")
         tb.wait_for(box_at(-20), "a click on a.json to open it")
 
         # Edits while it runs: in place, then a new file renamed over it.
@@ -172,7 +182,8 @@ def check_world_files(path, folder):
         assert saved.startswith("a-") and len(document["body"]) == 2, saved
         moving = [b for b in document["body"] if b["type"] == 1][0]
         assert moving["position"]["x"] == "41200000", "10 in exact hex"
-        shot = tb.wait_for(shows_rows(4), "the saved row")
+        files.append(saved)
+        shot = tb.wait_for(shows_list(files), "the saved row")
         layout = winlib.panel_layout(shot)
 
         tb.click_control(layout, "Readable floats")
@@ -183,15 +194,17 @@ def check_world_files(path, folder):
         document = read_world(os.path.join(folder, readable))
         moving = [b for b in document["body"] if b["type"] == 1][0]
         assert moving["position"]["x"] == 10, "10 as a number"
-        shot = tb.wait_for(shows_rows(5), "the second saved row")
+        files.append(readable)
+        shot = tb.wait_for(shows_list(files), "the second saved row")
 
         # A file added to the folder joins the list.
         write(os.path.join(folder, "c.json"), json.dumps(box_world(5)))
-        shot = tb.wait_for(shows_rows(6), "the new file's row")
+        files.append("c.json")
+        shot = tb.wait_for(shows_list(files), "the new file's row")
 
         # The snapshot runs when selected, and a broken file leaves the program running.
         write(b, "{\"body\": [")
-        click_row(tb, winlib.panel_layout(shot), 3)
+        click_row(tb, winlib.panel_layout(shot), files, saved)
         tb.wait_for(box_at(10), "the snapshot")
         tb.key("bracketleft")
         shot = tb.wait_for(error_line, "b.json's error line")

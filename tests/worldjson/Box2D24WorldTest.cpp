@@ -117,7 +117,7 @@ TEST(Box2D24World, EverySettingSurvivesAWriteAndARead)
         EXPECT_EQ(messages, std::vector<std::string>());
         EXPECT_EQ(serializer.WorldToString(read.get()), text);
 
-        EXPECT_EQ(serializer.m_readBodies.at(1)->GetFixtureList()->GetRestitutionThreshold(), 3.0f);
+        EXPECT_EQ(serializer.ReadBodies().at(1)->GetFixtureList()->GetRestitutionThreshold(), 3.0f);
         const std::vector<b2Joint*> was = JointsOf(&built.world);
         const std::vector<b2Joint*> is = JointsOf(read.get());
         ASSERT_EQ(is.size(), was.size());

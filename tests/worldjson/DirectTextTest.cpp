@@ -62,7 +62,7 @@ std::unique_ptr<b2World> WorldOfNames(WorldJsonSerializer& serializer,
     b2BodyDef def;
     for (const std::string& name : names)
     {
-        serializer.m_bodyNames[world->CreateBody(&def)] = name; // embedded NULs too
+        serializer.AssignName(world->CreateBody(&def), name); // embedded NULs too
     }
     return world;
 }

@@ -14,16 +14,10 @@
 
 using reader_support::Read;
 using reader_support::ReadText;
+using writer_support::Parsed;
 
 namespace
 {
-
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    EXPECT_TRUE(writer_support::ParseText(text, value));
-    return value;
-}
 
 /// The "name" of each element of `array` ("" for none).
 std::vector<std::string> Names(const Json::Value& array)
@@ -72,7 +66,7 @@ TEST(DocumentOrder, WorldBuiltInCodeIsWrittenInTheOrderOfCreationWithGearJointsL
         EXPECT_EQ(document["joint"][10]["joint1"], 0);
         EXPECT_EQ(document["joint"][10]["joint2"], 1);
         EXPECT_EQ(document["joint"][0]["bodyB"], int(sample_world::e_wheel));
-        EXPECT_EQ(writer.m_bodyIndex.at(world->GetBodyList()), sample_world::e_bodyCount - 1);
+        EXPECT_EQ(writer.WrittenIndex(world->GetBodyList()), sample_world::e_bodyCount - 1);
     }
 }
 

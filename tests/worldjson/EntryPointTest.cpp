@@ -1,15 +1,18 @@
 #include "FileSizeLimit.h"
 #include "ReaderSupport.h"
 #include "SampleWorld.h"
+#include "TempFolder.h"
 #include "WorldJsonSerializer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -36,56 +39,24 @@ bool UnderValgrind()
 class EntryFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/worldjson-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_directory = pattern;
-    }
-    void TearDown() override
-    {
-        for (const std::string& name : Names())
-        {
-            std::remove((m_directory + "/" + name).c_str());
-        }
-        ::rmdir(m_directory.c_str());
-    }
+    std::string Path(const char* name) const { return m_folder.File(name); }
 
-    std::string Path(const char* name) const { return m_directory + "/" + name; }
-
+    /// The names of the files in the directory, in no order.
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        if (DIR* dir = ::opendir(m_directory.c_str()))
+        for (const auto& entry : std::filesystem::directory_iterator(m_directory))
         {
-            while (const dirent* entry = ::readdir(dir))
-            {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                {
-                    names.push_back(name);
-                }
-            }
-            ::closedir(dir);
+            names.push_back(entry.path().filename().string());
         }
         return names;
     }
 
-    static std::string Contents(const std::string& path)
-    {
-        std::ifstream file(path);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    static std::string Contents(const std::string& path) { return FileText(path); }
+    static void Put(const std::string& path, const std::string& text) { WriteFileText(path, text); }
 
-    static void Put(const std::string& path, const std::string& text)
-    {
-        std::ofstream file(path);
-        file << text;
-    }
-
-    std::string m_directory;
+    const TempFolder m_folder{"worldjson-test"};
+    const std::string m_directory = m_folder.Path();
 };
 
 std::string FirstLine(const std::string& text)
@@ -261,9 +232,65 @@ TEST_F(EntryFiles, FailedSaveKeepsTheOldFileAndSaysSo)
         output = capture.Text();
     }
 
-    EXPECT_EQ(output, "Could not write file " + path + "\n");
+    EXPECT_EQ(output, "Could not write file " + path + ": File too large\n");
     EXPECT_EQ(Contents(path), "old");
     EXPECT_EQ(Names(), std::vector<std::string>{"world.json"}) << "the temporary file is gone";
+}
+
+TEST_F(EntryFiles, NoSignalEndsTheProgramForAFailedSave)
+{
+    const std::string path = Path("world.json");
+    const std::string fifo = Path("reader-gone");
+    Put(path, "old");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // In a child whose SIGXFSZ and SIGPIPE are at their defaults, which end it unless the save
+    // keeps them off while it writes: the child exits 0 only when both saves said why they
+    // failed and left nothing behind.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            std::signal(SIGPIPE, SIG_DFL);
+            WorldJsonSerializer serializer(false);
+            b2World world(b2Vec2(0.0f, -10.0f));
+            for (int i = 0; i < 20000; ++i) // a text of megabytes, more than a pipe holds
+            {
+                b2BodyDef def;
+                def.position.Set(float(i) / 16.0f, 0.0f);
+                world.CreateBody(&def);
+            }
+            std::string said;
+            serializer.SetMessageHandler([&](const WorldJsonMessage& message)
+                                         { said += message.text + "\n"; });
+            rlimit limit;
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool beyondLimit = serializer.WorldToFile(&world, path.c_str());
+            // A reader that takes one byte and goes.
+            std::thread reader(
+                [&]
+                {
+                    const int fd = ::open(fifo.c_str(), O_RDONLY);
+                    char byte;
+                    (void)!::read(fd, &byte, 1);
+                    ::close(fd);
+                });
+            const bool intoClosedPipe = serializer.WorldToFile(&world, fifo.c_str());
+            reader.join();
+            const bool handlersBack = std::signal(SIGXFSZ, SIG_DFL) == SIG_DFL &&
+                                      std::signal(SIGPIPE, SIG_DFL) == SIG_DFL;
+            std::exit(!beyondLimit && !intoClosedPipe && handlersBack &&
+                              said == "Could not write file " + path +
+                                          ": File too large\nCould not write file " + fifo +
+                                          ": Broken pipe\n"
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Contents(path), "old");
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"reader-gone", "world.json"}));
 }
 
 TEST_F(EntryFiles, SaveThatCannotMakeItsTemporaryFileSaysSoAndKeepsTheOldFile)
@@ -363,7 +390,7 @@ TEST(DeviceEntry, AFullDeviceIsWrittenDirectlyAndTheFailureReported)
     b2World world(b2Vec2(0.0f, -10.0f));
     CoutCapture capture;
     serializer.WorldToFile(&world, "/dev/full");
-    EXPECT_EQ(capture.Text(), "Could not write file /dev/full\n");
+    EXPECT_EQ(capture.Text(), "Could not write file /dev/full: No space left on device\n");
 }
 
 /// A document of `bodies` dynamic bodies with one box each, as WorldToString writes it.

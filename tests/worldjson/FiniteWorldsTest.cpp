@@ -59,7 +59,7 @@ std::string FirstNotFinite(const std::string& document)
             for (b2Body* body = read.world->GetBodyList(); body != nullptr;
                  body = body->GetNext(), ++place)
             {
-                if (StateOf(body) == BodyState::e_notFinite)
+                if (worldjson::StateOf(body) == worldjson::BodyState::e_notFinite)
                 {
                     return "body " + std::to_string(place) + " at step " + std::to_string(step) +
                            " at " + std::to_string(settings.hertz) + " Hz";
@@ -289,7 +289,7 @@ TEST(FiniteWorlds, ABodyWithoutRotationalInertiaReadsBackAsTheSameBodyBitForBit)
             EXPECT_EQ(Bits(copy->GetAngularVelocity()), Bits(body->GetAngularVelocity()));
             EXPECT_EQ(Bits(copy->GetPosition().x), Bits(body->GetPosition().x));
             EXPECT_EQ(Bits(copy->GetPosition().y), Bits(body->GetPosition().y));
-            EXPECT_EQ(StateOf(copy), BodyState::e_within);
+            EXPECT_EQ(worldjson::StateOf(copy), worldjson::BodyState::e_within);
             body = body->GetNext();
         }
     }
@@ -376,9 +376,9 @@ TEST(FiniteWorlds, WorldsThatBlowUpThroughTheirJointsAreTakenOutAndStillWriteTex
             read.world->Step(1.0f / c.hertz, 8, 3);
             for (b2Body* body = read.world->GetBodyList(); body != nullptr; body = body->GetNext())
             {
-                if (body->IsEnabled() && StateOf(body) != BodyState::e_within)
+                if (body->IsEnabled() && worldjson::StateOf(body) != worldjson::BodyState::e_within)
                 {
-                    TakeOutOfSimulation(body);
+                    worldjson::TakeOutOfSimulation(body);
                     ++takenOut;
                 }
             }
@@ -413,7 +413,7 @@ TEST(FiniteWorlds, TheWriterLeavesOutBodiesOutsideTheLimitsAndTheirJointsWithOne
     };
     b2Body* kept = add(1.0f, b2Vec2(0.0f, 0.0f));
     b2Body* light = add(1e-12f, b2Vec2(2.0f, 0.0f));
-    b2Body* far = add(1.0f, b2Vec2(2.0f * k_maxLength, 0.0f));
+    b2Body* far = add(1.0f, b2Vec2(2.0f * worldjson::k_maxLength, 0.0f));
     b2Body* spoilt = add(1.0f, b2Vec2(4.0f, 0.0f));
     spoilt->SetLinearVelocity(b2Vec2(NAN, 0.0f));
     b2DistanceJointDef rod;
@@ -424,7 +424,7 @@ TEST(FiniteWorlds, TheWriterLeavesOutBodiesOutsideTheLimitsAndTheirJointsWithOne
     (void)far;
     // A mouse joint holds body B at a point it keeps in B's coordinates and the document holds
     // in world coordinates: turned half a turn, 40 m left of B's origin goes beyond the limit.
-    b2Body* turned = add(1.0f, b2Vec2(k_maxLength - 8.0f, 0.0f));
+    b2Body* turned = add(1.0f, b2Vec2(worldjson::k_maxLength - 8.0f, 0.0f));
     b2MouseJointDef mouse;
     mouse.bodyA = kept;
     mouse.bodyB = turned;

@@ -1,12 +1,11 @@
 // The format's member table against what is derived from it by hand: the members the reference
 // page docs/world-format.md documents, and the fuzzer's dictionary fuzz/world.dict.
 
+#include "TempFolder.h"
 #include "WorldJsonFormat.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -23,9 +22,9 @@ using worldjson::ObjectKind;
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << "could not read " << path;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = FileText(path);
+    EXPECT_FALSE(text.empty()) << "could not read " << path;
+    return text;
 }
 
 /// Every quoted key in `text` (as `"key"`, in back quotes).

@@ -209,6 +209,9 @@ TEST(FormatLimits, ProblemTexts)
         {0.25f, -2.0f, 2.0f, 0.5f, "\"m\" 0.25 is below 0.5"},
         {-0.25f, -2.0f, 2.0f, 0.5f, "\"m\" -0.25 is below 0.5 in size"},
         {2048.5f, -2048.0f, 2048.0f, 0.0f, "\"m\" 2048.5 is outside -2048 to 2048"},
+        // As many digits as tell the value from the limit it passed.
+        {2048.0002f, -2048.0f, 2048.0f, 0.0f, "\"m\" 2048.0002 is outside -2048 to 2048"},
+        {1e-9f, 0.0f, 2.0f, 1.0000001e-9f, "\"m\" 1e-09 is below 1.0000001e-09"},
     };
     for (const auto& c : cases)
     {

@@ -3,6 +3,7 @@
 // modes and can be stepped with the panel's settings. Box2D aborts the program on a world it
 // cannot step.
 
+#include "TempFolder.h"
 #include "WorldChecks.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +44,7 @@ TEST(FuzzRegressions, EachOnceFailingInputNowPasses)
     for (const std::string& file : files)
     {
         SCOPED_TRACE(file);
-        std::ifstream stream(file, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(stream)),
-                               std::istreambuf_iterator<char>());
+        const std::string text = FileText(file);
         EXPECT_EQ(
             world_checks::CheckInput(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
             "");

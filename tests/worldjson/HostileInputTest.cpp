@@ -29,14 +29,14 @@ TEST(HostileInput, EachEntryGivesItsMessagesAndTheRestIsBuilt)
         ASSERT_NO_THROW(read = ReadText(serializer, Document(c)));
         ASSERT_NE(read.world, nullptr);
         EXPECT_EQ(read.output, c.output);
-        ASSERT_EQ(serializer.m_readBodies.size(), 3u) << "indices stay aligned";
-        EXPECT_EQ(Built(serializer.m_readBodies), c.bodies);
+        ASSERT_EQ(serializer.ReadBodies().size(), 3u) << "indices stay aligned";
+        EXPECT_EQ(Built(serializer.ReadBodies()), c.bodies);
         ASSERT_NE(serializer.FindBody("a"), nullptr);
         EXPECT_NE(serializer.FindBody("b"), nullptr);
         EXPECT_NE(serializer.FindFixture("goodFixture"), nullptr);
         EXPECT_EQ(FixtureCount(serializer.FindBody("a")), c.fixtures);
-        ASSERT_EQ(serializer.m_readJoints.size(), 2u);
-        EXPECT_EQ(Built(serializer.m_readJoints), c.joints);
+        ASSERT_EQ(serializer.ReadJoints().size(), 2u);
+        EXPECT_EQ(Built(serializer.ReadJoints()), c.joints);
         EXPECT_NE(serializer.FindJoint("goodJoint"), nullptr);
         read.world->Step(1.0f / 60.0f, 8, 3);
     }
@@ -64,7 +64,7 @@ TEST(HostileInput, GearsThatBox2DCannotStepAreSkipped)
               "skipped\n"
               "joint 7: \"joint2\" names a joint with a body that is not active, joint skipped\n"
               "joint 8: \"ratio\" is not finite, joint skipped\n");
-    EXPECT_EQ(Built(serializer.m_readJoints), 6);
+    EXPECT_EQ(Built(serializer.ReadJoints()), 6);
     for (int i = 0; i < 60; ++i)
     {
         read.world->Step(1.0f / 60.0f, 8, 3);

@@ -247,8 +247,8 @@ TEST(JointWriter, EveryKindRoundTripsItsMembersThroughTheText)
 
             std::set<std::string> expectedKeys = {"bodyA", "bodyB", "type"};
             EXPECT_EQ(value["type"].asString(), c.type);
-            EXPECT_EQ(value["bodyA"], Json::Value(serializer.m_bodyIndex.at(joint->GetBodyA())));
-            EXPECT_EQ(value["bodyB"], Json::Value(serializer.m_bodyIndex.at(joint->GetBodyB())));
+            EXPECT_EQ(value["bodyA"], Json::Value(serializer.WrittenIndex(joint->GetBodyA())));
+            EXPECT_EQ(value["bodyB"], Json::Value(serializer.WrittenIndex(joint->GetBodyB())));
             for (const auto& member : c.floats)
             {
                 expectedKeys.insert(member.first);
@@ -288,7 +288,7 @@ TEST(JointWriter, RevoluteReferenceAngleStaysExactAfterTheBodiesTurn)
 
     WorldJsonSerializer serializer(false);
     const Json::Value value = serializer.WorldToValue(&w.world)["joint"][0];
-    EXPECT_EQ(value["refAngle"], Json::Value(HexFromFloat(0.3f)));
+    EXPECT_EQ(value["refAngle"], Json::Value(worldjson::HexFromFloat(0.3f)));
 }
 
 /// Joints whose world list is: gear, motor (named, colliding), prismatic, motor, revolute.
@@ -340,11 +340,11 @@ TEST(JointWriter, MotorJointsAreWrittenAsTheMotorKindInTheirPlaces)
     EXPECT_EQ(joints[0]["type"], Json::Value("motor"));
     EXPECT_EQ(joints[0]["name"], Json::Value("drive"));
     EXPECT_EQ(joints[0]["maxForce"], Json::Value(1)); // b2MotorJointDef's defaults
-    EXPECT_EQ(joints[0]["correctionFactor"], Json::Value(HexFromFloat(0.3f)));
+    EXPECT_EQ(joints[0]["correctionFactor"], Json::Value(worldjson::HexFromFloat(0.3f)));
     EXPECT_EQ(joints[1]["type"], Json::Value("prismatic"));
     EXPECT_EQ(joints[2]["type"], Json::Value("motor"));
-    EXPECT_EQ(joints[2]["bodyA"], Json::Value(serializer.m_bodyIndex.at(w.a)));
-    EXPECT_EQ(joints[2]["bodyB"], Json::Value(serializer.m_bodyIndex.at(w.b)));
+    EXPECT_EQ(joints[2]["bodyA"], Json::Value(serializer.WrittenIndex(w.a)));
+    EXPECT_EQ(joints[2]["bodyB"], Json::Value(serializer.WrittenIndex(w.b)));
     EXPECT_EQ(joints[3]["type"], Json::Value("revolute"));
 }
 
@@ -363,7 +363,7 @@ TEST(JointWriter, GearJointComesAfterItsJointsAndRefersToTheirPlaces)
         EXPECT_EQ(gear["type"], Json::Value("gear"));
         EXPECT_EQ(gear["joint1"], Json::Value(3));
         EXPECT_EQ(gear["joint2"], Json::Value(1));
-        EXPECT_EQ(serializer.m_jointIndex.at(w.gear), 4);
+        EXPECT_EQ(serializer.WrittenIndex(w.gear), 4);
         EXPECT_EQ(gear["ratio"].type(), Json::realValue);
         EXPECT_EQ(gear["ratio"].asDouble(), 1.0);
         EXPECT_NE(StyledText(gear).find("\"ratio\" : 1.0,"), std::string::npos);
@@ -394,8 +394,8 @@ TEST(JointWriter, JointsOutsideAWholeWorldWriteIndexZeroAndIndexNothing)
     EXPECT_EQ(gear["bodyB"], Json::Value(0));
     EXPECT_EQ(gear["joint1"], Json::Value(0));
     EXPECT_EQ(gear["joint2"], Json::Value(0));
-    EXPECT_TRUE(serializer.m_bodyIndex.empty());
-    EXPECT_TRUE(serializer.m_jointIndex.empty());
+    EXPECT_TRUE(serializer.WrittenBodyCount() == 0);
+    EXPECT_TRUE(serializer.WrittenJointCount() == 0);
 }
 
 } // namespace

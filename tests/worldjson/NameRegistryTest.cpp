@@ -52,9 +52,9 @@ TEST_F(NameRegistry, NameOfAnUnnamedObjectIsEmptyAndAddsNoEntry)
     EXPECT_EQ(serializer.NameOf(bodies[0]), "");
     EXPECT_EQ(serializer.NameOf(fixtures[0]), "");
     EXPECT_EQ(serializer.NameOf(joints[0]), "");
-    EXPECT_TRUE(serializer.m_bodyNames.empty());
-    EXPECT_TRUE(serializer.m_fixtureNames.empty());
-    EXPECT_TRUE(serializer.m_jointNames.empty());
+    EXPECT_EQ(serializer.BodyNameCount(), 0u);
+    EXPECT_EQ(serializer.FixtureNameCount(), 0u);
+    EXPECT_EQ(serializer.JointNameCount(), 0u);
 }
 
 TEST_F(NameRegistry, AssigningAgainReplacesTheName)
@@ -62,7 +62,7 @@ TEST_F(NameRegistry, AssigningAgainReplacesTheName)
     serializer.AssignName(bodies[1], "first");
     serializer.AssignName(bodies[1], "second");
     EXPECT_EQ(serializer.NameOf(bodies[1]), "second");
-    EXPECT_EQ(serializer.m_bodyNames.size(), 1u);
+    EXPECT_EQ(serializer.BodyNameCount(), 1u);
     EXPECT_EQ(serializer.FindBody("first"), nullptr);
     EXPECT_EQ(serializer.FindBody("second"), bodies[1]);
 }
@@ -70,7 +70,7 @@ TEST_F(NameRegistry, AssigningAgainReplacesTheName)
 TEST_F(NameRegistry, TheEmptyStringIsAName)
 {
     serializer.AssignName(fixtures[2], "");
-    EXPECT_EQ(serializer.m_fixtureNames.size(), 1u);
+    EXPECT_EQ(serializer.FixtureNameCount(), 1u);
     EXPECT_EQ(serializer.FindFixture(""), fixtures[2]);
 }
 
@@ -174,11 +174,11 @@ TEST_F(NameRegistry, WritingUsesAndKeepsTheNames)
     }
     EXPECT_EQ(namedBodies, 1);
     EXPECT_EQ(namedFixtures, 1);
-    EXPECT_EQ(document["body"][serializer.m_bodyIndex.at(bodies[0])]["name"].asString(), "ground");
-    EXPECT_EQ(document["joint"][serializer.m_jointIndex.at(joints[0])]["name"].asString(), "weld");
-    EXPECT_FALSE(document["joint"][serializer.m_jointIndex.at(joints[1])].isMember("name"));
+    EXPECT_EQ(document["body"][serializer.WrittenIndex(bodies[0])]["name"].asString(), "ground");
+    EXPECT_EQ(document["joint"][serializer.WrittenIndex(joints[0])]["name"].asString(), "weld");
+    EXPECT_FALSE(document["joint"][serializer.WrittenIndex(joints[1])].isMember("name"));
 
-    EXPECT_EQ(serializer.m_bodyNames.size(), 1u);
+    EXPECT_EQ(serializer.BodyNameCount(), 1u);
     EXPECT_EQ(serializer.FindBody("ground"), bodies[0]);
 }
 
@@ -201,18 +201,18 @@ TEST(NameRegistryReads, ReadObjectsCarryOnlyTheNamesOfTheirDocument)
     {
         std::unique_ptr<b2World> first(serializer.ValueToWorld(namedTree));
         ASSERT_NE(first, nullptr);
-        oldAddresses = {serializer.m_readBodies[0], serializer.m_readBodies[1],
-                        serializer.m_readBodies[0]->GetFixtureList(), serializer.m_readJoints[0]};
+        oldAddresses = {serializer.ReadBodies()[0], serializer.ReadBodies()[1],
+                        serializer.ReadBodies()[0]->GetFixtureList(), serializer.ReadJoints()[0]};
     }
     std::unique_ptr<b2World> second(serializer.ValueToWorld(unnamedTree));
     ASSERT_NE(second, nullptr);
-    b2Body* body = serializer.m_readBodies[0];
-    const std::set<const void*> newAddresses = {body, serializer.m_readBodies[1],
-                                                body->GetFixtureList(), serializer.m_readJoints[0]};
+    b2Body* body = serializer.ReadBodies()[0];
+    const std::set<const void*> newAddresses = {body, serializer.ReadBodies()[1],
+                                                body->GetFixtureList(), serializer.ReadJoints()[0]};
     EXPECT_EQ(serializer.NameOf(body), "");
-    EXPECT_EQ(serializer.NameOf(serializer.m_readBodies[1]), "");
+    EXPECT_EQ(serializer.NameOf(serializer.ReadBodies()[1]), "");
     EXPECT_EQ(serializer.NameOf(body->GetFixtureList()), "");
-    EXPECT_EQ(serializer.NameOf(serializer.m_readJoints[0]), "");
+    EXPECT_EQ(serializer.NameOf(serializer.ReadJoints()[0]), "");
     std::vector<const void*> reused;
     std::set_intersection(oldAddresses.begin(), oldAddresses.end(), newAddresses.begin(),
                           newAddresses.end(), std::back_inserter(reused));

@@ -7,14 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -43,15 +38,7 @@ std::string SampleText(bool numericFloats, bool plain, bool file)
     {
         return text;
     }
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("worldjson-plain-" + std::to_string(getpid()) + ".json"))
-                                 .string();
-    writer.WorldToFile(world.get(), path.c_str());
-    std::ifstream in(path);
-    std::stringstream written;
-    written << in.rdbuf();
-    std::remove(path.c_str());
-    return written.str();
+    return writer_support::FileTextOf(writer, world.get());
 }
 
 TEST(PlainJson, IsTheFormatsTextWithoutTheCommentsAfterTypeInBothSinksAndModes)
@@ -89,18 +76,16 @@ TEST(PlainJson, PythonsJsonReadsItAndTheSameDocumentAsTheFormatsText)
 
         // Python's json module, which knows no comments, refusing the non-standard NaN and
         // Infinity as well.
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("worldjson-plain-py-" + std::to_string(getpid()) + ".json"))
-                                     .string();
+        const TempFolder folder("worldjson-plain");
+        const std::string path = folder.File("world.json");
         const std::string command = "python3 -c 'import json, sys\n"
                                     "def refuse(name): raise ValueError(name)\n"
                                     "json.load(open(sys.argv[1]), parse_constant=refuse)' " +
                                     path + " 2>/dev/null";
-        std::ofstream(path) << plain;
+        WriteFileText(path, plain);
         EXPECT_EQ(std::system(command.c_str()), 0) << "python3's json refused the plain text";
-        std::ofstream(path) << format;
+        WriteFileText(path, format);
         EXPECT_NE(std::system(command.c_str()), 0) << "python3's json read the format's text";
-        std::remove(path.c_str());
     }
 }
 

@@ -34,7 +34,7 @@ TEST(ReadBack, ASleepingBodyHeldByAMouseJointStaysAsleep)
         CoutCapture quiet;
         std::unique_ptr<b2World, compat::WorldDeleter> world(serializer.StringToWorld(document));
         ASSERT_NE(world, nullptr);
-        EXPECT_FALSE(serializer.m_readBodies.at(1)->IsAwake());
+        EXPECT_FALSE(serializer.ReadBodies().at(1)->IsAwake());
         const std::string text = serializer.WorldToString(world.get());
         EXPECT_EQ(text.find("\"awake\""), std::string::npos) << text;
         std::unique_ptr<b2World, compat::WorldDeleter> again(serializer.StringToWorld(text));

@@ -7,6 +7,7 @@
 // polygons read with and without the document's order kept.
 
 #include "ReadPaths.h"
+#include "TempFolder.h"
 #include "WorldGen.h"
 
 #include <gtest/gtest.h>
@@ -314,9 +315,7 @@ std::vector<std::pair<std::string, std::string>> FilesIn(const std::string& fold
     std::vector<std::pair<std::string, std::string>> files;
     for (const std::string& name : names)
     {
-        std::ifstream stream(name, std::ios::binary);
-        files.emplace_back(name, std::string((std::istreambuf_iterator<char>(stream)),
-                                             std::istreambuf_iterator<char>()));
+        files.emplace_back(name, FileText(name));
     }
     return files;
 }

@@ -8,12 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -318,10 +314,6 @@ TEST(ReaderDrops, EveryUnknownMemberOfALargeObjectIsNamed)
 
 TEST(ReaderDrops, TextAfterADocumentInAFileIsSaid)
 {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("worldjson-after-" + std::to_string(getpid()) + ".json"))
-                                 .string();
-    std::ofstream(path) << Document("") << "\n}\n";
     WorldJsonSerializer serializer(false);
     std::vector<Said> said;
     serializer.SetMessageHandler(
@@ -332,8 +324,8 @@ TEST(ReaderDrops, TextAfterADocumentInAFileIsSaid)
                 said.emplace_back(m.kind, m.text);
             }
         });
-    const std::unique_ptr<b2World> world(serializer.FileToWorld(path.c_str()));
-    std::remove(path.c_str());
+    const std::unique_ptr<b2World> world(
+        reader_support::WorldFromFile(serializer, Document("") + "\n}\n"));
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(said, (std::vector<Said>{{e_unused, "world: text after the document's end, at line "
                                                   "2, column 1, is not read"}}));

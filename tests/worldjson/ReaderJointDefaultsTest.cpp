@@ -69,8 +69,8 @@ TEST(ReaderJointDefaults, MissingMembersReadAsZero)
         const reader_support::Read read =
             reader_support::ReadText(serializer, WorldWithJoints(c.joints));
         ASSERT_NE(read.world, nullptr) << read.output;
-        ASSERT_GT(serializer.m_readJoints.size(), size_t(c.index));
-        b2Joint* joint = serializer.m_readJoints[size_t(c.index)];
+        ASSERT_GT(serializer.ReadJoints().size(), size_t(c.index));
+        b2Joint* joint = serializer.ReadJoints()[size_t(c.index)];
         ASSERT_NE(joint, nullptr) << read.output;
         c.check(joint);
     }

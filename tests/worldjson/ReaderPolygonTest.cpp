@@ -20,8 +20,8 @@ Json::Value PolygonFixture(const std::vector<b2Vec2>& points)
     Json::Value& vertices = fixture["polygon"]["vertices"];
     for (const b2Vec2& point : points)
     {
-        vertices["x"].append(HexFromFloat(point.x));
-        vertices["y"].append(HexFromFloat(point.y));
+        vertices["x"].append(worldjson::HexFromFloat(point.x));
+        vertices["y"].append(worldjson::HexFromFloat(point.y));
     }
     return fixture;
 }

@@ -43,7 +43,7 @@ TEST(ReaderShapeKeys, TheFirstKindInReadingOrderWinsWhateverTheTextOrder)
             WorldJsonSerializer serializer(false);
             const reader_support::Read read = reader_support::ReadText(serializer, text);
             ASSERT_NE(read.world, nullptr);
-            const b2Fixture* fixture = serializer.m_readBodies.at(0)->GetFixtureList();
+            const b2Fixture* fixture = serializer.ReadBodies().at(0)->GetFixtureList();
             ASSERT_NE(fixture, nullptr);
             EXPECT_EQ(fixture->GetNext(), nullptr);
             EXPECT_EQ(fixture->GetType(), winner.type);

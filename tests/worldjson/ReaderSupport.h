@@ -4,6 +4,7 @@
 #ifndef READER_SUPPORT_H
 #define READER_SUPPORT_H
 
+#include "TempFolder.h"
 #include "WorldJsonSerializer.h"
 #include "WriterSupport.h"
 
@@ -28,6 +29,21 @@ inline Read ReadText(WorldJsonSerializer& serializer, const std::string& text)
     result.world.reset(serializer.StringToWorld(text));
     result.output = capture.Text();
     return result;
+}
+
+/// The world FileToWorld reads from a file that holds `text`, in a folder of its own; the file's
+/// name goes to `path` when it is given (the folder is gone by the time the call returns).
+inline b2World* WorldFromFile(WorldJsonSerializer& serializer, const std::string& text,
+                              std::string* path = nullptr)
+{
+    const TempFolder folder("worldjson-read");
+    const std::string file = folder.File("world.json");
+    WriteFileText(file, text);
+    if (path != nullptr)
+    {
+        *path = file;
+    }
+    return serializer.FileToWorld(file.c_str());
 }
 
 /// Non-null entries of a reader list.

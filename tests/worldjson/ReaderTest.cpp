@@ -65,8 +65,8 @@ TEST(ReaderBodies, MissingFlagsGiveASleepingActiveBodyThatMaySleep)
 {
     WorldJsonSerializer serializer(false);
     const Read read = ReadWorld(serializer, R"("body": [{"type": 2}])");
-    ASSERT_EQ(serializer.m_readBodies.size(), 1u);
-    const b2Body* body = serializer.m_readBodies[0];
+    ASSERT_EQ(serializer.ReadBodies().size(), 1u);
+    const b2Body* body = serializer.ReadBodies()[0];
     EXPECT_FALSE(body->IsAwake());
     EXPECT_TRUE(body->IsSleepingAllowed());
     EXPECT_TRUE(body->IsEnabled());
@@ -81,7 +81,7 @@ TEST(ReaderBodies, DynamicBodyWithoutMassDataHasMassOneAndNoInertia)
     WorldJsonSerializer serializer(false);
     const Read read = ReadWorld(serializer, R"("body": [{"type": 2, "fixture": [
         {"density": 5, "polygon": {"vertices": {"x": [0, 2, 2, 0], "y": [0, 0, 2, 2]}}}]}])");
-    const b2Body* body = serializer.m_readBodies.at(0);
+    const b2Body* body = serializer.ReadBodies().at(0);
     EXPECT_EQ(body->GetMass(), 1.0f);
     EXPECT_EQ(body->GetInertia(), 0.0f);
     EXPECT_EQ(body->GetLocalCenter(), b2Vec2(0.0f, 0.0f));
@@ -99,7 +99,7 @@ TEST(ReaderBodies, MassDataReplacesTheFixturesMassAndKeepsTheCentreVelocity)
             "linearVelocity": {"x": 1, "y": 0.1}, "angle": 0.7, "position": {"x": 3.3, "y": 1},
             "massData-mass": 4, "massData-center": {"x": 0.5, "y": 0.3}, "massData-I": 3,
             "fixture": [{"density": 1, "circle": {"radius": 1}}]}])");
-        const b2Body* body = serializer.m_readBodies.at(0);
+        const b2Body* body = serializer.ReadBodies().at(0);
         EXPECT_EQ(body->IsAwake(), std::string(awake) == "true");
         EXPECT_EQ(body->GetMass(), 4.0f);
         EXPECT_EQ(body->GetLocalCenter(), b2Vec2(0.5f, 0.3f));
@@ -120,11 +120,11 @@ TEST(ReaderBodies, NamesGoIntoTheRegistry)
         {"name": "hull", "circle": {"radius": 1}}, {"name": "", "circle": {"radius": 1}}]},
         {"type": 2}, {"type": 2}],
         "joint": [{"name": "hinge", "type": "revolute", "bodyA": 1, "bodyB": 2}])");
-    EXPECT_EQ(serializer.FindBody("car"), serializer.m_readBodies.at(0));
-    EXPECT_EQ(serializer.FindFixture("hull")->GetBody(), serializer.m_readBodies.at(0));
-    EXPECT_EQ(serializer.FindJoint("hinge"), serializer.m_readJoints.at(0));
-    EXPECT_EQ(serializer.m_bodyNames.size(), 1u);
-    EXPECT_EQ(serializer.m_fixtureNames.size(), 1u);
+    EXPECT_EQ(serializer.FindBody("car"), serializer.ReadBodies().at(0));
+    EXPECT_EQ(serializer.FindFixture("hull")->GetBody(), serializer.ReadBodies().at(0));
+    EXPECT_EQ(serializer.FindJoint("hinge"), serializer.ReadJoints().at(0));
+    EXPECT_EQ(serializer.BodyNameCount(), 1u);
+    EXPECT_EQ(serializer.FixtureNameCount(), 1u);
 }
 
 TEST(ReaderFixtures, MissingMembersTakeTheDocumentsDefaults)
@@ -132,7 +132,7 @@ TEST(ReaderFixtures, MissingMembersTakeTheDocumentsDefaults)
     WorldJsonSerializer serializer(false);
     const Read read =
         ReadWorld(serializer, R"("body": [{"fixture": [{"circle": {"radius": 1}}]}])");
-    const b2Fixture* fixture = serializer.m_readBodies.at(0)->GetFixtureList();
+    const b2Fixture* fixture = serializer.ReadBodies().at(0)->GetFixtureList();
     ASSERT_NE(fixture, nullptr);
     EXPECT_EQ(fixture->GetFriction(), 0.0f);
     EXPECT_EQ(fixture->GetRestitution(), 0.0f);
@@ -148,7 +148,7 @@ TEST(ReaderFixtures, FilterBitsAreStoredIn16Bits)
     WorldJsonSerializer serializer(false);
     const Read read = ReadWorld(serializer, R"("body": [{"fixture": [{"filter-categoryBits": 65535,
         "filter-maskBits": 0, "filter-groupIndex": -32768, "circle": {"radius": 1}}]}])");
-    const b2Filter filter = serializer.m_readBodies.at(0)->GetFixtureList()->GetFilterData();
+    const b2Filter filter = serializer.ReadBodies().at(0)->GetFixtureList()->GetFilterData();
     EXPECT_EQ(filter.categoryBits, 0xFFFF);
     EXPECT_EQ(filter.maskBits, 0);
     EXPECT_EQ(filter.groupIndex, -32768);
@@ -159,7 +159,7 @@ TEST(ReaderFixtures, CircleWinsOverPolygon)
     WorldJsonSerializer serializer(false);
     const Read read = ReadWorld(serializer, R"("body": [{"fixture": [{"circle": {"radius": 2},
         "polygon": {"vertices": {"x": [0, 1, 0], "y": [0, 0, 1]}}}]}])");
-    const b2Fixture* fixture = serializer.m_readBodies.at(0)->GetFixtureList();
+    const b2Fixture* fixture = serializer.ReadBodies().at(0)->GetFixtureList();
     ASSERT_NE(fixture, nullptr);
     EXPECT_EQ(fixture->GetType(), b2Shape::e_circle);
     EXPECT_EQ(fixture->GetShape()->m_radius, 2.0f);
@@ -171,7 +171,7 @@ TEST(ReaderFixtures, NullShapeIsPassedOverForTheNextKind)
     WorldJsonSerializer serializer(false);
     const Read read = ReadWorld(serializer, R"("body": [{"fixture": [{"circle": null,
         "edge": {"vertex1": 0, "vertex2": {"x": 1, "y": 0}}}, {"restitution": 1}]}])");
-    const b2Fixture* fixture = serializer.m_readBodies.at(0)->GetFixtureList();
+    const b2Fixture* fixture = serializer.ReadBodies().at(0)->GetFixtureList();
     ASSERT_NE(fixture, nullptr);
     EXPECT_EQ(fixture->GetType(), b2Shape::e_edge);
     EXPECT_EQ(fixture->GetNext(), nullptr) << "a fixture without a shape yields none";
@@ -202,7 +202,7 @@ TEST(ReaderFixtures, EdgesAreOneSidedOnlyWhenTheDocumentSaysSoAndGivesBothGhosts
         const Read read = ReadWorld(serializer, std::string(R"("body": [{"fixture": [{"edge": {
             "vertex1": 0, "vertex2": {"x": 2, "y": 0}, )") +
                                                     c.members + "}}]}]");
-        const b2Fixture* fixture = serializer.m_readBodies.at(0)->GetFixtureList();
+        const b2Fixture* fixture = serializer.ReadBodies().at(0)->GetFixtureList();
         ASSERT_NE(fixture, nullptr);
         const b2EdgeShape* edge = static_cast<const b2EdgeShape*>(fixture->GetShape());
         EXPECT_EQ(compat::IsOneSided(*edge), c.oneSided);
@@ -220,7 +220,7 @@ TEST(ReaderFixtures, LoopMakesAClosedChain)
     WorldJsonSerializer serializer(false);
     const Read read = ReadWorld(serializer, R"("body": [{"fixture": [
         {"loop": {"vertices": {"x": [0, 4, 4, 0], "y": [0, 0, 3, 3]}}}]}])");
-    const b2Fixture* fixture = serializer.m_readBodies.at(0)->GetFixtureList();
+    const b2Fixture* fixture = serializer.ReadBodies().at(0)->GetFixtureList();
     ASSERT_NE(fixture, nullptr);
     const b2ChainShape* chain = static_cast<const b2ChainShape*>(fixture->GetShape());
     ASSERT_EQ(chain->m_count, 5);
@@ -236,7 +236,7 @@ TEST(ReaderFixtures, ChainKeepsTheGhostVerticesItHas)
         "vertices": {"x": [0, 1, 2], "y": [0, 0, 1]},
         "hasPrevVertex": true, "prevVertex": {"x": -1, "y": 1}}}]}])");
     const b2ChainShape* chain = static_cast<const b2ChainShape*>(
-        serializer.m_readBodies.at(0)->GetFixtureList()->GetShape());
+        serializer.ReadBodies().at(0)->GetFixtureList()->GetShape());
     ASSERT_EQ(chain->m_count, 3);
     EXPECT_EQ(chain->m_prevVertex, b2Vec2(-1.0f, 1.0f));
     EXPECT_TRUE(compat::HasPrevVertex(*chain));
@@ -249,7 +249,7 @@ TEST(ReaderFixtures, PolygonIsSetFromItsPoints)
     const Read read = ReadWorld(serializer, R"("body": [{"fixture": [
         {"polygon": {"vertices": {"x": [0, 2, 2, 0], "y": [0, 0, "3F800000", 1]}}}]}])");
     const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(
-        serializer.m_readBodies.at(0)->GetFixtureList()->GetShape());
+        serializer.ReadBodies().at(0)->GetFixtureList()->GetShape());
     ASSERT_EQ(polygon->m_count, 4);
     EXPECT_EQ(polygon->m_centroid, b2Vec2(1.0f, 0.5f));
 }
@@ -280,7 +280,7 @@ TEST(ReaderEncodings, FloatMembersReadEveryForm)
         // Through the free reader: a body would refuse the huge angle.
         Json::Value body;
         ASSERT_TRUE(writer_support::ParseText(std::string(R"({"angle": )") + c.json + "}", body));
-        EXPECT_EQ(GetFloat("angle", body), c.expected) << c.json;
+        EXPECT_EQ(worldjson::GetFloat("angle", body), c.expected) << c.json;
     }
 }
 
@@ -290,9 +290,9 @@ TEST(ReaderEncodings, AnIntegerVectorIsTheZeroVector)
     const Read read =
         ReadWorld(serializer, R"("gravity": 5, "body": [{"position": 5}, {"position": null},
         {"position": {"x": 1}}])");
-    EXPECT_EQ(serializer.m_readBodies.at(0)->GetPosition(), b2Vec2(0.0f, 0.0f));
-    EXPECT_EQ(serializer.m_readBodies.at(1)->GetPosition(), b2Vec2(0.0f, 0.0f));
-    EXPECT_EQ(serializer.m_readBodies.at(2)->GetPosition(), b2Vec2(1.0f, 0.0f));
+    EXPECT_EQ(serializer.ReadBodies().at(0)->GetPosition(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(serializer.ReadBodies().at(1)->GetPosition(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(serializer.ReadBodies().at(2)->GetPosition(), b2Vec2(1.0f, 0.0f));
 }
 
 TEST(ReaderEncodings, HexStringsDecodeBitForBit)
@@ -307,7 +307,7 @@ TEST(ReaderEncodings, HexStringsDecodeBitForBit)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(writer_support::Bits(FloatFromHex(c.text)), c.bits) << c.text;
+        EXPECT_EQ(writer_support::Bits(worldjson::FloatFromHex(c.text)), c.bits) << c.text;
     }
 }
 
@@ -327,7 +327,7 @@ TEST(ReaderEncodings, EveryByteInEveryPlaceIsOneDigitOrSpoilsTheFloat)
                                                            : -1;
             const uint32_t expected =
                 digit < 0 ? 0u : (baseBits & ~(0xFu << shift)) | (uint32_t(digit) << shift);
-            EXPECT_EQ(writer_support::Bits(FloatFromHex(text)), expected)
+            EXPECT_EQ(writer_support::Bits(worldjson::FloatFromHex(text)), expected)
                 << "byte " << byte << " at " << place;
         }
     }
@@ -337,7 +337,7 @@ TEST(ReaderEncodings, TextThatIsNotAHexFloatDecodesToZero)
 {
     for (const char* text : {"", "3F80000", "3f800000", "3F80000G", " 3F80000"})
     {
-        EXPECT_EQ(writer_support::Bits(FloatFromHex(text)), 0u) << '"' << text << '"';
+        EXPECT_EQ(writer_support::Bits(worldjson::FloatFromHex(text)), 0u) << '"' << text << '"';
     }
 }
 
@@ -347,15 +347,15 @@ TEST(ReaderEncodings, FreeGettersApplyDefaultsAndNeverThrow)
     writer_support::ParseText(R"({"f": "40200000", "i": 7, "bad": [1], "v": 3,
         "list": {"x": [1, "40200000"], "y": [2]}})",
                               object);
-    EXPECT_EQ(GetFloat("f", object), 2.5f);
-    EXPECT_EQ(GetFloat("i", object), 7.0f);
-    EXPECT_EQ(GetFloat("missing", object, 4.0f), 4.0f);
-    EXPECT_EQ(GetFloat("bad", object, 4.0f), 4.0f);
-    EXPECT_EQ(GetFloat("x", Json::Value(5), 4.0f), 4.0f);
-    EXPECT_EQ(GetVector("v", object), b2Vec2(0.0f, 0.0f));
-    EXPECT_EQ(GetVector("missing", object, -1, b2Vec2(1.0f, 2.0f)), b2Vec2(1.0f, 2.0f));
-    EXPECT_EQ(GetVector("list", object, 1), b2Vec2(2.5f, 0.0f));
-    EXPECT_EQ(GetVector("list", object, 0), b2Vec2(1.0f, 2.0f));
+    EXPECT_EQ(worldjson::GetFloat("f", object), 2.5f);
+    EXPECT_EQ(worldjson::GetFloat("i", object), 7.0f);
+    EXPECT_EQ(worldjson::GetFloat("missing", object, 4.0f), 4.0f);
+    EXPECT_EQ(worldjson::GetFloat("bad", object, 4.0f), 4.0f);
+    EXPECT_EQ(worldjson::GetFloat("x", Json::Value(5), 4.0f), 4.0f);
+    EXPECT_EQ(worldjson::GetVector("v", object), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(worldjson::GetVector("missing", object, -1, b2Vec2(1.0f, 2.0f)), b2Vec2(1.0f, 2.0f));
+    EXPECT_EQ(worldjson::GetVector("list", object, 1), b2Vec2(2.5f, 0.0f));
+    EXPECT_EQ(worldjson::GetVector("list", object, 0), b2Vec2(1.0f, 2.0f));
 }
 
 TEST(ReaderJoints, OutOfRangeBodiesYieldNothingAndPrintNothing)
@@ -367,12 +367,12 @@ TEST(ReaderJoints, OutOfRangeBodiesYieldNothingAndPrintNothing)
         {"type": "weld", "bodyA": 0, "bodyB": 1},
         {"type": "spring", "bodyA": 0, "bodyB": 1},
         {"bodyA": 0, "bodyB": 1}])");
-    ASSERT_EQ(serializer.m_readJoints.size(), 5u);
-    EXPECT_EQ(serializer.m_readJoints[0], nullptr);
-    EXPECT_EQ(serializer.m_readJoints[1], nullptr);
-    EXPECT_NE(serializer.m_readJoints[2], nullptr);
-    EXPECT_EQ(serializer.m_readJoints[3], nullptr);
-    EXPECT_EQ(serializer.m_readJoints[4], nullptr);
+    ASSERT_EQ(serializer.ReadJoints().size(), 5u);
+    EXPECT_EQ(serializer.ReadJoints()[0], nullptr);
+    EXPECT_EQ(serializer.ReadJoints()[1], nullptr);
+    EXPECT_NE(serializer.ReadJoints()[2], nullptr);
+    EXPECT_EQ(serializer.ReadJoints()[3], nullptr);
+    EXPECT_EQ(serializer.ReadJoints()[4], nullptr);
     EXPECT_EQ(read.world->GetJointCount(), 1);
     EXPECT_EQ(read.output, "");
 }
@@ -386,7 +386,7 @@ TEST(ReaderJoints, GearJointsAreCreatedLastAndResolveByCreationOrder)
         {"type": "revolute", "bodyA": 0, "bodyB": 1, "name": "first"},
         {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 0, "joint2": 1, "ratio": 2.5},
         {"type": "revolute", "bodyA": 0, "bodyB": 2, "name": "second"}])");
-    const std::vector<b2Joint*>& joints = serializer.m_readJoints;
+    const std::vector<b2Joint*>& joints = serializer.ReadJoints();
     ASSERT_EQ(joints.size(), 3u);
     EXPECT_EQ(joints[0]->GetType(), e_revoluteJoint);
     EXPECT_EQ(joints[1]->GetType(), e_revoluteJoint);
@@ -405,13 +405,13 @@ TEST(ReaderJoints, AnEntryWithoutAJointStillTakesItsPlace)
         {"type": "prismatic", "bodyA": 0, "bodyB": 2, "localAxisA": {"x": 1, "y": 0}},
         {"type": "gear", "bodyA": 2, "bodyB": 1, "joint1": 1, "joint2": 2},
         {"type": "revolute", "bodyA": 0, "bodyB": 1}])");
-    ASSERT_EQ(serializer.m_readJoints.size(), 4u);
-    EXPECT_EQ(serializer.m_readJoints[0], nullptr);
-    ASSERT_NE(serializer.m_readJoints[3], nullptr);
-    EXPECT_EQ(static_cast<b2GearJoint*>(serializer.m_readJoints[3])->GetJoint1(),
-              serializer.m_readJoints[1]);
-    EXPECT_EQ(static_cast<b2GearJoint*>(serializer.m_readJoints[3])->GetJoint2(),
-              serializer.m_readJoints[2]);
+    ASSERT_EQ(serializer.ReadJoints().size(), 4u);
+    EXPECT_EQ(serializer.ReadJoints()[0], nullptr);
+    ASSERT_NE(serializer.ReadJoints()[3], nullptr);
+    EXPECT_EQ(static_cast<b2GearJoint*>(serializer.ReadJoints()[3])->GetJoint1(),
+              serializer.ReadJoints()[1]);
+    EXPECT_EQ(static_cast<b2GearJoint*>(serializer.ReadJoints()[3])->GetJoint2(),
+              serializer.ReadJoints()[2]);
 }
 
 TEST(ReaderJoints, LocalAxis1IsAFallbackForPrismaticJointsOnly)
@@ -424,7 +424,7 @@ TEST(ReaderJoints, LocalAxis1IsAFallbackForPrismaticJointsOnly)
         {"type": "prismatic", "bodyA": 0, "bodyB": 1, "localAxisA": {"x": 1, "y": 0},
          "localAxis1": {"x": 0, "y": 1}},
         {"type": "wheel", "bodyA": 0, "bodyB": 1, "localAxis1": {"x": 0, "y": 1}}])");
-    const std::vector<b2Joint*>& joints = serializer.m_readJoints;
+    const std::vector<b2Joint*>& joints = serializer.ReadJoints();
     ASSERT_EQ(joints.size(), 4u);
     EXPECT_EQ(static_cast<b2PrismaticJoint*>(joints[0])->GetLocalAxisA(), b2Vec2(0.0f, 1.0f));
     EXPECT_EQ(static_cast<b2PrismaticJoint*>(joints[1])->GetLocalAxisA(), b2Vec2(0.0f, 1.0f));
@@ -439,7 +439,7 @@ TEST(ReaderJoints, MouseJointHoldsBodyBAtAnchorBAndPullsTowardsTarget)
         ReadWorld(serializer, R"("body": [{}, {"type": 2, "position": {"x": 2, "y": 1}}],
         "joint": [{"type": "mouse", "bodyA": 0, "bodyB": 1, "anchorB": {"x": 2.5, "y": 1},
         "target": {"x": 4, "y": 3}, "maxForce": 50, "frequency": 5, "dampingRatio": 0.75}])");
-    b2MouseJoint* mouse = static_cast<b2MouseJoint*>(serializer.m_readJoints.at(0));
+    b2MouseJoint* mouse = static_cast<b2MouseJoint*>(serializer.ReadJoints().at(0));
     ASSERT_EQ(mouse->GetType(), e_mouseJoint);
     EXPECT_EQ(mouse->GetAnchorB(), b2Vec2(2.5f, 1.0f));
     EXPECT_EQ(mouse->GetTarget(), b2Vec2(4.0f, 3.0f));
@@ -454,7 +454,7 @@ TEST(ReaderJoints, WeldJointReadsWithReferenceAngleZero)
     WorldJsonSerializer serializer(false);
     const Read read = ReadWorld(serializer, R"("body": [{}, {"type": 2}], "joint": [{"type": "weld",
         "bodyA": 0, "bodyB": 1, "refAngle": 0.5, "anchorA": {"x": 1, "y": 2}}])");
-    const b2WeldJoint* weld = static_cast<const b2WeldJoint*>(serializer.m_readJoints.at(0));
+    const b2WeldJoint* weld = static_cast<const b2WeldJoint*>(serializer.ReadJoints().at(0));
     EXPECT_EQ(weld->GetReferenceAngle(), 0.0f);
     EXPECT_EQ(weld->GetLocalAnchorA(), b2Vec2(1.0f, 2.0f));
     EXPECT_EQ(weld->GetStiffness(), 0.0f);
@@ -469,7 +469,7 @@ TEST(ReaderJoints, MissingJointMembersAreZeroNotBox2DsDefaults)
         {"type": "wheel", "bodyA": 0, "bodyB": 1},
         {"type": "distance", "bodyA": 0, "bodyB": 1},
         {"type": "rope", "bodyA": 0, "bodyB": 1, "maxLength": 2}])");
-    const std::vector<b2Joint*>& joints = serializer.m_readJoints;
+    const std::vector<b2Joint*>& joints = serializer.ReadJoints();
     ASSERT_EQ(Built(joints), 4);
     const b2PulleyJoint* pulley = static_cast<const b2PulleyJoint*>(joints[0]);
     EXPECT_EQ(pulley->GetGroundAnchorA(), b2Vec2(0.0f, 0.0f));
@@ -495,14 +495,14 @@ TEST(ReaderJoints, SpringsSeeTheFinalMasses)
          "springFrequency": 4, "springDampingRatio": 0.5},
         {"type": "distance", "bodyA": 0, "bodyB": 1, "length": 1, "frequency": 2,
          "dampingRatio": 0.25}])");
-    b2WheelJoint* wheel = static_cast<b2WheelJoint*>(serializer.m_readJoints.at(0));
+    b2WheelJoint* wheel = static_cast<b2WheelJoint*>(serializer.ReadJoints().at(0));
     const compat::Spring spring = compat::GetWheelSpring(wheel);
     EXPECT_EQ(spring.frequencyHz, 4.0f);
     EXPECT_EQ(spring.dampingRatio, 0.5f);
     const float omega = 2.0f * b2_pi * 4.0f;
     EXPECT_NEAR(wheel->GetStiffness(), 3.0f * omega * omega, 1e-3f * 3.0f * omega * omega);
     const compat::Spring soft =
-        compat::GetDistanceSpring(static_cast<b2DistanceJoint*>(serializer.m_readJoints.at(1)));
+        compat::GetDistanceSpring(static_cast<b2DistanceJoint*>(serializer.ReadJoints().at(1)));
     EXPECT_EQ(soft.frequencyHz, 2.0f);
     EXPECT_EQ(soft.dampingRatio, 0.25f);
 }
@@ -518,9 +518,9 @@ TEST(ReaderRepeat, TwoReadsGiveIndependentWorlds)
     const Read second = ReadText(serializer, text);
     ASSERT_NE(first.world, nullptr);
     ASSERT_NE(second.world, nullptr);
-    ASSERT_EQ(serializer.m_readJoints.size(), 3u);
-    b2GearJoint* gear = static_cast<b2GearJoint*>(serializer.m_readJoints[2]);
-    EXPECT_EQ(gear->GetJoint1(), serializer.m_readJoints[0]);
+    ASSERT_EQ(serializer.ReadJoints().size(), 3u);
+    b2GearJoint* gear = static_cast<b2GearJoint*>(serializer.ReadJoints()[2]);
+    EXPECT_EQ(gear->GetJoint1(), serializer.ReadJoints()[0]);
     EXPECT_EQ(second.world->GetJointList(), gear);
     first.world.reset();
     second.world->Step(1.0f / 60.0f, 8, 3);

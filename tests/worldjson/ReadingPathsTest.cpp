@@ -5,6 +5,7 @@
 // and jsoncpp's reader part ways: comments, duplicate keys, nesting, numbers, strings.
 // The reader's conversions of numbers are checked against jsoncpp's own.
 
+#include "ReaderSupport.h"
 #include "WorldJsonReading.h"
 #include "WorldJsonSerializer.h"
 
@@ -57,11 +58,8 @@ Outcome ReadBy(Path path, const std::string& text)
     }
     else
     {
-        const std::string file =
-            ::testing::TempDir() + "reading-paths-" + std::to_string(::getpid()) + ".json";
-        std::ofstream(file, std::ios::binary) << text;
-        world.reset(serializer.FileToWorld(file.c_str()));
-        std::remove(file.c_str());
+        std::string file;
+        world.reset(reader_support::WorldFromFile(serializer, text, &file));
         // The file's name is in a failure's headline; the string's is not.
         const std::string named = "Failed to parse " + file;
         for (size_t at = outcome.messages.find(named); at != std::string::npos;
@@ -320,13 +318,13 @@ TEST(ReadingPaths, ScalarConversionsAreJsoncpps)
         serializer.SetMessageHandler([](const WorldJsonMessage&) {});
         std::unique_ptr<b2World> world(serializer.ValueToWorld(document));
         ASSERT_NE(world, nullptr);
-        ASSERT_EQ(serializer.m_readBodies.size(), 2u);
-        const b2Body* first = serializer.m_readBodies[0];
-        const b2Body* second = serializer.m_readBodies[1];
+        ASSERT_EQ(serializer.ReadBodies().size(), 2u);
+        const b2Body* first = serializer.ReadBodies()[0];
+        const b2Body* second = serializer.ReadBodies()[1];
         ASSERT_TRUE(first != nullptr && second != nullptr) << shown;
         EXPECT_EQ(first->IsBullet(), value.asBool()) << shown;
         const float friction = value.asFloat();
-        if (std::isfinite(friction) && friction >= 0.0f && friction <= k_maxFactor)
+        if (std::isfinite(friction) && friction >= 0.0f && friction <= worldjson::k_maxFactor)
         {
             ASSERT_NE(first->GetFixtureList(), nullptr) << shown;
             EXPECT_EQ(first->GetFixtureList()->GetFriction(), friction) << shown;

@@ -13,6 +13,7 @@
 
 using reader_support::Read;
 using reader_support::ReadText;
+using writer_support::Parsed;
 using writer_support::ParseText;
 
 namespace
@@ -84,13 +85,6 @@ Json::Value AsWrittenAgain(const Json::Value& document)
     return result;
 }
 
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    EXPECT_TRUE(ParseText(text, value));
-    return value;
-}
-
 class RoundTrip : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -159,9 +153,9 @@ TEST_P(RoundTrip, NamesFindTheObjectsOfTheReadWorld)
     EXPECT_EQ(reader.FindFixture("tyre")->GetBody(), reader.FindBody("wheel"));
     EXPECT_EQ(reader.FindJoint("gear")->GetType(), e_gearJoint);
     EXPECT_EQ(reader.FindJoint("hand")->GetBodyB(), crate);
-    EXPECT_EQ(reader.m_bodyNames.size(), m_writer.m_bodyNames.size());
-    EXPECT_EQ(reader.m_fixtureNames.size(), m_writer.m_fixtureNames.size());
-    EXPECT_EQ(reader.m_jointNames.size(), m_writer.m_jointNames.size());
+    EXPECT_EQ(reader.BodyNameCount(), m_writer.BodyNameCount());
+    EXPECT_EQ(reader.FixtureNameCount(), m_writer.FixtureNameCount());
+    EXPECT_EQ(reader.JointNameCount(), m_writer.JointNameCount());
 }
 
 TEST_P(RoundTrip, TextWrittenAfterTwoReadsIsTheSameForBodiesOffTheGrid)
@@ -236,7 +230,7 @@ TEST(RoundTripJoints, SoftDistanceBetweenBodiesThatAreNotDynamicStaysADistanceJo
         ASSERT_NE(read.world, nullptr);
         const Json::Value joint = Parsed(serializer.WorldToString(read.world.get()))["joint"][0];
         EXPECT_EQ(joint["type"], Json::Value("distance"));
-        EXPECT_EQ(GetFloat("length", joint), 2.5f);
+        EXPECT_EQ(worldjson::GetFloat("length", joint), 2.5f);
     }
 }
 
@@ -292,7 +286,7 @@ TEST(RoundTripMemory, AxesReadStayWithTheirWorldWhateverOtherWorldsRead)
         ASSERT_EQ(joints.size(), 70000u);
         for (const Json::ArrayIndex i : {0u, 69999u})
         {
-            EXPECT_EQ(GetVector("localAxisA", joints[i]),
+            EXPECT_EQ(worldjson::GetVector("localAxisA", joints[i]),
                       b2Vec2(float(3.0 + (69999 - i) / 1024.0), 4.0f));
         }
     }

@@ -41,9 +41,9 @@ struct Springs
 
 Springs SpringsOf(const WorldJsonSerializer& serializer)
 {
-    return {static_cast<b2WheelJoint*>(serializer.m_readJoints.at(0)),
-            static_cast<b2DistanceJoint*>(serializer.m_readJoints.at(1)),
-            static_cast<b2MouseJoint*>(serializer.m_readJoints.at(2))};
+    return {static_cast<b2WheelJoint*>(serializer.ReadJoints().at(0)),
+            static_cast<b2DistanceJoint*>(serializer.ReadJoints().at(1)),
+            static_cast<b2MouseJoint*>(serializer.ReadJoints().at(2))};
 }
 
 /// The spring members of the written joints, as numbers.
@@ -90,7 +90,7 @@ TEST(SpringSettings, SurviveAMassChangeAndRetuneTheStiffnessOnRefresh)
     const float mouseStiffness = s.mouse->GetStiffness();
     EXPECT_EQ(WrittenSprings(serializer, world.get()), k_readSprings);
 
-    b2Body* box = serializer.m_readBodies.at(1);
+    b2Body* box = serializer.ReadBodies().at(1);
     DoubleTheBoxsMass(box);
     EXPECT_EQ(WrittenSprings(serializer, world.get()), k_readSprings) << "before a refresh";
 
@@ -115,7 +115,7 @@ TEST(SpringSettings, RefreshOfABodyRetunesOnlyItsJoints)
     std::unique_ptr<b2World, compat::WorldDeleter> world(serializer.StringToWorld(k_springs));
     ASSERT_NE(world, nullptr);
     const Springs s = SpringsOf(serializer);
-    b2Body* wheel = serializer.m_readBodies.at(2);
+    b2Body* wheel = serializer.ReadBodies().at(2);
     const float distanceStiffness = s.distance->GetStiffness();
     const float wheelStiffness = s.wheel->GetStiffness();
     wheel->GetFixtureList()->SetDensity(3.0f);
@@ -131,7 +131,7 @@ TEST(StaleMemory, AWorldFreedWithoutForgettingPassesNothingToTheNextAtItsAddress
     CoutCapture quiet;
     b2World* world = serializer.StringToWorld(k_springs);
     ASSERT_NE(world, nullptr);
-    const b2Joint* readWheel = serializer.m_readJoints.at(0);
+    const b2Joint* readWheel = serializer.ReadJoints().at(0);
     ASSERT_GT(compat::RememberedCount(world), 0u);
 
     // Freed as plain `delete` frees it, and a world built by hand in its place: the same world

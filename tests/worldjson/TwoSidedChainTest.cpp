@@ -94,7 +94,7 @@ TEST(TwoSidedChains, BoxesRestOnEitherSideOfChainsAndLoopsOfEitherWinding)
         std::unique_ptr<b2World, compat::WorldDeleter> world(
             serializer.StringToWorld(ChainWorld(c.key, c.points, c.start, c.gravityY)));
         ASSERT_NE(world, nullptr);
-        const b2Fixture* chain = serializer.m_readBodies.at(0)->GetFixtureList();
+        const b2Fixture* chain = serializer.ReadBodies().at(0)->GetFixtureList();
         ASSERT_EQ(chain->GetType(), b2Shape::e_chain);
         EXPECT_EQ(chain->GetNext(), nullptr) << "one fixture";
         EXPECT_TRUE(compat::IsTwoSided(*static_cast<const b2ChainShape*>(chain->GetShape())));

@@ -2,32 +2,21 @@
 // message it always said) when it could not open or write the file, or had nothing to save.
 
 #include "FileSizeLimit.h"
+#include "TempFolder.h"
 #include "WorldJsonSerializer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
 
-std::string Contents(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 TEST(WorldToFileResult, TrueOnlyWhenTheFileHoldsTheWorld)
 {
-    const std::string path =
-        ::testing::TempDir() + "world-to-file-" + std::to_string(::getpid()) + ".json";
+    const TempFolder folder("worldjson-result");
+    const std::string path = folder.File("world.json");
     WorldJsonSerializer serializer(false);
     std::string messages;
     serializer.SetMessageHandler([&messages](const WorldJsonMessage& message)
@@ -35,7 +24,7 @@ TEST(WorldToFileResult, TrueOnlyWhenTheFileHoldsTheWorld)
     b2World world(b2Vec2(0.0f, -10.0f));
 
     EXPECT_TRUE(serializer.WorldToFile(&world, path.c_str()));
-    EXPECT_EQ(Contents(path).substr(0, 1), "{");
+    EXPECT_EQ(FileText(path).substr(0, 1), "{");
     EXPECT_EQ(messages, "");
 
     EXPECT_FALSE(serializer.WorldToFile(&world, (path + ".missing/world.json").c_str()));
@@ -53,7 +42,6 @@ TEST(WorldToFileResult, TrueOnlyWhenTheFileHoldsTheWorld)
 
     EXPECT_FALSE(serializer.WorldToFile(nullptr, path.c_str()));
     EXPECT_FALSE(serializer.WorldToFile(&world, nullptr));
-    std::remove(path.c_str());
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-// Helpers for the writer tests: styled text of a tree, a std::cout capture, an independent
-// decoder of the float encoding so that written values can be checked bit for bit, and gears.
+// Helpers for the writer tests: styled text of a tree, a written file's text, a parse, a
+// std::cout capture, an independent decoder of the float encoding so that written values can be
+// checked bit for bit, and gears.
 
 #ifndef WRITER_SUPPORT_H
 #define WRITER_SUPPORT_H
 
+#include "TempFolder.h"
 #include "WorldJsonSerializer.h"
 
 #include <box2d/box2d.h>
@@ -13,13 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace writer_support
 {
@@ -64,29 +62,31 @@ inline std::string FirstDifference(const std::string& actual, const std::string&
            expected.substr(from, 160);
 }
 
+/// The text WorldToFile writes of `world`, read back from a file in a folder of its own.
+inline std::string FileTextOf(WorldJsonSerializer& serializer, b2World* world)
+{
+    const TempFolder folder("worldjson-written");
+    const std::string path = folder.File("world.json");
+    serializer.WorldToFile(world, path.c_str());
+    return FileText(path);
+}
+
 /// Checks that the entry points write, without a tree, exactly the text that jsoncpp's styled
 /// writers make of WorldToValue's tree: WorldToString the StyledWriter text, WorldToFile the
 /// stream writer's. The writes' messages are dropped. Returns the tree's string text.
 inline std::string ExpectDirectTextsMatchTree(WorldJsonSerializer& serializer, b2World* world)
 {
-    const WorldJsonMessageHandler saved = serializer.m_messageHandler;
+    const worldjson::MessageHandler saved = serializer.GetMessageHandler();
     serializer.SetMessageHandler([](const WorldJsonMessage&) {});
     const Json::Value tree = serializer.WorldToValue(world);
     const std::string text = StyledText(tree);
     EXPECT_EQ(FirstDifference(serializer.WorldToString(world), text), "")
         << "WorldToString differs from the tree";
 
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("worldjson-direct-" + std::to_string(getpid()) + ".json"))
-                                 .string();
-    serializer.WorldToFile(world, file.c_str());
-    std::ifstream in(file, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    std::remove(file.c_str());
+    const std::string written = FileTextOf(serializer, world);
     EXPECT_EQ(FirstDifference(written, StreamText(tree)), "")
         << "WorldToFile differs from the tree";
-    serializer.m_messageHandler = saved;
+    serializer.SetMessageHandler(saved);
     return text;
 }
 
@@ -107,6 +107,14 @@ inline bool ParseText(const std::string& text, Json::Value& value)
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     return Json::Reader().parse(text, value);
 #pragma GCC diagnostic pop
+}
+
+/// The tree of `text`, which must parse.
+inline Json::Value Parsed(const std::string& text)
+{
+    Json::Value value;
+    EXPECT_TRUE(ParseText(text, value));
+    return value;
 }
 
 /// Redirects std::cout into a string for as long as it lives.

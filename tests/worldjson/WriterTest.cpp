@@ -92,7 +92,7 @@ TEST(FloatEncoding, ZeroAndOneAreIntegersEverythingElseRealOrHex)
     WorldJsonSerializer hex(false);
     for (const FloatCase& c : k_floatCases)
     {
-        SCOPED_TRACE(HexFromFloat(c.value));
+        SCOPED_TRACE(worldjson::HexFromFloat(c.value));
         Json::Value n, h;
         numeric.PutFloat("v", c.value, n);
         hex.PutFloat("v", c.value, h);
@@ -125,14 +125,14 @@ TEST(FloatEncoding, EveryValueReadsBackFromTheTextInBothModes)
         WorldJsonSerializer serializer(numericFloats);
         for (const FloatCase& c : k_floatCases)
         {
-            SCOPED_TRACE(HexFromFloat(c.value));
+            SCOPED_TRACE(worldjson::HexFromFloat(c.value));
             Json::Value written, read;
             serializer.PutFloat("v", c.value, written);
             serializer.PutVector("list", b2Vec2(c.value, c.value), written, 0);
             ASSERT_TRUE(writer_support::ParseText(StyledText(written), read));
             const float expected = c.value == 0.0f ? 0.0f : c.value; // -0 reads back as +0
-            EXPECT_EQ(Bits(GetFloat("v", read, 5.0f)), Bits(expected));
-            const float listed = GetVector("list", read, 0).x;
+            EXPECT_EQ(Bits(worldjson::GetFloat("v", read, 5.0f)), Bits(expected));
+            const float listed = worldjson::GetVector("list", read, 0).x;
             EXPECT_EQ(Bits(listed), Bits(c.value == 0.0f && !numericFloats ? 0.0f : c.value));
         }
     }
@@ -140,10 +140,10 @@ TEST(FloatEncoding, EveryValueReadsBackFromTheTextInBothModes)
 
 TEST(FloatEncoding, HexFromFloatIsEightUppercaseDigits)
 {
-    EXPECT_EQ(HexFromFloat(0.0f), "00000000");
-    EXPECT_EQ(HexFromFloat(-0.0f), "80000000");
-    EXPECT_EQ(HexFromFloat(1.0f), "3F800000");
-    EXPECT_EQ(HexFromFloat(-std::numeric_limits<float>::denorm_min()), "80000001");
+    EXPECT_EQ(worldjson::HexFromFloat(0.0f), "00000000");
+    EXPECT_EQ(worldjson::HexFromFloat(-0.0f), "80000000");
+    EXPECT_EQ(worldjson::HexFromFloat(1.0f), "3F800000");
+    EXPECT_EQ(worldjson::HexFromFloat(-std::numeric_limits<float>::denorm_min()), "80000001");
 }
 
 TEST(VectorEncoding, ZeroVectorIsTheIntegerZeroElseAnObject)
@@ -616,8 +616,8 @@ TEST(WholeWorld, WritingTheSameWorldTwiceGivesEqualText)
             writer_support::ExpectDirectTextsMatchTree(serializer, world.get());
         const std::string second = StyledText(serializer.WorldToValue(world.get()));
         EXPECT_EQ(first, second);
-        EXPECT_EQ(serializer.m_bodyIndex.size(), 3u);
-        EXPECT_EQ(serializer.m_jointIndex.size(), 3u);
+        EXPECT_EQ(serializer.WrittenBodyCount(), 3u);
+        EXPECT_EQ(serializer.WrittenJointCount(), 3u);
         EXPECT_NE(first.find("\"name\" : \"hinge\""), std::string::npos);
 
         Json::Value parsed;
@@ -628,8 +628,8 @@ TEST(WholeWorld, WritingTheSameWorldTwiceGivesEqualText)
         // Every write starts its index maps afresh.
         b2World empty(b2Vec2(0.0f, 0.0f));
         serializer.WorldToValue(&empty);
-        EXPECT_TRUE(serializer.m_bodyIndex.empty());
-        EXPECT_TRUE(serializer.m_jointIndex.empty());
+        EXPECT_TRUE(serializer.WrittenBodyCount() == 0);
+        EXPECT_TRUE(serializer.WrittenJointCount() == 0);
     }
 }
 
@@ -641,11 +641,11 @@ TEST(WholeWorld, BodiesFollowTheWorldListAndIndexTheirPositions)
     int i = 0;
     for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext(), ++i)
     {
-        EXPECT_EQ(serializer.m_bodyIndex.at(body), i);
+        EXPECT_EQ(serializer.WrittenIndex(body), i);
         EXPECT_EQ(value["body"][i]["type"], Json::Value(int(body->GetType())));
         EXPECT_EQ(value["body"][i]["fixture"].size(), 1u);
     }
-    EXPECT_EQ(value["body"][serializer.m_bodyIndex.at(serializer.FindBody("wheel"))]["name"],
+    EXPECT_EQ(value["body"][serializer.WrittenIndex(serializer.FindBody("wheel"))]["name"],
               Json::Value("wheel"));
 }
 

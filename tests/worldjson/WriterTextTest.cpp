@@ -8,12 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -31,16 +27,8 @@ TEST_P(WriterText, StringAndFileHoldTheStyledWritersText)
 
     EXPECT_EQ(serializer.WorldToString(world.get()), writer_support::StyledText(document));
 
-    char path[] = "/tmp/worldjson-text-XXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    serializer.WorldToFile(world.get(), path);
-    std::ifstream file(path);
-    std::stringstream written;
-    written << file.rdbuf();
-    std::remove(path);
-    EXPECT_EQ(written.str(), writer_support::StreamText(document));
+    EXPECT_EQ(writer_support::FileTextOf(serializer, world.get()),
+              writer_support::StreamText(document));
 }
 
 INSTANTIATE_TEST_SUITE_P(FloatModes, WriterText, ::testing::Values(false, true),

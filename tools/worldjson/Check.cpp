@@ -52,7 +52,7 @@ bool CheckFile(const std::string& path, int steps, bool strict, Output output, J
     Json::Value result(Json::objectValue);
     result["file"] = label;
     Json::Value& messages = result["messages"] = Json::Value(Json::arrayValue);
-    const WorldJsonMessageHandler show = [&](const WorldJsonMessage& message)
+    const worldjson::MessageHandler show = [&](const WorldJsonMessage& message)
     {
         if (output == Output::e_text)
         {

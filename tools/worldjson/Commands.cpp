@@ -15,6 +15,7 @@ int ConvertCommand(const CommandLine& line, Streams& io);
 int InfoCommand(const CommandLine& line, Streams& io);
 int RunCommand(const CommandLine& line, Streams& io);
 int DiffCommand(const CommandLine& line, Streams& io);
+int RenderCommand(const CommandLine& line, Streams& io);
 int HelpCommand(const CommandLine& line, Streams& io);
 
 namespace
@@ -85,8 +86,12 @@ Options:
              "type" (the format's text has "type" : 2 //dynamic)
   --help     shows this help
 
-Exit status: 0 when the world was written, 1 when IN could not be read or OUT could
-not be written, 2 for a bad command line.
+An entry the writer leaves out (a body beyond the coordinate limits, with its joints)
+is named on the standard error ("worldjson: OUT: body 3 "crate" left the limits, not
+written"), and the file is written without it.
+
+Exit status: 0 when the whole world was written, 1 when IN could not be read, OUT could
+not be written or an entry was left out, 2 for a bad command line.
 )help",
      {{"--hex", OptionValue::e_none},
       {"--numeric", OptionValue::e_none},
@@ -146,9 +151,12 @@ A body whose position, angle or velocities stop being finite ends the run at tha
 "worldjson: body I "NAME" left the finite range at step S" names the first (I its
 place in FILE), and the report, trace and OUT cover the steps run.
 
-Exit status: 0 when the run finished and its files were written, 1 when FILE could not
-be read, a body left the finite range or OUT or CSV was not written, 2 for a bad
-command line.
+An entry that OUT leaves out (a body that passed the coordinate limits, with its
+joints) is named on the standard error, as convert does.
+
+Exit status: 0 when the run finished and its files were written whole, 1 when FILE could
+not be read, a body left the finite range, OUT or CSV was not written or OUT left an
+entry out, 2 for a bad command line.
 )help",
      {{"--steps", OptionValue::e_number},
       {"--hz", OptionValue::e_number},
@@ -196,6 +204,33 @@ a file that could not be read or results that could not be written (as diff(1)).
      2,
      2,
      DiffCommand},
+    {"render",
+     "FILE --out PICTURE.png|PICTURE.svg [--size WxH] [--steps N]",
+     "draws a world as the testbed does, into a PNG or SVG picture",
+     R"help(Reads the world file FILE ("-" is the standard input), steps it N times at 60 Hz
+(8 velocity and 3 position iterations; 0 by default) and draws it into PICTURE as the
+testbed draws a world file: Box2D's colours for static, kinematic, dynamic, sleeping and
+inactive bodies, its lines for joints, filled shapes at half their colour over black,
+the view fitted to all fixtures with a margin of 5% (the testbed's home view for a world
+without fixtures). PICTURE's extension chooses the kind: .png (aliased, as the window
+draws) or .svg (one element per shape, in the same pixels). PICTURE is replaced
+atomically.
+
+Options:
+  --out PICTURE  the picture to write: a .png or .svg file
+  --size WxH     its size in pixels, each from 1 to 16384 (960x540 by default)
+  --steps N      steps before drawing
+  --help         shows this help
+
+Exit status: 0 when the picture was written, 1 when FILE could not be read or PICTURE
+not written, 2 for a bad command line.
+)help",
+     {{"--out", OptionValue::e_file},
+      {"--size", OptionValue::e_number},
+      {"--steps", OptionValue::e_number}},
+     1,
+     1,
+     RenderCommand},
     {"help",
      "[--list] [COMMAND]",
      "shows the usage, or a command's help",

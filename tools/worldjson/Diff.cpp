@@ -801,7 +801,7 @@ int DiffCommand(const CommandLine& line, Streams& io)
     // As diff(1): trouble, and not a difference, when the results could not be written.
     if (!io.out.flush())
     {
-        io.err << "worldjson: Could not write the standard output\n";
+        io.err << "worldjson: " << StandardOutputFailure(io) << '\n';
         return e_usage;
     }
     return comparison.m_changes.empty() ? e_success : e_problem;

@@ -99,11 +99,13 @@ std::string LeftFiniteRange(long long step, WorldFile& file)
     const std::vector<b2Body*>& bodies = file.m_serializer.ReadBodies();
     for (size_t i = 0; i < bodies.size(); ++i)
     {
-        if (bodies[i] != nullptr && StateOf(bodies[i]) == BodyState::e_notFinite)
+        if (bodies[i] != nullptr &&
+            worldjson::StateOf(bodies[i]) == worldjson::BodyState::e_notFinite)
         {
             const std::string name = file.m_serializer.NameOf(bodies[i]);
             return "body " + std::to_string(i) + (name.empty() ? "" : " \"" + name + "\"") + " " +
-                   LeftText(BodyState::e_notFinite) + " at step " + std::to_string(step);
+                   worldjson::LeftText(worldjson::BodyState::e_notFinite) + " at step " +
+                   std::to_string(step);
         }
     }
     return std::string();
@@ -237,7 +239,7 @@ int RunCommand(const CommandLine& line, Streams& io)
     }
     if (trace == &io.out && !trace->flush())
     {
-        io.err << "worldjson: Could not write the trace to the standard output\n";
+        io.err << "worldjson: " << StandardOutputFailure(io) << " (the trace)\n";
         exitCode = e_problem;
     }
     if (trace != nullptr && trace != &io.out && !traceFile.Commit(error))

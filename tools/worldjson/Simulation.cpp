@@ -50,7 +50,7 @@ int CountNonFiniteBodies(const b2World& world)
     int count = 0;
     for (const b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext())
     {
-        count += StateOf(body) == BodyState::e_notFinite ? 1 : 0;
+        count += worldjson::StateOf(body) == worldjson::BodyState::e_notFinite ? 1 : 0;
     }
     return count;
 }

@@ -1,4 +1,5 @@
 #include "Options.h"
+#include "WorldFile.h"
 
 #include <box2d/box2d.h>
 #include <json/version.h>
@@ -127,7 +128,7 @@ int RunTool(const Arguments& args, Streams& io)
     // A command that failed has said why already (a failed write of "-" among the reasons).
     if (!io.out.flush() && exitCode == e_success)
     {
-        io.err << "worldjson: Could not write the standard output\n";
+        io.err << "worldjson: " << StandardOutputFailure(io) << '\n';
         return e_problem;
     }
     return exitCode;

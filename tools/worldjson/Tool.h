@@ -21,8 +21,9 @@ struct Streams
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
-    bool inIsTerminal = false;  ///< `in` is a terminal: convert then wants its IN named
-    bool errIsTerminal = false; ///< `err` is a terminal: long work then shows its progress
+    bool inIsTerminal = false;     ///< `in` is a terminal: convert then wants its IN named
+    bool errIsTerminal = false;    ///< `err` is a terminal: long work then shows its progress
+    const int* outError = nullptr; ///< errno of the write that failed `out`, where it is known
 };
 
 enum ExitCode

@@ -36,6 +36,12 @@ bool EndsWith(const std::string& text, const char* end)
     return text.size() >= size && text.compare(text.size() - size, size, end) == 0;
 }
 
+/// Hands a piece of the writer's text to the std::ostream `*context`.
+bool WriteToStream(void* context, const char* data, size_t size)
+{
+    return bool(static_cast<std::ostream*>(context)->write(data, std::streamsize(size)));
+}
+
 std::string ReadStream(std::istream& in)
 {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -92,7 +98,7 @@ std::string InputLabel(const std::string& path)
 }
 
 WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
-                     const WorldJsonMessageHandler& onMessage)
+                     const worldjson::MessageHandler& onMessage)
     : m_serializer(numericFloats)
 {
     // What the tool writes keeps the order of what it read, and a polygon its first vertex.
@@ -154,7 +160,12 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
     {
         m_world.reset(m_serializer.FileToWorld(path.c_str()));
     }
-    // Later calls (the writer's) only keep their failures; nothing reaches the standard output.
+    KeepOnlyFailures();
+}
+
+void WorldFile::KeepOnlyFailures()
+{
+    // Later calls only keep their failures; nothing reaches the standard output.
     m_serializer.SetMessageHandler(
         [this](const WorldJsonMessage& message)
         {
@@ -269,7 +280,7 @@ void ReportFailure(const WorldFile& file, const std::string& label, Streams& io)
 std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloats, Streams& io)
 {
     const std::string label = InputLabel(path);
-    const WorldJsonMessageHandler warn = [&](const WorldJsonMessage& message)
+    const worldjson::MessageHandler warn = [&](const WorldJsonMessage& message)
     {
         if (message.kind != WorldJsonMessage::e_note && message.kind != WorldJsonMessage::e_warning)
         {
@@ -286,27 +297,60 @@ std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloa
 
 bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& io)
 {
-    file.m_serializer.m_plainJson = plain;
+    WorldJsonSerializer& serializer = file.m_serializer;
+    serializer.m_plainJson = plain;
+    file.ClearFailures();
+    // Each entry the writer leaves out (a body beyond the coordinate limit, its joints) is
+    // named, and makes the write a failure: the file lacks part of the world.
+    int leftOut = 0;
+    const std::string label = path == k_standardStream ? "<stdout>" : path;
+    serializer.SetMessageHandler(
+        [&](const WorldJsonMessage& message)
+        {
+            if (message.kind == WorldJsonMessage::e_failure)
+            {
+                file.KeepFailure(message.text);
+            }
+            else if (message.kind == WorldJsonMessage::e_skipped)
+            {
+                ++leftOut;
+                io.err << "worldjson: " << label << ": " << message.text << '\n';
+            }
+        });
+    bool written = false;
     if (path != k_standardStream)
     {
-        file.ClearFailures();
-        file.m_serializer.WorldToFile(file.m_world.get(), path.c_str());
+        serializer.WorldToFile(file.m_world.get(), path.c_str());
         ReportFailure(file, path, io);
-        return file.m_failureLines.empty();
+        written = file.m_failureLines.empty();
     }
-    // The text the library writes to files (its strings are styled differently), in pieces.
-    std::string buffer;
-    const worldjson::TextWrite toStream = [](void* stream, const char* data, size_t size)
-    { return bool(static_cast<std::ostream*>(stream)->write(data, std::streamsize(size))); };
-    worldjson::WriteWorldText(file.m_serializer, file.m_world.get(),
-                              worldjson::TextStyle::e_styledStreamWriter, buffer, toStream,
-                              &io.out);
-    if (!io.out.flush())
+    else
     {
-        io.err << "worldjson: Could not write the standard output\n";
-        return false;
+        // The same direct writer as for files, in pieces: no document tree.
+        std::string buffer;
+        written = worldjson::WriteWorldText(serializer, file.m_world.get(),
+                                            worldjson::TextStyle::e_styledStreamWriter, buffer,
+                                            WriteToStream, &io.out) &&
+                  io.out.flush();
+        if (!written)
+        {
+            io.err << "worldjson: " << StandardOutputFailure(io) << '\n';
+        }
     }
-    return true;
+    file.KeepOnlyFailures();
+    if (written && leftOut > 0)
+    {
+        io.err << "worldjson: " << label << ": " << Counted(leftOut, "entry", "entries")
+               << " left out\n";
+    }
+    return written && leftOut == 0;
+}
+
+std::string StandardOutputFailure(const Streams& io)
+{
+    const int reason = io.outError != nullptr ? *io.outError : 0;
+    return "Could not write the standard output" +
+           (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string());
 }
 
 Json::Value DocumentInFileOrder(WorldFile& file)

@@ -30,7 +30,7 @@ public:
     /// `onMessage`; failures are kept for Failure. The serializer writes floats as
     /// numbers when `numericFloats` is set, as hex strings otherwise.
     WorldFile(const std::string& path, bool numericFloats, Streams& io,
-              const WorldJsonMessageHandler& onMessage);
+              const worldjson::MessageHandler& onMessage);
 
     WorldFile(const WorldFile&) = delete;
     WorldFile& operator=(const WorldFile&) = delete;
@@ -53,6 +53,8 @@ public:
     int m_warnings = 0; ///< traps of the format the document falls into
     /// Keeps one failure message of the library.
     void KeepFailure(const std::string& text);
+    /// From now on the serializer's messages are dropped but its failures, which are kept.
+    void KeepOnlyFailures();
 
     std::vector<std::string> m_failureLines; ///< the failure messages of the last call
     int m_failureErrno = 0; ///< errno when the first of them was said (the system's reason)
@@ -69,9 +71,13 @@ std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloa
 /// Writes the world of `file` to `path` ("-": `io.out`) in the float mode of its serializer,
 /// with the library's file text (WorldToFile, which replaces a file atomically), its bodies,
 /// fixtures and joints in the order they were read (gear joints after the others), or as
-/// plain JSON without the comment after each body's "type" when `plain`. False, with the
-/// reason on `io.err`, when it was not written.
+/// plain JSON without the comment after each body's "type" when `plain`; "-" gets the same
+/// text from the same writer. Each entry the writer leaves out is named on `io.err`. False,
+/// with the reason on `io.err`, when it was not written or left anything out.
 bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& io);
+
+/// "Could not write the standard output: REASON", with the reason where `io` knows it.
+std::string StandardOutputFailure(const Streams& io);
 
 /// The writer's document of the world of `file`, with its bodies, each body's fixtures and its
 /// joints in the order the reader took them from the file, and "bodyA", "bodyB", "joint1" and

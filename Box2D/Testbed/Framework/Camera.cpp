@@ -60,3 +60,32 @@ bool FitView(const b2AABB& box, const Viewport& viewport, FittedView* view)
         static_cast<float>(std::clamp(zoom, double(k_wheelZoomMin), double(k_wheelZoomMax)));
     return true;
 }
+
+bool FixtureBounds(const b2World& world, b2AABB* box)
+{
+    bool any = false;
+    for (const b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        const b2Transform& transform = body->GetTransform();
+        for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            const b2Shape* shape = fixture->GetShape();
+            for (int32 child = 0; child < shape->GetChildCount(); ++child)
+            {
+                b2AABB shapeBox;
+                shape->ComputeAABB(&shapeBox, transform, child);
+                if (any)
+                {
+                    box->Combine(shapeBox);
+                }
+                else
+                {
+                    *box = shapeBox;
+                    any = true;
+                }
+            }
+        }
+    }
+    return any;
+}

@@ -61,6 +61,10 @@ struct FittedView
 /// empty one (lower above upper), gives no view: returns false.
 bool FitView(const b2AABB& box, const Viewport& viewport, FittedView* view);
 
+/// The box around every fixture of `world` (each child of each shape, as the broad-phase boxes
+/// it at its body's transform); false when the world has no fixtures. What a fitted view shows.
+bool FixtureBounds(const b2World& world, b2AABB* box);
+
 /// The zoom after key z (out, up to k_keyZoomMax) and key x (in, down to k_keyZoomMin).
 float KeyZoomOut(float zoom);
 float KeyZoomIn(float zoom);

@@ -17,6 +17,21 @@ constexpr float k_fillColorFactor = 0.5f;
 constexpr float k_fillAlpha = 0.5f;
 /// Size in bytes of the buffer text is formatted into; longer text is cut at its end.
 constexpr int k_textBufferSize = 256;
+/// Screen text lies on a translucent black box, so that it reads over dense worlds: from
+/// k_textBackdropAbove pixels above the baseline to k_textBackdropBelow below it (one line step
+/// in all, so the boxes of lines drawn one under the other meet without overlapping), and
+/// k_textBackdropSide pixels beyond the text's ends.
+constexpr float k_textBackdropAlpha = 0.6f;
+constexpr int k_textBackdropAbove = 11;
+constexpr int k_textBackdropBelow = 4;
+constexpr int k_textBackdropSide = 2;
+/// The text font's closing brace, drawn from this bitmap instead of the window library's glyph
+/// (which reads as a 3): 8 by 13 pixels, rows from the bottom, the leftmost pixel in the high bit,
+/// the baseline 2 rows up, as the font's own glyphs.
+constexpr int k_glyphWidth = 8;
+constexpr int k_glyphHeight = 13;
+constexpr int k_glyphBaseline = 2;
+extern const unsigned char k_braceGlyph[k_glyphHeight];
 
 /// Whether drawing reaches OpenGL. False while frames run without a window or GL (a headless
 /// replay): then every DebugDraw call, the tests' own drawing and the shell's projection do
@@ -32,6 +47,10 @@ constexpr float k_batchPixelMargin = 2.0f;
 /// (the renderer's snapping of vertices to a fraction of a pixel).
 constexpr float k_lineReach = 1.0f;
 constexpr float k_fillReach = 0.1f;
+
+/// Bodies in a row of the world's body list, none of them awake, whose shapes a batch keeps in
+/// GPU buffers; shorter rows are gathered every frame like awake bodies.
+constexpr int k_retainedMinBodies = 32;
 
 /// Box2D's debug-draw interface on the current OpenGL window. Everything is drawn in world
 /// coordinates under the projection in force, except screen text, which sets up its own pixel
@@ -73,7 +92,25 @@ public:
     size_t BatchDrawCalls() const { return m_drawCalls; }
     /// Frames whose shapes came from the stored picture.
     size_t PictureCopies() const { return m_pictureCopies; }
-    void ResetCounts() { m_culled = m_drawCalls = m_pictureCopies = 0; }
+    /// Rows of retained shapes built (gathered and handed to GL), and drawn from what was kept.
+    size_t RetainedBuilds() const { return m_retainedBuilds; }
+    size_t RetainedDraws() const { return m_retainedDraws; }
+    void ResetCounts()
+    {
+        m_culled = m_drawCalls = m_pictureCopies = m_retainedBuilds = m_retainedDraws = 0;
+    }
+
+    /// Draws what `world->DebugDraw()` draws by the flag word (shapes, joints, bounding boxes,
+    /// centres of mass, in that order); the world's debug draw must be this object or none (then
+    /// nothing is drawn). The shapes
+    /// are drawn here with the world's colours, body by body in the world's list. In a batch,
+    /// each row of at least k_retainedMinBodies bodies that are not awake (static and sleeping
+    /// bodies) is gathered once and kept in GPU buffers (OpenGL 1.5 vertex and index buffer
+    /// objects; client arrays where GL is older), and while its bodies, their transforms and
+    /// shapes stay the same it is drawn from there under the matrices in force: a pan or a
+    /// zoom changes only the projection. The row's pieces are drawn in the order the calls one
+    /// by one would need, and pieces outside the view are left out.
+    void DrawWorld(b2World* world);
 
     /// Outline in the colour, alpha 1.
     void DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color) override;
@@ -90,9 +127,9 @@ public:
     void DrawPoint(const b2Vec2& p, float size, const b2Color& color) override;
 
     /// printf-formatted text in pink with its baseline at window pixel (x, y), y measured down
-    /// from the top. The pixel projection spans the whole window as the window library reports
-    /// it, so x is scaled by viewport width / window width. Matrix stacks are left as found,
-    /// with model-view selected. A window without area draws nothing.
+    /// from the top, over its translucent backdrop. The pixel projection spans the whole window as
+    /// the window library reports it, so x is scaled by viewport width / window width. Matrix
+    /// stacks are left as found, with model-view selected. A window without area draws nothing.
     void DrawScreenText(int x, int y, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
     /// DrawScreenText with its arguments in a va_list, for callers that format text of their own.
@@ -111,6 +148,15 @@ public:
 
 private:
     struct Batch;
+    struct Retained;
+    struct RetainedRow;
+
+    /// One body's shapes as the world draws them, through the calls below.
+    void DrawBodyShapes(const b2Body* body);
+    /// Draws (or, in a run, adds to the run) a kept row after what the batch gathered before.
+    void DrawRetained(RetainedRow& row);
+    /// Draws a kept row's pieces under the batch's view.
+    void DrawRow(RetainedRow& row);
 
     /// The outline of a closed polygon as segments (batch) or a line loop.
     void Outline(const b2Vec2* vertices, int32 count, const b2Color& color);
@@ -129,6 +175,15 @@ private:
     /// Owned; made by the first batch and kept, with its arrays, for the next ones.
     Batch* m_batch = nullptr;
     bool m_batching = false;
+    /// Owned; the kept rows, made by the first DrawWorld in a batch.
+    Retained* m_retained = nullptr;
+    /// The row being gathered, which the drawing calls fill instead of the batch.
+    RetainedRow* m_building = nullptr;
+    /// DrawWorld asks the world whether it draws through this object.
+    bool m_probing = false;
+    bool m_probed = false;
+    size_t m_retainedBuilds = 0;
+    size_t m_retainedDraws = 0;
     size_t m_culled = 0;
     size_t m_drawCalls = 0;
     size_t m_pictureCopies = 0;

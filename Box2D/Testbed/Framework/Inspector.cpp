@@ -10,6 +10,24 @@
 #include <iostream>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
+
+// The world JSON library's limits, which the edits keep to, and its float helpers.
+using worldjson::FloatFromHex;
+using worldjson::HexFromFloat;
+using worldjson::JointInverseMassProblem;
+using worldjson::k_maxAngle;
+using worldjson::k_maxFactor;
+using worldjson::k_maxForce;
+using worldjson::k_maxInertia;
+using worldjson::k_maxLength;
+using worldjson::k_maxMass;
+using worldjson::k_maxRate;
+using worldjson::k_maxSpeed;
+using worldjson::k_minFrequency;
+using worldjson::k_minInertia;
+using worldjson::k_minMass;
+using worldjson::k_minRatio;
 
 Inspector g_inspector;
 
@@ -109,10 +127,11 @@ float AtLeastInSize(float value, float least)
     return value < 0.0f ? -least : least;
 }
 
-/// Raises the density of `fixture` until its dynamic body's mass and rotational inertia (about
-/// the centre, where kept) reach the reader's lowest, k_minMass and k_minInertia, if they are
-/// not 0.
-void KeepMassReadable(b2Fixture* fixture)
+/// Brings the density of `fixture` to where its dynamic body's mass and rotational inertia are
+/// within the reader's limits, if they are not 0: raised until the mass reaches k_minMass and
+/// the inertia about the centre (where kept) k_minInertia, lowered until the mass is at most
+/// k_maxMass and the inertia about the origin, which a document holds, at most k_maxInertia.
+void KeepMassWithinLimits(b2Fixture* fixture)
 {
     b2Body* body = fixture->GetBody();
     if (body->GetType() != b2_dynamicBody || fixture->GetDensity() == 0.0f)
@@ -121,51 +140,52 @@ void KeepMassReadable(b2Fixture* fixture)
     }
     for (int attempt = 0; attempt < 4; ++attempt)
     {
+        b2MassData data;
+        body->GetMassData(&data);
+        const bool rotates = data.I > 0.0f && !body->IsFixedRotation();
+        const float aboutCenter = data.I - data.mass * b2Dot(data.center, data.center);
         float factor = 1.0f;
-        if (body->GetMass() > 0.0f && body->GetMass() < k_minMass)
+        if (data.mass > k_maxMass || (rotates && data.I > k_maxInertia))
         {
-            factor = b2Max(factor, k_minMass / body->GetMass());
+            factor = b2Min(k_maxMass / data.mass, rotates ? k_maxInertia / data.I : 1.0f);
+            factor *= 0.999f;
         }
-        if (body->GetInertia() > 0.0f && !body->IsFixedRotation())
+        else
         {
-            b2MassData data;
-            body->GetMassData(&data);
-            const float aboutCenter = data.I - data.mass * b2Dot(data.center, data.center);
-            if (aboutCenter > 0.0f && aboutCenter < k_minInertia)
+            if (data.mass > 0.0f && data.mass < k_minMass)
+            {
+                factor = b2Max(factor, k_minMass / data.mass);
+            }
+            if (rotates && aboutCenter > 0.0f && aboutCenter < k_minInertia)
             {
                 factor = b2Max(factor, k_minInertia / aboutCenter);
             }
+            factor *= factor > 1.0f ? 1.001f : 1.0f;
         }
         if (factor == 1.0f)
         {
             return;
         }
-        fixture->SetDensity(b2Min(fixture->GetDensity() * factor * 1.001f, k_maxMass));
+        fixture->SetDensity(b2Min(fixture->GetDensity() * factor, k_maxMass));
         body->ResetMassData();
     }
 }
 
-/// Why the reader would not take the body as its masses stand (its mass or inertia below the
-/// lowest, or one of its joints with too light bodies for its anchors), or empty.
-std::string MassProblem(b2Body* body)
+/// Why a save would leave `body` out (the writer's reason) or one of its joints (the writer's,
+/// or the reader's when the joint's bodies are too light for its anchors), or empty.
+std::string SaveProblem(b2Body* body)
 {
-    if (body->GetType() == b2_dynamicBody)
+    if (const char* reason = worldjson::BodyLeftOutReason(body); *reason != '\0')
     {
-        b2MassData data;
-        body->GetMassData(&data);
-        const float aboutCenter = data.I - data.mass * b2Dot(data.center, data.center);
-        if (data.mass > 0.0f && data.mass < k_minMass)
-        {
-            return "the body's mass would be below " + std::to_string(k_minMass) + " kg";
-        }
-        if (!body->IsFixedRotation() && data.I > 0.0f && aboutCenter < k_minInertia)
-        {
-            return "the body's rotational inertia would be below the reader's lowest";
-        }
+        return std::string("the body ") + reason;
     }
     for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
     {
-        const std::string problem = JointInverseMassProblem(edge->joint);
+        std::string problem = JointInverseMassProblem(edge->joint);
+        if (problem.empty())
+        {
+            problem = worldjson::JointLeftOutReason(edge->joint);
+        }
         if (!problem.empty())
         {
             return std::string("a ") + JointKindText(edge->joint) + " joint: " + problem;
@@ -261,7 +281,7 @@ const std::vector<FixtureField> k_fixtureFields = {
      {
          f->SetDensity(AsNumber(v));
          f->GetBody()->ResetMassData();
-         KeepMassReadable(f);
+         KeepMassWithinLimits(f);
          compat::RefreshSprings(f->GetBody()); // springs keep their frequency
      }},
     {"Friction", FieldKind::e_number, 0.0f, k_maxFactor,
@@ -480,9 +500,9 @@ const std::vector<JointField> k_mouseFields = Joined(
 
 const std::vector<JointField> k_noFields;
 
-/// The fields of each joint kind, keyed by the type a joint is written as (a distance joint that
-/// reads back as a rope is e_ropeJoint). A distance joint's fields depend on whether it is
-/// rigid or soft: its row chooses them.
+/// The fields of each of the format's joint kinds, keyed by the type a joint is written as (a
+/// distance joint that reads back as a rope is e_ropeJoint). A distance joint's fields depend
+/// on whether it is rigid or soft: its row chooses them.
 struct JointKindFields
 {
     b2JointType type;
@@ -504,36 +524,17 @@ const std::vector<JointField>& DistanceFields(b2DistanceJoint* joint)
     return k_noFields;
 }
 
-/// One row per b2JointType, in its order.
+/// One row per joint kind of the format, in its order; a joint of no kind has no fields.
 constexpr JointKindFields k_jointKindFields[] = {
-    {e_unknownJoint, &k_noFields, nullptr},
-    {e_revoluteJoint, &k_revoluteFields, nullptr},
-    {e_prismaticJoint, &k_prismaticFields, nullptr},
-    {e_distanceJoint, nullptr, &DistanceFields},
-    {e_pulleyJoint, &k_noFields, nullptr},
-    {e_mouseJoint, &k_mouseFields, nullptr},
-    {e_gearJoint, &k_gearFields, nullptr},
-    {e_wheelJoint, &k_wheelFields, nullptr},
-    {e_weldJoint, &k_noFields, nullptr},
-    {e_frictionJoint, &k_frictionFields, nullptr},
-    {e_ropeJoint, &k_ropeFields, nullptr},
+    {e_revoluteJoint, &k_revoluteFields, nullptr}, {e_prismaticJoint, &k_prismaticFields, nullptr},
+    {e_distanceJoint, nullptr, &DistanceFields},   {e_pulleyJoint, &k_noFields, nullptr},
+    {e_mouseJoint, &k_mouseFields, nullptr},       {e_gearJoint, &k_gearFields, nullptr},
+    {e_wheelJoint, &k_wheelFields, nullptr},       {e_weldJoint, &k_noFields, nullptr},
+    {e_frictionJoint, &k_frictionFields, nullptr}, {e_ropeJoint, &k_ropeFields, nullptr},
     {e_motorJoint, &k_noFields, nullptr},
 };
-
-constexpr bool EveryJointTypeHasItsRow()
-{
-    for (size_t i = 0; i < std::size(k_jointKindFields); ++i)
-    {
-        if (k_jointKindFields[i].type != b2JointType(i) ||
-            (k_jointKindFields[i].fields == nullptr) == (k_jointKindFields[i].choose == nullptr))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(std::size(k_jointKindFields) == size_t(e_motorJoint) + 1 && EveryJointTypeHasItsRow(),
-              "one row of joint fields per b2JointType, in its order");
+static_assert(worldjson::ListsEveryJointKind(k_jointKindFields),
+              "the inspector has a row of fields for every joint kind, in the format's order");
 
 template <typename Object>
 FieldValue ClampValue(const Field<Object>& field, const FieldValue& value)
@@ -597,12 +598,12 @@ const std::vector<FixtureField>& FixtureFields()
 const std::vector<JointField>& JointFields(const b2Joint* joint)
 {
     b2Joint* j = const_cast<b2Joint*>(joint);
-    const b2JointType type = worldjson::WrittenJointType(j);
-    if (size_t(type) >= std::size(k_jointKindFields))
+    const int kind = worldjson::JointKindIndex(worldjson::WrittenJointType(j));
+    if (kind < 0)
     {
         return k_noFields;
     }
-    const JointKindFields& row = k_jointKindFields[type];
+    const JointKindFields& row = k_jointKindFields[kind];
     return row.fields != nullptr ? *row.fields : row.choose(static_cast<b2DistanceJoint*>(j));
 }
 
@@ -880,9 +881,11 @@ bool Inspector::Rotate(Test* test, int notches)
     b2Vec2 position = center + b2Mul(rotation, m_selected->GetPosition() - center);
     position.x = Clamp(position.x, -k_maxLength, k_maxLength);
     position.y = Clamp(position.y, -k_maxLength, k_maxLength);
+    const std::string before = SaveProblem(m_selected);
     m_selected->SetTransform(position, angle);
     WakeAfterSet(m_selected);
     m_editKey = nullptr;
+    RefuseUnsaveable(test, m_selected, before);
     return true;
 }
 
@@ -897,23 +900,22 @@ FieldValue Inspector::SetField(Test* test, Object* object, const Field<Object>& 
     {
         BeginEdit(test, object, &field);
     }
+    b2Body* body = BodyOf(object);
+    const std::string before = body != nullptr ? SaveProblem(body) : std::string();
     field.set(object, ClampValue(field, value));
-    if (b2Body* body = BodyOf(object))
+    if (body != nullptr && RefuseUnsaveable(test, body, before))
     {
-        if (RefuseUnreadable(test, body))
-        {
-            return ValueAs(field.kind, value); // the object is another world's now
-        }
+        return ValueAs(field.kind, value); // the object is another world's now
     }
     return field.get(object);
 }
 
-bool Inspector::RefuseUnreadable(Test* test, b2Body* body)
+bool Inspector::RefuseUnsaveable(Test* test, b2Body* body, const std::string& before)
 {
-    const std::string problem = MassProblem(body);
-    if (problem.empty())
+    const std::string problem = SaveProblem(body);
+    if (problem.empty() || !before.empty())
     {
-        return false;
+        return false; // saved whole, or not saved whole before the edit either
     }
     // Back to the world before the edit, which the edit's snapshot holds.
     if (!m_undo.empty() && Restore(test, m_undo.back()))
@@ -952,9 +954,10 @@ bool Inspector::SetType(Test* test, b2Body* body, b2BodyType type)
     m_problem.clear();
     BeginEdit(test, body, &k_typeKey);
     EndEdit();
+    const std::string before = SaveProblem(body);
     body->SetType(type);
     compat::RefreshSprings(body); // springs keep their frequency
-    return !RefuseUnreadable(test, body);
+    return !RefuseUnsaveable(test, body, before);
 }
 
 void Inspector::SetName(Test* test, b2Body* body, const std::string& name)
@@ -1011,21 +1014,35 @@ void Inspector::Push(std::deque<WorldSnapshot>& stack, WorldSnapshot snapshot)
 WorldSnapshot Inspector::Snapshot(Test* test)
 {
     WorldSnapshot snapshot;
-    snapshot.text =
-        test->WorldText([](const WorldJsonMessage& message) { std::cout << message.text << '\n'; });
+    // Every body whose numbers are finite, those outside the limits written at them.
+    snapshot.text = test->WorldText(
+        [](const WorldJsonMessage& message) { std::cout << message.text << '\n'; }, true);
     // In the order the text has them (the writer keeps the world's order): bodies oldest first
-    // (the anchor left out), each body's fixtures oldest first, the joints oldest first with
-    // gear joints after the others. Box2D lists each newest first.
+    // (the anchor and those the writer leaves out left out), each body's fixtures oldest first,
+    // the joints oldest first with gear joints after the others, but those the writer leaves
+    // out. Box2D lists each newest first.
     b2World* world = test->World();
     std::vector<b2Body*> bodies;
+    std::unordered_set<const void*> written;
     for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
-        if (body != test->AnchorBody())
+        if (body != test->AnchorBody() && *worldjson::BodyLeftOutReason(body, true) == '\0')
         {
             bodies.push_back(body);
+            written.insert(body);
         }
     }
     std::reverse(bodies.begin(), bodies.end());
+    const auto jointWritten = [&written](b2Joint* joint)
+    {
+        if (joint->GetType() == e_gearJoint)
+        {
+            auto* gear = static_cast<b2GearJoint*>(joint);
+            return written.count(gear->GetJoint1()) > 0 && written.count(gear->GetJoint2()) > 0;
+        }
+        return written.count(joint->GetBodyA()) > 0 && written.count(joint->GetBodyB()) > 0 &&
+               *worldjson::JointLeftOutReason(joint) == '\0';
+    };
     // Only the stamps of objects that exist now stay: an object made later at a destroyed one's
     // address gets a stamp of its own.
     std::unordered_map<const void*, uintptr_t> live;
@@ -1046,9 +1063,10 @@ WorldSnapshot Inspector::Snapshot(Test* test)
         std::vector<uintptr_t> joints;
         for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
         {
-            if ((joint->GetType() == e_gearJoint) == gears)
+            if ((joint->GetType() == e_gearJoint) == gears && jointWritten(joint))
             {
                 joints.push_back(stamp(joint));
+                written.insert(joint);
             }
         }
         snapshot.joints.insert(snapshot.joints.end(), joints.rbegin(), joints.rend());

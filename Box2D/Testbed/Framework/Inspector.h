@@ -2,7 +2,8 @@
 // the panel shows and edits, moving and turning the selected body, and undo and redo.
 //
 // Undo is one mechanism: before each edit the running world is written in the library's exact
-// hex text (with its names) and kept; an undo reads that text back into a new world that takes
+// hex text (with its names; a body that left the limits is written at them rather than left out,
+// so that no undo loses it) and kept; an undo reads that text back into a new world that takes
 // the running one's place (Test::ReplaceWorld). The test's pointers into the world follow their
 // objects: each body, fixture and joint has a stamp in the inspector's own map (given when a
 // snapshot first sees it; Box2D's user data stays the program's) and each snapshot lists the
@@ -141,9 +142,11 @@ public:
 
     /// Sets a field (clamped), after a snapshot unless it continues the edit in progress on the
     /// same field of the same object (a drag of a number). The body is woken as the field's
-    /// setter wakes it. Returns the field's value now. An edit that would leave a body the
-    /// reader would not take (its mass or inertia too small, a joint's bodies too light for its
-    /// anchors) is taken back: the world returns to the edit's snapshot (the object is then
+    /// setter wakes it. Returns the field's value now. Where what the value leads to would be
+    /// outside the limits, that is clamped too (a density keeps its body's mass and inertia
+    /// within them). An edit after which a save would still leave out a body or joint that it
+    /// wrote before (a type change to dynamic of heavy fixtures, a joint's bodies too light for
+    /// its anchors) is taken back: the world returns to the edit's snapshot (the object is then
     /// another world's, so `object` must not be used again) and Problem() says why.
     FieldValue Set(Test* test, b2Body* body, const BodyField& field, const FieldValue& value);
     FieldValue Set(Test* test, b2Fixture* fixture, const FixtureField& field,
@@ -185,8 +188,10 @@ private:
     /// open already.
     void BeginEdit(Test* test, const void* object, const void* field);
     WorldSnapshot Snapshot(Test* test);
-    /// Takes the edit in progress back when `body` would not read back; true if it did.
-    bool RefuseUnreadable(Test* test, b2Body* body);
+    /// Takes the edit in progress back when a save would now leave `body` or one of its joints
+    /// out (or the reader drop it), where `before` (the reason before the edit) was empty; true
+    /// if it did.
+    bool RefuseUnsaveable(Test* test, b2Body* body, const std::string& before);
     /// Puts the world of `snapshot` in place of the test's; false when it did not read.
     bool Restore(Test* test, const WorldSnapshot& snapshot);
     void Push(std::deque<WorldSnapshot>& stack, WorldSnapshot snapshot);

@@ -1,7 +1,7 @@
-// The control panel's controls, as tables walked every frame (spinners, check boxes, buttons),
-// and the window callbacks' way into ImGui. Beside it: the input queue (PanelInput), the
-// routing of events between panel and shell (PanelRouting) and the panel's picture cache
-// (PanelPicture).
+// The control panel's controls, as tables walked every frame (the settings table's spinners and
+// check boxes, the buttons), and the window callbacks' way into ImGui. Beside it: the input queue
+// (PanelInput), the routing of events between panel and shell (PanelRouting) and the panel's
+// picture cache (PanelPicture).
 
 #include "Panel.h"
 
@@ -10,6 +10,7 @@
 #include "PanelPicture.h"
 #include "PanelRouting.h"
 #include "Recording.h"
+#include "SettingsTable.h"
 #include "Shell.h"
 
 #include <GL/freeglut.h>
@@ -26,50 +27,8 @@
 namespace
 {
 
-struct IntSpinner
-{
-    const char* label;
-    int32 Settings::*field;
-    int32 min;
-    int32 max;
-};
-
-const IntSpinner k_intSpinners[] = {
-    {"Vel Iters", &Settings::velocityIters, 1, 500},
-    {"Pos Iters", &Settings::positionIters, 0, 100},
-};
-
-const char* const k_hertzLabel = "Hertz";
-constexpr float k_hertzMin = 5.0f;
-constexpr float k_hertzMax = 200.0f;
-constexpr float k_hertzStep = 1.0f;
-constexpr float k_hertzFastStep = 10.0f;
-
-struct CheckBox
-{
-    const char* label;
-    int32 Settings::*field;
-};
-
-const CheckBox k_worldSwitches[] = {
-    {"Sleep", &Settings::useSleep},
-    {"Warm Starting", &Settings::useWarmStarting},
-    {"Time of Impact", &Settings::useTimeOfImpact},
-    {"Sub-Stepping", &Settings::useSubStepping},
-};
-
-const CheckBox k_drawSwitches[] = {
-    {"Shapes", &Settings::showShapes},
-    {"Joints", &Settings::showJoints},
-    {"AABBs", &Settings::showAABBs},
-    {"Contact Points", &Settings::showContactPoints},
-    {"Contact Normals", &Settings::showContactNormals},
-    {"Contact Impulses", &Settings::showContactImpulses},
-    {"Friction Impulses", &Settings::showFrictionImpulses},
-    {"Center of Masses", &Settings::showCentersOfMass},
-    {"Statistics", &Settings::showStatistics},
-    {"Profile", &Settings::showProfile},
-};
+constexpr float k_floatStep = 1.0f;
+constexpr float k_floatFastStep = 10.0f;
 
 /// Rows the test list shows at most before it scrolls.
 constexpr int k_testListRows = 6;
@@ -89,10 +48,11 @@ bool PanelHasKeyboard()
     return io.WantCaptureKeyboard || io.WantTextInput;
 }
 
-float ClampHertz(float hertz)
+float ClampFloat(float value, const SettingRow& row)
 {
     // NaN fails the first comparison and becomes the minimum.
-    return hertz > k_hertzMin ? std::min(hertz, k_hertzMax) : k_hertzMin;
+    const float min = float(row.min);
+    return value > min ? std::min(value, float(row.max)) : min;
 }
 
 /// Whether row label `name` holds `filter`, letters compared without case.
@@ -164,36 +124,76 @@ void DrawTestList()
     }
 }
 
-void DrawSpinners()
+/// The check box or spinner of one row, its value held within the row's limits.
+void DrawSetting(const SettingRow& row)
 {
-    for (const IntSpinner& spinner : k_intSpinners)
+    switch (row.kind)
     {
-        int& value = g_settings.*spinner.field;
-        ImGui::InputInt(spinner.label, &value);
-        value = std::clamp(value, spinner.min, spinner.max);
+    case SettingKind::e_int:
+    {
+        int& value = g_settings.*row.field;
+        ImGui::InputInt(row.label, &value);
+        value = std::clamp(value, int(row.min), int(row.max));
+        return;
     }
-    ImGui::InputFloat(k_hertzLabel, &g_panelHertz, k_hertzStep, k_hertzFastStep, "%.1f");
-    g_panelHertz = ClampHertz(g_panelHertz);
+    case SettingKind::e_flag:
+        ImGui::CheckboxFlags(row.label, &(g_settings.*row.field), 1);
+        return;
+    case SettingKind::e_float:
+    {
+        float& value = *static_cast<float*>(row.variable());
+        ImGui::InputFloat(row.label, &value, k_floatStep, k_floatFastStep, "%.1f");
+        value = ClampFloat(value, row);
+        return;
+    }
+    case SettingKind::e_bool:
+        ImGui::Checkbox(row.label, static_cast<bool*>(row.variable()));
+        return;
+    case SettingKind::e_row:
+        return; // the test list's
+    }
 }
 
-void DrawCheckBoxes(const CheckBox* boxes, int count)
+/// The group's controls, in the table's order.
+void DrawSettings(SettingGroup group)
 {
-    for (int i = 0; i < count; ++i)
+    for (const SettingRow& row : SettingRows())
     {
-        ImGui::CheckboxFlags(boxes[i].label, &(g_settings.*boxes[i].field), 1);
+        if (row.group == group)
+        {
+            DrawSetting(row);
+        }
     }
+}
+
+/// The widest label among the spinners: the spinners' fields end before it.
+float SpinnerLabelWidth()
+{
+    float width = 0.0f;
+    for (const SettingRow& row : SettingRows())
+    {
+        if (row.group == SettingGroup::e_spinner)
+        {
+            width = std::max(width, ImGui::CalcTextSize(row.label).x);
+        }
+    }
+    return width;
 }
 
 void DrawDrawGroup()
 {
     const ImGuiStyle& style = ImGui::GetStyle();
-    const int count = IM_ARRAYSIZE(k_drawSwitches);
+    int count = 0;
+    for (const SettingRow& row : SettingRows())
+    {
+        count += row.group == SettingGroup::e_drawSwitch ? 1 : 0;
+    }
     const float height = 2.0f * style.WindowPadding.y + ImGui::GetTextLineHeightWithSpacing() +
                          count * ImGui::GetFrameHeightWithSpacing() - style.ItemSpacing.y;
     if (ImGui::BeginChild("Draw", ImVec2(0.0f, height), true, ImGuiWindowFlags_NoScrollbar))
     {
         ImGui::TextUnformatted("Draw");
-        DrawCheckBoxes(k_drawSwitches, count);
+        DrawSettings(SettingGroup::e_drawSwitch);
     }
     ImGui::EndChild();
 }
@@ -239,7 +239,7 @@ void DrawSaveGroup()
     {
         RunPanelAction("Save World");
     }
-    ImGui::Checkbox("Readable floats", &g_readableFloats);
+    DrawSettings(SettingGroup::e_saveSwitch);
     bool recording = IsRecording();
     if (ImGui::Checkbox("Record", &recording))
     {
@@ -285,12 +285,12 @@ void PanelDraw()
     if (ImGui::Begin("Controls", nullptr, flags))
     {
         const ImGuiStyle& style = ImGui::GetStyle();
-        ImGui::PushItemWidth(-(ImGui::CalcTextSize("Vel Iters").x + style.ItemInnerSpacing.x));
+        ImGui::PushItemWidth(-(SpinnerLabelWidth() + style.ItemInnerSpacing.x));
         ImGui::TextUnformatted("Tests");
         DrawTestList();
         ImGui::Separator();
-        DrawSpinners();
-        DrawCheckBoxes(k_worldSwitches, IM_ARRAYSIZE(k_worldSwitches));
+        DrawSettings(SettingGroup::e_spinner);
+        DrawSettings(SettingGroup::e_worldSwitch);
         DrawDrawGroup();
         DrawButtons();
         DrawSaveGroup();

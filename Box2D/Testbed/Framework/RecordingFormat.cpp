@@ -13,7 +13,7 @@
 #include <initializer_list>
 #include <sstream>
 
-// Sections: the values' text; the live variables; digests. The header lines are
+// Sections: the values' text; digests. The header lines are
 // RecordingHeader.cpp's, the event lines and the reading of a whole recording
 // RecordingReader.cpp's.
 
@@ -83,98 +83,118 @@ std::string RestAfter(const std::string& line, int count)
     return at == std::string::npos ? std::string() : line.substr(at);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The live variables.
-
-const LiveVariable k_liveVariables[] = {
-    {"selection", LiveVariable::e_row, &g_testSelection, 0, 0},
-    {"hertz", LiveVariable::e_float, &g_panelHertz, 5, 200},
-    {"velocityIters", LiveVariable::e_int, &g_settings.velocityIters, 1, 500},
-    {"positionIters", LiveVariable::e_int, &g_settings.positionIters, 0, 100},
-    {"useSleep", LiveVariable::e_int, &g_settings.useSleep, 0, 1},
-    {"useWarmStarting", LiveVariable::e_int, &g_settings.useWarmStarting, 0, 1},
-    {"useTimeOfImpact", LiveVariable::e_int, &g_settings.useTimeOfImpact, 0, 1},
-    {"useSubStepping", LiveVariable::e_int, &g_settings.useSubStepping, 0, 1},
-    {"showShapes", LiveVariable::e_int, &g_settings.showShapes, 0, 1},
-    {"showJoints", LiveVariable::e_int, &g_settings.showJoints, 0, 1},
-    {"showAABBs", LiveVariable::e_int, &g_settings.showAABBs, 0, 1},
-    {"showContactPoints", LiveVariable::e_int, &g_settings.showContactPoints, 0, 1},
-    {"showContactNormals", LiveVariable::e_int, &g_settings.showContactNormals, 0, 1},
-    {"showContactImpulses", LiveVariable::e_int, &g_settings.showContactImpulses, 0, 1},
-    {"showFrictionImpulses", LiveVariable::e_int, &g_settings.showFrictionImpulses, 0, 1},
-    {"showCentersOfMass", LiveVariable::e_int, &g_settings.showCentersOfMass, 0, 1},
-    {"showStatistics", LiveVariable::e_int, &g_settings.showStatistics, 0, 1},
-    {"showProfile", LiveVariable::e_int, &g_settings.showProfile, 0, 1},
-    {"paused", LiveVariable::e_int, &g_settings.paused, 0, 1},
-    {"stepOnce", LiveVariable::e_int, &g_settings.stepOnce, 0, 1},
-    {"readableFloats", LiveVariable::e_bool, &g_readableFloats, 0, 1},
-};
-const size_t k_liveCount = sizeof k_liveVariables / sizeof k_liveVariables[0];
-
-std::string LiveValue(const LiveVariable& variable)
+const SettingRow* RecordedSetting(const std::string& name)
 {
-    switch (variable.kind)
+    const SettingRow* row = FindSetting(name);
+    return row != nullptr && row->recorded ? row : nullptr;
+}
+
+std::string RowName(int row)
+{
+    const int registryRows = RegistryRowCount();
+    if (row < 0 || row >= g_testCount)
     {
-    case LiveVariable::e_float:
-        return FloatText(*static_cast<float*>(variable.value));
-    case LiveVariable::e_bool:
-        return *static_cast<bool*>(variable.value) ? "1" : "0";
-    case LiveVariable::e_int:
-    case LiveVariable::e_row:
-        break;
+        return std::to_string(row); // no row of the list: as the number it is
     }
-    return std::to_string(*static_cast<int*>(variable.value));
-}
-
-void ApplyLive(const LiveVariable& variable, const std::string& value)
-{
-    switch (variable.kind)
+    if (row < registryRows)
     {
-    case LiveVariable::e_float:
-        *static_cast<float*>(variable.value) = std::strtof(value.c_str(), nullptr);
-        return;
-    case LiveVariable::e_bool:
-        *static_cast<bool*>(variable.value) = value == "1";
-        return;
-    case LiveVariable::e_int:
-    case LiveVariable::e_row:
-        break;
+        return std::string("\"") + g_testRegistry[row].name + "\"";
     }
-    *static_cast<int*>(variable.value) = int(std::strtol(value.c_str(), nullptr, 10));
-}
-
-std::string LiveLine(const LiveVariable& variable, const std::string& value)
-{
-    return std::string("set ") + variable.name + " " + value;
-}
-
-const LiveVariable* FindLive(const std::string& name)
-{
-    for (const LiveVariable& variable : k_liveVariables)
+    const std::string& path = WorldFilePath(row);
+    int occurrence = 1;
+    for (int other = registryRows; other < row; ++other)
     {
-        if (name == variable.name)
+        occurrence += WorldFilePath(other) == path ? 1 : 0;
+    }
+    return (occurrence > 1 ? "file:" + std::to_string(occurrence) : std::string("file")) + " " +
+           path;
+}
+
+int NamedRow(const std::string& text, const std::vector<std::string>& paths)
+{
+    const int registryRows = RegistryRowCount();
+    long long number = 0;
+    if (ParseInt(text, 0, registryRows + long(paths.size()) - 1, number))
+    {
+        return int(number);
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    {
+        const std::string name = text.substr(1, text.size() - 2);
+        for (int row = 0; row < registryRows; ++row)
         {
-            return &variable;
+            if (name == g_testRegistry[row].name)
+            {
+                return row;
+            }
+        }
+        return -1;
+    }
+    const std::string kind = text.substr(0, text.find(' '));
+    long long occurrence = 1;
+    if (kind != "file" && (kind.rfind("file:", 0) != 0 ||
+                           !ParseInt(kind.substr(5), 2, long(paths.size()), occurrence)))
+    {
+        return -1;
+    }
+    const std::string path = RestAfter(text, 1);
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        if (paths[i] == path && --occurrence == 0)
+        {
+            return registryRows + int(i);
         }
     }
-    return nullptr;
+    return -1;
 }
 
-bool ValidLiveValue(const LiveVariable& variable, const std::string& value, int rowCount)
+std::vector<std::string> ListedPaths()
 {
-    long long number = 0;
-    float real = 0.0f;
-    switch (variable.kind)
+    std::vector<std::string> paths;
+    for (int row = RegistryRowCount(); row < g_testCount; ++row)
     {
-    case LiveVariable::e_float:
-        return ParseFloat(value, real) && real >= variable.min && real <= variable.max;
-    case LiveVariable::e_row:
-        return ParseInt(value, 0, rowCount - 1, number);
-    case LiveVariable::e_int:
-    case LiveVariable::e_bool:
-        break;
+        paths.push_back(WorldFilePath(row));
     }
-    return ParseInt(value, (long long)variable.min, (long long)variable.max, number);
+    return paths;
+}
+
+std::string RecordedValue(const SettingRow& row)
+{
+    if (row.kind == SettingKind::e_row)
+    {
+        return RowName(*static_cast<int*>(row.variable()));
+    }
+    return SettingText(row);
+}
+
+bool ValidRecordedValue(const SettingRow& row, const std::string& value,
+                        const std::vector<std::string>& paths)
+{
+    if (row.kind == SettingKind::e_row)
+    {
+        return NamedRow(value, paths) >= 0;
+    }
+    return ValidSettingText(row, value);
+}
+
+bool ApplyRecordedValue(const SettingRow& row, const std::string& value)
+{
+    if (row.kind != SettingKind::e_row)
+    {
+        SetSettingText(row, value);
+        return true;
+    }
+    const int listRow = NamedRow(value, ListedPaths());
+    if (listRow >= 0)
+    {
+        *static_cast<int*>(row.variable()) = listRow;
+    }
+    return listRow >= 0;
+}
+
+std::string SettingLine(const SettingRow& row, const std::string& value)
+{
+    return std::string("set ") + row.name + " " + value;
 }
 
 namespace

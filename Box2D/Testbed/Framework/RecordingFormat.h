@@ -8,6 +8,7 @@
 #define RECORDING_FORMAT_H
 
 #include "Recording.h"
+#include "SettingsTable.h"
 #include "Shell.h"
 
 #include <deque>
@@ -45,34 +46,30 @@ const Kind* FindKind(const Kind (&kinds)[N], const std::string& name)
     return nullptr;
 }
 
-/// A variable the panel edits in place, by name, with the limits a recording may give it.
-struct LiveVariable
-{
-    enum Kind
-    {
-        e_int,
-        e_float,
-        e_bool,
-        e_row, ///< an int that names a row of the test list
-    };
-    const char* name;
-    Kind kind;
-    void* value;
-    double min;
-    double max;
-};
-extern const LiveVariable k_liveVariables[];
-extern const size_t k_liveCount;
-/// The variable called `name`, or null.
-const LiveVariable* FindLive(const std::string& name);
-/// The variable's value as a "set" line holds it.
-std::string LiveValue(const LiveVariable& variable);
-/// Whether `value` is one the variable may take in a list of `rowCount` rows.
-bool ValidLiveValue(const LiveVariable& variable, const std::string& value, int rowCount);
-/// Sets the variable from a value its line holds (checked by ReadRecording).
-void ApplyLive(const LiveVariable& variable, const std::string& value);
-/// The "set NAME VALUE" event of a variable.
-std::string LiveLine(const LiveVariable& variable, const std::string& value);
+/// How a recording names row `row` of the test list as it is: "\"NAME\"" for a registered
+/// test, "file PATH" for a world file, "file:N PATH" for the N-th row (N >= 2) of the same PATH;
+/// a number outside the list as the number.
+std::string RowName(int row);
+/// The row that `text` names in a list of the registry's rows and then world files of `paths`:
+/// a name as RowName gives it, or (the first form) the row's number. -1 when it names none.
+int NamedRow(const std::string& text, const std::vector<std::string>& paths);
+/// The world-file paths of the test list as it is, in its order.
+std::vector<std::string> ListedPaths();
+
+/// A setting's value as a recording writes it: a row by its name, others as SettingText.
+std::string RecordedValue(const SettingRow& row);
+/// Whether a recording may give the setting `value` in a list of the registry's rows and then
+/// world files of `paths`.
+bool ValidRecordedValue(const SettingRow& row, const std::string& value,
+                        const std::vector<std::string>& paths);
+/// Sets a setting from a value ValidRecordedValue accepts; false when it names a row the list
+/// does not hold now.
+bool ApplyRecordedValue(const SettingRow& row, const std::string& value);
+
+/// The setting `name` when recordings keep it, else null.
+const SettingRow* RecordedSetting(const std::string& name);
+/// The "set NAME VALUE" line of a setting.
+std::string SettingLine(const SettingRow& row, const std::string& value);
 
 /// The events a replay hands to the shell, in the frame's input phase or its panel phase.
 enum class EventKind
@@ -128,7 +125,7 @@ struct RecordedRun
     std::vector<uint32_t> random; ///< empty: the generator goes on as it is
     struct Set
     {
-        const LiveVariable* variable;
+        const SettingRow* row;
         std::string value;
         int line;
     };

@@ -4,10 +4,11 @@
 
 #include "RandomState.h"
 
-#include <array>
+#include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace
 {
@@ -52,48 +53,67 @@ struct HeaderKind
     bool (*read)(const HeaderLine& line, RecordedRun& run, std::string& error);
 };
 
-constexpr size_t k_keptSwitches = 4;
+/// The switches of the first form of the "kept" line, "kept S1 S2 S3 S4", in its order.
+const char* const k_firstKeptForm[] = {"useSleep", "useWarmStarting", "useTimeOfImpact",
+                                       "useSubStepping"};
 
-/// The world switches a "kept" line holds, in its order.
-std::array<int32*, k_keptSwitches> KeptSwitchValues(KeptShellState& kept)
-{
-    Settings& s = kept.switches;
-    return {&s.useSleep, &s.useWarmStarting, &s.useTimeOfImpact, &s.useSubStepping};
-}
-
+/// "kept" while the registry tests' switches are in force, else "kept NAME VALUE..." for each
+/// switch world files keep (the registry tests' values, kept aside).
 void WriteKept(std::string& h)
 {
-    KeptShellState kept = GetKeptShellState();
+    const KeptShellState kept = GetKeptShellState();
     h += "kept";
-    if (kept.switchesKept)
+    for (const SettingRow& row : SettingRows())
     {
-        for (const int32* value : KeptSwitchValues(kept))
+        if (kept.switchesKept && KeptByWorldFiles(row))
         {
-            h += Flag(*value != 0);
+            h += std::string(" ") + row.name + Flag(kept.switches.*row.field != 0);
         }
     }
     h += "\n";
 }
 
+/// One switch of a "kept" line; false with `error` set when either token is wrong.
+bool ReadKeptSwitch(const std::string& name, const std::string& value, KeptShellState& kept,
+                    std::string& error)
+{
+    const SettingRow* row = FindSetting(name);
+    long long a = 0;
+    if (row == nullptr || !KeptByWorldFiles(row[0]))
+    {
+        error = "kept: \"" + name + "\" is not a switch world files keep";
+        return false;
+    }
+    if (!ParseInt(value, 0, 1, a))
+    {
+        error = "kept: a switch is not 0 or 1";
+        return false;
+    }
+    kept.switches.*row->field = a == 1 ? 1 : 0;
+    return true;
+}
+
+/// "kept", "kept NAME VALUE..." or the first form, four values without names.
 bool ReadKept(const HeaderLine& l, RecordedRun& run, std::string& error)
 {
-    if (l.t.size() != 1 && l.t.size() != 1 + k_keptSwitches)
+    const size_t values = l.t.size() - 1;
+    const size_t firstForm = std::size(k_firstKeptForm);
+    const bool named = values != firstForm || !std::isdigit(static_cast<unsigned char>(l.t[1][0]));
+    if (named && values % 2 != 0)
     {
         return false;
     }
-    const std::array<int32*, k_keptSwitches> values = KeptSwitchValues(run.kept);
-    for (size_t i = 1; i < l.t.size(); ++i)
+    for (size_t i = 0; named ? 2 * i < values : i < firstForm; ++i)
     {
-        long long a = 0;
-        if (!ParseInt(l.t[i], 0, 1, a))
+        const std::string name = named ? l.t[1 + 2 * i] : k_firstKeptForm[i];
+        const std::string& value = l.t[named ? 2 + 2 * i : 1 + i];
+        if (!ReadKeptSwitch(name, value, run.kept, error))
         {
-            error = "kept: a switch is not 0 or 1";
             return false;
         }
-        *values[i - 1] = a == 1 ? 1 : 0;
     }
     run.hasKept = true;
-    run.kept.switchesKept = l.t.size() == 1 + k_keptSwitches;
+    run.kept.switchesKept = values > 0;
     return true;
 }
 
@@ -184,14 +204,12 @@ const HeaderKind k_headerKinds[] = {
          run.rows.push_back(RestAfter(l.text, 1));
          return true;
      }},
-    {"test", [](std::string& h) { h += "test " + std::to_string(g_testIndex) + "\n"; },
+    {"test", [](std::string& h) { h += "test " + RowName(g_testIndex) + "\n"; },
      [](const HeaderLine& l, RecordedRun& run, std::string&)
      {
-         long long a = 0;
-         const long rows = RegistryRowCount() + long(run.rows.size());
-         const bool valid = l.t.size() == 2 && ParseInt(l.t[1], 0, rows - 1, a);
-         run.test = valid ? int(a) : run.test;
-         return valid;
+         const int row = NamedRow(RestAfter(l.text, 1), run.rows);
+         run.test = row >= 0 ? row : run.test;
+         return row >= 0;
      }},
     {"window",
      [](std::string& h) {
@@ -248,24 +266,27 @@ const HeaderKind k_headerKinds[] = {
     {"set",
      [](std::string& h)
      {
-         for (size_t i = 0; i < k_liveCount; ++i)
+         for (const SettingRow& row : SettingRows())
          {
-             h += LiveLine(k_liveVariables[i], LiveValue(k_liveVariables[i])) + "\n";
+             if (row.recorded)
+             {
+                 h += SettingLine(row, RecordedValue(row)) + "\n";
+             }
          }
      },
      [](const HeaderLine& l, RecordedRun& run, std::string& error)
      {
-         if (l.t.size() != 3)
+         if (l.t.size() < 3)
          {
              return false;
          }
-         const LiveVariable* variable = FindLive(l.t[1]);
+         const SettingRow* variable = RecordedSetting(l.t[1]);
          if (variable == nullptr)
          {
              error = "set: unknown variable \"" + l.t[1] + "\"";
              return false;
          }
-         run.sets.push_back({variable, l.t[2], l.number});
+         run.sets.push_back({variable, RestAfter(l.text, 2), l.number});
          return true;
      }},
     {"switch",

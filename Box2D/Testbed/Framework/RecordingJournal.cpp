@@ -27,7 +27,7 @@ struct Journal
     int frame = 0;
     bool inFrame = false;
     bool inPanel = false;
-    std::vector<std::string> live; ///< the live variables' values when the panel began
+    std::vector<std::string> values; ///< the settings' values when the panel began
 
     FILE* file = nullptr;
     std::string path;
@@ -78,12 +78,12 @@ void AppendLine(const std::string& line)
     }
 }
 
-void SnapshotLive()
+void SnapshotSettings()
 {
-    s_journal.live.resize(k_liveCount);
-    for (size_t i = 0; i < k_liveCount; ++i)
+    s_journal.values.resize(k_settingCount);
+    for (size_t i = 0; i < k_settingCount; ++i)
     {
-        s_journal.live[i] = LiveValue(k_liveVariables[i]);
+        s_journal.values[i] = RecordedValue(k_settingRows[i]);
     }
 }
 
@@ -111,19 +111,21 @@ void AppendEvent(const std::string& event)
     AppendLine(std::to_string(j.frame) + " " + event);
 }
 
-void RecordLiveChanges()
+/// A "set" event for each setting the panel changed since SnapshotSettings.
+void RecordSettingChanges()
 {
     if (!s_journal.inPanel)
     {
         return;
     }
-    for (size_t i = 0; i < k_liveCount; ++i)
+    for (size_t i = 0; i < k_settingCount; ++i)
     {
-        const std::string value = LiveValue(k_liveVariables[i]);
-        if (value != s_journal.live[i])
+        const SettingRow& row = k_settingRows[i];
+        const std::string value = RecordedValue(row);
+        if (row.recorded && value != s_journal.values[i])
         {
-            s_journal.live[i] = value;
-            AppendEvent(LiveLine(k_liveVariables[i], value));
+            s_journal.values[i] = value;
+            AppendEvent(SettingLine(row, value));
         }
     }
 }
@@ -203,7 +205,7 @@ void JournalEvent(const std::string& event)
 
 void JournalPanelAction(const std::string& name)
 {
-    RecordLiveChanges();
+    RecordSettingChanges();
     AppendEvent("panel " + name);
 }
 
@@ -238,7 +240,7 @@ void JournalFrameBegin()
 void JournalPanelBegin()
 {
     s_journal.inPanel = true;
-    SnapshotLive();
+    SnapshotSettings();
 }
 
 void JournalPanelEnd()
@@ -247,7 +249,7 @@ void JournalPanelEnd()
     {
         ReplayPanelEnd();
     }
-    RecordLiveChanges();
+    RecordSettingChanges();
     s_journal.inPanel = false;
 }
 

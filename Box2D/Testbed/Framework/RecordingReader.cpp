@@ -57,7 +57,8 @@ struct ReaderState
 {
     RecordedRun& run;
     RecordedRead* openRead = nullptr; ///< the read whose text lines follow
-    int addedRows = 0;                ///< rows that join the list during the run, at most
+    /// The paths of the rows that join the list during the run (from a folder, by a save).
+    std::vector<std::string> addedPaths;
 };
 
 enum class LineRole
@@ -133,14 +134,14 @@ const EventLineKind k_eventKinds[] = {
     {"row", LineRole::e_event, EventKind::e_row,
      [](const EventLine& l, ReaderState& state, std::string&)
      {
-         ++state.addedRows; // a file that joined the list from a watched folder
+         state.addedPaths.push_back(l.Rest()); // a file that joined the list from a folder
          return l.Args() > 0;
      }},
     {"panel", LineRole::e_event, EventKind::e_panel, ReadPanelAction},
     {"set", LineRole::e_event, EventKind::e_set,
      [](const EventLine& l, ReaderState&, std::string& error)
      {
-         const bool known = l.Args() == 2 && FindLive(l.t[2]) != nullptr;
+         const bool known = l.Args() >= 2 && RecordedSetting(l.t[2]) != nullptr;
          error = known ? "" : "set: expected \"set NAME VALUE\" with a known NAME";
          return known;
      }},
@@ -157,7 +158,7 @@ const EventLineKind k_eventKinds[] = {
              error = "saved: no path";
              return false;
          }
-         ++state.addedRows;
+         state.addedPaths.push_back(l.Rest());
          state.run.saves.push_back(l.Rest());
          return true;
      }},
@@ -192,7 +193,10 @@ namespace
 class RecordingReader
 {
 public:
-    RecordingReader(RecordedRun& run, std::string& error) : m_state{run}, m_error(error) {}
+    RecordingReader(RecordedRun& run, std::string& error)
+        : m_state{run, nullptr, {}}, m_error(error)
+    {
+    }
 
     bool Read(const std::vector<std::string>& lines);
 
@@ -383,23 +387,26 @@ bool RecordingReader::ReadEventLine(const std::vector<std::string>& t, const std
 bool RecordingReader::CheckValues()
 {
     const RecordedRun& run = m_state.run;
-    const int rowCount = RegistryRowCount() + int(run.rows.size()) + m_state.addedRows;
+    // A header's rows are those of its row lines; an event's may have joined since.
+    std::vector<std::string> paths = run.rows;
     for (const RecordedRun::Set& set : run.sets)
     {
-        if (!ValidLiveValue(*set.variable, set.value, rowCount))
+        if (!ValidRecordedValue(*set.row, set.value, paths))
         {
             m_line = set.line;
-            return Fail(std::string("set ") + set.variable->name + ": " + set.value +
+            return Fail(std::string("set ") + set.row->name + ": " + set.value +
                         " is out of range");
         }
     }
+    paths.insert(paths.end(), m_state.addedPaths.begin(), m_state.addedPaths.end());
     for (const RecordedEvent& event : run.events)
     {
+        const std::string value = RestAfter(event.rest, 1);
         if (event.kind == EventKind::e_set &&
-            !ValidLiveValue(*FindLive(event.tokens[1]), event.tokens[2], rowCount))
+            !ValidRecordedValue(*RecordedSetting(event.tokens[1]), value, paths))
         {
             m_line = event.line;
-            return Fail("set " + event.tokens[1] + ": " + event.tokens[2] + " is out of range");
+            return Fail("set " + event.tokens[1] + ": " + value + " is out of range");
         }
     }
     for (const RecordedEvent& event : run.events)

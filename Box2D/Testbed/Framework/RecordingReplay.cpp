@@ -86,17 +86,21 @@ std::string FirstDifference(const WorldDigest& now, const WorldDigest& recorded)
     {
         body = body->GetNext();
     }
-    std::string text =
-        "first body " + std::to_string(index) + " of " + std::to_string(now.bodies.size());
-    if (body != nullptr)
+    if (body == nullptr)
     {
-        const b2Vec2 p = body->GetPosition();
-        const b2Vec2 v = body->GetLinearVelocity();
-        text += " (in the world's body order), now at (" + FloatText(p.x) + ", " + FloatText(p.y) +
-                "), angle " + FloatText(body->GetAngle()) + ", velocity (" + FloatText(v.x) + ", " +
-                FloatText(v.y) + "), angular velocity " + FloatText(body->GetAngularVelocity());
+        return "every body matches, the rest of the world differs";
     }
-    return text;
+    // Named as a saved file numbers it, as the panel and the messages do.
+    std::string text =
+        "first body that differs: " +
+        (body == g_test->AnchorBody() ? std::string("the test's anchor body")
+                                      : g_test->BodyTitle(const_cast<b2Body*>(body))) +
+        " (" + std::to_string(now.bodies.size()) + " in the world)";
+    const b2Vec2 p = body->GetPosition();
+    const b2Vec2 v = body->GetLinearVelocity();
+    return text + ", now at (" + FloatText(p.x) + ", " + FloatText(p.y) + "), angle " +
+           FloatText(body->GetAngle()) + ", velocity (" + FloatText(v.x) + ", " + FloatText(v.y) +
+           "), angular velocity " + FloatText(body->GetAngularVelocity());
 }
 
 void CompareDigest(const WorldDigest& recorded, int line, const std::string& where)
@@ -185,7 +189,13 @@ void Dispatch(const RecordedEvent& event)
         RunPanelAction(event.rest);
         return;
     case EventKind::e_set:
-        ApplyLive(*FindLive(t[1]), t[2]); // known: ReadRecording checked it
+        // A known setting (ReadRecording checked it), but a row may not have joined the list.
+        if (!ApplyRecordedValue(*RecordedSetting(t[1]), RestAfter(event.rest, 1)))
+        {
+            ReplayMismatch("frame " + std::to_string(s_replay.frame) + " (line " +
+                           std::to_string(event.line) + "): the list holds no row " +
+                           RestAfter(event.rest, 1));
+        }
         return;
     case EventKind::e_inspect:
         HandleInspectorEvent("inspect " + event.rest); // journalled again, as the panel does
@@ -382,7 +392,7 @@ int BeginReplay()
     g_panLastWorld = run.panLast;
     for (const RecordedRun::Set& set : run.sets)
     {
-        ApplyLive(*set.variable, set.value);
+        ApplyRecordedValue(*set.row, set.value); // the rows are the header's: it names one
     }
     for (const auto& [flag, value] : run.switches)
     {

@@ -4,6 +4,7 @@
 #include "FrameRateMeter.h"
 #include "Inspector.h"
 #include "Recording.h"
+#include "SettingsTable.h"
 #include "TextLines.h"
 
 #include <GL/freeglut.h>
@@ -84,14 +85,6 @@ Settings s_registrySwitches;
 /// Box2D's clock, the one its profile uses, so that the frame figures stand still with it.
 b2Timer s_frameClock;
 FrameRateMeter s_frameRate;
-
-void CopyWorldSwitches(const Settings& from, Settings& to)
-{
-    to.useSleep = from.useSleep;
-    to.useWarmStarting = from.useWarmStarting;
-    to.useTimeOfImpact = from.useTimeOfImpact;
-    to.useSubStepping = from.useSubStepping;
-}
 
 /// Counts the list's rows into g_testCount: the registry's, then the world files'. Every change
 /// of the rows ends here, so the count never disagrees with them.
@@ -521,6 +514,34 @@ std::vector<std::string> HelpLines(const Test& test)
     return lines;
 }
 
+namespace
+{
+
+/// Most of what a save left out that its status line names; the rest it counts.
+constexpr size_t k_leftOutNamed = 3;
+
+/// ", but 2 left out: body 3 left the limits, not written; joint 1 ...", or "" for nothing.
+std::string LeftOutText(const std::vector<std::string>& leftOut)
+{
+    if (leftOut.empty())
+    {
+        return std::string();
+    }
+    std::string text = ", but " + std::to_string(leftOut.size()) + " left out: ";
+    for (size_t i = 0; i < leftOut.size() && i < k_leftOutNamed; ++i)
+    {
+        text += (i > 0 ? "; " : "") + leftOut[i];
+    }
+    if (leftOut.size() > k_leftOutNamed)
+    {
+        text += "; and " + std::to_string(leftOut.size() - k_leftOutNamed) +
+                " more on the standard output";
+    }
+    return text;
+}
+
+} // namespace
+
 void SaveRunningWorld()
 {
     if (ReplayActive())
@@ -542,6 +563,7 @@ void SaveRunningWorld()
     const char* name = file != nullptr ? file->fileName.c_str() : g_currentEntry->name;
     const std::string path = SavePath(name, std::time(nullptr));
     std::string failure;
+    std::vector<std::string> leftOut; // what the file lacks, each said by the writer
     const bool saved =
         g_test->SaveWorld(path, g_readableFloats,
                           [&](const WorldJsonMessage& message)
@@ -549,6 +571,10 @@ void SaveRunningWorld()
                               // Taken first: what the system said about the failed call.
                               const int error = errno;
                               std::cout << message.text << '\n';
+                              if (message.kind == WorldJsonMessage::e_skipped)
+                              {
+                                  leftOut.push_back(message.text);
+                              }
                               if (message.kind == WorldJsonMessage::e_failure && failure.empty())
                               {
                                   failure = message.text;
@@ -562,7 +588,7 @@ void SaveRunningWorld()
     {
         JournalEvent("saved " + path);
         s_rowToReveal = AddWorldFileRow(path);
-        SetStatusLine("Saved " + path);
+        SetStatusLine("Saved " + path + LeftOutText(leftOut));
         std::cout << s_statusLine << std::endl;
     }
     else

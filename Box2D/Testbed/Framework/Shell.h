@@ -98,7 +98,8 @@ bool HelpShown();
 /// The help overlay's lines: every shell key and mouse action, then `test`'s own keys.
 std::vector<std::string> HelpLines(const Test& test);
 /// Saves the running test's world as a new file (SavePath of now), lists it, and puts one
-/// status line on screen saying where, or why it could not be.
+/// status line on screen saying where, or why it could not be, and naming what the file lacks
+/// when the writer left anything out.
 void SaveRunningWorld();
 /// The panel's "Record" toggle: starts recording the run to a new file in SaveFolder(), named
 /// after the test and the local time (".run"), or stops the recording at the end of the frame.
@@ -117,7 +118,7 @@ const std::string& StatusLine();
 struct KeptShellState
 {
     bool switchesKept = false;
-    Settings switches; ///< only its four world switches count
+    Settings switches; ///< only the switches world files keep count (SettingsTable.h)
     bool fitted = false;
     FittedView fit{b2Vec2(0.0f, 0.0f), 1.0f};
     int fitWidth = 0;

@@ -1,6 +1,8 @@
 #include "Test.h"
 
 #include "Box2DCompat.h"
+#include "Camera.h"
+#include "SettingsTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,13 +63,15 @@ bool IsFinite(const b2Vec2& v)
 
 } // namespace
 
-Settings::Settings()
-    : viewCenter(0.0f, 20.0f), hertz(60.0f), velocityIters(8), positionIters(3), showShapes(1),
-      showJoints(1), showAABBs(0), showContactPoints(0), showContactNormals(0),
-      showContactImpulses(0), showFrictionImpulses(0), showCentersOfMass(0), showStatistics(0),
-      showProfile(0), useWarmStarting(1), useTimeOfImpact(1), useSubStepping(0), useSleep(1),
-      paused(0), stepOnce(0)
+Settings::Settings() : viewCenter(0.0f, 20.0f), hertz(60.0f)
 {
+    for (const SettingRow& row : SettingRows())
+    {
+        if (row.field != nullptr)
+        {
+            this->*row.field = int32(row.initial);
+        }
+    }
 }
 
 float StepShare(float stepMs, float frameMs)
@@ -321,15 +325,8 @@ void Test::Step(Settings* settings)
         DrawTextLine("****PAUSED****");
     }
 
-    m_debugDraw.SetFlags(settings->showShapes * b2Draw::e_shapeBit +
-                         settings->showJoints * b2Draw::e_jointBit +
-                         settings->showAABBs * b2Draw::e_aabbBit +
-                         settings->showCentersOfMass * b2Draw::e_centerOfMassBit);
-
-    m_world->SetAllowSleeping(settings->useSleep > 0);
-    m_world->SetWarmStarting(settings->useWarmStarting > 0);
-    m_world->SetContinuousPhysics(settings->useTimeOfImpact > 0);
-    m_world->SetSubStepping(settings->useSubStepping > 0);
+    m_debugDraw.SetFlags(DrawFlags(*settings));
+    ApplyWorldSwitches(*settings, *m_world);
 
     m_contactPointCount = 0;
     m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
@@ -338,7 +335,7 @@ void Test::Step(Settings* settings)
         ++m_stepsTaken;
     }
     TakeOutBodiesThatLeftTheLimits();
-    m_world->DebugDraw();
+    m_debugDraw.DrawWorld(m_world);
 
     if (!m_takenOutLine.empty())
     {
@@ -372,8 +369,8 @@ void Test::TakeOutBodiesThatLeftTheLimits()
         {
             continue;
         }
-        const BodyState state = StateOf(body);
-        if (state == BodyState::e_within)
+        const worldjson::BodyState state = worldjson::StateOf(body);
+        if (state == worldjson::BodyState::e_within)
         {
             continue;
         }
@@ -382,10 +379,10 @@ void Test::TakeOutBodiesThatLeftTheLimits()
             m_world->DestroyJoint(m_mouseJoint);
             m_mouseJoint = nullptr;
         }
-        TakeOutOfSimulation(body, [this](b2Joint* gear) { JointDestroyed(gear); });
+        worldjson::TakeOutOfSimulation(body, [this](b2Joint* gear) { JointDestroyed(gear); });
         if (m_takenOutLine.empty())
         {
-            m_takenOutLine = BodyTitle(body) + " " + LeftText(state) + " at step " +
+            m_takenOutLine = BodyTitle(body) + " " + worldjson::LeftText(state) + " at step " +
                              std::to_string(m_stepsTaken) + ": taken out";
         }
         else
@@ -537,19 +534,19 @@ void Test::ReleaseBombAim(const b2Vec2& p)
 }
 
 template <typename Write>
-bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler, Write write)
+bool Test::WriteWorld(bool numericFloats, const worldjson::MessageHandler& handler, Write write)
 {
-    if (m_mouseJoint != nullptr)
-    {
-        m_world->DestroyJoint(m_mouseJoint);
-        m_mouseJoint = nullptr;
-    }
-    // The anchor is the test's, not the scene's: it leaves the world while it is written.
-    m_world->DestroyBody(m_anchorBody);
     bool failed = false;
     WorldJsonSerializer writer(numericFloats);
     writer.m_shortestFloats = numericFloats; // "Readable floats": 0.35, not 0.34999999403953552
     writer.m_keepOrder = true; // a world read from a file is saved in the file's order
+    // The anchor and a drag's mouse joint are the test's, not the scene's: the writer leaves them
+    // out, and the world (a drag in progress, the order of the bodies) stays as it is.
+    writer.LeaveOut(m_anchorBody);
+    if (m_mouseJoint != nullptr)
+    {
+        writer.LeaveOut(m_mouseJoint);
+    }
     writer.SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
@@ -561,20 +558,18 @@ bool Test::WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler
         });
     NameObjects(writer);
     write(writer);
-    b2BodyDef anchorDef;
-    m_anchorBody = m_world->CreateBody(&anchorDef);
     return !failed;
 }
 
 bool Test::SaveWorld(const std::string& path, bool numericFloats,
-                     const WorldJsonMessageHandler& handler)
+                     const worldjson::MessageHandler& handler)
 {
     return WriteWorld(numericFloats, handler,
                       [&](WorldJsonSerializer& writer)
                       {
                           if (path.empty())
                           {
-                              // A replayed save: the same changes, nothing written.
+                              // A replayed save: the same messages, nothing written.
                               writer.WorldToString(m_world);
                           }
                           else
@@ -584,11 +579,15 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
                       });
 }
 
-std::string Test::WorldText(const WorldJsonMessageHandler& handler)
+std::string Test::WorldText(const worldjson::MessageHandler& handler, bool bodiesAtTheLimits)
 {
     std::string text;
     WriteWorld(false, handler,
-               [&](WorldJsonSerializer& writer) { text = writer.WorldToString(m_world); });
+               [&](WorldJsonSerializer& writer)
+               {
+                   writer.m_bodiesAtTheLimits = bodiesAtTheLimits;
+                   text = writer.WorldToString(m_world);
+               });
     return text;
 }
 
@@ -632,31 +631,7 @@ bool Test::OwnWorldSwitches(Settings*) const
 
 bool Test::WorldBounds(b2AABB* box) const
 {
-    bool any = false;
-    for (const b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext())
-    {
-        const b2Transform& transform = body->GetTransform();
-        for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-             fixture = fixture->GetNext())
-        {
-            const b2Shape* shape = fixture->GetShape();
-            for (int32 child = 0; child < shape->GetChildCount(); ++child)
-            {
-                b2AABB shapeBox;
-                shape->ComputeAABB(&shapeBox, transform, child);
-                if (any)
-                {
-                    box->Combine(shapeBox);
-                }
-                else
-                {
-                    *box = shapeBox;
-                    any = true;
-                }
-            }
-        }
-    }
-    return any;
+    return FixtureBounds(*m_world, box);
 }
 
 void Test::DrawTitle(int x, int y, const char* text)

@@ -202,10 +202,12 @@ public:
     /// reported a failure. An empty path writes nothing but changes the world alike (a replayed
     /// save).
     bool SaveWorld(const std::string& path, bool numericFloats,
-                   const WorldJsonMessageHandler& handler);
+                   const worldjson::MessageHandler& handler);
     /// The world's text in exact hex floats, written as SaveWorld writes a file (names
     /// included, the anchor body and a drag in progress left out).
-    std::string WorldText(const WorldJsonMessageHandler& handler);
+    /// With `bodiesAtTheLimits` (an undo snapshot's text), a body whose state left the limits is
+    /// written at them instead of left out, so that the text keeps every body.
+    std::string WorldText(const worldjson::MessageHandler& handler, bool bodiesAtTheLimits = false);
     /// Names the world's objects in a serializer that is about to write the world: the names of
     /// Names() that belong to objects still in the world.
     virtual void NameObjects(WorldJsonSerializer& serializer) const;
@@ -296,7 +298,7 @@ private:
     /// world, and a serializer of `numericFloats` that names them and passes its messages to
     /// `handler`; returns false when it reported a failure.
     template <typename Write>
-    bool WriteWorld(bool numericFloats, const WorldJsonMessageHandler& handler, Write write);
+    bool WriteWorld(bool numericFloats, const worldjson::MessageHandler& handler, Write write);
 
     unsigned m_worldGeneration = 0;
     /// Draws one line at (5, m_textY) and moves m_textY one line down.

@@ -17,6 +17,7 @@
 
 #include "Box2DCompat.h"
 #include "WorldJsonFloats.h"
+#include "WorldJsonInternals.h"
 #include "WorldJsonMemory.h"
 #include "WorldJsonPolygon.h"
 #include "WorldJsonRules.h"
@@ -33,24 +34,23 @@
 namespace
 {
 
+using namespace worldjson;
 using namespace worldjson::reader;
-namespace key = worldjson::key;
-namespace defaults = worldjson::defaults;
 using worldjson::JointKindName;
 using worldjson::LimitNumberText;
 
 /// Gives a new object exactly the name its document gives it, or none: an entry left by a
 /// destroyed object at the same address must not name it.
 template <typename Object>
-void NameCreated(std::map<Object*, std::string>& names, Object* object, const std::string& name)
+void NameCreated(WorldJsonSerializer& serializer, Object* object, const std::string& name)
 {
     if (name.empty())
     {
-        names.erase(object);
+        serializer.ForgetName(object);
     }
     else
     {
-        names[object] = name;
+        serializer.AssignName(object, name);
     }
 }
 
@@ -312,7 +312,7 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename V
     {
         compat::MakeTwoSided(created);
     }
-    NameCreated(serializer.m_fixtureNames, created, fixture.String(key::k_name));
+    NameCreated(serializer, created, fixture.String(key::k_name));
     // The keys before it were looked for: none of them holds an object.
     for (const auto* other = reader + 1; other != std::end(readers); ++other)
     {
@@ -573,7 +573,7 @@ b2Body* ReadBody(WorldJsonSerializer& serializer, b2World* world, typename View:
     }
     b2Body* created = world->CreateBody(&def);
     def.linearVelocity = velocity;
-    NameCreated(serializer.m_bodyNames, created, body.String(key::k_name));
+    NameCreated(serializer, created, body.String(key::k_name));
     const typename View::Value* fixtures = body.Array(key::k_fixture);
     body.ReportUnused();
     if (fixtures != nullptr)
@@ -1192,7 +1192,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename Vie
     }
     const char* const keys[] = {key::k_bodyA, key::k_bodyB};
     const int indices[] = {joint.Int(keys[0]), joint.Int(keys[1])};
-    const std::vector<b2Body*>& bodies = serializer.m_readBodies;
+    const std::vector<b2Body*>& bodies = serializer.ReadBodies();
     for (int i = 0; i < 2; ++i)
     {
         if (unsigned(indices[i]) >= bodies.size())
@@ -1231,7 +1231,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename Vie
                                             bodyA,
                                             bodyB,
                                             joint.Bool(key::k_collideConnected),
-                                            serializer.m_readJoints};
+                                            serializer.ReadJoints()};
         for (const int index : indices)
         {
             if (bodies[size_t(index)] == nullptr)
@@ -1254,7 +1254,7 @@ b2Joint* ReadJoint(WorldJsonSerializer& serializer, b2World* world, typename Vie
         }
         if (created != nullptr)
         {
-            NameCreated(serializer.m_jointNames, created, joint.String(key::k_name));
+            NameCreated(serializer, created, joint.String(key::k_name));
             joint.ReportUnused();
         }
         return created;
@@ -1320,8 +1320,8 @@ template <typename View> void WarnOfMissingFlags(const Entry<View>& document)
 template <typename View>
 b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
 {
-    std::vector<b2Body*>& readBodies = serializer.m_readBodies;
-    std::vector<b2Joint*>& readJoints = serializer.m_readJoints;
+    std::vector<b2Body*>& readBodies = SerializerInternals::ReadBodies(serializer);
+    std::vector<b2Joint*>& readJoints = SerializerInternals::ReadJoints(serializer);
     readBodies.clear();
     readJoints.clear();
     const std::string where = "world";
@@ -1465,7 +1465,7 @@ b2World* worldjson::reader::BuildWorld(WorldJsonSerializer& serializer, Json::Va
     return BuildWorldThrough<ConsumedTreeView>(serializer, &consumed);
 }
 
-float FloatFromHex(const std::string& text)
+float worldjson::FloatFromHex(const std::string& text)
 {
     float result = 0.0f;
     BitsFromHex(text.data(), text.data() + text.size(), &result);
@@ -1484,19 +1484,20 @@ const std::string& Nowhere()
 
 } // namespace
 
-float GetFloat(const char* key, const Json::Value& value, float defaultValue)
+float worldjson::GetFloat(const char* key, const Json::Value& value, float defaultValue)
 {
     return Entry<TreeView>(nullptr, &value, Nowhere()).Float(key, defaultValue);
 }
 
-b2Vec2 GetVector(const char* key, const Json::Value& value, int index, b2Vec2 defaultValue)
+b2Vec2 worldjson::GetVector(const char* key, const Json::Value& value, int index,
+                            b2Vec2 defaultValue)
 {
     const Entry<TreeView> entry(nullptr, &value, Nowhere());
     return index < 0 ? entry.Vector(key, defaultValue)
                      : entry.Point(key, Json::ArrayIndex(index), defaultValue);
 }
 
-std::string JointInverseMassProblem(b2Joint* joint)
+std::string worldjson::JointInverseMassProblem(b2Joint* joint)
 {
     return InverseMassProblem(joint);
 }

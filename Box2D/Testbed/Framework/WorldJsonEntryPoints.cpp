@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -68,10 +69,10 @@ std::string ReadAll(std::ifstream& file, bool regular, PaddedText& text)
         char piece[1 << 16];
         while (file.read(piece, sizeof piece), file.gcount() > 0)
         {
-            if (!regular && whole.size() + size_t(file.gcount()) > k_maxStreamBytes)
+            if (!regular && whole.size() + size_t(file.gcount()) > worldjson::k_maxStreamBytes)
             {
                 return "is not a regular file and gives more than " +
-                       std::to_string(k_maxStreamBytes >> 20) + " MiB";
+                       std::to_string(worldjson::k_maxStreamBytes >> 20) + " MiB";
             }
             whole.append(piece, size_t(file.gcount()));
         }
@@ -160,6 +161,44 @@ bool WriteAndClose(WorldJsonSerializer& serializer, b2World* world, int fd, bool
     }
     return ::close(fd) == 0 && ok;
 }
+
+/// While it lives, SIGXFSZ and SIGPIPE, which end a program by default, are ignored: a write
+/// beyond the file-size limit or into a pipe without a reader then fails with its reason
+/// (EFBIG, EPIPE), the save says so and its temporary file goes. A handler of the program's
+/// own is left alone.
+class WriteSignalsIgnored
+{
+public:
+    WriteSignalsIgnored()
+    {
+        for (size_t i = 0; i < 2; ++i)
+        {
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            m_changed[i] = ::sigaction(k_signals[i], nullptr, &m_previous[i]) == 0 &&
+                           (m_previous[i].sa_flags & SA_SIGINFO) == 0 &&
+                           m_previous[i].sa_handler == SIG_DFL &&
+                           ::sigaction(k_signals[i], &ignore, nullptr) == 0;
+        }
+    }
+    ~WriteSignalsIgnored()
+    {
+        for (size_t i = 0; i < 2; ++i)
+        {
+            if (m_changed[i])
+            {
+                ::sigaction(k_signals[i], &m_previous[i], nullptr);
+            }
+        }
+    }
+    WriteSignalsIgnored(const WriteSignalsIgnored&) = delete;
+    WriteSignalsIgnored& operator=(const WriteSignalsIgnored&) = delete;
+
+private:
+    static constexpr int k_signals[2] = {SIGXFSZ, SIGPIPE};
+    struct sigaction m_previous[2] = {};
+    bool m_changed[2] = {false, false};
+};
 
 /// A file beside `target` that no one else uses, opened for writing with the mode a new file
 /// gets; -1 when none can be made.
@@ -317,18 +356,23 @@ bool WorldJsonSerializer::WorldToFile(b2World* world, const char* fileName)
 
     // The text of Json::StyledStreamWriter("   ") on WorldToValue(world), made and written
     // piece by piece without the tree.
-    bool ok = WriteAndClose(*this, world, fd, replace);
-    if (replace)
+    bool ok = false;
     {
-        ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-        if (!ok)
-        {
-            ::unlink(temporary.c_str());
-        }
+        const WriteSignalsIgnored ignored;
+        errno = 0;
+        ok = WriteAndClose(*this, world, fd, replace);
+    }
+    ok = ok && (!replace || ::rename(temporary.c_str(), target.c_str()) == 0);
+    const int error = errno;
+    if (!ok && replace)
+    {
+        ::unlink(temporary.c_str());
     }
     if (!ok)
     {
-        Say(WorldJsonMessage::e_failure, std::string("Could not write file ") + fileName);
+        Say(WorldJsonMessage::e_failure,
+            std::string("Could not write file ") + fileName +
+                (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
     }
     return ok;
 }

@@ -7,6 +7,7 @@
 #include "Box2DCompat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -204,8 +205,17 @@ bool IsKeyOf(b2JointType type, const char* key, size_t length)
 
 std::string LimitNumberText(float value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(value));
+    // printf's "%g", with more than its 6 digits where the float needs them to be told from
+    // its neighbours: 2048.0002 is not shown as 2048.
+    char text[48];
+    const std::to_chars_result shortest =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    int digits = 0;
+    for (const char* c = text; c != shortest.ptr && *c != 'e'; ++c)
+    {
+        digits += *c >= '0' && *c <= '9';
+    }
+    std::snprintf(text, sizeof text, "%.*g", digits > 6 ? digits : 6, double(value));
     return text;
 }
 

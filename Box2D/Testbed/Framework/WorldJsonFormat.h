@@ -22,6 +22,9 @@
 #include <limits>
 #include <string>
 
+namespace worldjson
+{
+
 /// What the reader builds. Every world it returns can be stepped for as long as one likes, with
 /// any solver settings, without Box2D aborting or computing with infinities: each number it
 /// passes on is finite and within these bounds, and the shapes and joints are ones Box2D can
@@ -86,9 +89,6 @@ constexpr float k_maxDistanceLimit = 1.0e5f;
 /// FileToWorld reads at most this many bytes from a file that is not a regular one (a pipe, a
 /// device such as /dev/zero); a directory it does not read at all.
 constexpr size_t k_maxStreamBytes = size_t(64) << 20;
-
-namespace worldjson
-{
 
 /// Every member key of the format. One constant per key; a key that several objects share
 /// ("allowSleep" of the world and of a body, "name", "type", "vertices", ...) is one constant.

@@ -303,7 +303,7 @@ void ForEachElement(const WorldJsonSerializer& writer, const Member& member, Vis
         ForEachInList(member.world->GetBodyList(), writer.m_keepOrder,
                       [&](b2Body* body)
                       {
-                          if (writer.m_bodyIndex.count(body) > 0)
+                          if (writer.WrittenIndex(body) >= 0)
                           {
                               visit(body);
                           }
@@ -316,7 +316,7 @@ void ForEachElement(const WorldJsonSerializer& writer, const Member& member, Vis
         ForEachJoint(member.world, writer.m_keepOrder,
                      [&](b2Joint* joint)
                      {
-                         if (writer.m_jointIndex.count(joint) > 0)
+                         if (writer.WrittenIndex(joint) >= 0)
                          {
                              visit(joint);
                          }

@@ -15,6 +15,8 @@
 namespace
 {
 
+using worldjson::k_maxLength;
+
 /// An entry's key: a kind word, then the numbers' bits.
 using MemoryKey = std::array<uint32_t, 8>;
 /// An entry's value: up to four numbers.
@@ -261,7 +263,6 @@ bool RecallJointSpring(const b2Joint* joint, float stiffness, float damping, flo
     return true;
 }
 
-} // namespace worldjson
 
 void RememberAnchor(const b2Body* body, AnchorKind kind, b2Vec2 anchor, b2Vec2 read)
 {
@@ -311,3 +312,5 @@ b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis)
                                                 return candidate == axis;
                                             });
 }
+
+} // namespace worldjson

@@ -57,7 +57,6 @@ void RememberJointSpring(const b2Joint* joint, float stiffness, float damping, f
 bool RecallJointSpring(const b2Joint* joint, float stiffness, float damping, float* frequencyHz,
                        float* dampingRatio);
 
-} // namespace worldjson
 
 /// Which coordinates a remembered anchor was read in.
 enum class AnchorKind
@@ -86,5 +85,7 @@ void RememberAxis(const b2World* world, b2Vec2 axis, b2Vec2 read);
 /// The axis to write for a prismatic joint's normalised `axis` in `world`: the one remembered,
 /// or one that normalises into it (itself where normalising leaves it unchanged).
 b2Vec2 AxisNormalisedTo(const b2World* world, b2Vec2 axis);
+
+} // namespace worldjson
 
 #endif

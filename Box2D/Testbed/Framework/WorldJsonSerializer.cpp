@@ -8,6 +8,7 @@
 #include "Box2DCompat.h"
 #include "WorldJsonFloats.h"
 #include "WorldJsonFormat.h"
+#include "WorldJsonInternals.h"
 #include "WorldJsonMembers.h"
 #include "WorldJsonMemory.h"
 
@@ -19,11 +20,11 @@
 #include <functional>
 #include <iostream>
 
+namespace worldjson
+{
 namespace
 {
 
-namespace key = worldjson::key;
-namespace defaults = worldjson::defaults;
 using worldjson::FloatScalar;
 using worldjson::IsZeroVector;
 using worldjson::ListScalar;
@@ -206,11 +207,29 @@ bool WorldPointsWithin(b2Joint* joint)
            within(mouse->GetTarget());
 }
 
-/// "body 3 \"crate\"": the body's place in the world's list and its name, if it has one.
-std::string BodyTitle(const WorldJsonSerializer& writer, b2Body* body, int place)
+/// A body's state brought within the limits: each number to the nearest limit, the angle by
+/// whole turns (so the body keeps its orientation). The numbers are finite.
+void BringWithinLimits(b2Vec2& position, float& angle, b2Vec2& velocity, float& spin)
 {
-    const std::string* name = NameIn(writer.m_bodyNames, body);
-    return "body " + std::to_string(place) +
+    const auto clamp = [](float& value, float limit) { value = b2Clamp(value, -limit, limit); };
+    clamp(position.x, k_maxLength);
+    clamp(position.y, k_maxLength);
+    if (std::fabs(angle) > k_maxAngle)
+    {
+        angle = float(std::remainder(double(angle), 2.0 * double(b2_pi)));
+    }
+    clamp(velocity.x, k_maxSpeed);
+    clamp(velocity.y, k_maxSpeed);
+    clamp(spin, k_maxSpeed);
+}
+
+/// "body 3 \"crate\"", "joint 2": the entry's place in the world's list (its entries left out
+/// on purpose not counted) and its name, if it has one.
+template <typename Object>
+std::string Title(const char* entry, const WorldJsonSerializer& writer, Object* object, int place)
+{
+    const std::string* name = writer.NameEntry(object);
+    return entry + (" " + std::to_string(place)) +
            (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string());
 }
 
@@ -235,8 +254,21 @@ std::string FixtureTitle(const WorldJsonSerializer& writer, b2Fixture* fixture)
                                  found = f == fixture ? place : found;
                                  ++place;
                              });
-    return BodyTitle(writer, fixture->GetBody(), writer.WrittenIndex(fixture->GetBody())) +
+    return Title("body", writer, fixture->GetBody(), writer.WrittenIndex(fixture->GetBody())) +
            " fixture " + std::to_string(found);
+}
+
+/// Whether every body (for a gear joint, every joint) that `joint` needs is written.
+bool PartsWritten(const WorldJsonSerializer& writer, b2Joint* joint)
+{
+    if (joint->GetType() == e_gearJoint)
+    {
+        b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
+        return writer.WrittenIndex(gear->GetJoint1()) >= 0 &&
+               writer.WrittenIndex(gear->GetJoint2()) >= 0;
+    }
+    return writer.WrittenIndex(joint->GetBodyA()) >= 0 &&
+           writer.WrittenIndex(joint->GetBodyB()) >= 0;
 }
 
 /// The limit and motor members that revolute and prismatic joints share; the motor's strength
@@ -278,69 +310,62 @@ std::string GearProblem(b2Joint* joint)
 
 } // namespace
 
-namespace worldjson
-{
-
 void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
 {
     // Every body and joint has its index before any joint refers to one. A body whose state
     // is not finite or outside the reader's limits (a world whose physics blew up) is left out,
     // and so is every joint that needs it, so that the text always reads back.
-    writer.m_bodyIndex.clear();
-    writer.m_jointIndex.clear();
+    std::map<b2Body*, int>& bodyIndex = SerializerInternals::BodyIndex(writer);
+    std::map<b2Joint*, int>& jointIndex = SerializerInternals::JointIndex(writer);
+    bodyIndex.clear();
+    jointIndex.clear();
     int bodyCount = 0;
     int place = 0;
     ForEachInList(world->GetBodyList(), writer.m_keepOrder,
                   [&](b2Body* body)
                   {
-                      const BodyState state = StateOf(body);
-                      const char* problem =
-                          state == BodyState::e_within ? MassProblem(body) : LeftText(state);
+                      if (writer.IsLeftOut(body))
+                      {
+                          return;
+                      }
+                      const char* problem = BodyLeftOutReason(body, writer.m_bodiesAtTheLimits);
                       if (*problem == '\0')
                       {
-                          writer.m_bodyIndex[body] = bodyCount++;
+                          bodyIndex[body] = bodyCount++;
                       }
                       else
                       {
-                          writer.Say(WorldJsonMessage::e_skipped, BodyTitle(writer, body, place) +
-                                                                      " " + problem +
-                                                                      worldjson::k_notWrittenText);
+                          writer.Say(WorldJsonMessage::e_skipped,
+                                     Title("body", writer, body, place) + " " + problem +
+                                         k_notWrittenText);
                       }
                       ++place;
                   });
     int jointCount = 0;
     place = 0;
-    ForEachJoint(world, writer.m_keepOrder,
-                 [&](b2Joint* joint)
-                 {
-                     const bool bodiesKept =
-                         joint->GetType() == e_gearJoint
-                             ? writer.m_jointIndex.count(
-                                   static_cast<b2GearJoint*>(joint)->GetJoint1()) > 0 &&
-                                   writer.m_jointIndex.count(
-                                       static_cast<b2GearJoint*>(joint)->GetJoint2()) > 0
-                             : writer.m_bodyIndex.count(joint->GetBodyA()) > 0 &&
-                                   writer.m_bodyIndex.count(joint->GetBodyB()) > 0;
-                     const std::string problemText = !bodiesKept ? worldjson::k_joinsLeftOutText
-                                                     : !WorldPointsWithin(joint)
-                                                         ? worldjson::k_worldPointOutsideText
-                                                         : GearProblem(joint);
-                     const char* problem = problemText.empty() ? nullptr : problemText.c_str();
-                     if (problem == nullptr)
-                     {
-                         writer.m_jointIndex[joint] = jointCount++;
-                     }
-                     else
-                     {
-                         const std::string* name = NameIn(writer.m_jointNames, joint);
-                         writer.Say(WorldJsonMessage::e_skipped,
-                                    "joint " + std::to_string(place) +
-                                        (name != nullptr && !name->empty() ? " \"" + *name + "\""
-                                                                           : std::string()) +
-                                        " " + problem + worldjson::k_notWrittenText);
-                     }
-                     ++place;
-                 });
+    ForEachJoint(
+        world, writer.m_keepOrder,
+        [&](b2Joint* joint)
+        {
+            if (writer.IsLeftOut(joint))
+            {
+                return;
+            }
+            const std::string problemText = !PartsWritten(writer, joint) ? k_joinsLeftOutText
+                                            : !WorldPointsWithin(joint)  ? k_worldPointOutsideText
+                                                                         : GearProblem(joint);
+            const char* problem = problemText.empty() ? nullptr : problemText.c_str();
+            if (problem == nullptr)
+            {
+                jointIndex[joint] = jointCount++;
+            }
+            else
+            {
+                writer.Say(WorldJsonMessage::e_skipped,
+                           Title("joint", writer, joint, place) + " " + problem + k_notWrittenText);
+            }
+            ++place;
+        });
 
     out.Vector(key::k_gravity, world->GetGravity());
     out.Bool(key::k_allowSleep, world->GetAllowSleeping());
@@ -362,13 +387,21 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
 {
     AddName(writer.NameEntry(body), out);
     SayUserDataLeft(writer, body->GetUserData().pointer,
-                    [&] { return BodyTitle(writer, body, writer.WrittenIndex(body)); });
+                    [&] { return Title("body", writer, body, writer.WrittenIndex(body)); });
     const int type = body->GetType();
     out.Int(key::k_type, type, !writer.m_plainJson ? worldjson::BodyTypeComment(type) : nullptr);
-    out.Vector(key::k_position, body->GetPosition());
-    out.Float(key::k_angle, body->GetAngle());
-    out.Vector(key::k_linearVelocity, body->GetLinearVelocity());
-    out.Float(key::k_angularVelocity, body->GetAngularVelocity());
+    b2Vec2 position = body->GetPosition();
+    float angle = body->GetAngle();
+    b2Vec2 velocity = body->GetLinearVelocity();
+    float spin = body->GetAngularVelocity();
+    if (writer.m_bodiesAtTheLimits)
+    {
+        BringWithinLimits(position, angle, velocity, spin);
+    }
+    out.Vector(key::k_position, position);
+    out.Float(key::k_angle, angle);
+    out.Vector(key::k_linearVelocity, velocity);
+    out.Float(key::k_angularVelocity, spin);
 
     // GetInertia is already about the body origin: the inertia about the centre of mass plus
     // mass times the squared length of the local centre.
@@ -708,7 +741,7 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
     }
     AddName(writer.NameEntry(joint), out);
     SayUserDataLeft(writer, joint->GetUserData().pointer,
-                    [&] { return "joint " + std::to_string(writer.WrittenIndex(joint)); });
+                    [&] { return Title("joint", writer, joint, writer.WrittenIndex(joint)); });
 
     const b2JointType type = worldjson::WrittenJointType(joint);
     const int kind = worldjson::JointKindIndex(type);
@@ -723,7 +756,18 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
     k_jointWriters[kind].describe(writer, joint, out);
 }
 
-} // namespace worldjson
+const char* BodyLeftOutReason(const b2Body* body, bool atTheLimits)
+{
+    const BodyState state = StateOf(body);
+    return state == BodyState::e_within || (atTheLimits && state == BodyState::e_outside)
+               ? MassProblem(body)
+               : LeftText(state);
+}
+
+const char* JointLeftOutReason(b2Joint* joint)
+{
+    return WorldPointsWithin(joint) ? "" : k_worldPointOutsideText;
+}
 
 namespace
 {
@@ -880,9 +924,13 @@ std::string HexFromFloat(float value)
     return text;
 }
 
+} // namespace worldjson
+
+using namespace worldjson;
+
 WorldJsonSerializer::WorldJsonSerializer(bool numericFloats) : m_numericFloats(numericFloats) {}
 
-void WorldJsonSerializer::SetMessageHandler(WorldJsonMessageHandler handler)
+void WorldJsonSerializer::SetMessageHandler(MessageHandler handler)
 {
     m_messageHandler = std::move(handler);
 }
@@ -971,6 +1019,28 @@ void WorldJsonSerializer::AssignName(b2Fixture* fixture, const char* name)
 void WorldJsonSerializer::AssignName(b2Joint* joint, const char* name)
 {
     m_jointNames[joint] = name;
+}
+
+void WorldJsonSerializer::AssignName(b2Body* body, const std::string& name)
+{
+    m_bodyNames[body] = name;
+}
+
+void WorldJsonSerializer::AssignName(b2Fixture* fixture, const std::string& name)
+{
+    m_fixtureNames[fixture] = name;
+}
+
+void WorldJsonSerializer::AssignName(b2Joint* joint, const std::string& name)
+{
+    m_jointNames[joint] = name;
+}
+
+void WorldJsonSerializer::CopyNames(const WorldJsonSerializer& other)
+{
+    m_bodyNames = other.m_bodyNames;
+    m_fixtureNames = other.m_fixtureNames;
+    m_jointNames = other.m_jointNames;
 }
 
 std::string WorldJsonSerializer::NameOf(b2Body* body) const
@@ -1062,4 +1132,30 @@ int WorldJsonSerializer::WrittenIndex(b2Joint* joint) const
 {
     const auto it = m_jointIndex.find(joint);
     return it != m_jointIndex.end() ? it->second : -1;
+}
+
+void WorldJsonSerializer::LeaveOut(const b2Body* body)
+{
+    m_leftOutBodies.insert(body);
+}
+
+void WorldJsonSerializer::LeaveOut(const b2Joint* joint)
+{
+    m_leftOutJoints.insert(joint);
+}
+
+void WorldJsonSerializer::ClearLeftOut()
+{
+    m_leftOutBodies.clear();
+    m_leftOutJoints.clear();
+}
+
+bool WorldJsonSerializer::IsLeftOut(const b2Body* body) const
+{
+    return !m_leftOutBodies.empty() && m_leftOutBodies.count(body) > 0;
+}
+
+bool WorldJsonSerializer::IsLeftOut(const b2Joint* joint) const
+{
+    return !m_leftOutJoints.empty() && m_leftOutJoints.count(joint) > 0;
 }

@@ -31,42 +31,9 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
-
-/// Where a body's state (position, angle, velocities, which stepping changes) stands against the
-/// limits (WorldJsonFormat.h).
-enum class BodyState
-{
-    e_within,    ///< finite and within the limits
-    e_outside,   ///< finite, but outside the limits
-    e_notFinite, ///< some number is infinite or NaN
-};
-BodyState StateOf(const b2Body* body);
-/// "left the finite range", "left the limits", or empty for e_within.
-const char* LeftText(BodyState state);
-
-/// Takes `body` out of the simulation once its state left the limits: disables it and destroys
-/// the gear joints that couple it (a gear reads all four of its bodies, which a disabled body
-/// is not among), each after `goodbye(gear)` if given. The rest of the world steps on.
-void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& goodbye = nullptr);
-
-/// Empty when the reader would keep `joint` as far as the masses of its bodies go (the
-/// k_maxInverseMass rule above); else the reason, as the reader says it. For programs that
-/// change a world's masses and must keep it readable.
-std::string JointInverseMassProblem(b2Joint* joint);
-
-/// The 8 uppercase hexadecimal digits of the float's IEEE 754 bit pattern ("%08X").
-std::string HexFromFloat(float value);
-/// Decodes the first 8 characters of a HexFromFloat string into the float they spell.
-float FloatFromHex(const std::string& text);
-
-/// Reads the float member `key` of `value`: missing or null gives `defaultValue`; an integer is
-/// converted, a string is decoded as hex, anything else is converted by jsoncpp.
-float GetFloat(const char* key, const Json::Value& value, float defaultValue = 0.0f);
-/// Reads the vector member `key` (index < 0) or point `index` of the vector list `key`.
-b2Vec2 GetVector(const char* key, const Json::Value& value, int index = -1,
-                 b2Vec2 defaultValue = b2Vec2(0.0f, 0.0f));
 
 /// One line of what the serializer says while it reads or writes (no newline in `text`).
 struct WorldJsonMessage
@@ -97,12 +64,66 @@ struct WorldJsonMessage
     static bool PrintedByDefault(Kind kind) { return kind <= e_failure; }
 };
 
+namespace worldjson
+{
+
 /// Receives every message of one serializer, in the order they are said.
-using WorldJsonMessageHandler = std::function<void(const WorldJsonMessage& message)>;
+using MessageHandler = std::function<void(const WorldJsonMessage& message)>;
+
+/// Where a body's state (position, angle, velocities, which stepping changes) stands against the
+/// limits (WorldJsonFormat.h).
+enum class BodyState
+{
+    e_within,    ///< finite and within the limits
+    e_outside,   ///< finite, but outside the limits
+    e_notFinite, ///< some number is infinite or NaN
+};
+BodyState StateOf(const b2Body* body);
+/// "left the finite range", "left the limits", or empty for e_within.
+const char* LeftText(BodyState state);
+
+/// Why the writer leaves `body` out of a document, as its message says it ("left the limits",
+/// "has a mass outside the limits", ...), or "" when it writes the body. For programs that edit
+/// a world and must keep every body in what they save. `atTheLimits`: as a writer with
+/// m_bodiesAtTheLimits decides.
+const char* BodyLeftOutReason(const b2Body* body, bool atTheLimits = false);
+/// Why the writer leaves `joint` out for a reason of its own ("has a world point outside the
+/// limits": a mouse joint's), or ""; a joint of a body left out goes with the body.
+const char* JointLeftOutReason(b2Joint* joint);
+
+/// Takes `body` out of the simulation once its state left the limits: disables it and destroys
+/// the gear joints that couple it (a gear reads all four of its bodies, which a disabled body
+/// is not among), each after `goodbye(gear)` if given. The rest of the world steps on.
+void TakeOutOfSimulation(b2Body* body, const std::function<void(b2Joint*)>& goodbye = nullptr);
+
+/// Empty when the reader would keep `joint` as far as the masses of its bodies go (the
+/// k_maxInverseMass rule of WorldJsonFormat.h); else the reason, as the reader says it. For
+/// programs that change a world's masses and must keep it readable.
+std::string JointInverseMassProblem(b2Joint* joint);
+
+/// The 8 uppercase hexadecimal digits of the float's IEEE 754 bit pattern ("%08X").
+std::string HexFromFloat(float value);
+/// Decodes the first 8 characters of a HexFromFloat string into the float they spell.
+float FloatFromHex(const std::string& text);
+
+/// Reads the float member `key` of `value`: missing or null gives `defaultValue`; an integer is
+/// converted, a string is decoded as hex, anything else is converted by jsoncpp.
+float GetFloat(const char* key, const Json::Value& value, float defaultValue = 0.0f);
+/// Reads the vector member `key` (index < 0) or point `index` of the vector list `key`.
+b2Vec2 GetVector(const char* key, const Json::Value& value, int index = -1,
+                 b2Vec2 defaultValue = b2Vec2(0.0f, 0.0f));
+
+/// The library's own access to a serializer's index maps, reader lists and name registry (not
+/// installed).
+struct SerializerInternals;
+
+} // namespace worldjson
 
 class WorldJsonSerializer
 {
 public:
+    using MessageHandler = worldjson::MessageHandler;
+
     /// numericFloats: true writes floats as JSON numbers, false as exact hex strings.
     explicit WorldJsonSerializer(bool numericFloats);
 
@@ -133,7 +154,9 @@ public:
 
     /// Sends every later message to `handler` instead of the standard output (an empty handler
     /// restores the standard output). A handler must not throw.
-    void SetMessageHandler(WorldJsonMessageHandler handler);
+    void SetMessageHandler(MessageHandler handler);
+    /// The handler SetMessageHandler set (empty: the standard output).
+    const MessageHandler& GetMessageHandler() const { return m_messageHandler; }
     /// Says one message: to the handler, or as one line on the standard output.
     void Say(WorldJsonMessage::Kind kind, const std::string& text) const;
     /// Says `headline`, then each line of a multi-line `report` (a parser's), all as failures.
@@ -147,6 +170,10 @@ public:
     void AssignName(b2Body* body, const char* name);
     void AssignName(b2Fixture* fixture, const char* name);
     void AssignName(b2Joint* joint, const char* name);
+    /// The same, for a name that may hold NUL bytes.
+    void AssignName(b2Body* body, const std::string& name);
+    void AssignName(b2Fixture* fixture, const std::string& name);
+    void AssignName(b2Joint* joint, const std::string& name);
     std::string NameOf(b2Body* body) const;
     std::string NameOf(b2Fixture* fixture) const;
     std::string NameOf(b2Joint* joint) const;
@@ -167,6 +194,23 @@ public:
     void ForgetName(b2Body* body);
     void ForgetName(b2Fixture* fixture);
     void ForgetName(b2Joint* joint);
+    /// How many bodies (fixtures, joints) have an entry in the registry.
+    size_t BodyNameCount() const { return m_bodyNames.size(); }
+    size_t FixtureNameCount() const { return m_fixtureNames.size(); }
+    size_t JointNameCount() const { return m_jointNames.size(); }
+    /// Makes the registry a copy of `other`'s.
+    void CopyNames(const WorldJsonSerializer& other);
+
+    // What writing leaves out. A body or joint left out is not in the document and takes no
+    // index (nor a place in the writer's messages); a joint on a body left out is left out too,
+    // with a message, unless it is left out itself. The world is not changed: a program leaves
+    // out what is its own, not the scene's (a drag's mouse joint, the ground it hangs from).
+    void LeaveOut(const b2Body* body);
+    void LeaveOut(const b2Joint* joint);
+    /// Writes everything again.
+    void ClearLeftOut();
+    bool IsLeftOut(const b2Body* body) const;
+    bool IsLeftOut(const b2Joint* joint) const;
 
     // What the last read and the last write made.
     /// The bodies (joints) the last read built, by their index in its document: null for an
@@ -199,6 +243,15 @@ public:
     /// Writes plain JSON: no line comment after a body's "type", every other byte the same.
     /// Off by default (the format's text). Reading always accepts comments.
     bool m_plainJson = false;
+    /// Writes a body whose state left the limits (a finite one) with each of those numbers at
+    /// its nearest limit and its angle taken by whole turns, instead of leaving it out: the
+    /// text reads back with every body. For snapshots that must keep the whole world (undo);
+    /// off by default.
+    bool m_bodiesAtTheLimits = false;
+
+private:
+    friend struct worldjson::SerializerInternals;
+
     std::map<b2Body*, int> m_bodyIndex;
     std::map<b2Joint*, int> m_jointIndex;
     std::vector<b2Body*> m_readBodies;
@@ -206,7 +259,9 @@ public:
     std::map<b2Body*, std::string> m_bodyNames;
     std::map<b2Fixture*, std::string> m_fixtureNames;
     std::map<b2Joint*, std::string> m_jointNames;
-    WorldJsonMessageHandler m_messageHandler;
+    std::set<const b2Body*> m_leftOutBodies;
+    std::set<const b2Joint*> m_leftOutJoints;
+    MessageHandler m_messageHandler;
 };
 
 #endif

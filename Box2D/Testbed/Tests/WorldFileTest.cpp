@@ -1,5 +1,6 @@
 #include "WorldFileTest.h"
 
+#include "SettingsTable.h"
 #include "TextLines.h"
 #include "WorldFileReads.h"
 
@@ -152,10 +153,7 @@ bool WorldFileTest::Read(bool reload)
         std::cout << messages.back() << '\n';
     }
     std::cout.flush();
-    m_fileSwitches.useSleep = world->GetAllowSleeping() ? 1 : 0;
-    m_fileSwitches.useWarmStarting = world->GetWarmStarting() ? 1 : 0;
-    m_fileSwitches.useTimeOfImpact = world->GetContinuousPhysics() ? 1 : 0;
-    m_fileSwitches.useSubStepping = world->GetSubStepping() ? 1 : 0;
+    TakeWorldSwitches(*world, m_fileSwitches);
     m_fileRead = true;
     AdoptWorld(world);
     m_names = std::move(reader); // the reader holds the names the file gave the world's objects
@@ -207,10 +205,7 @@ bool WorldFileTest::OwnWorldSwitches(Settings* settings) const
     {
         return false;
     }
-    settings->useSleep = m_fileSwitches.useSleep;
-    settings->useWarmStarting = m_fileSwitches.useWarmStarting;
-    settings->useTimeOfImpact = m_fileSwitches.useTimeOfImpact;
-    settings->useSubStepping = m_fileSwitches.useSubStepping;
+    CopyWorldSwitches(m_fileSwitches, *settings);
     return true;
 }
 
