@@ -390,6 +390,28 @@ class CheckTest(ToolTest):
         self.assertIn("No such file or directory", third["failure"][0])
         self.assertEqual(json.loads(run("check", "--json", world)[1])["clean"], True)
 
+    def test_json_report_has_one_shape_for_every_file(self):
+        flawed = self.write("flawed.json", FLAWED)
+        broken = self.write("broken.json", '{"body": [\n  {"type": }]}')
+        status, out, _ = run("check", "--json", flawed, broken, self.path("nothing.json"))
+        report = json.loads(out)
+        self.assertEqual((status, report["version"], report["clean"]), (1, 1, False))
+        read, unparsed, missing = report["files"]
+        for entry in report["files"]:
+            self.assertEqual(set(entry), set(read))
+            for message in entry["messages"]:
+                self.assertEqual(set(message), {"kind", "object", "member", "line", "column",
+                                                "text"})
+        self.assertEqual((unparsed["read"], unparsed["clean"], unparsed["bodies"]),
+                         (False, False, 0))
+        # Messages name their object and member, and a syntax error its place.
+        self.assertIn({"kind": "missing", "object": "body 0 fixture 1", "member": "friction",
+                       "line": None, "column": None, "text": FLAWED_MESSAGES[1]},
+                      read["messages"])
+        self.assertEqual([(m["kind"], m["line"], m["column"]) for m in unparsed["messages"]],
+                         [("failure", 2, 12)])
+        self.assertEqual([m["kind"] for m in missing["messages"]], ["failure"])
+
     def test_every_file_is_checked_and_an_unreadable_one_exits_1(self):
         world = self.write("w.json", WORLD)
         missing = self.path("nothing.json")
@@ -428,6 +450,22 @@ class CheckTest(ToolTest):
         status, out, err = run("check", "--quiet", world, missing)
         self.assertEqual((status, out), (1, ""))
         self.assertOneErrorLine(err, "No such file or directory$")
+
+    def test_a_pipe_is_read_to_its_end_whatever_its_size(self):
+        # 70 MiB of blanks before the world: more than a file that is not a regular one may
+        # give the library's FileToWorld.
+        fifo = self.path("pipe.json")
+        os.mkfifo(fifo)
+        def feed():
+            with open(fifo, "wb") as pipe:
+                pipe.write(b'{"gravity": {"x": 0, "y": -10},' + b" " * (70 << 20) +
+                           b'"body": [{"type": 0}]}')
+        writer = threading.Thread(target=feed, daemon=True)
+        writer.start()
+        status, out, err = run("check", fifo)
+        writer.join(timeout=60)
+        self.assertEqual(status, 0, err)
+        self.assertTrue(out.splitlines()[-1].startswith(fifo + ": 1 body, "), out)
 
     def test_standard_input_is_named_stdin(self):
         status, out, _ = run("check", "-", stdin=json.dumps(FLAWED).encode())
@@ -916,6 +954,45 @@ class DiffTest(ToolTest):
             'body[1].fixture "rim" added at 1',
             'joint "rod" removed from 0'])
 
+    def test_unnamed_entries_align_as_a_sequence(self):
+        def ball(x, fixtures=1):
+            return {"type": 2, "position": {"x": x, "y": 0},
+                    "fixture": [{"circle": {"radius": 0.5 + f}} for f in range(fixtures)]}
+        def rod(a, b):
+            return {"type": "distance", "bodyA": a, "bodyB": b, "length": 1}
+        world = {"body": [ball(x, 2) for x in range(6)],
+                 "joint": [rod(0, 1), rod(1, 2), rod(2, 3), rod(4, 5)]}
+        def changed(edit):
+            copy = json.loads(json.dumps(world))
+            edit(copy)
+            return copy
+        def shift(copy, by):  # the joints keep their bodies when a body is added in front
+            for joint in copy["joint"]:
+                joint["bodyA"] += by
+                joint["bodyB"] += by
+        cases = [
+            ("a body added in front", lambda w: (w["body"].insert(0, ball(9)), shift(w, 1)),
+             ["body added at 0"]),
+            ("the first body removed", lambda w: (w["body"].pop(0), w["joint"].pop(0),
+                                                  shift(w, -1)),
+             ["body removed from 0", "joint removed from 0"]),
+            ("the first joint removed", lambda w: w["joint"].pop(0), ["joint removed from 0"]),
+            ("a body moved to the end",
+             lambda w: (w["body"].append(w["body"].pop(3)),
+                        w["joint"].__setitem__(2, rod(2, 5)),
+                        w["joint"].__setitem__(3, rod(3, 4))),
+             ["body moved from 3 to 5"]),
+            ("a fixture added in front", lambda w: w["body"][2]["fixture"].insert(
+                0, {"circle": {"radius": 7}}), ["body[2].fixture added at 0"]),
+            ("one body changed", lambda w: w["body"][4]["position"].update(y=1),
+             ["body[4].position.y: 0 -> 1"]),
+        ]
+        a = self.write("a.json", world)
+        for name, edit, expected in cases:
+            with self.subTest(name):
+                b = self.write("b.json", changed(edit))
+                self.assertEqual(run("diff", a, b)[1].splitlines(), expected)
+
     def test_a_skipped_entry_shifts_no_pair(self):
         # The skipped body and joint are in neither world: the file equals its conversion.
         def ball(x):
@@ -944,18 +1021,21 @@ class DiffTest(ToolTest):
         changed = json.loads(json.dumps(WORLD))
         changed["body"][0]["fixture"][0]["friction"] = 0.3
         changed["body"][0]["position"] = {"x": 1, "y": 0}
+        changed["body"][2]["type"] = 1  # a type, which the writer's text follows by a comment
         del changed["joint"][1]
         status, out, err = run("diff", "--json", self.write("a.json", WORLD),
                                self.write("b.json", changed))
         self.assertEqual((status, err), (1, ""))
-        self.assertEqual(json.loads(out), {"equal": False, "differences": [
-            {"change": "changed", "path": "body[0].position.x", "a": 0, "b": 1},
-            {"change": "changed", "path": "body[0].fixture[0].friction", "a": 0.2, "b": 0.3},
+        self.assertEqual(json.loads(out), {"version": 1, "equal": False, "differences": [
+            {"change": "changed", "path": "body[0].position.x", "a": 0, "b": 1, "detail": None},
+            {"change": "changed", "path": "body[0].fixture[0].friction", "a": 0.2, "b": 0.3,
+             "detail": None},
+            {"change": "changed", "path": "body[2].type", "a": 0, "b": 1, "detail": None},
             {"change": "removed", "entry": "joint", "in": None, "name": "rod",
              "from": 1, "to": None}]})
         self.assertEqual(json.loads(run("diff", "--json", self.path("a.json"),
                                         self.path("a.json"))[1]),
-                         {"equal": True, "differences": []})
+                         {"version": 1, "equal": True, "differences": []})
 
     def test_results_that_cannot_be_written_exit_2(self):
         changed = dict(WORLD, gravity={"x": 0, "y": -9})

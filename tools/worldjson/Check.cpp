@@ -5,6 +5,7 @@
 #include "WorldFile.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <ostream>
 
@@ -43,6 +44,70 @@ const char* KindName(WorldJsonMessage::Kind kind)
     return "";
 }
 
+/// The version of the --json report's shape; a change to it that a script could trip on gets
+/// a new one.
+constexpr int k_jsonVersion = 1;
+
+/// The object and member a message of the reader is about, from its text: the text starts
+/// with the object ("world", "body 2", "body 0 fixture 1", "joint 3") and a colon, and names
+/// a member as its first quoted word after it. Null for what it does not name; a place in the
+/// text ("at line 4, column 2") gives the line and column.
+Json::Value MessageObject(const char* kind, const std::string& text)
+{
+    Json::Value item(Json::objectValue);
+    item["kind"] = kind;
+    item["object"] = Json::Value();
+    item["member"] = Json::Value();
+    item["line"] = Json::Value();
+    item["column"] = Json::Value();
+    item["text"] = text;
+    const size_t colon = text.find(": ");
+    const bool named = colon != std::string::npos &&
+                       (text.compare(0, colon, "world") == 0 || text.compare(0, 5, "body ") == 0 ||
+                        text.compare(0, 6, "joint ") == 0);
+    if (named)
+    {
+        item["object"] = text.substr(0, colon);
+        const size_t open = text.find('"', colon);
+        const size_t close = open != std::string::npos ? text.find('"', open + 1) : open;
+        const size_t rest = text.find_first_not_of(' ', colon + 1);
+        if (close != std::string::npos &&
+            (open == rest || text.compare(rest, open - rest, "member ") == 0))
+        {
+            item["member"] = text.substr(open + 1, close - open - 1);
+        }
+    }
+    int line = 0;
+    int column = 0;
+    const size_t at = text.find(" at line ");
+    if (at != std::string::npos &&
+        std::sscanf(text.c_str() + at, " at line %d, column %d", &line, &column) == 2)
+    {
+        item["line"] = line;
+        item["column"] = column;
+    }
+    return item;
+}
+
+/// A failure line of FailureLines as a message: "LABEL:LINE:COLUMN: text" gives its place.
+Json::Value FailureObject(const std::string& label, const std::string& failure)
+{
+    int line = 0;
+    int column = 0;
+    int length = 0;
+    if (failure.compare(0, label.size() + 1, label + ":") == 0 &&
+        std::sscanf(failure.c_str() + label.size() + 1, "%d:%d: %n", &line, &column, &length) ==
+            2 &&
+        length > 0)
+    {
+        Json::Value item = MessageObject("failure", failure.substr(label.size() + 1 + length));
+        item["line"] = line;
+        item["column"] = column;
+        return item;
+    }
+    return MessageObject("failure", failure);
+}
+
 /// Checks one file; true when it read cleanly. Prints its lines on `out` for e_text, adds its
 /// object to `report` for e_json.
 bool CheckFile(const std::string& path, int steps, bool strict, Output output, Json::Value& report,
@@ -62,65 +127,60 @@ bool CheckFile(const std::string& path, int steps, bool strict, Output output, J
         }
         else if (output == Output::e_json)
         {
-            Json::Value item(Json::objectValue);
-            item["kind"] = KindName(message.kind);
-            item["text"] = message.text;
-            messages.append(item);
+            messages.append(MessageObject(KindName(message.kind), message.text));
         }
     };
     WorldFile file(path, false, io, show);
-    result["read"] = file.IsRead();
-    if (!file.IsRead())
+    // Every file has every member, whether it was read or not.
+    b2World* world = file.m_world.get();
+    const int skipped = file.m_skipped + file.m_dropped;
+    const bool clean = world != nullptr && skipped == 0 && file.m_missing == 0 &&
+                       file.m_unused == 0 && (!strict || file.m_warnings == 0);
+    result["read"] = world != nullptr;
+    result["failure"] = Json::Value();
+    if (world == nullptr)
     {
         ReportFailure(file, label, io);
-        if (output == Output::e_text)
-        {
-            io.out << label << ": not read\n";
-        }
         Json::Value& failure = result["failure"] = Json::Value(Json::arrayValue);
-        for (const std::string& line : file.FailureLines(label))
+        for (const std::string& text : file.FailureLines(label))
         {
-            failure.append(line);
+            failure.append(text);
+            messages.append(FailureObject(label, text));
         }
-        report["files"].append(result);
-        return false;
     }
-    b2World& world = *file.m_world;
-    const int skipped = file.m_skipped + file.m_dropped;
-    const bool clean = skipped == 0 && file.m_missing == 0 && file.m_unused == 0 &&
-                       (!strict || file.m_warnings == 0);
-    int awake = -1;
-    if (steps > 0)
+    Json::Value awake;
+    if (steps > 0 && world != nullptr)
     {
         const StepSettings settings;
         for (int i = 0; i < steps; ++i)
         {
-            StepOnce(world, settings);
+            StepOnce(*world, settings);
         }
-        awake = CountAwakeBodies(world);
+        awake = CountAwakeBodies(*world);
     }
-    result["failure"] = Json::Value();
-    result["bodies"] = world.GetBodyCount();
-    result["fixtures"] = CountFixtures(world);
-    result["joints"] = world.GetJointCount();
+    result["bodies"] = world != nullptr ? world->GetBodyCount() : 0;
+    result["fixtures"] = world != nullptr ? CountFixtures(*world) : 0;
+    result["joints"] = world != nullptr ? world->GetJointCount() : 0;
     result["skipped"] = skipped;
     result["missing"] = file.m_missing;
     result["unused"] = file.m_unused;
     result["warnings"] = file.m_warnings;
     result["clean"] = clean;
-    if (steps > 0)
-    {
-        result["steps"] = steps;
-        result["awake"] = awake;
-    }
+    result["steps"] = steps > 0 && world != nullptr ? Json::Value(steps) : Json::Value();
+    result["awake"] = awake;
     report["files"].append(result);
     if (output != Output::e_text)
     {
         return clean;
     }
-    io.out << label << ": " << Counted(world.GetBodyCount(), "body", "bodies") << ", "
-           << Counted(CountFixtures(world), "fixture", "fixtures") << ", "
-           << Counted(world.GetJointCount(), "joint", "joints") << " read; "
+    if (world == nullptr)
+    {
+        io.out << label << ": not read\n";
+        return false;
+    }
+    io.out << label << ": " << Counted(world->GetBodyCount(), "body", "bodies") << ", "
+           << Counted(CountFixtures(*world), "fixture", "fixtures") << ", "
+           << Counted(world->GetJointCount(), "joint", "joints") << " read; "
            << Counted(skipped, "entry", "entries") << " skipped, "
            << Counted(file.m_missing, "member", "members") << " read as missing, "
            << Counted(file.m_unused, "member", "members") << " not used; "
@@ -128,7 +188,8 @@ bool CheckFile(const std::string& path, int steps, bool strict, Output output, J
     if (steps > 0)
     {
         io.out << "; " << Counted(steps, "step", "steps") << " at "
-               << FormatNumber(StepSettings().hz) << " Hz, " << Counted(awake, "body", "bodies")
+               << FormatNumber(StepSettings().hz) << " Hz, "
+               << Counted(awake.asInt(), "body", "bodies")
                << " awake";
     }
     io.out << '\n';
@@ -165,6 +226,7 @@ int CheckCommand(const CommandLine& line, Streams& io)
     }
     if (output == Output::e_json)
     {
+        report["version"] = k_jsonVersion;
         report["clean"] = exitCode == e_success;
         Json::StreamWriterBuilder builder;
         builder["indentation"] = "   ";

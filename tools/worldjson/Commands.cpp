@@ -43,10 +43,20 @@ Options:
   --strict   warnings count as problems
   --quiet    prints nothing on the standard output: the exit status says it all
              (files that cannot be read are still named on the standard error)
-  --json     prints one JSON object instead: {"clean": ..., "files": [...]}, each file
-             with "file", "read", "failure", its counts, "messages" (each with "kind"
-             and "text") and, with --steps, "steps" and "awake"
+  --json     prints one JSON object instead (see below)
   --help     shows this help
+
+The --json object has the same shape for every file, read or not:
+  {"version": 1, "clean": BOOL, "files": [{"file": NAME, "read": BOOL,
+   "clean": BOOL, "failure": null or [LINE...], "bodies": N, "fixtures": N,
+   "joints": N, "skipped": N, "missing": N, "unused": N, "warnings": N,
+   "steps": N or null, "awake": N or null, "messages": [{"kind": KIND,
+   "object": "body 0 fixture 1" or null, "member": "friction" or null,
+   "line": N or null, "column": N or null, "text": TEXT}, ...]}, ...]}
+KIND is note, missing, skipped, dropped, unused, warning or failure (a file not read:
+its failure lines, with the line and column of a syntax error). Counts are 0 and
+"clean" false for a file not read; "steps" and "awake" are null without --steps.
+"version" changes when a member changes its meaning or goes.
 
 Exit status:
   0  every file read cleanly: nothing skipped, read as missing or not used (notes about
@@ -174,9 +184,14 @@ entry out, 2 for a bad command line.
      "compares two worlds entry by entry, member by member",
      R"help(Reads the world files A and B (one of them may be "-", the standard input) and compares
 them as worlds: the world's members, the bodies with their fixtures, and the joints.
-Bodies, each body's fixtures and joints pair by name where both files have the name,
-the others in order. An entry whose place changed, beyond the shift of entries added or
-removed before it, is said to have moved; an entry of one file only is one line:
+Bodies, each body's fixtures and joints pair by name where both files have the name;
+the others align as sequences, as diff(1) aligns lines: equal entries pair in a longest
+common subsequence, then an entry with an equal one elsewhere (it moved), then those
+left at the same place between two pairs (one changed). So one entry added, removed or
+moved anywhere is one line. (Beyond 2000 entries added and removed, what is left after
+the common start and end pairs in order.) An entry whose place changed, beyond the
+shift of entries added or removed before it, is said to have moved; an entry of one
+file only is one line:
   body "crate" moved from 4 to 2
   body[0].fixture "rim" added at 1
   joint removed from 3
@@ -192,10 +207,17 @@ not compared, and the others keep their places.
 Options:
   --tolerance T  floats that differ by at most T (absolute, at least 0) count as equal;
                  without it floats compare exactly
-  --json         prints one JSON object {"equal": ..., "differences": [...]}; each
-                 difference has "change" ("changed", "moved", "added" or "removed"),
-                 then "path", "a" and "b", or "entry", "in", "name", "from" and "to"
+  --json         prints one JSON object instead (see below)
   --help         shows this help
+
+The --json object, always plain JSON:
+  {"version": 1, "equal": BOOL, "differences": [
+    {"change": "changed", "path": PATH, "a": VALUE or null, "b": VALUE or null,
+     "detail": "A's 2 is B's 3" or null},
+    {"change": "moved", "added" or "removed", "entry": "body", "fixture" or "joint",
+     "in": "body[2]" (a fixture's body) or null, "name": NAME or null,
+     "from": N or null, "to": N or null}, ...]}
+"version" changes when a member changes its meaning or goes.
 
 Exit status: 0 when the worlds are equal, 1 when they differ, 2 for a bad command line,
 a file that could not be read or results that could not be written (as diff(1)).

@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace tool
@@ -170,23 +171,126 @@ std::vector<Entry> Entries(const Json::Value* list)
 }
 
 /// Which entry of B each entry of A stands for (-1: none; indices into the Entries vectors).
-/// Entries pair by name where both lists have it (the k-th of a name in A with the k-th in B),
-/// then the others by their place among the entries read (so that an entry the reader skipped
-/// shifts no pair), then the unnamed ones left in order.
 struct Pairing
 {
     std::vector<int> aToB;
     std::vector<int> bToA;
+
+    void Join(size_t i, size_t j)
+    {
+        aToB[i] = int(j);
+        bToA[j] = int(i);
+    }
 };
 
-Pairing Pair(const std::vector<Entry>& a, const std::vector<Entry>& b)
+/// Beyond this many entries added and removed, the longest common subsequence is not searched
+/// further (its search takes memory in the square of that number): what is left pairs in order.
+constexpr size_t k_maxAlignmentEdits = 2000;
+
+/// The pairs (index into `a`, index into `b`) of a longest common subsequence of the two
+/// sequences of keys, in order, by Myers' difference algorithm; only the common start and end
+/// when they differ by more than k_maxAlignmentEdits entries.
+std::vector<std::pair<size_t, size_t>> CommonSubsequence(const std::vector<int>& a,
+                                                         const std::vector<int>& b)
+{
+    const long n = long(a.size());
+    const long m = long(b.size());
+    const long offset = n + m + 1;
+    std::vector<long> furthest(size_t(2 * offset + 1), 0); // furthest x on each diagonal k
+    std::vector<std::vector<long>> trace;                  // `furthest` before each round
+    const auto snake = [&](long x, long y)
+    {
+        while (x < n && y < m && a[size_t(x)] == b[size_t(y)])
+        {
+            ++x;
+            ++y;
+        }
+        return x;
+    };
+    long rounds = -1;
+    for (long d = 0; d <= n + m && size_t(d) <= k_maxAlignmentEdits && rounds < 0; ++d)
+    {
+        trace.emplace_back(furthest.begin() + (offset - d), furthest.begin() + (offset + d + 1));
+        for (long k = -d; k <= d; k += 2)
+        {
+            const bool down = k == -d || (k != d && furthest[size_t(offset + k - 1)] <
+                                                        furthest[size_t(offset + k + 1)]);
+            const long x0 =
+                down ? furthest[size_t(offset + k + 1)] : furthest[size_t(offset + k - 1)] + 1;
+            const long x = snake(x0, x0 - k);
+            furthest[size_t(offset + k)] = x;
+            if (x >= n && x - k >= m)
+            {
+                rounds = d;
+                break;
+            }
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> pairs;
+    if (rounds < 0)
+    {
+        // Too far apart: the common start and end only.
+        size_t start = 0;
+        while (start < a.size() && start < b.size() && a[start] == b[start])
+        {
+            pairs.emplace_back(start, start);
+            ++start;
+        }
+        size_t end = 0;
+        while (end + start < a.size() && end + start < b.size() &&
+               a[a.size() - 1 - end] == b[b.size() - 1 - end])
+        {
+            ++end;
+        }
+        for (size_t e = end; e-- > 0;)
+        {
+            pairs.emplace_back(a.size() - 1 - e, b.size() - 1 - e);
+        }
+        return pairs;
+    }
+    // Back from the end, round by round: each round's snake is a run of pairs.
+    long x = n;
+    long y = m;
+    for (long d = rounds; d >= 0; --d)
+    {
+        const std::vector<long>& before = trace[size_t(d)]; // diagonals -d..d, at before[k + d]
+        const auto at = [&](long diagonal) { return before[size_t(diagonal + d)]; };
+        const long k = x - y;
+        long previousX = 0;
+        long previousY = 0;
+        long snakeX = 0; // where this round's snake starts
+        if (d > 0)
+        {
+            const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
+            const long previousK = down ? k + 1 : k - 1;
+            previousX = at(previousK);
+            previousY = previousX - previousK;
+            snakeX = down ? previousX : previousX + 1;
+        }
+        while (x > snakeX)
+        {
+            --x;
+            --y;
+            pairs.emplace_back(size_t(x), size_t(y));
+        }
+        x = previousX;
+        y = previousY;
+    }
+    std::reverse(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+/// Pairs the entries of `a` and `b`, whose contents are `keysA` and `keysB` (equal keys:
+/// equal entries). Entries pair by name where both lists have it (the k-th of a name in A
+/// with the k-th in B). The others align as sequences: those of a longest common
+/// subsequence of their contents pair, then an entry left in A with one of the same content
+/// left in B (it moved), then those left right after the same pair in order (an entry
+/// changed). So
+/// one entry added, removed or moved is one difference wherever it is.
+Pairing Pair(const std::vector<Entry>& a, const std::vector<Entry>& b,
+             const std::vector<int>& keysA, const std::vector<int>& keysB)
 {
     Pairing pairing{std::vector<int>(a.size(), -1), std::vector<int>(b.size(), -1)};
-    const auto join = [&](size_t i, size_t j)
-    {
-        pairing.aToB[i] = int(j);
-        pairing.bToA[j] = int(i);
-    };
     std::map<std::string, std::vector<size_t>> namedInA;
     for (size_t i = a.size(); i-- > 0;)
     {
@@ -200,35 +304,90 @@ Pairing Pair(const std::vector<Entry>& a, const std::vector<Entry>& b)
         const auto it = b[j].named ? namedInA.find(b[j].name) : namedInA.end();
         if (it != namedInA.end() && !it->second.empty())
         {
-            join(it->second.back(), j);
+            pairing.Join(it->second.back(), j);
             it->second.pop_back();
         }
     }
-    // The others by their place among the entries read (a skipped entry shifts no pair).
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    {
-        if (pairing.aToB[i] < 0 && pairing.bToA[i] < 0)
-        {
-            join(i, i);
-        }
-    }
-    // Unnamed ones have no other identity than their order.
-    size_t j = 0;
+    // The others, as two sequences of contents.
+    std::vector<size_t> restA;
+    std::vector<size_t> restB;
+    std::vector<int> contentA;
+    std::vector<int> contentB;
     for (size_t i = 0; i < a.size(); ++i)
     {
-        if (pairing.aToB[i] >= 0 || a[i].named)
+        if (pairing.aToB[i] < 0)
         {
-            continue;
+            restA.push_back(i);
+            contentA.push_back(keysA[i]);
         }
-        while (j < b.size() && (pairing.bToA[j] >= 0 || b[j].named))
+    }
+    for (size_t j = 0; j < b.size(); ++j)
+    {
+        if (pairing.bToA[j] < 0)
         {
-            ++j;
+            restB.push_back(j);
+            contentB.push_back(keysB[j]);
         }
-        if (j == b.size())
+    }
+    const std::vector<std::pair<size_t, size_t>> common = CommonSubsequence(contentA, contentB);
+    for (const auto& [p, q] : common)
+    {
+        pairing.Join(restA[p], restB[q]);
+    }
+    // Moves: an entry of A left over with one of B of the same content.
+    std::map<int, std::deque<size_t>> leftInB;
+    for (size_t q = 0; q < restB.size(); ++q)
+    {
+        if (pairing.bToA[restB[q]] < 0)
         {
-            break;
+            leftInB[contentB[q]].push_back(q);
         }
-        join(i, j);
+    }
+    for (size_t p = 0; p < restA.size(); ++p)
+    {
+        const auto it = leftInB.find(contentA[p]);
+        if (pairing.aToB[restA[p]] < 0 && it != leftInB.end() && !it->second.empty())
+        {
+            pairing.Join(restA[p], restB[it->second.front()]);
+            it->second.pop_front();
+        }
+    }
+    // Changes: the entries left right after the same pair (or at the start) in both lists pair
+    // in order, whatever their names.
+    std::map<int, std::vector<size_t>> afterInA; // by the A index of the pair before them
+    std::map<int, std::vector<size_t>> afterInB;
+    int before = -1;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (pairing.aToB[i] >= 0)
+        {
+            before = int(i);
+        }
+        else
+        {
+            afterInA[before].push_back(i);
+        }
+    }
+    before = -1;
+    for (size_t j = 0; j < b.size(); ++j)
+    {
+        if (pairing.bToA[j] >= 0)
+        {
+            before = pairing.bToA[j];
+        }
+        else
+        {
+            afterInB[before].push_back(j);
+        }
+    }
+    for (const auto& [pair, entriesA] : afterInA)
+    {
+        const auto it = afterInB.find(pair);
+        for (size_t k = 0; it != afterInB.end() && k < entriesA.size() && k < it->second.size();
+             ++k)
+        {
+            pairing.Join(entriesA[k], it->second[k]);
+        }
     }
     return pairing;
 }
@@ -325,6 +484,10 @@ struct Change
     std::string detail; ///< e_changed: what the values refer to, where the numbers mislead
 };
 
+/// The version of the --json report's shape; a change to it that a script could trip on gets
+/// a new one.
+constexpr int k_jsonVersion = 1;
+
 /// A member's value for --json: every float as the number of its shortest text.
 Json::Value JsonValue(const Json::Value& value)
 {
@@ -365,10 +528,10 @@ public:
     {
         m_bodiesA = Entries(a.find(key::k_body, key::k_body + sizeof key::k_body - 1));
         m_bodiesB = Entries(b.find(key::k_body, key::k_body + sizeof key::k_body - 1));
-        m_bodies = Pair(m_bodiesA, m_bodiesB);
+        m_bodies = Pair(m_bodiesA, m_bodiesB, Keys(m_bodiesA, false), Keys(m_bodiesB, false));
         m_jointsA = Entries(a.find(key::k_joint, key::k_joint + sizeof key::k_joint - 1));
         m_jointsB = Entries(b.find(key::k_joint, key::k_joint + sizeof key::k_joint - 1));
-        m_joints = Pair(m_jointsA, m_jointsB);
+        m_joints = Pair(m_jointsA, m_jointsB, Keys(m_jointsA, true), Keys(m_jointsB, false));
         CompareObjects(a, b, std::string(), Skip::e_lists);
         CompareLists(m_bodiesA, m_bodiesB, m_bodies, "", key::k_body);
         CompareLists(m_jointsA, m_jointsB, m_joints, "", key::k_joint);
@@ -377,6 +540,30 @@ public:
     std::vector<Change> m_changes;
 
 private:
+    /// The contents of `entries` as numbers, equal for equal entries of either file. A joint
+    /// of A (`jointsOfA`) counts its bodies by the places of the bodies of B they pair with.
+    std::vector<int> Keys(const std::vector<Entry>& entries, bool jointsOfA)
+    {
+        std::vector<int> keys;
+        keys.reserve(entries.size());
+        for (const Entry& entry : entries)
+        {
+            Json::Value value = *entry.value;
+            for (const char* reference : {key::k_bodyA, key::k_bodyB})
+            {
+                if (jointsOfA && value.isMember(reference) && value[reference].isIntegral())
+                {
+                    value[reference] =
+                        PairedPosition(m_bodiesA, m_bodiesB, m_bodies, value[reference].asInt());
+                }
+            }
+            const auto [it, added] =
+                m_keys.emplace(Json::writeString(m_compact, value), int(m_keys.size()));
+            keys.push_back(it->second);
+        }
+        return keys;
+    }
+
     enum class Skip
     {
         e_nothing,
@@ -602,7 +789,8 @@ private:
             const std::vector<Entry>& listA = m_fixtureLists.back();
             m_fixtureLists.push_back(std::move(fixturesB));
             const std::vector<Entry>& listB = m_fixtureLists.back();
-            CompareLists(listA, listB, Pair(listA, listB), path, key::k_fixture);
+            CompareLists(listA, listB, Pair(listA, listB, Keys(listA, false), Keys(listB, false)),
+                         path, key::k_fixture);
             return;
         }
         if (std::strcmp(entry, key::k_joint) != 0)
@@ -686,6 +874,14 @@ private:
     }
 
     double m_tolerance;
+    std::unordered_map<std::string, int> m_keys; ///< the number of each content seen
+    Json::StreamWriterBuilder m_compact = []
+    {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["commentStyle"] = "None";
+        return builder;
+    }();
     std::vector<Entry> m_bodiesA, m_bodiesB, m_jointsA, m_jointsB;
     Pairing m_bodies, m_joints;
     std::deque<std::vector<Entry>> m_fixtureLists; ///< stable: changes point into them
@@ -742,10 +938,7 @@ void PrintJson(const std::vector<Change>& changes, std::ostream& out)
             item["path"] = change.path;
             item["a"] = change.a != nullptr ? JsonValue(*change.a) : Json::Value();
             item["b"] = change.b != nullptr ? JsonValue(*change.b) : Json::Value();
-            if (!change.detail.empty())
-            {
-                item["detail"] = change.detail;
-            }
+            item["detail"] = change.detail.empty() ? Json::Value() : Json::Value(change.detail);
         }
         else
         {
@@ -757,8 +950,10 @@ void PrintJson(const std::vector<Change>& changes, std::ostream& out)
         }
         list.append(item);
     }
+    result["version"] = k_jsonVersion;
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "   ";
+    builder["commentStyle"] = "None"; // the writer's "//dynamic" after a type is no JSON
     out << Json::writeString(builder, result) << '\n';
 }
 

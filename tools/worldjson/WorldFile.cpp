@@ -8,9 +8,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <istream>
 #include <iterator>
 #include <ostream>
+
+#include <sys/stat.h>
 
 namespace tool
 {
@@ -144,19 +147,35 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
                 progress.Print([&] { onMessage(message); });
             }
         });
-    if (path == k_standardStream)
+    // A pipe or a device is read to its end as the standard input is, whatever its size (the
+    // library's FileToWorld stops such a file at k_maxStreamBytes).
+    struct stat status;
+    const bool stream = path != k_standardStream && ::stat(path.c_str(), &status) == 0 &&
+                        !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    std::ifstream named;
+    if (stream)
     {
-        const std::string text = ReadStream(io.in);
-        if (io.in.bad())
+        named.open(path);
+        if (!named.is_open())
         {
-            m_failureLines.push_back("Could not read the standard input");
+            KeepFailure("Could not open file " + path + " for reading");
+        }
+    }
+    if (path == k_standardStream || named.is_open())
+    {
+        std::istream& in = named.is_open() ? named : io.in;
+        const std::string text = ReadStream(in);
+        if (in.bad())
+        {
+            m_failureLines.push_back("Could not read " +
+                                     (named.is_open() ? "file " + path : "the standard input"));
         }
         else
         {
             m_world.reset(m_serializer.StringToWorld(text));
         }
     }
-    else
+    else if (!stream)
     {
         m_world.reset(m_serializer.FileToWorld(path.c_str()));
     }
