@@ -1043,8 +1043,10 @@ WorldSnapshot Inspector::Snapshot(Test* test)
         return written.count(joint->GetBodyA()) > 0 && written.count(joint->GetBodyB()) > 0 &&
                *worldjson::JointLeftOutReason(joint) == '\0';
     };
-    // Only the stamps of objects that exist now stay: an object made later at a destroyed one's
-    // address gets a stamp of its own.
+    // Only the stamps of objects that exist now stay, so that the map does not grow with the
+    // objects a test makes and destroys. (Box2D does not say when a body goes: one made at a
+    // destroyed one's address before the next snapshot takes its stamp, and an undo to before
+    // then gives the test the destroyed one's copy in its place, one object for one.)
     std::unordered_map<const void*, uintptr_t> live;
     const auto stamp = [&](const void* object) { return live[object] = StampOf(object); };
     for (b2Body* body : bodies)

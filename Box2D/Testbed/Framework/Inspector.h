@@ -9,8 +9,9 @@
 // snapshot first sees it; Box2D's user data stays the program's) and each snapshot lists the
 // stamps in the order it writes the objects, so the object the text reads back as gets the
 // stamp, and the test's pointer its new object. Each snapshot keeps only the stamps of objects
-// that exist then. Objects made after a snapshot have no place in it and are gone after its
-// undo; the contacts begin again at the next step.
+// that exist then (one made where a destroyed one was, before the next snapshot, takes its
+// stamp). Objects made after a snapshot have no place in it and are gone after its undo; the
+// contacts begin again at the next step.
 //
 // Nothing here draws or needs a window: the shell routes its input here, the panel
 // (InspectorPanel.cpp) draws the fields, and the unit tests drive both through this interface.
