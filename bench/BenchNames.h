@@ -64,6 +64,12 @@ constexpr const char* k_textMegabytes = "text_MB";
 constexpr const char* k_pageFaults = "faults"; ///< minor page faults of one iteration
 constexpr const char* k_worldStepShare = "worldStep_s";
 
+// The world link's benchmarks (LinkBench.cpp).
+constexpr const char* k_linkStepAlone = "LinkStepAlone";
+constexpr const char* k_linkStepAndSend = "LinkStepAndSend";
+constexpr const char* k_linkFrames = "LinkFramesPerSecond";
+constexpr const char* k_linkFramesPerSecond = "frames_per_second";
+
 } // namespace bench
 
 #endif

@@ -362,6 +362,28 @@ void PrintFarRatios(const SummaryReporter& results)
     }
 }
 
+/// The world link's two goals: step and Send over the step alone, frames a second that reach a
+/// receiver.
+void PrintLinkGoals(const SummaryReporter& results)
+{
+    constexpr double k_sendGoal = 1.10;
+    constexpr double k_framesGoal = 20.0;
+    double ratio = 0.0;
+    if (TimeRatio(results, bench::k_linkStepAndSend, bench::k_linkStepAlone, &ratio))
+    {
+        std::printf(
+            "\nWorld link: 1,000 bodies, step + Send / step alone %.3fx (goal <= %.2fx) %s\n",
+            ratio, k_sendGoal, Verdict(ratio, k_sendGoal));
+    }
+    if (const Result* frames = results.Find(bench::k_linkFrames))
+    {
+        const double rate = frames->counters.at(bench::k_linkFramesPerSecond);
+        std::printf("World link: 10,000 bodies, %.1f frames a second reach the receiver (goal >= "
+                    "%.0f) %s\n",
+                    rate, k_framesGoal, rate >= k_framesGoal ? "ok" : "MISSED");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -379,6 +401,7 @@ int main(int argc, char** argv)
     PrintThroughput(reporter);
     PrintStepRatios(reporter);
     PrintFarRatios(reporter);
+    PrintLinkGoals(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,7 @@ int ConvertCommand(const CommandLine& line, Streams& io);
 int InfoCommand(const CommandLine& line, Streams& io);
 int RunCommand(const CommandLine& line, Streams& io);
 int DiffCommand(const CommandLine& line, Streams& io);
+int SendCommand(const CommandLine& line, Streams& io);
 int RenderCommand(const CommandLine& line, Streams& io);
 int HelpCommand(const CommandLine& line, Streams& io);
 
@@ -253,6 +254,37 @@ not written, 2 for a bad command line.
      1,
      1,
      RenderCommand},
+    {"send",
+     "FILE [--port P] [--host H] [--steps N] [--hz 60] [--wait S]",
+     "steps a world in real time and streams it to a testbed",
+     R"help(Reads the world file FILE ("-" is the standard input), connects to a testbed started
+with "testbed --listen", and steps the world in real time, N steps of 1/hz seconds
+(without --steps, until interrupted), sending the world after each step. The world as
+read goes first. While no testbed is connected the world steps on and frames are
+dropped; the link connects again when a testbed comes back.
+
+Options:
+  --port P     the testbed's port, 1 to 65535 (default 7766)
+  --host H     the testbed's host name or address (default 127.0.0.1)
+  --steps N    steps to run, 1 to 100000000 (default: until interrupted)
+  --hz F       steps per second, of simulated and of wall-clock time, 5 to 200
+               (default 60)
+  --wait S     seconds to wait for a testbed before the first step, 0 to 3600
+               (default 10)
+  --help       shows this help
+Prints how many frames went to the testbed and how many were dropped.
+
+Exit status: 0 when the steps ran and a testbed took at least one frame, 1 when FILE
+could not be read or no testbed took a frame, 2 for a bad command line.
+)help",
+     {{"--port", OptionValue::e_number},
+      {"--host", OptionValue::e_number}, // a value the completion offers nothing for
+      {"--steps", OptionValue::e_number},
+      {"--hz", OptionValue::e_number},
+      {"--wait", OptionValue::e_number}},
+     1,
+     1,
+     SendCommand},
     {"help",
      "[--list] [COMMAND]",
      "shows the usage, or a command's help",

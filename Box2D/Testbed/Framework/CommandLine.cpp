@@ -10,7 +10,7 @@
 #endif
 
 #define TESTBED_USAGE_LINES                                                                        \
-    "usage: testbed [--record FILE] [-geometry WxH] [PATH]...\n"                                   \
+    "usage: testbed [--record FILE] [--listen [PORT | HOST:PORT]] [-geometry WxH] [PATH]...\n"     \
     "       testbed --replay FILE [--headless]\n"                                                  \
     "       testbed --replay FILE --headless --record NEW-FILE\n"                                  \
     "       testbed --help | --version\n"
@@ -26,6 +26,10 @@ const char k_testbedHelp[] = TESTBED_USAGE_LINES
     "                    order, and those added later); a name that starts with '-' as ./NAME\n"
     "  --record FILE     records the run into FILE until Esc, Quit or the window closes\n"
     "  --replay FILE     plays a recorded run in the window, then goes on live\n"
+    "  --listen [PORT | HOST:PORT]\n"
+    "                    shows the worlds that programs stream (worldjson::Link, worldjson\n"
+    "                    send), each in a row \"live: HOST:PORT\"; PORT on 127.0.0.1 (7766 when\n"
+    "                    not given), or HOST:PORT, where anyone who can reach it can send worlds\n"
     "  --headless        with --replay: no window; checks the run's digests, exits 0 or 1\n"
     "                    (with --record NEW-FILE: records the replay again, with new digests)\n"
     "  -geometry WxH     the window's size (1280x720 otherwise); freeglut also takes\n"

@@ -850,7 +850,7 @@ void Inspector::BeginMove(const b2Vec2& p)
 void Inspector::MoveTo(Test* test, const b2Vec2& p)
 {
     Follow(test);
-    if (!m_moving || m_selected == nullptr)
+    if (!m_moving || m_selected == nullptr || test->ReadOnly())
     {
         return;
     }
@@ -868,7 +868,7 @@ void Inspector::EndMove()
 bool Inspector::Rotate(Test* test, int notches)
 {
     Follow(test);
-    if (m_selected == nullptr || notches == 0)
+    if (m_selected == nullptr || notches == 0 || test->ReadOnly())
     {
         return false;
     }
@@ -1433,7 +1433,7 @@ bool ApplyInspectorEvent(Test* test, const std::string& event)
     std::istringstream in(event);
     std::string prefix, kind;
     in >> prefix >> kind;
-    if (prefix + " " != k_eventPrefix)
+    if (prefix + " " != k_eventPrefix || test->ReadOnly())
     {
         return false;
     }

@@ -75,6 +75,7 @@ template <typename Object>
 void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
                 std::string (*event)(Test*, Object*, size_t, const FieldValue&))
 {
+    ImGui::BeginDisabled(g_test->ReadOnly());
     for (size_t i = 0; i < fields.size(); ++i)
     {
         FieldValue value = fields[i].get(object);
@@ -83,6 +84,7 @@ void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
             HandleInspectorEvent(event(g_test, object, i, value));
         }
     }
+    ImGui::EndDisabled();
 }
 
 /// A text field for the object's name in the test's registry; `event` makes the edit's event.
@@ -94,10 +96,12 @@ void NameField(Object* object, std::string (*event)(Test*, Object*, const std::s
     {
         std::snprintf(buffer, sizeof(buffer), "%s", name->c_str());
     }
+    ImGui::BeginDisabled(g_test->ReadOnly());
     if (ImGui::InputText("Name", buffer, sizeof(buffer)))
     {
         HandleInspectorEvent(event(g_test, object, buffer));
     }
+    ImGui::EndDisabled();
 }
 
 } // namespace
@@ -117,7 +121,7 @@ void DrawSelectedSection()
 
     int type = int(body->GetType());
     const bool typeFixed = !TypeChangeAllowed(body);
-    ImGui::BeginDisabled(typeFixed);
+    ImGui::BeginDisabled(typeFixed || g_test->ReadOnly());
     if (ImGui::Combo("Type", &type, k_typeNames, IM_ARRAYSIZE(k_typeNames)))
     {
         HandleInspectorEvent(TypeEditEvent(g_test, body, b2BodyType(type)));

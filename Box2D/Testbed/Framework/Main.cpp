@@ -2,6 +2,7 @@
 // first and passes on what the panel does not keep; the work itself is in Shell.cpp.
 
 #include "CommandLine.h"
+#include "LiveLink.h"
 #include "Panel.h"
 #include "Recording.h"
 #include "Shell.h"
@@ -60,6 +61,7 @@ constexpr unsigned char k_escapeKey = 27;
 
 void OnDisplay()
 {
+    PollLiveLinks();
     RunFrame(PanelDraw);
 }
 
@@ -152,6 +154,8 @@ struct Options
     std::string record; ///< --record FILE
     std::string replay; ///< --replay FILE
     bool headless = false;
+    bool listen = false; ///< --listen [PORT | HOST:PORT]
+    ListenAddress listenAddress;
 };
 
 constexpr int k_usageStatus = 2;
@@ -182,6 +186,26 @@ Options TakeOptions(int& argc, char** argv)
         {
             options.headless = true;
         }
+        else if (std::strncmp(argv[i], "--listen", 8) == 0 &&
+                 (argv[i][8] == '\0' || argv[i][8] == '='))
+        {
+            // The address is optional: a bare --listen before a world file keeps the default.
+            std::string value;
+            if (argv[i][8] == '=')
+            {
+                value = argv[i] + 9;
+            }
+            else if (i + 1 < argc && LooksLikeListenAddress(argv[i + 1]))
+            {
+                value = argv[++i];
+            }
+            std::string error;
+            if (!ParseListenAddress(value, options.listenAddress, error))
+            {
+                Usage(error);
+            }
+            options.listen = true;
+        }
         else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0)
         {
             // Answered before any window or display is asked for.
@@ -202,6 +226,10 @@ Options TakeOptions(int& argc, char** argv)
     if (options.headless && options.replay.empty())
     {
         Usage("--headless replays a recording: give --replay FILE");
+    }
+    if (options.listen && !options.replay.empty())
+    {
+        Usage("a replay shows its recording: --listen goes without --replay");
     }
     if (!options.record.empty() && !options.replay.empty() && !options.headless)
     {
@@ -255,6 +283,25 @@ int main(int argc, char** argv)
     {
         OpenWorldPaths(std::vector<std::string>(argv + 1, argv + argc));
         CreateFirstTest();
+        if (options.listen)
+        {
+            std::string error;
+            if (!StartListening(options.listenAddress, error))
+            {
+                std::cerr << "testbed: " << error << std::endl;
+                return 1;
+            }
+            const ListenAddress& address = *ListeningAddress();
+            std::cout << "testbed: listening for programs on " << address.Text() << std::endl;
+            if (!address.Loopback())
+            {
+                const std::string warning = "Listening on " + address.Text() +
+                                            ": anyone who can reach this address can send worlds "
+                                            "to this testbed.";
+                std::cerr << "testbed: " << warning << std::endl;
+                ShowStatus(warning);
+            }
+        }
     }
 
     glutInitDisplayMode(GLUT_DOUBLE);

@@ -235,7 +235,9 @@ void DrawButtons()
 void DrawSaveGroup()
 {
     ImGui::Separator();
-    if (ImGui::Button("Save World", ImVec2(-FLT_MIN, 0.0f)))
+    // A live world is not the testbed's to save: the button takes a copy of it.
+    const bool live = g_test != nullptr && g_test->ReadOnly();
+    if (ImGui::Button(live ? "Take a copy" : "Save World", ImVec2(-FLT_MIN, 0.0f)))
     {
         RunPanelAction("Save World");
     }

@@ -117,7 +117,7 @@ void ReplaceTest()
     }
     WorldFileRow& row = WorldFileRowAt(g_testIndex - registryRows);
     g_currentEntry = &row.entry;
-    g_test = g_worldFileFactory(row.path);
+    g_test = row.open != nullptr ? row.open(row.path) : g_worldFileFactory(row.path);
 }
 
 /// ReplaceTest, then the world switches: a world file's own when it brought them (the registry

@@ -218,6 +218,9 @@ public:
 
     /// The test's world; owned by the test.
     b2World* World() const { return m_world; }
+    /// A test whose world is shown, not edited (a live world): the inspector shows its values
+    /// without letting them change.
+    virtual bool ReadOnly() const { return false; }
     /// The keys the test handles itself, for the help overlay; none by default.
     virtual std::vector<KeyHelp> OwnKeys() const;
     /// For a test whose world brought its own switches (sleep, warm starting, time of impact,

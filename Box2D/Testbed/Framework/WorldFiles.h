@@ -25,6 +25,8 @@ struct WorldFileRow
     std::string fileName; ///< the last part of `path`
     std::string name;     ///< the row's label: the file name, made distinct from the others'
     TestEntry entry;      ///< name points into `name`; no factory: the shell opens `path`
+    /// Opens a row that is no file (a live world, LiveLink.h) from its `path`; null for a file.
+    Test* (*open)(const std::string& path) = nullptr;
 };
 
 /// The world files a command-line PATH names: a folder's "*.json" files in name order, or the

@@ -1,0 +1,346 @@
+// The testbed's end of the world link, headless: live rows, what a program's disconnect leaves,
+// bad peers, the read-only inspector, "Take a copy", and the --listen addresses.
+
+#include "LiveLink.h"
+#include "Inspector.h"
+#include "WorldFilesFixture.h"
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace world_files_fixture;
+
+/// A world of `count` boxes in a row over a ground edge; `shift` moves the boxes along x.
+std::unique_ptr<b2World> Boxes(int count, float shift = 0.0f)
+{
+    auto world = std::make_unique<b2World>(b2Vec2(0.0f, -10.0f));
+    b2BodyDef groundDef;
+    b2Body* ground = world->CreateBody(&groundDef);
+    b2EdgeShape edge;
+    edge.SetTwoSided(b2Vec2(-40.0f, 0.0f), b2Vec2(40.0f, 0.0f));
+    ground->CreateFixture(&edge, 0.0f);
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    for (int i = 0; i < count; ++i)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(shift + 1.5f * float(i) - 10.0f, 3.0f + 0.1f * float(i));
+        def.angle = 0.01f * float(i);
+        world->CreateBody(&def)->CreateFixture(&box, 1.0f);
+    }
+    return world;
+}
+
+/// A plain connection to the listener, for peers that break the protocol.
+class Peer
+{
+public:
+    explicit Peer(int port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(port));
+        EXPECT_EQ(::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~Peer() { ::close(m_socket); }
+    void Write(const std::string& bytes)
+    {
+        ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    /// Whether the testbed closed this connection (looked at without waiting).
+    bool Closed() const
+    {
+        pollfd watched{m_socket, POLLIN, 0};
+        char byte = 0;
+        return ::poll(&watched, 1, 0) == 1 && ::recv(m_socket, &byte, 1, MSG_DONTWAIT) <= 0;
+    }
+
+private:
+    int m_socket = -1;
+};
+
+/// The world's bodies in creation order, but `left` (may be null).
+std::vector<b2Body*> InCreationOrder(b2World& world, const b2Body* left = nullptr)
+{
+    std::vector<b2Body*> bodies;
+    for (b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (body != left)
+        {
+            bodies.insert(bodies.begin(), body);
+        }
+    }
+    return bodies;
+}
+
+class LiveLinkTest : public WorldFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldFilesTest::SetUp();
+        ListenAddress any;
+        any.port = 0; // the system picks a free one
+        std::string error;
+        ASSERT_TRUE(StartListening(any, error)) << error;
+        m_port = ListeningAddress()->port;
+        OpenWorldPaths({m_dir});
+        CreateFirstTest();
+    }
+    void TearDown() override
+    {
+        delete g_test;
+        g_test = nullptr;
+        StopListening();
+        WorldFilesTest::TearDown();
+    }
+
+    /// Runs frames (a bounded number) until `condition` holds.
+    template <typename Condition> bool FramesUntil(Condition condition)
+    {
+        for (int frame = 0; frame < 400 && !condition(); ++frame)
+        {
+            PollLiveLinks();
+            RunHeadlessFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    }
+
+    LiveTest* Live() const { return dynamic_cast<LiveTest*>(g_test); }
+    std::string Label() const { return "live: 127.0.0.1:" + std::to_string(m_port); }
+
+    /// Bodies of the running test's world in creation order, its anchor left out.
+    std::vector<b2Body*> Bodies() const
+    {
+        return InCreationOrder(*g_test->World(), g_test->AnchorBody());
+    }
+
+    int m_port = 0;
+};
+
+/// Whether the bodies of `shown` stand exactly where those of `sent` do, in creation order.
+void ExpectSameStates(const std::vector<b2Body*>& shown, b2World& sent)
+{
+    const std::vector<b2Body*> bodies = InCreationOrder(sent);
+    ASSERT_EQ(shown.size(), bodies.size());
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        EXPECT_EQ(worldjson::HexFromFloat(shown[i]->GetPosition().x),
+                  worldjson::HexFromFloat(bodies[i]->GetPosition().x));
+        EXPECT_EQ(worldjson::HexFromFloat(shown[i]->GetPosition().y),
+                  worldjson::HexFromFloat(bodies[i]->GetPosition().y));
+        EXPECT_EQ(worldjson::HexFromFloat(shown[i]->GetAngle()),
+                  worldjson::HexFromFloat(bodies[i]->GetAngle()));
+        EXPECT_EQ(shown[i]->IsAwake(), bodies[i]->IsAwake());
+    }
+}
+
+TEST_F(LiveLinkTest, AProgramGetsARowShowingItsLastWorldWhichStaysWhenItDisconnects)
+{
+    std::unique_ptr<b2World> world = Boxes(20);
+    const int rowsBefore = g_testCount;
+    auto link = std::make_unique<worldjson::Link>();
+    link->Connect("127.0.0.1", m_port);
+    ASSERT_TRUE(FramesUntil([&] { return link->Send(world.get()) && Live() != nullptr; }));
+    EXPECT_EQ(g_testCount, rowsBefore + 1);
+    EXPECT_STREQ(TestRowName(g_testIndex), Label().c_str());
+    EXPECT_STREQ(TestTitle(), Label().c_str());
+
+    // Frames follow the program's steps, bit for bit; the selection follows its body.
+    g_inspector.Select(g_test, Bodies()[5]);
+    for (int i = 0; i < 30; ++i)
+    {
+        world->Step(1.0f / 60.0f, 8, 3);
+    }
+    const b2Vec2 moved = Bodies()[5]->GetPosition();
+    ASSERT_TRUE(link->Flush(5.0));
+    ASSERT_TRUE(link->Send(world.get()));
+    ASSERT_TRUE(FramesUntil([&] { return Bodies()[5]->GetPosition().y != moved.y; }));
+    ExpectSameStates(Bodies(), *world);
+    EXPECT_EQ(g_inspector.Selected(), Bodies()[5]);
+    EXPECT_TRUE(Live()->TextLines().empty());
+    EXPECT_EQ(Live()->World()->GetBodyCount(), 22) << "the ground, the boxes, the anchor";
+
+    // The program goes: the last world stays, with a line that says so.
+    link.reset();
+    ASSERT_TRUE(FramesUntil([&] { return !Live()->TextLines().empty(); }));
+    EXPECT_NE(Live()->TextLines()[0].find("disconnected"), std::string::npos)
+        << Live()->TextLines()[0];
+    ExpectSameStates(Bodies(), *world);
+
+    // The next program to connect takes the row over.
+    std::unique_ptr<b2World> other = Boxes(3, 5.0f);
+    worldjson::Link next;
+    next.Connect("127.0.0.1", m_port);
+    ASSERT_TRUE(FramesUntil([&] { return next.Send(other.get()) && Bodies().size() == 4; }));
+    EXPECT_EQ(g_testCount, rowsBefore + 1);
+    EXPECT_TRUE(Live()->TextLines().empty());
+    ExpectSameStates(Bodies(), *other);
+}
+
+TEST_F(LiveLinkTest, TwoProgramsGetARowEach)
+{
+    std::unique_ptr<b2World> a = Boxes(2);
+    std::unique_ptr<b2World> b = Boxes(4);
+    worldjson::Link first;
+    worldjson::Link second;
+    first.Connect("127.0.0.1", m_port);
+    second.Connect("127.0.0.1", m_port);
+    const int rowsBefore = g_testCount;
+    ASSERT_TRUE(FramesUntil(
+        [&]
+        {
+            first.Send(a.get());
+            second.Send(b.get());
+            return g_testCount == rowsBefore + 2;
+        }));
+    std::vector<std::string> names = {TestRowName(rowsBefore), TestRowName(rowsBefore + 1)};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{Label(), Label() + " (2)"}));
+}
+
+TEST_F(LiveLinkTest, ABadPeerIsClosedWithOneLineWhileTheTestbedAndOtherProgramsGoOn)
+{
+    std::unique_ptr<b2World> world = Boxes(5);
+    worldjson::Link good;
+    good.Connect("127.0.0.1", m_port);
+    ASSERT_TRUE(FramesUntil([&] { return good.Send(world.get()) && Live() != nullptr; }));
+    const int rows = g_testCount;
+
+    std::mt19937 random(37);
+    std::string noise(5000, '\0');
+    for (char& byte : noise)
+    {
+        byte = char(random());
+    }
+    noise.replace(0, 4, "HTTP");
+    std::string wrongVersion = worldjson::LinkHeader(worldjson::LinkKind::e_world, 2) + "{}";
+    wrongVersion[4] = 3;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"random bytes", noise, "not a world link stream"},
+        {"over the limit",
+         worldjson::LinkHeader(worldjson::LinkKind::e_world, worldjson::k_linkMaxPayload + 1),
+         "over the limit of 67108864"},
+        {"a wrong version", wrongVersion, "world link version 3"},
+        {"a text the reader refuses",
+         worldjson::LinkHeader(worldjson::LinkKind::e_world, 7) + "{ nope ",
+         "the reader refuses its world (Failed to parse string)"},
+    };
+    for (const Case& c : cases)
+    {
+        Peer peer(m_port);
+        peer.Write(c.bytes);
+        ASSERT_TRUE(FramesUntil([&] { return peer.Closed(); })) << c.what;
+        EXPECT_NE(StatusLine().find(c.line), std::string::npos) << c.what << ": " << StatusLine();
+        EXPECT_EQ(StatusLine().find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(g_testCount, rows) << c.what << ": no row";
+    }
+
+    // The good program's frames still arrive.
+    world->Step(1.0f / 60.0f, 8, 3);
+    const float before = Bodies()[1]->GetPosition().y;
+    ASSERT_TRUE(good.Flush(5.0));
+    good.Send(world.get());
+    EXPECT_TRUE(FramesUntil([&] { return Bodies()[1]->GetPosition().y != before; }));
+    ExpectSameStates(Bodies(), *world);
+}
+
+TEST_F(LiveLinkTest, TheInspectorOnlyShowsALiveWorldAndTakeACopyOpensAsAnOrdinaryWorld)
+{
+    std::unique_ptr<b2World> world = Boxes(3);
+    worldjson::Link link;
+    link.Connect("127.0.0.1", m_port);
+    ASSERT_TRUE(FramesUntil([&] { return link.Send(world.get()) && Live() != nullptr; }));
+    b2Body* body = Bodies()[1];
+    const b2Vec2 position = body->GetPosition();
+    EXPECT_FALSE(
+        ApplyInspectorEvent(g_test, BodyEditEvent(g_test, body, 0, position + b2Vec2(1.0f, 1.0f))));
+    g_inspector.Select(g_test, body);
+    g_inspector.BeginMove(position);
+    g_inspector.MoveTo(g_test, position + b2Vec2(3.0f, 0.0f));
+    g_inspector.EndMove();
+    EXPECT_FALSE(g_inspector.Rotate(g_test, 3));
+    g_test->MouseDown(position);
+    g_test->LaunchBomb(position, b2Vec2(0.0f, 0.0f));
+    RunHeadlessFrame();
+    EXPECT_EQ(Bodies()[1]->GetPosition(), position);
+    EXPECT_EQ(Bodies()[1]->GetAngle(), InCreationOrder(*world)[1]->GetAngle());
+    EXPECT_EQ(Bodies().size(), 4u) << "no bomb, no drag";
+
+    SaveRunningWorld();
+    ASSERT_EQ(StatusLine().rfind("Saved ", 0), 0u) << StatusLine();
+    const std::string path = StatusLine().substr(6);
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(m_dir));
+    EXPECT_EQ(fs::path(path).filename().string().rfind("live-127-0-0-1-", 0), 0u) << path;
+    g_testSelection = g_testCount - 1;
+    RunHeadlessFrame();
+    ASSERT_NE(dynamic_cast<WorldFileTest*>(g_test), nullptr);
+    EXPECT_FALSE(g_test->ReadOnly());
+    ExpectSameStates(Bodies(), *world);
+}
+
+TEST(ListenAddress, ReadsAPortOrAHostAndPort)
+{
+    struct Case
+    {
+        const char* text;
+        bool reads;
+        const char* address; ///< ListenAddress::Text(), or the error's start
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"", true, "127.0.0.1:7766", true},
+        {"7800", true, "127.0.0.1:7800", true},
+        {"0.0.0.0:7800", true, "0.0.0.0:7800", false},
+        {"localhost:1", true, "localhost:1", true},
+        {"[::1]:7800", true, "[::1]:7800", true},
+        {"[::]:7800", true, "[::]:7800", false},
+        {"127.1.2.3:9", true, "127.1.2.3:9", true},
+        {"65536", false, "--listen wants a port from 0 to 65535, not '65536'", false},
+        {"::1:7800", false, "--listen wants PORT or HOST:PORT", false},
+        {":7800", false, "--listen wants PORT or HOST:PORT", false},
+        {"host:", false, "--listen wants a port", false},
+        {"x7", false, "--listen wants a port", false},
+    };
+    for (const Case& c : cases)
+    {
+        ListenAddress address;
+        std::string error;
+        EXPECT_EQ(ParseListenAddress(c.text, address, error), c.reads) << c.text;
+        if (c.reads)
+        {
+            EXPECT_EQ(address.Text(), c.address) << c.text;
+            EXPECT_EQ(address.Loopback(), c.loopback) << c.text;
+        }
+        else
+        {
+            EXPECT_EQ(error.rfind(c.address, 0), 0u) << c.text << ": " << error;
+        }
+    }
+    EXPECT_TRUE(LooksLikeListenAddress("7766"));
+    EXPECT_TRUE(LooksLikeListenAddress("0.0.0.0:7766"));
+    EXPECT_FALSE(LooksLikeListenAddress("worlds/a.json"));
+    EXPECT_FALSE(LooksLikeListenAddress("worlds"));
+}
+
+} // namespace
