@@ -24,6 +24,11 @@ static_assert(worldjson::JointKindIndex(e_gearJoint) > worldjson::JointKindIndex
                   worldjson::JointKindIndex(e_gearJoint) >
                       worldjson::JointKindIndex(e_prismaticJoint),
               "gear joints come after the joints they couple");
+/// The joints of a cycle: the format's kinds of Box2D 2.3, which stand before Box2D 2.4's motor
+/// joint (generated worlds stay as they were).
+constexpr int k_cycleKinds = worldjson::JointKindIndex(e_motorJoint);
+static_assert(k_cycleKinds == int(worldjson::k_jointKindCount) - 1,
+              "the motor joint is the format's last kind, the one not generated");
 
 /// A small, generator defined to the bit (xorshift64*), so a seed gives the same world everywhere.
 class Random
@@ -261,15 +266,10 @@ void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& jo
         joint.anchorB.SetZero();
         joint.length = distance + 0.5f;
         break;
-    case e_motorJoint:
-        // Holds body B where it is relative to body A (the offset in body A's frame).
-        joint.anchorA = LocalPoint(a, b.position);
-        joint.anchorB.SetZero();
-        joint.maxForce = random.Range(1.0f, 20.0f);
-        joint.maxTorque = random.Range(1.0f, 5.0f);
-        break;
     case e_gearJoint:
     case e_weldJoint: // the reference angle stays 0, as a reader rebuilds it
+        break;
+    case e_motorJoint: // not generated
     case e_unknownJoint:
         break;
     }
@@ -298,7 +298,7 @@ void GenerateJoints(Random& random, WorldDefinition& world)
             staticBodies.push_back(i);
         }
     }
-    const int cycleLength = int(worldjson::k_jointKindCount);
+    const int cycleLength = k_cycleKinds;
     const int jointCount = std::max(cycleLength, bodyCount / k_bodiesPerJoint);
     int lastRevolute = -1;
     int lastPrismatic = -1;
@@ -501,16 +501,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         def.maxTorque = definition.maxTorque;
         return world->CreateJoint(&def);
     }
-    case e_motorJoint:
-    {
-        b2MotorJointDef def;
-        attach(def);
-        def.linearOffset = definition.anchorA;
-        def.angularOffset = 0.0f;
-        def.maxForce = definition.maxForce;
-        def.maxTorque = definition.maxTorque;
-        return world->CreateJoint(&def);
-    }
+    case e_motorJoint: // not generated
     case e_unknownJoint:
         break;
     }
