@@ -36,6 +36,9 @@ constexpr const char* k_readerFloor = "ParseAndBuildFloor";
 /// The world built straight from its prepared definitions with Box2D calls, names included:
 /// what any reader must spend beyond parsing.
 constexpr const char* k_buildFloor = "BuildFloor";
+/// simdjson's DOM parse of the same text (copied into padded memory first): with BuildFloor, the
+/// least a reader through simdjson can spend.
+constexpr const char* k_simdjsonFloor = "SimdjsonParseFloor";
 constexpr const char* k_worldToFile = "WorldToFile";
 constexpr const char* k_fileToWorld = "FileToWorld";
 constexpr const char* k_readPeakMemory = "FileToWorldPeakMemory";

@@ -130,6 +130,7 @@ constexpr WriterBaseline k_writerBaseline[] = {
 };
 constexpr double k_treePathGoal = 0.35;
 constexpr double k_buildFloorGoal = 3.5;
+constexpr double k_simdjsonFloorGoal = 1.4;
 constexpr double k_readPeakGoal = 2.0;
 constexpr double k_writerGoal = 0.75;
 
@@ -175,6 +176,26 @@ bool ReadPeakOverFile(const SummaryReporter& results, int bodies, const char* mo
     return true;
 }
 
+/// StringToWorld's time over simdjson's parse of the same text plus Box2D's build of the world.
+bool ReadOverSimdjsonFloor(const SummaryReporter& results, int bodies, const char* mode,
+                           double* value)
+{
+    const Result* read = results.Find(bench::CaseName(bench::k_stringToWorld, mode, bodies));
+    const Result* parse = results.Find(bench::CaseName(bench::k_simdjsonFloor, mode, bodies));
+    const Result* build = results.Find(bench::CaseName(bench::k_buildFloor, mode, bodies));
+    if (read == nullptr || parse == nullptr || build == nullptr)
+    {
+        return false;
+    }
+    const double floor = parse->Seconds() + build->Seconds();
+    if (floor <= 0.0)
+    {
+        return false;
+    }
+    *value = read->Seconds() / floor;
+    return true;
+}
+
 /// A goal that is a ratio of two operations' times.
 Goal TimeGoal(const char* title, const char* top, const char* bottom, double goal)
 {
@@ -196,6 +217,7 @@ void PrintReadWriteGoals(const SummaryReporter& results)
                  k_treePathGoal),
         TimeGoal("StringToWorld / Box2D build floor", bench::k_stringToWorld, bench::k_buildFloor,
                  k_buildFloorGoal),
+        {"StringToWorld / simdjson parse + build", k_simdjsonFloorGoal, ReadOverSimdjsonFloor},
         {"FileToWorld peak beyond the world / file", k_readPeakGoal, ReadPeakOverFile},
         {"WorldToString / before (to StyledWriter)", k_writerGoal, WriterNowOverBefore},
     };

@@ -2,7 +2,7 @@
 // - WorldToString against jsoncpp's Json::StyledWriter alone on the same document tree;
 // - StringToWorld and its jsoncpp path (StringToWorldThroughTree) against jsoncpp's parse of
 //   the same text plus the direct Box2D build of the same world from its prepared definitions
-//   (names included), and against that build alone;
+//   (names included), against that build alone, and against simdjson's parse plus that build;
 // - WorldToFile and FileToWorld throughput;
 // - the peak memory of reading the two largest documents from their files, beyond the memory
 //   of the world that stays, against the size of the text, and of writing the largest to a
@@ -23,6 +23,7 @@
 #include "WorldJsonSerializer.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <chrono>
@@ -370,6 +371,67 @@ void BuildFloorBench(benchmark::State& state, int bodies, bool numeric)
     SetCounters(state, double(c.text.size()) / 1e6, clock);
 }
 
+/// The text with its comments ("//" to the end of the line, outside strings) turned to spaces,
+/// as JSON proper, which simdjson reads.
+std::string WithoutComments(const std::string& text)
+{
+    std::string plain = text;
+    bool inString = false;
+    for (size_t i = 0; i < plain.size(); ++i)
+    {
+        const char c = plain[i];
+        if (inString)
+        {
+            if (c == '\\')
+            {
+                ++i;
+            }
+            else if (c == '"')
+            {
+                inString = false;
+            }
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '/' && i + 1 < plain.size() && plain[i + 1] == '/')
+        {
+            for (; i < plain.size() && plain[i] != '\n'; ++i)
+            {
+                plain[i] = ' ';
+            }
+        }
+    }
+    return plain;
+}
+
+void SimdjsonFloorBench(benchmark::State& state, int bodies, bool numeric)
+{
+    Case& c = CaseFor(bodies, numeric);
+    const std::string plain = WithoutComments(c.text);
+    IterationClock clock(CpuSeconds);
+    for (auto _ : state)
+    {
+        clock.Start();
+        {
+            const simdjson::padded_string padded(plain);
+            simdjson::dom::parser parser;
+            simdjson::dom::element root;
+            const simdjson::error_code error = parser.parse(padded).get(root);
+            if (error != simdjson::SUCCESS)
+            {
+                clock.Stop(state);
+                state.SkipWithError(simdjson::error_message(error));
+                break;
+            }
+            benchmark::DoNotOptimize(root);
+        }
+        clock.Stop(state);
+    }
+    SetCounters(state, double(c.text.size()) / 1e6, clock);
+}
+
 void WorldToFileBench(benchmark::State& state, int bodies, bool numeric)
 {
     Case& c = CaseFor(bodies, numeric);
@@ -541,7 +603,8 @@ const Operation k_operations[] = {
     {bench::k_worldToString, WorldToStringBench}, {bench::k_writerFloor, WriterFloorBench},
     {bench::k_stringToWorld, StringToWorldBench}, {bench::k_treePath, TreePathBench},
     {bench::k_readerFloor, ReaderFloorBench},     {bench::k_buildFloor, BuildFloorBench},
-    {bench::k_worldToFile, WorldToFileBench},     {bench::k_fileToWorld, FileToWorldBench},
+    {bench::k_simdjsonFloor, SimdjsonFloorBench}, {bench::k_worldToFile, WorldToFileBench},
+    {bench::k_fileToWorld, FileToWorldBench},
 };
 
 /// Registers everything at static initialisation, before the benchmark main runs.

@@ -51,7 +51,7 @@ protected:
 
     /// Lets the panel forget what earlier tests left: wheel turns not yet applied (they would
     /// scroll it), queued events, a field holding the keyboard. A click on the scene ends any
-    /// edit; the shell's variables are then reset.
+    /// edit; the panel's and the shell's state are then reset whole, on a new recording test.
     void SettlePanel()
     {
         ImGuiIO& io = ImGui::GetIO();
@@ -65,10 +65,10 @@ protected:
         {
             PanelFrame();
         }
-        g_settings = Settings();
-        g_panelHertz = 60.0f;
-        g_testSelection = 0;
         SetPanelHasKeyboard(false);
+        ResetPanelState();
+        ResetShellState();
+        RunRecordingTest();
     }
 
     static inline int s_elapsedMs = 0;

@@ -213,6 +213,19 @@ TEST_F(LiveLinkTest, TwoProgramsGetARowEach)
     EXPECT_EQ(names, (std::vector<std::string>{Label(), Label() + " (2)"}));
 }
 
+std::string Message(worldjson::LinkKind kind, const std::string& payload)
+{
+    return worldjson::LinkHeader(kind, uint32_t(payload.size())) + payload;
+}
+
+/// The payload of `count` bodies' states, the first at x = `x`.
+std::string States(size_t count, float x = 0.0f)
+{
+    std::vector<worldjson::LinkBodyState> states(count);
+    states[0].x = x;
+    return worldjson::BodyStatesPayload(states);
+}
+
 TEST_F(LiveLinkTest, ABadPeerIsClosedWithOneLineWhileTheTestbedAndOtherProgramsGoOn)
 {
     std::unique_ptr<b2World> world = Boxes(5);
@@ -245,6 +258,16 @@ TEST_F(LiveLinkTest, ABadPeerIsClosedWithOneLineWhileTheTestbedAndOtherProgramsG
         {"a text the reader refuses",
          worldjson::LinkHeader(worldjson::LinkKind::e_world, 7) + "{ nope ",
          "the reader refuses its world (Failed to parse string)"},
+        {"states before any world", Message(worldjson::LinkKind::e_bodies, States(1)),
+         "bodies' states before any world"},
+        {"states of other bodies",
+         Message(worldjson::LinkKind::e_world, "{}") +
+             Message(worldjson::LinkKind::e_bodies, States(2)),
+         "states of 2 bodies for a world of 0"},
+        {"a state beyond the limits",
+         Message(worldjson::LinkKind::e_world, R"({"body": [{"type": 2}]})") +
+             Message(worldjson::LinkKind::e_bodies, States(1, 1e6f)),
+         "body 0's state is not one the reader takes"},
     };
     for (const Case& c : cases)
     {

@@ -4,9 +4,11 @@
 
 #include "Recording.h"
 #include "Inspector.h"
+#include "MemoryCheckers.h"
 #include "RecordingFormat.h"
 #include "ShellFixture.h"
 #include "TempFolder.h"
+#include "WorldFileTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -408,6 +413,98 @@ TEST_F(RecordingTest, RecordingStartedInTheMiddleOfARunReplaysInAFreshProcess)
     }
 }
 
+void NoPanel()
+{
+}
+
+TEST_F(RecordingTest, RunRecordedAfterAWindowReplayReplaysHeadless)
+{
+    // A replay in the window (its frames drawn, the panel's phase each frame), then the run
+    // goes on live and the panel's "Record" records part of it.
+    const std::string first = Record(0, 300);
+    std::string error;
+    ASSERT_TRUE(LoadReplay(first, error)) << error;
+    testing::internal::CaptureStdout();
+    const int leadIn = BeginReplay();
+    for (int frame = 0; frame < leadIn && ReplayActive(); ++frame)
+    {
+        RunHeadlessFrame();
+    }
+    while (ReplayActive())
+    {
+        RunFrame(NoPanel);
+    }
+    EXPECT_FALSE(ReplayFailed());
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        RunFrame(NoPanel);
+    }
+    const std::string second = m_folder.Path() + "/after-replay.run";
+    EXPECT_TRUE(StartRecording(second, error)) << error;
+    HandleKey('d');
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        RunFrame(NoPanel);
+    }
+    StopRecording();
+    testing::internal::GetCapturedStdout();
+    std::string output;
+    EXPECT_EQ(Replay(second, &output), 0) << output;
+}
+
+WorldFileTest::Clock::time_point s_fileClock;
+
+/// The dynamic body of the running world.
+const b2Body* DynamicBody()
+{
+    for (const b2Body* body = g_test->World()->GetBodyList(); body; body = body->GetNext())
+    {
+        if (body->GetType() == b2_dynamicBody)
+        {
+            return body;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(RecordingTest, WindowReplayOfAWorldFileHandsOverTheWorldAsItEnded)
+{
+    const std::string world = m_folder.Path() + "/box.json";
+    WriteFile(world, R"({"gravity": {"x": 0, "y": -10}, "body": [
+        {"type": 2, "position": {"x": 0, "y": 5}, "fixture": [{"density": 1,
+         "circle": {"radius": 0.5}}]}]})");
+    delete g_test;
+    g_test = nullptr;
+    testing::internal::CaptureStdout();
+    OpenWorldPaths({world});
+    CreateFirstTest();
+    testing::internal::GetCapturedStdout();
+    const std::string path = Record(0, 90);
+    // The file is there when the replay ends: the world goes on from where the replay left it,
+    // and the file is read again only once it changes.
+    WorldFileTest::s_now = [] { return s_fileClock; };
+    std::string error;
+    ASSERT_TRUE(LoadReplay(path, error)) << error;
+    testing::internal::CaptureStdout();
+    BeginReplay();
+    while (ReplayActive())
+    {
+        RunFrame(NoPanel);
+    }
+    const float ended = DynamicBody()->GetPosition().y;
+    s_fileClock += std::chrono::seconds(1);
+    RunFrame(NoPanel);
+    const float handedOver = DynamicBody()->GetPosition().y;
+    WriteFile(world, R"({"body": [{"type": 2, "position": {"x": 0, "y": 5}}]})");
+    s_fileClock += std::chrono::seconds(1);
+    RunFrame(NoPanel);
+    testing::internal::GetCapturedStdout();
+    WorldFileTest::s_now = WorldFileTest::Clock::now;
+    EXPECT_LT(ended, 4.0f);
+    EXPECT_LT(handedOver, ended) << "the world was read again from its file";
+    EXPECT_EQ(DynamicBody()->GetPosition().y, 5.0f) << "a change of the file is read";
+}
+
 int s_switchAt = -1; ///< the frame on which the panel selects the particles test again
 
 TEST_F(RecordingTest, RecordingStartedInAWorldFileKeepsTheSwitchesASwitchBackRestores)
@@ -568,11 +665,19 @@ const MalformedCase k_malformed[] = {
     {"testbed-recording 1\n0 fly 1\nend 1\n", 2, "unknown event"},
     {"testbed-recording 1\n0 panel Explode\nend 1\n", 2, "unknown action"},
     {"testbed-recording 1\n0 set selection 3\nend 1\n", 2, "out of range"},
+    // A row that joins the list later is not there yet: by its number or by its path.
+    {"testbed-recording 1\n0 set selection 1\n5 row a.json\nend 9\n", 2, "out of range"},
+    {"testbed-recording 1\n0 set selection file a.json\n5 row a.json\nend 9\n", 2, "out of range"},
+    {"testbed-recording 1\n5 row a.json\n5 set selection 1\n6 set selection 2\nend 9\n", 4,
+     "out of range"},
     {"testbed-recording 1\n0 panel Pause\n0 key 97 0\nend 1\n", 3, "input event after a panel"},
     {"testbed-recording 1\n| text\nend 1\n", 2, "follows no file"},
     {"testbed-recording 1\n0 file a.json\n! broken\n| text\nend 1\n", 4, "after the error"},
     {"testbed-recording 1\n59 digest 2 00 1 2\nend 60\n", 2, "digest: expected"},
     {"testbed-recording 1\n3 key 97 0\nend 2\n", 3, "end: expected"},
+    // At most a day of frames at 60 Hz.
+    {"testbed-recording 1\nend 5184001\n", 2, "at most 5184000"},
+    {"testbed-recording 1\n5184001 key 97 0\nend 5184001\n", 2, "at most 5184000"},
     {"testbed-recording 1\nend 2\n0 key 97 0\n", 3, "after the end line"},
     {"testbed-recording 1\n0 key 97 0\ntest 0\nend 2\n", 3, "header lines come first"},
 };
@@ -593,6 +698,52 @@ TEST_F(RecordingTest, MalformedRecordingIsRefusedWithItsLineNumber)
     std::string error;
     EXPECT_FALSE(LoadReplay(m_folder.Path() + "/missing.run", error));
     EXPECT_NE(error.find("could not open the recording"), std::string::npos) << error;
+}
+
+TEST_F(RecordingTest, RecordingBeyondTheMemoryOrTheLineLimitIsRefusedWithItsLine)
+{
+    // A comment line of more than 64 MiB: refused at its line, without holding all of it.
+    const std::string path = m_folder.Path() + "/long.run";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << k_recordingMagic << "\n# " << std::string((size_t(64) << 20) - 1, 'x')
+             << "\nend 1\n";
+    }
+    std::string error;
+    EXPECT_FALSE(LoadReplay(path, error));
+    EXPECT_EQ(error, path + ":2: a line longer than 64 MiB, the limit of a recording's line");
+
+    // A recording whose read text does not fit in the memory left: the line where it ran out.
+    if (testsupport::FailedAllocationsAbort())
+    {
+        GTEST_SKIP() << "a failed allocation ends the process under this memory checker";
+    }
+    const std::string big = m_folder.Path() + "/big.run";
+    {
+        std::ofstream file(big, std::ios::binary);
+        file << k_recordingMagic << "\n0 file w.json\n";
+        const std::string line = "| " + std::string(1000, ' ') + "\n";
+        for (int i = 0; i < 300000; ++i)
+        {
+            file << line;
+        }
+        file << "end 1\n";
+    }
+    EXPECT_EXIT(
+        {
+            // Room for about 100 MB more than the process holds now.
+            size_t pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            rlimit limit;
+            ::getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(100) << 20);
+            ::setrlimit(RLIMIT_AS, &limit);
+            std::string outOfMemory;
+            const bool loaded = LoadReplay(big, outOfMemory);
+            std::fprintf(stderr, "%s\n", outOfMemory.c_str());
+            std::exit(loaded ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), ":[0-9]+: out of memory reading the recording");
 }
 
 } // namespace

@@ -57,25 +57,20 @@ public:
     bool m_moveCamera = false;
 };
 
-/// The shell's globals at their start-up values around each test; the test running at the end
-/// is destroyed.
+/// The shell's state (ShellState, all of it) at its start-up values around each test; the test
+/// running at the end is destroyed.
 class ShellGlobalsTest : public FakeGlTest
 {
 protected:
     void SetUp() override
     {
         FakeGlTest::SetUp();
-        g_settings = Settings();
-        g_panelHertz = 60.0f;
-        g_viewZoom = k_startViewZoom;
-        g_testIndex = 0;
-        g_panning = false;
+        ResetShellState();
     }
 
     void TearDown() override
     {
-        delete g_test;
-        g_test = nullptr;
+        ResetShellState();
         FakeGlTest::TearDown();
     }
 };
@@ -107,6 +102,12 @@ protected:
     void SetUp() override
     {
         ShellGlobalsTest::SetUp();
+        RunRecordingTest();
+    }
+
+    /// Makes a new recording test the running test, the one row of the list.
+    void RunRecordingTest()
+    {
         g_testCount = 1;
         g_testSelection = 0;
         g_currentEntry = &s_entry;

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,32 @@ TEST_F(ShellTest, StartUpClampsTheIndexIntoTheRegistryAndCreatesItsTest)
     }
     EXPECT_EQ(g_testRegistry[1].name, nullptr);
     EXPECT_EQ(g_testRegistry[1].create, nullptr);
+}
+
+TEST_F(ShellTest, ResettingTheShellDestroysTheTestAndForgetsWhatTheRunLeft)
+{
+    const int alive = RecordingTest::s_alive;
+    testing::internal::CaptureStdout();
+    const TempFolder empty("shell-reset");
+    OpenWorldPaths({empty.Path()}); // a folder without world files: a notice
+    AddWorldFileRow("a.json");
+    testing::internal::GetCapturedStdout();
+    ShowStatus("saved");
+    HandleKey('?');
+    g_settings.useSleep = 0;
+    g_panelHertz = 7.0f;
+    ASSERT_FALSE(Notices().empty());
+    ResetShellState();
+    EXPECT_EQ(RecordingTest::s_alive, alive - 1);
+    EXPECT_EQ(g_test, nullptr);
+    EXPECT_EQ(WorldFileRowCount(), 0);
+    EXPECT_EQ(SaveFolder(), ".");
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(StatusLine(), "");
+    EXPECT_FALSE(HelpShown());
+    EXPECT_EQ(g_settings.useSleep, 1);
+    EXPECT_EQ(g_panelHertz, 60.0f);
+    EXPECT_EQ(g_viewZoom, k_startViewZoom);
 }
 
 TEST_F(ShellTest, WindowTitleNamesTheLibraryVersion)

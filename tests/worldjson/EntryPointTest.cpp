@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "MemoryCheckers.h"
 #include "ReaderSupport.h"
 #include "SampleWorld.h"
 #include "TempFolder.h"
@@ -28,12 +29,7 @@ using writer_support::CoutCapture;
 namespace
 {
 
-/// True under valgrind, which virtualises descriptor limits and aborts on failed allocations.
-bool UnderValgrind()
-{
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
-}
+using testsupport::UnderValgrind;
 
 /// A fresh directory for one test's files, removed with everything in it afterwards.
 class EntryFiles : public ::testing::Test
@@ -438,14 +434,7 @@ TEST_F(EntryFiles, NamedPipeThatCannotSeekReadsWhole)
 }
 
 // AddressSanitizer aborts on an allocation this large instead of throwing.
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if !defined(UNDER_ADDRESS_SANITIZER)
+#if !defined(TESTS_UNDER_ADDRESS_SANITIZER)
 TEST_F(EntryFiles, FileTooLargeForMemoryIsReportedNotThrown)
 {
     if (UnderValgrind())

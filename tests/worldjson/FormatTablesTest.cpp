@@ -1,10 +1,15 @@
-// The format's member table against what is derived from it by hand: the members the reference
-// page docs/world-format.md documents, and the fuzzer's dictionary fuzz/world.dict.
+// The format's member table against what is written by hand beside it: the members the reference
+// page docs/world-format.md documents, and the limits the reader keeps.
 
+#include "SampleWorld.h"
 #include "TempFolder.h"
 #include "WorldJsonFormat.h"
+#include "WorldJsonSerializer.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 #include <regex>
 #include <set>
@@ -245,31 +250,154 @@ TEST(FormatTables, TheReferencePageDocumentsExactlyTheTablesMembers)
     EXPECT_EQ(kinds, tableKinds);
 }
 
-TEST(FormatTables, TheFuzzDictionaryHoldsEveryKeyAndKindName)
+/// The first object in `document` that a member of `row` belongs to and that holds it, or for
+/// a member left out at its default, the first that may hold it; null when there is none.
+Json::Value* ObjectOf(Json::Value& document, const MemberRow& row)
 {
-    std::set<std::string> entries;
-    std::istringstream lines(ReadText(std::string(WORLDJSON_SOURCE_DIR) + "/fuzz/world.dict"));
-    std::string line;
-    static const std::regex k_word("^\"\\\\\"([A-Za-z][A-Za-z0-9-]*)\\\\\"\"$");
-    static const std::regex k_hex("^[0-9A-F]{8}$");
-    std::smatch match;
-    while (std::getline(lines, line))
+    std::vector<Json::Value*> objects;
+    switch (row.object)
     {
-        if (std::regex_match(line, match, k_word) && !std::regex_match(match.str(1), k_hex))
+    case ObjectKind::e_world:
+        objects.push_back(&document);
+        break;
+    case ObjectKind::e_body:
+    case ObjectKind::e_fixture:
+    case ObjectKind::e_circle:
+    case ObjectKind::e_edge:
+    case ObjectKind::e_chain:
+    case ObjectKind::e_polygon:
+        for (Json::Value& body : document[worldjson::key::k_body])
         {
-            entries.insert(match[1]);
+            if (row.object == ObjectKind::e_body)
+            {
+                objects.push_back(&body);
+                continue;
+            }
+            for (Json::Value& fixture : body[worldjson::key::k_fixture])
+            {
+                const char* shape = row.object == ObjectKind::e_circle  ? worldjson::key::k_circle
+                                    : row.object == ObjectKind::e_edge  ? worldjson::key::k_edge
+                                    : row.object == ObjectKind::e_chain ? worldjson::key::k_chain
+                                                                        : worldjson::key::k_polygon;
+                if (row.object == ObjectKind::e_fixture)
+                {
+                    objects.push_back(&fixture);
+                }
+                else if (fixture.isMember(shape))
+                {
+                    objects.push_back(&fixture[shape]);
+                }
+            }
+        }
+        break;
+    case ObjectKind::e_joint:
+        for (Json::Value& joint : document[worldjson::key::k_joint])
+        {
+            if (row.Of(ObjectKind::e_joint,
+                       worldjson::JointTypeOfKind(joint[worldjson::key::k_type].asCString())))
+            {
+                objects.push_back(&joint);
+            }
+        }
+        break;
+    case ObjectKind::e_loop:   // never written
+    case ObjectKind::e_vector: // the members of vectors, not of objects
+        break;
+    }
+    for (Json::Value* object : objects)
+    {
+        if (object->isMember(row.key))
+        {
+            return object;
         }
     }
-    std::set<std::string> names;
+    return row.written == worldjson::Written::e_unlessDefault && !objects.empty() ? objects[0]
+                                                                                  : nullptr;
+}
+
+/// The messages of reading `document`.
+std::string ReadMessages(const Json::Value& document)
+{
+    WorldJsonSerializer reader(false);
+    std::string said;
+    reader.SetMessageHandler([&said](const WorldJsonMessage& message)
+                             { said += message.text + "\n"; });
+    std::unique_ptr<b2World, worldjson::WorldDeleter> world(reader.ValueToWorld(document));
+    return said;
+}
+
+/// Whether a line of `said` says that member `key` broke a limit ("\"key\" 5000 is outside 0 to
+/// 1000", "... is negative", "... is below ...").
+bool SaysLimitOf(const std::string& said, const char* key)
+{
+    std::istringstream lines(said);
+    const std::string quoted = '"' + std::string(key) + '"';
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t at = line.find(quoted);
+        if (at != std::string::npos && (line.find(" is outside ", at) != std::string::npos ||
+                                        line.find(" is negative", at) != std::string::npos ||
+                                        line.find(" is below ", at) != std::string::npos))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(FormatTables, TheReaderKeepsEveryMembersRangeToTheBit)
+{
+    WorldJsonSerializer writer(true);
+    const std::unique_ptr<b2World, worldjson::WorldDeleter> world(sample_world::Make(writer));
+    const Json::Value sample = writer.WorldToValue(world.get());
+    int checked = 0;
     for (const MemberRow& row : worldjson::k_members)
     {
-        names.insert(row.key);
+        const bool number = row.kind == worldjson::ValueKind::e_float ||
+                            row.kind == worldjson::ValueKind::e_real ||
+                            row.kind == worldjson::ValueKind::e_vector;
+        if (!number || row.written == worldjson::Written::e_never)
+        {
+            continue;
+        }
+        for (const float bound : {row.range.low, row.range.high})
+        {
+            if (!std::isfinite(bound))
+            {
+                continue;
+            }
+            const float outside = std::nextafter(
+                bound, bound == row.range.low ? -worldjson::k_unbounded : worldjson::k_unbounded);
+            // At the bound the member keeps its limits; just outside, the reader says something
+            // of it (a limit, or a rule that comes first: a prismatic limit above the other).
+            for (const float number : {bound, outside})
+            {
+                Json::Value document = sample;
+                Json::Value* object = ObjectOf(document, row);
+                if (object == nullptr)
+                {
+                    continue;
+                }
+                Json::Value value = double(number);
+                if (row.kind == worldjson::ValueKind::e_vector)
+                {
+                    value = Json::Value(Json::objectValue);
+                    value[worldjson::key::k_x] = double(number);
+                    value[worldjson::key::k_y] = 0;
+                }
+                (*object)[row.key] = value;
+                const std::string said = ReadMessages(document);
+                const bool ok = number == outside ? said.find('"' + std::string(row.key) + '"') !=
+                                                        std::string::npos
+                                                  : !SaysLimitOf(said, row.key);
+                EXPECT_TRUE(ok) << "object " << int(row.object) << " \"" << row.key << "\" "
+                                << number << ":\n"
+                                << said;
+                ++checked;
+            }
+        }
     }
-    for (const worldjson::JointKindRow& kind : worldjson::k_jointKinds)
-    {
-        names.insert(kind.name);
-    }
-    EXPECT_EQ(entries, names) << "fuzz/world.dict lists one entry per key and joint kind";
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace

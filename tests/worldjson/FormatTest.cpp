@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,26 @@ ObjectKind ShapeKind(const std::string& name)
     }
     ADD_FAILURE() << "no shape kind " << name;
     return ObjectKind::e_circle;
+}
+
+/// Every key of the objects in `value`, nested ones too.
+void AllKeys(const Json::Value& value, std::set<std::string>& keys)
+{
+    if (value.isObject())
+    {
+        for (const std::string& name : value.getMemberNames())
+        {
+            keys.insert(name);
+            AllKeys(value[name], keys);
+        }
+    }
+    else if (value.isArray())
+    {
+        for (const Json::Value& element : value)
+        {
+            AllKeys(element, keys);
+        }
+    }
 }
 
 /// Whether the writer writes member `key` of every object of `kind` (of joint type `type`).
@@ -101,13 +122,62 @@ void CheckAndComplete(Json::Value& object, ObjectKind kind, const std::string& p
     }
 }
 
+/// Gives `world` each setting of Box2D 2.4 that the writer writes only where it is set: a
+/// restitution threshold, wheel limits, distance and rope length limits, a weld spring, and a
+/// motor joint.
+void AddBox2D24Settings(b2World* world)
+{
+    b2Body* first = world->GetBodyList();
+    first->GetFixtureList()->SetRestitutionThreshold(3.0f);
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        if (joint->GetType() == e_wheelJoint)
+        {
+            static_cast<b2WheelJoint*>(joint)->EnableLimit(true);
+            static_cast<b2WheelJoint*>(joint)->SetLimits(-1.0f, 1.0f);
+        }
+        else if (joint->GetType() == e_distanceJoint)
+        {
+            b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
+            distance->SetMinLength(0.5f * distance->GetLength());
+            distance->SetMaxLength(2.0f * distance->GetLength());
+        }
+        else if (joint->GetType() == e_weldJoint)
+        {
+            static_cast<b2WeldJoint*>(joint)->SetStiffness(10.0f);
+            static_cast<b2WeldJoint*>(joint)->SetDamping(1.0f);
+        }
+    }
+    b2MotorJointDef motor;
+    motor.Initialize(first, first->GetNext());
+    world->CreateJoint(&motor);
+}
+
 TEST(FormatKeys, WrittenMembersAreTheKeysOfTheirKindAndTheReaderKnowsEveryKey)
 {
     for (const bool numeric : {true, false})
     {
         WorldJsonSerializer serializer(numeric);
         std::unique_ptr<b2World> world(sample_world::Make(serializer));
+        // With a one-sided edge, the sample holds every member the writer writes.
+        b2EdgeShape edge;
+        edge.SetOneSided(b2Vec2(-1.0f, 0.0f), b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f),
+                         b2Vec2(2.0f, 0.0f));
+        world->GetBodyList()->CreateFixture(&edge, 0.0f);
+        // And with the settings of Box2D 2.4 that are written only where a world has them.
+        AddBox2D24Settings(world.get());
         Json::Value document = serializer.WorldToValue(world.get());
+        std::set<std::string> written;
+        AllKeys(document, written);
+        std::set<std::string> writable;
+        for (const worldjson::MemberRow& row : worldjson::k_members)
+        {
+            if (row.written != worldjson::Written::e_never)
+            {
+                writable.insert(row.key);
+            }
+        }
+        EXPECT_EQ(written, writable) << "the sample world (SampleWorld.h) sets every member";
         // The one kind the writer never writes: a closed chain read as a loop.
         Json::Value loop;
         const b2Vec2 points[] = {b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f), b2Vec2(1.0f, 1.0f)};

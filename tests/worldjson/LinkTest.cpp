@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include <netinet/in.h>
@@ -121,6 +124,67 @@ TEST(LinkReader, RandomBytesNeverGiveAMessage)
         LinkMessage message;
         EXPECT_FALSE(reader.Take(message));
         EXPECT_TRUE(bytes.size() < k_linkHeaderSize || !reader.Error().empty());
+    }
+}
+
+TEST(LinkBodyStates, TravelBitForBitAndStatesTheReaderWouldRefuseAreRefused)
+{
+    worldjson::LinkBodyState odd;
+    odd.x = -0.0f;
+    odd.y = 1e-45f; // a denormal
+    odd.angle = -3.25f;
+    odd.vx = worldjson::k_maxSpeed;
+    odd.vy = -worldjson::k_maxSpeed;
+    odd.spin = 0.1f;
+    odd.awake = true;
+    std::vector<worldjson::LinkBodyState> states = {odd, worldjson::LinkBodyState()};
+    const std::string payload = worldjson::BodyStatesPayload(states);
+    ASSERT_EQ(payload.size(), 4 + 2 * worldjson::k_linkBodyStateSize);
+    std::vector<worldjson::LinkBodyState> read;
+    std::string error;
+    ASSERT_TRUE(worldjson::ReadBodyStates(payload, read, error)) << error;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(worldjson::BodyStatesPayload(read), payload);
+    EXPECT_TRUE(std::signbit(read[0].x));
+    EXPECT_EQ(read[0].y, 1e-45f);
+    EXPECT_TRUE(read[0].awake);
+    EXPECT_FALSE(read[1].awake);
+
+    const auto with = [&](size_t at, char byte)
+    {
+        std::string bad = payload;
+        bad[at] = byte;
+        return bad;
+    };
+    const auto first = [&](float worldjson::LinkBodyState::*member, float value)
+    {
+        std::vector<worldjson::LinkBodyState> bad = states;
+        bad[0].*member = value;
+        return worldjson::BodyStatesPayload(bad);
+    };
+    using S = worldjson::LinkBodyState;
+    struct Case
+    {
+        const char* what;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"shorter than a count", payload.substr(0, 3)},
+        {"a state short", payload.substr(0, payload.size() - 1)},
+        {"a byte more", payload + 'x'},
+        {"another count", with(0, 3)},
+        {"not finite", first(&S::x, std::nanf(""))},
+        {"infinite", first(&S::spin, INFINITY)},
+        {"beyond the length limit", first(&S::y, std::nextafter(worldjson::k_maxLength, 1e9f))},
+        {"beyond the speed limit", first(&S::vx, -2.0f * worldjson::k_maxSpeed)},
+        {"beyond the angle limit", first(&S::angle, 2.0f * worldjson::k_maxAngle)},
+        {"awake neither 0 nor 1", with(4 + 24, 2)},
+    };
+    for (const Case& c : cases)
+    {
+        error.clear();
+        EXPECT_FALSE(worldjson::ReadBodyStates(c.payload, read, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
     }
 }
 
@@ -278,6 +342,7 @@ TEST(Link, TheReceivedTextRebuildsTheSentWorldBitForBitWithItsNames)
     CopyNames(world.get(), names, exact);
     EXPECT_EQ(message.payload, LinkText(world.get(), exact));
     WorldJsonSerializer reader(false);
+    reader.m_keepOrder = true;
     reader.SetMessageHandler([](const WorldJsonMessage&) {});
     std::unique_ptr<b2World> received(reader.StringToWorld(message.payload));
     ASSERT_NE(received, nullptr);
@@ -287,6 +352,161 @@ TEST(Link, TheReceivedTextRebuildsTheSentWorldBitForBitWithItsNames)
     EXPECT_NE(message.payload.find("\"name\""), std::string::npos);
     EXPECT_TRUE(link.Flush(5.0));
     EXPECT_EQ(link.Counts().sent, 1u);
+}
+
+/// The first line where two texts differ, with its number and both versions; empty when equal.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::istringstream left(a);
+    std::istringstream right(b);
+    std::string x;
+    std::string y;
+    for (int line = 1; std::getline(left, x) ? true : bool(std::getline(right, y)); ++line)
+    {
+        if (!std::getline(right, y))
+        {
+            y = "(nothing)";
+        }
+        if (x != y)
+        {
+            return "line " + std::to_string(line) + ": " + x + " | " + y;
+        }
+        x.clear();
+    }
+    return a == b ? "" : "the same lines, not the same text";
+}
+
+/// What a testbed does with a stream: a world message read into a world, a bodies message put
+/// into that world's bodies (in the order the reader built them).
+class Mirror
+{
+public:
+    void Take(const LinkMessage& message)
+    {
+        if (message.kind == LinkKind::e_world)
+        {
+            m_reader = std::make_unique<WorldJsonSerializer>(false);
+            m_reader->m_keepOrder = true; // a polygon keeps its first vertex
+            m_reader->SetMessageHandler([](const WorldJsonMessage&) {});
+            m_world.reset(m_reader->StringToWorld(message.payload));
+            ASSERT_NE(m_world, nullptr);
+            return;
+        }
+        ASSERT_NE(m_world, nullptr) << "states before a world";
+        std::vector<worldjson::LinkBodyState> states;
+        std::string error;
+        ASSERT_TRUE(worldjson::ReadBodyStates(message.payload, states, error)) << error;
+        const std::vector<b2Body*>& bodies = m_reader->ReadBodies();
+        ASSERT_EQ(states.size(), bodies.size());
+        for (size_t i = 0; i < states.size(); ++i)
+        {
+            states[i].ApplyTo(bodies[i]);
+        }
+    }
+    std::string Text() { return LinkText(m_world.get(), *m_reader); }
+
+private:
+    std::unique_ptr<WorldJsonSerializer> m_reader;
+    std::unique_ptr<b2World> m_world;
+};
+
+TEST(Link, BetweenWholeWorldsTheBodiesStatesRebuildTheSentWorldBitForBit)
+{
+    WorldJsonSerializer names(false);
+    names.SetMessageHandler([](const WorldJsonMessage&) {});
+    std::unique_ptr<b2World> world(bench::BuildWorld(bench::GenerateWorld(300), &names));
+    Receiver receiver;
+    worldjson::Link link;
+    link.SetWholeWorldPeriod(1e9);
+    link.Connect("127.0.0.1", receiver.Port());
+    ASSERT_TRUE(WaitFor([&] { return link.Connected(); }));
+    Mirror mirror;
+    LinkMessage message;
+    std::vector<LinkKind> kinds;
+    const auto step = [&]
+    {
+        world->Step(1.0f / 60.0f, 8, 3);
+        ASSERT_TRUE(link.Flush(5.0));
+        ASSERT_TRUE(link.Send(world.get(), &names));
+        ASSERT_TRUE(receiver.Next(message));
+        kinds.push_back(message.kind);
+        mirror.Take(message);
+        EXPECT_EQ(FirstDifference(mirror.Text(), LinkText(world.get(), names)), "")
+            << "frame " << kinds.size();
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        step();
+    }
+    EXPECT_EQ(kinds, (std::vector<LinkKind>{LinkKind::e_world, LinkKind::e_bodies,
+                                            LinkKind::e_bodies, LinkKind::e_bodies}));
+    EXPECT_LT(message.payload.size(), 4 + 300 * worldjson::k_linkBodyStateSize + 1);
+
+    // Whatever is not a body's state goes as a whole world: a body gone, a body's type, a
+    // change the program announces, and a new connection.
+    kinds.clear();
+    b2Body* last = world->GetBodyList();
+    names.ForgetName(last);
+    world->DestroyBody(last);
+    step();
+    world->GetBodyList()->SetType(b2_staticBody);
+    step();
+    step();
+    world->GetBodyList()->GetFixtureList()->SetFriction(0.75f);
+    link.Changed();
+    step();
+    EXPECT_EQ(kinds, (std::vector<LinkKind>{LinkKind::e_world, LinkKind::e_world,
+                                            LinkKind::e_bodies, LinkKind::e_world}));
+
+    // A pile that comes to rest: bodies fall asleep (Box2D clears their velocities) frame by
+    // frame, and the states say so exactly.
+    world.reset(new b2World(b2Vec2(0.0f, -10.0f)));
+    b2BodyDef groundDef;
+    b2PolygonShape shape;
+    shape.SetAsBox(20.0f, 1.0f);
+    world->CreateBody(&groundDef)->CreateFixture(&shape, 0.0f);
+    shape.SetAsBox(0.5f, 0.5f);
+    for (int i = 0; i < 30; ++i)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(float(i % 6) - 3.0f, 1.6f + 1.1f * float(i / 6));
+        world->CreateBody(&def)->CreateFixture(&shape, 1.0f);
+    }
+    kinds.clear();
+    for (int i = 0; i < 200; ++i)
+    {
+        step();
+    }
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), LinkKind::e_world), 1);
+    int asleep = 0;
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        asleep += body->IsAwake() ? 0 : 1;
+    }
+    EXPECT_EQ(asleep, 31) << "the pile came to rest";
+}
+
+TEST(Link, WithAPeriodOfZeroEveryFrameIsAWholeWorld)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    world.CreateBody(&def);
+    Receiver receiver;
+    worldjson::Link link;
+    link.SetWholeWorldPeriod(0.0);
+    link.Connect("127.0.0.1", receiver.Port());
+    ASSERT_TRUE(WaitFor([&] { return link.Connected(); }));
+    LinkMessage message;
+    for (int i = 0; i < 3; ++i)
+    {
+        world.Step(1.0f / 60.0f, 8, 3);
+        ASSERT_TRUE(link.Flush(5.0));
+        link.Send(&world);
+        ASSERT_TRUE(receiver.Next(message));
+        EXPECT_EQ(message.kind, LinkKind::e_world);
+    }
 }
 
 TEST(Link, ATestbedThatDoesNotReadOrGoesAwayNeverBlocksTheProgramAndItConnectsAgain)
@@ -325,6 +545,7 @@ TEST(Link, ATestbedThatDoesNotReadOrGoesAwayNeverBlocksTheProgramAndItConnectsAg
     LinkMessage message;
     EXPECT_TRUE(WaitFor([&] { return link.Send(world.get()); }));
     ASSERT_TRUE(again.Next(message));
+    EXPECT_EQ(message.kind, LinkKind::e_world) << "a new connection starts with a whole world";
     EXPECT_EQ(link.Counts().connections, 2u);
     WorldJsonSerializer reader(false);
     reader.SetMessageHandler([](const WorldJsonMessage&) {});

@@ -17,6 +17,7 @@ int RunCommand(const CommandLine& line, Streams& io);
 int DiffCommand(const CommandLine& line, Streams& io);
 int SendCommand(const CommandLine& line, Streams& io);
 int RenderCommand(const CommandLine& line, Streams& io);
+int SchemaCommand(const CommandLine& line, Streams& io);
 int HelpCommand(const CommandLine& line, Streams& io);
 
 namespace
@@ -254,6 +255,25 @@ not written, 2 for a bad command line.
      1,
      1,
      RenderCommand},
+    {"schema",
+     "",
+     "prints the JSON Schema of the world format",
+     R"help(Prints a JSON Schema (2020-12) of world files, made from the format's table of members,
+for editors and validators: it accepts every file the library writes in plain form
+(worldjson convert --plain) and refuses a member that is not part of the format, a value
+of a kind the reader would read as missing, a number outside the reader's limits and a
+joint type the format does not have. Installed as
+share/doc/worldjson/world-format.schema.json; docs/world-format.md says how to use it.
+
+Options:
+  --help  shows this help
+
+Exit status: 0, or 2 for a bad command line.
+)help",
+     {},
+     0,
+     0,
+     SchemaCommand},
     {"send",
      "FILE [--port P] [--host H] [--steps N] [--hz 60] [--wait S]",
      "steps a world in real time and streams it to a testbed",

@@ -1754,16 +1754,20 @@ void DebugDraw::DrawRow(RetainedRow& row)
         const PlainArray<BatchVertex>& vertices = fill ? row.fillVertices : row.lineVertices;
         const PlainArray<uint32_t>& indices = fill ? row.fillIndices : row.lineIndices;
         const PlainArray<WorldBox>& chunks = fill ? row.fillChunks : row.lineChunks;
-        const char* vertexBase = reinterpret_cast<const char*>(vertices.Data());
-        const char* indexBase = reinterpret_cast<const char*>(indices.Data());
+        // Addresses as integers: with a buffer bound they are offsets into it, and offsetting a
+        // null pointer is undefined.
+        uintptr_t vertexBase = reinterpret_cast<uintptr_t>(vertices.Data());
+        uintptr_t indexBase = reinterpret_cast<uintptr_t>(indices.Data());
         if (buffers)
         {
             glBindBuffer(GL_ARRAY_BUFFER, row.buffers[fill ? 0 : 1]);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, row.buffers[fill ? 2 : 3]);
-            vertexBase = indexBase = nullptr;
+            vertexBase = indexBase = 0;
         }
-        glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), vertexBase + offsetof(BatchVertex, x));
-        glColorPointer(4, GL_FLOAT, sizeof(BatchVertex), vertexBase + offsetof(BatchVertex, r));
+        glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex),
+                        reinterpret_cast<const void*>(vertexBase + offsetof(BatchVertex, x)));
+        glColorPointer(4, GL_FLOAT, sizeof(BatchVertex),
+                       reinterpret_cast<const void*>(vertexBase + offsetof(BatchVertex, r)));
         const GLenum mode = fill ? GL_TRIANGLES : GL_LINES;
         const uint32_t chunkIndices = k_rowChunk * (fill ? 3 : 2);
         uint32_t spanBegin = begin;
@@ -1773,7 +1777,8 @@ void DebugDraw::DrawRow(RetainedRow& row)
             if (spanEnd > spanBegin)
             {
                 glDrawElements(mode, GLsizei(spanEnd - spanBegin), GL_UNSIGNED_INT,
-                               indexBase + size_t(spanBegin) * sizeof(uint32_t));
+                               reinterpret_cast<const void*>(indexBase +
+                                                             size_t(spanBegin) * sizeof(uint32_t)));
                 ++m_drawCalls;
             }
         };

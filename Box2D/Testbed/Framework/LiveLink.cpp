@@ -184,7 +184,22 @@ bool Receive(LiveSource& source)
         worldjson::LinkMessage message;
         while (source.reader.Take(message))
         {
-            source.pendingText = std::move(message.payload); // only the last one counts
+            // Only the last world counts, and the last bodies' states after it.
+            if (message.kind == worldjson::LinkKind::e_world)
+            {
+                source.pendingText = std::move(message.payload);
+                source.statesPending = false;
+            }
+            else if (source.pendingText.empty() && source.text.empty())
+            {
+                EndConnection(source, "bodies' states before any world");
+                return false;
+            }
+            else
+            {
+                source.pendingStates = std::move(message.payload);
+                source.statesPending = true;
+            }
         }
         if (!source.reader.Error().empty())
         {
@@ -195,11 +210,35 @@ bool Receive(LiveSource& source)
     return true;
 }
 
+/// Reads the source's pending bodies' states; false (having closed the connection) when they are
+/// not states of its world's bodies.
+bool ReadPendingStates(LiveSource& source)
+{
+    source.statesPending = false;
+    std::string error;
+    std::vector<worldjson::LinkBodyState> states;
+    if (!worldjson::ReadBodyStates(source.pendingStates, states, error))
+    {
+        EndConnection(source, error);
+        return false;
+    }
+    if (states.size() != source.bodyCount)
+    {
+        EndConnection(source, "states of " + std::to_string(states.size()) +
+                                  " bodies for a world of " + std::to_string(source.bodyCount));
+        return false;
+    }
+    source.states = std::move(states);
+    source.statesGeneration = ++s_generation;
+    return true;
+}
+
 /// Reads the source's pending text into its world; false (having closed the connection) when
 /// the reader refuses it.
 bool ReadPending(LiveSource& source)
 {
     auto names = std::make_unique<WorldJsonSerializer>(false);
+    names->m_keepOrder = true; // the program's polygons keep their first vertex
     std::string failure;
     names->SetMessageHandler(
         [&failure](const WorldJsonMessage& message)
@@ -224,6 +263,8 @@ bool ReadPending(LiveSource& source)
     source.text = std::move(source.pendingText);
     source.pendingText.clear();
     source.generation = ++s_generation;
+    source.bodyCount = source.names->ReadBodies().size();
+    source.states.clear();
     return true;
 }
 
@@ -395,8 +436,14 @@ void PollLiveLinks()
     std::vector<LiveSource*> firstWorlds;
     for (const auto& source : s_sources)
     {
-        if (source->socket >= 0 && Receive(*source) && !source->pendingText.empty() &&
-            ReadPending(*source) && source->row < 0)
+        if (source->socket < 0 || !Receive(*source))
+        {
+            continue;
+        }
+        const bool first = source->text.empty();
+        if ((source->pendingText.empty() || ReadPending(*source)) &&
+            (!source->statesPending || ReadPendingStates(*source)) && first &&
+            !source->text.empty())
         {
             firstWorlds.push_back(source.get());
         }
@@ -448,26 +495,48 @@ LiveTest::LiveTest(const std::string& label) : m_label(label)
 void LiveTest::Sync()
 {
     LiveSource* source = FindLiveSource(m_label);
-    if (source == nullptr || source->generation == m_generation || source->text.empty())
+    if (source == nullptr || source->text.empty())
     {
         return;
     }
-    b2World* world = source->world;
-    std::unique_ptr<WorldJsonSerializer> names = std::move(source->names);
-    source->world = nullptr;
+    if (source->generation != m_generation && !TakeWorld(*source))
+    {
+        return;
+    }
+    if (source->statesGeneration != m_statesGeneration && !source->states.empty())
+    {
+        const std::vector<b2Body*>& bodies = Names().ReadBodies();
+        for (size_t i = 0; i < bodies.size() && i < source->states.size(); ++i)
+        {
+            if (bodies[i] != nullptr)
+            {
+                source->states[i].ApplyTo(bodies[i]);
+            }
+        }
+        m_statesGeneration = source->statesGeneration;
+    }
+}
+
+bool LiveTest::TakeWorld(LiveSource& source)
+{
+    b2World* world = source.world;
+    std::unique_ptr<WorldJsonSerializer> names = std::move(source.names);
+    source.world = nullptr;
     if (world == nullptr)
     {
         // Taken by an earlier test of this row (a restart): read the text again.
         names = std::make_unique<WorldJsonSerializer>(false);
+        names->m_keepOrder = true;
         names->SetMessageHandler([](const WorldJsonMessage&) {});
-        world = names->StringToWorld(source->text);
+        world = names->StringToWorld(source.text);
         names->SetMessageHandler(nullptr);
         if (world == nullptr)
         {
-            return;
+            return false;
         }
     }
-    m_generation = source->generation;
+    m_generation = source.generation;
+    m_statesGeneration = 0;
     // The program's bodies are the same from one frame to the next: each old body's
     // counterpart is the new body at the same place in the list, so a selection stays.
     WorldRemap remap;
@@ -488,6 +557,7 @@ void LiveTest::Sync()
     {
         g_inspector.Select(this, remap.Body(selected));
     }
+    return true;
 }
 
 void LiveTest::Step(Settings* settings)

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 /// Where the testbed listens.
 struct ListenAddress
@@ -64,8 +65,15 @@ struct LiveSource
     int socket = -1;  ///< -1 once the program disconnected (or was disconnected)
     worldjson::LinkReader reader;
     std::string pendingText; ///< the last world text received and not yet read
+    /// The last bodies message received after it (or after `text`), not yet read.
+    std::string pendingStates;
+    bool statesPending = false;
     std::string text;        ///< the text of the last world read
     unsigned generation = 0; ///< of its last world, counted over every source's
+    /// The bodies' states received since that world, by the text's body index (none: as read).
+    std::vector<worldjson::LinkBodyState> states;
+    unsigned statesGeneration = 0; ///< of `states`, counted like `generation`
+    size_t bodyCount = 0;          ///< bodies of the text (entries of its "body" array)
     /// The world of `text` and its names, until a LiveTest takes them.
     b2World* world = nullptr;
     std::unique_ptr<WorldJsonSerializer> names;
@@ -103,12 +111,18 @@ public:
 
     /// The lines drawn under the base step's: the source's end line, or a wait for its world.
     std::vector<std::string> TextLines() const;
-    /// Takes the source's newer world, if any, in place of the shown one.
+    /// Takes the source's newer world, if any, in place of the shown one, and puts the bodies'
+    /// states received since into it.
     void Sync();
 
 private:
+    /// Puts the source's world (or, taken already, its text read again) in place of the shown
+    /// one; false when there is none.
+    bool TakeWorld(LiveSource& source);
+
     std::string m_label;
-    unsigned m_generation = 0; ///< of the world shown
+    unsigned m_generation = 0;       ///< of the world shown
+    unsigned m_statesGeneration = 0; ///< of the states put into it
 };
 
 #endif

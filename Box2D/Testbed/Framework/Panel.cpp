@@ -36,11 +36,28 @@ constexpr int k_testListRows = 6;
 /// holds its text.
 constexpr int k_filterRows = 20;
 
-const PanelButton* s_buttons = nullptr;
-int s_buttonCount = 0;
+/// What the panel's input and edits leave from frame to frame.
+struct PanelSession
+{
+    PanelInputQueue input; ///< what the backend calls tell ImGui, replayed frame by frame
+    PanelRouting routing;  ///< which side keeps each event
+    char filter[128] = "";
+    int shownSelection = -1; ///< the selection the list last scrolled to
+};
 
-PanelInputQueue s_input; ///< what the backend calls tell ImGui, replayed frame by frame
-PanelRouting s_routing;  ///< which side keeps each event
+/// The panel's state beside ImGui's own context.
+struct PanelState
+{
+    // What PanelCreate sets up for the program's life, with the GL objects the panel owns.
+    const PanelButton* buttons = nullptr;
+    int buttonCount = 0;
+    PanelPicture picture;
+    ImTextureID filteredTexture = nullptr; ///< the font atlas whose filtering is set
+
+    PanelSession session;
+};
+
+PanelState s_panel;
 
 bool PanelHasKeyboard()
 {
@@ -75,18 +92,16 @@ bool MatchesFilter(const char* name, const char* filter)
     return false;
 }
 
-char s_filter[128] = "";
-int s_shownSelection = -1; ///< the selection the list last scrolled to
-
 void DrawTestList()
 {
     const ImGuiStyle& style = ImGui::GetStyle();
     const bool filtering = g_testCount > k_filterRows;
     if (filtering)
     {
-        ImGui::InputTextWithHint("##Filter", "filter", s_filter, sizeof(s_filter));
+        ImGui::InputTextWithHint("##Filter", "filter", s_panel.session.filter,
+                                 sizeof(s_panel.session.filter));
     }
-    const char* filter = filtering ? s_filter : "";
+    const char* filter = filtering ? s_panel.session.filter : "";
     const int rows = std::max(1, std::min(g_testCount, k_testListRows));
     const ImVec2 size(-FLT_MIN,
                       rows * ImGui::GetTextLineHeightWithSpacing() + 2.0f * style.FramePadding.y);
@@ -94,7 +109,7 @@ void DrawTestList()
     {
         // The selection when it moved, else a fresh save's row.
         const int reveal = TakeRowToReveal();
-        const bool selectionMoved = s_shownSelection != g_testSelection;
+        const bool selectionMoved = s_panel.session.shownSelection != g_testSelection;
         const int follow = selectionMoved ? g_testSelection : reveal;
         for (int i = 0; i < g_testCount; ++i)
         {
@@ -119,7 +134,7 @@ void DrawTestList()
                 }
             }
         }
-        s_shownSelection = g_testSelection;
+        s_panel.session.shownSelection = g_testSelection;
         ImGui::EndListBox();
     }
 }
@@ -204,9 +219,8 @@ void DrawDrawGroup()
 /// samples at a texel centre, where linear filtering returns that texel alone.
 void UseNearestFontFilter()
 {
-    static ImTextureID s_filteredTexture = nullptr;
     const ImTextureID texture = ImGui::GetIO().Fonts->TexID;
-    if (texture == s_filteredTexture)
+    if (texture == s_panel.filteredTexture)
     {
         return;
     }
@@ -216,18 +230,16 @@ void UseNearestFontFilter()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    s_filteredTexture = texture;
+    s_panel.filteredTexture = texture;
 }
-
-PanelPicture s_picture;
 
 void DrawButtons()
 {
-    for (int i = 0; i < s_buttonCount; ++i)
+    for (int i = 0; i < s_panel.buttonCount; ++i)
     {
-        if (ImGui::Button(s_buttons[i].label, ImVec2(-FLT_MIN, 0.0f)))
+        if (ImGui::Button(s_panel.buttons[i].label, ImVec2(-FLT_MIN, 0.0f)))
         {
-            s_buttons[i].callback(0);
+            s_panel.buttons[i].callback(0);
         }
     }
 }
@@ -253,8 +265,8 @@ void DrawSaveGroup()
 
 void PanelCreate(const PanelButton* buttons, int buttonCount)
 {
-    s_buttons = buttons;
-    s_buttonCount = buttonCount;
+    s_panel.buttons = buttons;
+    s_panel.buttonCount = buttonCount;
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -267,12 +279,18 @@ void PanelCreate(const PanelButton* buttons, int buttonCount)
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
-    s_input.Start();
+    s_panel.session.input.Start();
+}
+
+void ResetPanelState()
+{
+    s_panel.session = PanelSession();
+    s_panel.session.input.Start();
 }
 
 void PanelDraw()
 {
-    s_input.Replay();
+    s_panel.session.input.Replay();
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
     UseNearestFontFilter(); // the first NewFrame made the texture
@@ -305,7 +323,7 @@ void PanelDraw()
     ImDrawData* data = ImGui::GetDrawData();
     // The panel's region: right of the scene's area, which the frame's drawing before the
     // panel is scissored to (RunFrame), so that only the clear colour lies under the panel.
-    s_picture.Draw(data, PixelRect{area.x, area.y, area.width, area.height}, g_windowHeight);
+    s_panel.picture.Draw(data, PixelRect{area.x, area.y, area.width, area.height}, g_windowHeight);
 }
 
 void PanelResize(int width, int height)
@@ -315,49 +333,49 @@ void PanelResize(int width, int height)
 
 bool PanelKey(unsigned char key, int x, int y)
 {
-    s_input.Feed([&] { ImGui_ImplGLUT_KeyboardFunc(key, x, y); });
-    return s_routing.KeepKey(key, PanelHasKeyboard());
+    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_KeyboardFunc(key, x, y); });
+    return s_panel.session.routing.KeepKey(key, PanelHasKeyboard());
 }
 
 bool PanelKeyUp(unsigned char key, int x, int y)
 {
-    s_input.Feed([&] { ImGui_ImplGLUT_KeyboardUpFunc(key, x, y); });
-    return s_routing.KeepKeyUp(key, PanelHasKeyboard());
+    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_KeyboardUpFunc(key, x, y); });
+    return s_panel.session.routing.KeepKeyUp(key, PanelHasKeyboard());
 }
 
 bool PanelSpecialKey(int key, int x, int y)
 {
-    s_input.Feed([&] { ImGui_ImplGLUT_SpecialFunc(key, x, y); });
-    return s_routing.KeepSpecialKey(PanelHasKeyboard());
+    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_SpecialFunc(key, x, y); });
+    return s_panel.session.routing.KeepSpecialKey(PanelHasKeyboard());
 }
 
 void PanelSpecialKeyUp(int key, int x, int y)
 {
-    s_input.Feed([&] { ImGui_ImplGLUT_SpecialUpFunc(key, x, y); });
+    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_SpecialUpFunc(key, x, y); });
 }
 
 bool PanelMouseButton(int button, int state, int x, int y)
 {
-    s_input.Feed([&] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
-    return s_routing.KeepMouseButton(button, state, x);
+    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
+    return s_panel.session.routing.KeepMouseButton(button, state, x);
 }
 
 bool PanelMouseMotion(int x, int y)
 {
-    s_input.Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
-    return s_routing.KeepMouseMotion();
+    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
+    return s_panel.session.routing.KeepMouseMotion();
 }
 
 void PanelPassiveMotion(int x, int y)
 {
-    s_input.Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
+    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_MotionFunc(x, y); });
 }
 
 void PanelEntry(int state)
 {
     if (state == GLUT_LEFT)
     {
-        s_input.Feed([] { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); });
+        s_panel.session.input.Feed([] { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); });
     }
 }
 
@@ -371,6 +389,6 @@ bool PanelMouseWheel(int wheel, int direction, int x, int y)
     io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
     io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
     io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
-    s_input.Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
-    return s_routing.KeepMouseWheel(x);
+    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
+    return s_panel.session.routing.KeepMouseWheel(x);
 }

@@ -21,6 +21,10 @@ struct PanelButton
 /// Sets up ImGui and its GLUT and OpenGL2 backends for the current window. `buttons` must stay
 /// valid for the life of the program.
 void PanelCreate(const PanelButton* buttons, int buttonCount);
+/// Puts what the panel's input and edits left (queued input, which side holds each key and
+/// button, the list's filter and scroll) back as PanelCreate leaves it; keeps the buttons and
+/// the panel's GL objects.
+void ResetPanelState();
 /// Draws the panel over the frame; buttons run their callbacks from here.
 void PanelDraw();
 

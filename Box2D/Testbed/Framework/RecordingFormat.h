@@ -12,6 +12,7 @@
 #include "Shell.h"
 
 #include <deque>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <utility>
@@ -152,8 +153,15 @@ std::string HeaderText();
 /// one returns false with `error` set, or left empty when the line is no header line at all.
 bool ReadHeaderLine(const std::vector<std::string>& tokens, int number, const std::string& text,
                     RecordedRun& run, std::string& error);
-/// Reads the lines of the recording `run.path`. A malformed one returns false with one line in
-/// `error`: "PATH:LINE: what is wrong".
-bool ReadRecording(const std::vector<std::string>& lines, RecordedRun& run, std::string& error);
+/// The limits of a recording, which a replay refuses beyond: the bytes of one line, the events
+/// (input, panel and edit lines) of the whole run, and its frames (a day at 60 Hz).
+constexpr size_t k_maxRecordingLineBytes = size_t(64) << 20;
+constexpr size_t k_maxRecordingEvents = 1000000;
+constexpr int k_maxRecordingFrames = 60 * 60 * 60 * 24;
+
+/// Reads the recording `run.path` from `in`, a line at a time. A malformed one (or one beyond
+/// the limits above, or one that memory does not hold) returns false with one line in `error`:
+/// "PATH:LINE: what is wrong".
+bool ReadRecording(std::istream& in, RecordedRun& run, std::string& error);
 
 #endif

@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cstdint>
 #include <initializer_list>
+#include <istream>
+#include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -57,8 +60,9 @@ struct ReaderState
 {
     RecordedRun& run;
     RecordedRead* openRead = nullptr; ///< the read whose text lines follow
-    /// The paths of the rows that join the list during the run (from a folder, by a save).
-    std::vector<std::string> addedPaths;
+    /// The paths of the rows that join the list during the run (from a folder, by a save),
+    /// each with the line that adds it.
+    std::vector<std::pair<int, std::string>> addedPaths;
 };
 
 enum class LineRole
@@ -134,7 +138,7 @@ const EventLineKind k_eventKinds[] = {
     {"row", LineRole::e_event, EventKind::e_row,
      [](const EventLine& l, ReaderState& state, std::string&)
      {
-         state.addedPaths.push_back(l.Rest()); // a file that joined the list from a folder
+         state.addedPaths.emplace_back(l.number, l.Rest()); // joined the list from a folder
          return l.Args() > 0;
      }},
     {"panel", LineRole::e_event, EventKind::e_panel, ReadPanelAction},
@@ -158,7 +162,7 @@ const EventLineKind k_eventKinds[] = {
              error = "saved: no path";
              return false;
          }
-         state.addedPaths.push_back(l.Rest());
+         state.addedPaths.emplace_back(l.number, l.Rest());
          state.run.saves.push_back(l.Rest());
          return true;
      }},
@@ -198,7 +202,10 @@ public:
     {
     }
 
-    bool Read(const std::vector<std::string>& lines);
+    /// Reads the recording's text line by line, holding one line at a time.
+    bool Read(std::istream& in);
+    /// Says that memory ran out at the line being read.
+    bool OutOfMemory() { return Fail("out of memory reading the recording"); }
 
 private:
     bool Fail(const std::string& what)
@@ -222,21 +229,53 @@ private:
     bool m_panelSeen = false; ///< a panel event of m_lastFrame came already
 };
 
-bool RecordingReader::Read(const std::vector<std::string>& lines)
+/// The next line of `in`, without its line break, into `line`; false at the end of the text,
+/// or with `tooLong` set at a line of more than `max` bytes (of which only `max` are read).
+bool NextLine(std::istream& in, std::string& line, size_t max, bool& tooLong)
 {
-    for (const std::string& raw : lines)
+    line.clear();
+    std::streambuf& text = *in.rdbuf();
+    bool any = false;
+    for (int c = text.sbumpc(); c != std::char_traits<char>::eof(); c = text.sbumpc())
+    {
+        if (c == '\n')
+        {
+            return true;
+        }
+        if (line.size() == max)
+        {
+            tooLong = true;
+            return false;
+        }
+        line.push_back(char(c));
+        any = true;
+    }
+    return any;
+}
+
+bool RecordingReader::Read(std::istream& in)
+{
+    std::string raw;
+    bool tooLong = false;
+    while (NextLine(in, raw, k_maxRecordingLineBytes, tooLong))
     {
         ++m_line;
-        const std::string line = !raw.empty() && raw.back() == '\r' && raw[0] != '|'
-                                     ? raw.substr(0, raw.size() - 1)
-                                     : raw;
-        if (!ReadLine(line))
+        if (!raw.empty() && raw.back() == '\r' && raw[0] != '|')
+        {
+            raw.pop_back();
+        }
+        if (!ReadLine(raw))
         {
             return false;
         }
     }
-    m_line = int(lines.size());
-    if (lines.empty())
+    if (tooLong)
+    {
+        ++m_line;
+        return Fail("a line longer than " + std::to_string(k_maxRecordingLineBytes >> 20) +
+                    " MiB, the limit of a recording's line");
+    }
+    if (m_line == 0)
     {
         m_line = 1;
         return Fail("empty file");
@@ -323,11 +362,12 @@ bool RecordingReader::ReadEndLine(const std::vector<std::string>& t)
     RecordedRun& run = m_state.run;
     long long a = 0;
     run.hasEndDigest = t.size() > 2;
-    if (!ParseInt(t.size() > 1 ? t[1] : "", m_lastFrame, INT32_MAX, a) ||
+    if (!ParseInt(t.size() > 1 ? t[1] : "", m_lastFrame, k_maxRecordingFrames, a) ||
         (run.hasEndDigest && !ParseDigest(t, 2, run.endDigest)))
     {
         return Fail("end: expected \"end FRAME [BODIES HASH BODY-HASH...]\" at or after frame " +
-                    std::to_string(m_lastFrame));
+                    std::to_string(m_lastFrame) + ", at most " +
+                    std::to_string(k_maxRecordingFrames) + " (a day at 60 Hz)");
     }
     run.endFrame = int(a);
     run.endLine = m_line;
@@ -338,10 +378,11 @@ bool RecordingReader::ReadEndLine(const std::vector<std::string>& t)
 bool RecordingReader::ReadEventLine(const std::vector<std::string>& t, const std::string& line)
 {
     long long a = 0;
-    if (!ParseInt(t[0], m_lastFrame, INT32_MAX, a))
+    if (!ParseInt(t[0], m_lastFrame, k_maxRecordingFrames, a))
     {
         return Fail("\"" + t[0] + "\" is not a frame number at or after " +
-                    std::to_string(m_lastFrame));
+                    std::to_string(m_lastFrame) + ", at most " +
+                    std::to_string(k_maxRecordingFrames));
     }
     const int frame = int(a);
     m_panelSeen = frame == m_lastFrame && m_panelSeen;
@@ -373,6 +414,11 @@ bool RecordingReader::ReadEventLine(const std::vector<std::string>& t, const std
     {
         return Fail(name + ": an input event after a panel event of the same frame");
     }
+    if (m_state.run.events.size() == k_maxRecordingEvents)
+    {
+        return Fail("more than " + std::to_string(k_maxRecordingEvents) +
+                    " events, the limit of a recording");
+    }
     RecordedEvent event;
     event.line = m_line;
     event.frame = frame;
@@ -398,9 +444,15 @@ bool RecordingReader::CheckValues()
                         " is out of range");
         }
     }
-    paths.insert(paths.end(), m_state.addedPaths.begin(), m_state.addedPaths.end());
+    // An event's rows are those that joined the list on an earlier line: a row that joins
+    // later does not exist yet when the event comes.
+    size_t added = 0;
     for (const RecordedEvent& event : run.events)
     {
+        while (added < m_state.addedPaths.size() && m_state.addedPaths[added].first < event.line)
+        {
+            paths.push_back(m_state.addedPaths[added++].second);
+        }
         const std::string value = RestAfter(event.rest, 1);
         if (event.kind == EventKind::e_set &&
             !ValidRecordedValue(*RecordedSetting(event.tokens[1]), value, paths))
@@ -422,7 +474,19 @@ bool RecordingReader::CheckValues()
 
 } // namespace
 
-bool ReadRecording(const std::vector<std::string>& lines, RecordedRun& run, std::string& error)
+bool ReadRecording(std::istream& in, RecordedRun& run, std::string& error)
 {
-    return RecordingReader(run, error).Read(lines);
+    RecordingReader reader(run, error);
+    try
+    {
+        return reader.Read(in);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return reader.OutOfMemory();
+    }
+    catch (const std::length_error&)
+    {
+        return reader.OutOfMemory();
+    }
 }

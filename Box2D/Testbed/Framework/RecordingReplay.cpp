@@ -10,10 +10,12 @@
 #include "WorldFileReads.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
@@ -344,20 +346,15 @@ bool LoadReplay(const std::string& path, std::string& error)
         error = path + ": could not open the recording: " + std::strerror(errno);
         return false;
     }
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
+    RecordedRun run;
+    run.path = path;
+    if (!ReadRecording(file, run, error))
     {
-        lines.push_back(line);
+        return false;
     }
     if (file.bad())
     {
         error = path + ": could not read the recording";
-        return false;
-    }
-    RecordedRun run;
-    run.path = path;
-    if (!ReadRecording(lines, run, error))
-    {
         return false;
     }
     s_replay = Replay();
@@ -434,6 +431,59 @@ std::string ReplaySavedPath()
     return path;
 }
 
+namespace
+{
+
+/// While a long headless replay runs with the standard error on a terminal, one line there,
+/// rewritten in place at most ten times a second and erased at the end: "FILE: frame F of E
+/// (P%)". A replay shorter than a tenth of a second shows nothing.
+class ReplayProgress
+{
+public:
+    ReplayProgress() : m_shown(false), m_terminal(::isatty(STDERR_FILENO) == 1) {}
+    ~ReplayProgress()
+    {
+        if (m_shown)
+        {
+            std::cerr << "\r\033[K" << std::flush;
+        }
+    }
+    ReplayProgress(const ReplayProgress&) = delete;
+    ReplayProgress& operator=(const ReplayProgress&) = delete;
+
+    void Update(int frame, int endFrame)
+    {
+        if (!m_terminal || (frame & 255) != 0)
+        {
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now < m_next)
+        {
+            return;
+        }
+        m_next = now + std::chrono::milliseconds(100);
+        if (!m_started)
+        {
+            m_started = true; // the first interval passes quietly
+            return;
+        }
+        const long long percent = endFrame > 0 ? 100LL * frame / endFrame : 100;
+        std::cerr << "\r" << s_replay.run.path << ": frame " << frame << " of " << endFrame
+                  << " (" << percent << "%)\033[K" << std::flush;
+        m_shown = true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool m_shown;
+    bool m_terminal;
+    bool m_started = false;
+    Clock::time_point m_next = Clock::now() + std::chrono::milliseconds(100);
+};
+
+} // namespace
+
 int RunHeadlessReplay(const std::string& recordPath)
 {
     g_drawingEnabled = false;
@@ -448,9 +498,13 @@ int RunHeadlessReplay(const std::string& recordPath)
             return 1;
         }
     }
-    while (s_replay.active)
     {
-        RunHeadlessFrame();
+        ReplayProgress progress;
+        while (s_replay.active)
+        {
+            RunHeadlessFrame();
+            progress.Update(s_replay.frame, s_replay.run.endFrame);
+        }
     }
     if (s_replay.rerecording)
     {

@@ -22,26 +22,57 @@
 #include <initializer_list>
 #include <iostream>
 
-Settings g_settings;
-float g_panelHertz = 60.0f;
-int g_windowWidth = 1280;
-int g_windowHeight = 720;
-float g_viewZoom = k_startViewZoom;
-int g_testCount = 0;
-int g_testIndex = 0;
-int g_testSelection = 0;
-TestEntry* g_currentEntry = nullptr;
-Test* g_test = nullptr;
-int g_mainWindow = 0;
-bool g_readableFloats = false;
-double (*g_shellClock)() = []
+namespace
+{
+
+ShellState s_shell;
+
+} // namespace
+
+double SteadyClockSeconds()
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
-};
-int (*g_inputModifiers)() = glutGetModifiers;
-bool g_panning = false;
-b2Vec2 g_panLastWorld(0.0f, 0.0f);
+}
+
+int WindowModifiers()
+{
+    return glutGetModifiers();
+}
+
+ShellState& TheShell()
+{
+    return s_shell;
+}
+
+WorldFileList& TheWorldFiles()
+{
+    return s_shell.worldFiles;
+}
+
+void ResetShellState()
+{
+    g_inspector.Reset(); // it holds pointers into the test's world
+    delete s_shell.test;
+    s_shell = ShellState();
+}
+
+Settings& g_settings = s_shell.settings;
+float& g_panelHertz = s_shell.panelHertz;
+int& g_windowWidth = s_shell.windowWidth;
+int& g_windowHeight = s_shell.windowHeight;
+float& g_viewZoom = s_shell.viewZoom;
+int& g_testCount = s_shell.testCount;
+int& g_testIndex = s_shell.testIndex;
+int& g_testSelection = s_shell.testSelection;
+TestEntry*& g_currentEntry = s_shell.currentEntry;
+Test*& g_test = s_shell.test;
+int& g_mainWindow = s_shell.mainWindow;
+bool& g_readableFloats = s_shell.readableFloats;
+double (*&g_shellClock)() = s_shell.shellClock;
+int (*&g_inputModifiers)() = s_shell.inputModifiers;
+bool& g_panning = s_shell.panning;
+b2Vec2& g_panLastWorld = s_shell.panLastWorld;
 
 namespace
 {
@@ -55,37 +86,6 @@ constexpr int k_statusBottomMargin = 8;
 /// Seconds between two looks for new files in the folders given on the command line.
 constexpr double k_folderCheckSeconds = 0.5;
 
-/// The viewport the projection was last computed for: ViewportArea of the window size the last
-/// time it had an area (a resize to an empty one keeps it). The scene's pixel figures (pixels
-/// to the world, text columns) come from it.
-Viewport s_projected = ViewportArea(g_windowWidth, g_windowHeight);
-
-std::string s_statusLine;
-double s_statusEnd = 0.0; ///< g_shellClock seconds
-/// When the folders given on the command line are next looked at for new files.
-double s_nextFolderCheck = 0.0; ///< g_shellClock seconds
-/// Lines about the command line's paths (a folder without world files), shown at the bottom of
-/// the scene until the user switches tests.
-std::vector<std::string> s_notices;
-bool s_helpShown = false;
-int s_rowToReveal = -1; ///< a row the list scrolls into sight once (a fresh save's), or -1
-
-/// The camera the last fit of a world file's view set, and the viewport it was fitted to. While
-/// the camera is still there, the user has not moved it.
-bool s_fitted = false;
-FittedView s_fit{b2Vec2(0.0f, 0.0f), 1.0f};
-int s_fitWidth = 0;
-int s_fitHeight = 0;
-unsigned s_fitGeneration = 0; ///< the running test's world generation when it was fitted
-
-/// The world switches of the registry's tests, kept while a world file's own are in force.
-bool s_fileSwitchesInForce = false;
-Settings s_registrySwitches;
-
-/// Box2D's clock, the one its profile uses, so that the frame figures stand still with it.
-b2Timer s_frameClock;
-FrameRateMeter s_frameRate;
-
 /// Counts the list's rows into g_testCount: the registry's, then the world files'. Every change
 /// of the rows ends here, so the count never disagrees with them.
 void CountRows()
@@ -95,8 +95,8 @@ void CountRows()
 
 void SetStatusLine(const std::string& text)
 {
-    s_statusLine = text;
-    s_statusEnd = g_shellClock() + k_statusSeconds;
+    s_shell.statusLine = text;
+    s_shell.statusEnd = g_shellClock() + k_statusSeconds;
 }
 
 bool RunningWorldFile();
@@ -128,17 +128,17 @@ void StartTest()
     Settings own = g_settings;
     if (g_test->OwnWorldSwitches(&own))
     {
-        if (!s_fileSwitchesInForce)
+        if (!s_shell.fileSwitchesInForce)
         {
-            CopyWorldSwitches(g_settings, s_registrySwitches);
-            s_fileSwitchesInForce = true;
+            CopyWorldSwitches(g_settings, s_shell.registrySwitches);
+            s_shell.fileSwitchesInForce = true;
         }
         CopyWorldSwitches(own, g_settings);
     }
-    else if (s_fileSwitchesInForce && !RunningWorldFile())
+    else if (s_shell.fileSwitchesInForce && !RunningWorldFile())
     {
-        CopyWorldSwitches(s_registrySwitches, g_settings);
-        s_fileSwitchesInForce = false;
+        CopyWorldSwitches(s_shell.registrySwitches, g_settings);
+        s_shell.fileSwitchesInForce = false;
     }
 }
 
@@ -168,8 +168,9 @@ bool RunningWorldFile()
 
 bool CameraAtFit()
 {
-    return s_fitted && g_viewZoom == s_fit.zoom && g_settings.viewCenter.x == s_fit.center.x &&
-           g_settings.viewCenter.y == s_fit.center.y;
+    return s_shell.fitted && g_viewZoom == s_shell.fit.zoom &&
+           g_settings.viewCenter.x == s_shell.fit.center.x &&
+           g_settings.viewCenter.y == s_shell.fit.center.y;
 }
 
 /// Fits the camera to the running world file's fixtures in the current viewport (the home
@@ -186,11 +187,11 @@ void FitRunningWorld()
     }
     g_viewZoom = view.zoom;
     g_settings.viewCenter = view.center;
-    s_fit = view;
-    s_fitted = true;
-    s_fitWidth = area.width;
-    s_fitHeight = area.height;
-    s_fitGeneration = g_test->WorldGeneration();
+    s_shell.fit = view;
+    s_shell.fitted = true;
+    s_shell.fitWidth = area.width;
+    s_shell.fitHeight = area.height;
+    s_shell.fitGeneration = g_test->WorldGeneration();
 }
 
 /// Home: the fitted view of a world file, the home camera of any other test.
@@ -204,14 +205,14 @@ void ResetCamera()
     {
         g_viewZoom = 1.0f;
         g_settings.viewCenter = k_homeViewCenter;
-        s_fitted = false;
+        s_shell.fitted = false;
     }
     ApplyProjection();
 }
 
 void ToggleHelp()
 {
-    s_helpShown = !s_helpShown;
+    s_shell.helpShown = !s_shell.helpShown;
 }
 
 /// Adds the files that appeared in the watched folders since the last look.
@@ -268,7 +269,7 @@ void UndoOrRedoByKey()
 /// World metres per window pixel at the current camera.
 float MetresPerPixel()
 {
-    const Viewport viewport = s_projected;
+    const Viewport viewport = s_shell.projected;
     const ViewBounds bounds = ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport);
     return (bounds.upper.y - bounds.lower.y) / float(b2Max(viewport.height, 1));
 }
@@ -408,8 +409,8 @@ void OpenWorldPaths(const std::vector<std::string>& paths)
             WatchFolder(path);
             if (files.empty())
             {
-                s_notices.push_back("No world files (*.json) in folder " + path);
-                std::cout << s_notices.back() << std::endl;
+                s_shell.notices.push_back("No world files (*.json) in folder " + path);
+                std::cout << s_shell.notices.back() << std::endl;
             }
         }
         for (const std::string& file : files)
@@ -418,7 +419,7 @@ void OpenWorldPaths(const std::vector<std::string>& paths)
             added = true;
         }
     }
-    s_nextFolderCheck = g_shellClock() + k_folderCheckSeconds;
+    s_shell.nextFolderCheck = g_shellClock() + k_folderCheckSeconds;
     if (added)
     {
         // A world is seen whole from the home camera, as after a switch to it.
@@ -431,13 +432,13 @@ void OpenWorldPaths(const std::vector<std::string>& paths)
 void ForgetWorldFiles()
 {
     ClearWorldFiles();
-    s_notices.clear();
-    s_helpShown = false;
-    s_rowToReveal = -1;
-    s_fitted = false;
-    s_fileSwitchesInForce = false;
-    s_statusLine.clear();
-    s_statusEnd = 0.0;
+    s_shell.notices.clear();
+    s_shell.helpShown = false;
+    s_shell.rowToReveal = -1;
+    s_shell.fitted = false;
+    s_shell.fileSwitchesInForce = false;
+    s_shell.statusLine.clear();
+    s_shell.statusEnd = 0.0;
     CountRows();
 }
 
@@ -463,19 +464,19 @@ const char* TestTitle()
 
 int TakeRowToReveal()
 {
-    const int row = s_rowToReveal;
-    s_rowToReveal = -1;
+    const int row = s_shell.rowToReveal;
+    s_shell.rowToReveal = -1;
     return row;
 }
 
 const std::vector<std::string>& Notices()
 {
-    return s_notices;
+    return s_shell.notices;
 }
 
 bool HelpShown()
 {
-    return s_helpShown;
+    return s_shell.helpShown;
 }
 
 std::vector<std::string> HelpLines(const Test& test)
@@ -587,14 +588,14 @@ void SaveRunningWorld()
     if (saved)
     {
         JournalEvent("saved " + path);
-        s_rowToReveal = AddWorldFileRow(path);
+        s_shell.rowToReveal = AddWorldFileRow(path);
         SetStatusLine("Saved " + path + LeftOutText(leftOut));
-        std::cout << s_statusLine << std::endl;
+        std::cout << s_shell.statusLine << std::endl;
     }
     else
     {
         SetStatusLine("Not saved: " + ReasonBeforePath(failure, path));
-        std::cout << s_statusLine << std::endl;
+        std::cout << s_shell.statusLine << std::endl;
     }
 }
 
@@ -608,7 +609,7 @@ void ToggleRecording()
     const std::string path = SavePath(g_currentEntry->name, std::time(nullptr), ".run");
     std::string error;
     SetStatusLine(StartRecording(path, error) ? "Recording to " + path : "Not recording: " + error);
-    std::cout << s_statusLine << std::endl;
+    std::cout << s_shell.statusLine << std::endl;
 }
 
 void ShowStatus(const std::string& text)
@@ -624,32 +625,32 @@ const std::string& WorldFilePath(int row)
 const std::string& StatusLine()
 {
     static const std::string k_none;
-    return g_shellClock() < s_statusEnd ? s_statusLine : k_none;
+    return g_shellClock() < s_shell.statusEnd ? s_shell.statusLine : k_none;
 }
 
 KeptShellState GetKeptShellState()
 {
     KeptShellState state;
-    state.switchesKept = s_fileSwitchesInForce;
-    CopyWorldSwitches(s_registrySwitches, state.switches);
-    state.fitted = s_fitted;
-    state.fit = s_fit;
-    state.fitWidth = s_fitWidth;
-    state.fitHeight = s_fitHeight;
-    state.fitCurrent = g_test != nullptr && s_fitGeneration == g_test->WorldGeneration();
+    state.switchesKept = s_shell.fileSwitchesInForce;
+    CopyWorldSwitches(s_shell.registrySwitches, state.switches);
+    state.fitted = s_shell.fitted;
+    state.fit = s_shell.fit;
+    state.fitWidth = s_shell.fitWidth;
+    state.fitHeight = s_shell.fitHeight;
+    state.fitCurrent = g_test != nullptr && s_shell.fitGeneration == g_test->WorldGeneration();
     return state;
 }
 
 void SetKeptShellState(const KeptShellState& state)
 {
-    s_fileSwitchesInForce = state.switchesKept;
-    CopyWorldSwitches(state.switches, s_registrySwitches);
-    s_fitted = state.fitted;
-    s_fit = state.fit;
-    s_fitWidth = state.fitWidth;
-    s_fitHeight = state.fitHeight;
+    s_shell.fileSwitchesInForce = state.switchesKept;
+    CopyWorldSwitches(state.switches, s_shell.registrySwitches);
+    s_shell.fitted = state.fitted;
+    s_shell.fit = state.fit;
+    s_shell.fitWidth = state.fitWidth;
+    s_shell.fitHeight = state.fitHeight;
     const unsigned generation = g_test != nullptr ? g_test->WorldGeneration() : 0u;
-    s_fitGeneration = state.fitCurrent ? generation : generation - 1u;
+    s_shell.fitGeneration = state.fitCurrent ? generation : generation - 1u;
 }
 
 void CreateFirstTest()
@@ -677,10 +678,10 @@ void ApplyWindowSize(int width, int height)
     {
         return;
     }
-    s_projected = area;
+    s_shell.projected = area;
     // A world file still under its fitted view is fitted to the new size.
-    if ((area.width != s_fitWidth || area.height != s_fitHeight) && RunningWorldFile() &&
-        CameraAtFit())
+    if ((area.width != s_shell.fitWidth || area.height != s_shell.fitHeight) &&
+        RunningWorldFile() && CameraAtFit())
     {
         FitRunningWorld();
     }
@@ -703,7 +704,7 @@ void ApplyProjection()
 
 b2Vec2 ScreenToWorld(int x, int y)
 {
-    const Viewport viewport = s_projected;
+    const Viewport viewport = s_shell.projected;
     return PixelToWorld(ProjectionBounds(g_settings.viewCenter, g_viewZoom, viewport), viewport, x,
                         y);
 }
@@ -942,7 +943,8 @@ void DrawHelp(int columns)
     const int first = b2Max(g_test->TextY(), k_textTopY);
     const int top = first - k_textLineStep + 3;
     const int bottom = first + k_textLineStep * int(lines.size() - 1) + 5;
-    const int right = b2Min(s_projected.width, 2 * k_titleX + k_textGlyphWidth * int(longest));
+    const int right =
+        b2Min(s_shell.projected.width, 2 * k_titleX + k_textGlyphWidth * int(longest));
     const b2Vec2 corners[] = {ScreenToWorld(0, bottom), ScreenToWorld(right, bottom),
                               ScreenToWorld(right, top), ScreenToWorld(0, top)};
     static DebugDraw s_draw;
@@ -957,7 +959,7 @@ void DrawHelp(int columns)
 
 int SceneTextColumns()
 {
-    return TextColumns(k_titleX, s_projected.width, g_windowWidth);
+    return TextColumns(k_titleX, s_shell.projected.width, g_windowWidth);
 }
 
 } // namespace
@@ -966,9 +968,9 @@ void BeginFrameWork()
 {
     JournalFrameBegin();
     // A replay lists the rows of its recording only.
-    if (WatchingFolders() && !ReplayActive() && g_shellClock() >= s_nextFolderCheck)
+    if (WatchingFolders() && !ReplayActive() && g_shellClock() >= s_shell.nextFolderCheck)
     {
-        s_nextFolderCheck = g_shellClock() + k_folderCheckSeconds;
+        s_shell.nextFolderCheck = g_shellClock() + k_folderCheckSeconds;
         AddNewFolderFiles();
     }
 }
@@ -977,7 +979,7 @@ void StepFrame(bool overClearedViewport)
 {
     g_test->SetTextY(k_textTopY);
     g_test->SetTextColumns(SceneTextColumns());
-    g_test->SetFrameRate(s_frameRate.Rate());
+    g_test->SetFrameRate(s_shell.frameRate.Rate());
     const b2Vec2 oldCenter = g_settings.viewCenter;
     const bool fitted = CameraAtFit();
     g_settings.hertz = g_panelHertz;
@@ -985,7 +987,7 @@ void StepFrame(bool overClearedViewport)
     g_test->Drawer().BeginBatch(overClearedViewport);
     g_test->Step(&g_settings);
     g_test->Drawer().EndBatch();
-    if (RunningWorldFile() && fitted && g_test->WorldGeneration() != s_fitGeneration)
+    if (RunningWorldFile() && fitted && g_test->WorldGeneration() != s_shell.fitGeneration)
     {
         FitRunningWorld(); // the file was read again and the user had not moved the camera
     }
@@ -1012,7 +1014,7 @@ void FinishFrame()
     if (g_testSelection != g_testIndex)
     {
         g_testIndex = g_testSelection;
-        s_notices.clear();
+        s_shell.notices.clear();
         StartTest();
         ResetCamera();
     }
@@ -1021,7 +1023,7 @@ void FinishFrame()
 
 void RunFrame(void (*drawPanel)())
 {
-    const double start = s_frameClock.GetMilliseconds() / 1000.0;
+    const double start = s_shell.frameClock.GetMilliseconds() / 1000.0;
     BeginFrameWork();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
@@ -1041,12 +1043,12 @@ void RunFrame(void (*drawPanel)())
         g_test->DrawOutline(selected, k_selectionColor);
     }
     const int columns = SceneTextColumns();
-    if (s_helpShown)
+    if (s_shell.helpShown)
     {
         DrawHelp(columns);
     }
     g_test->DrawTitle(k_titleX, k_titleY, TestTitle());
-    std::vector<std::string> bottom = s_notices;
+    std::vector<std::string> bottom = s_shell.notices;
     const std::string& status = StatusLine();
     if (!status.empty())
     {
@@ -1060,7 +1062,7 @@ void RunFrame(void (*drawPanel)())
     RunPanelPhase(drawPanel);
     glutSwapBuffers();
     FinishFrame();
-    s_frameRate.Frame(start, s_frameClock.GetMilliseconds() / 1000.0 - start);
+    s_shell.frameRate.Frame(start, s_shell.frameClock.GetMilliseconds() / 1000.0 - start);
 }
 
 void RunHeadlessFrame()

@@ -7,6 +7,7 @@
 #define SHELL_H
 
 #include "Camera.h"
+#include "FrameRateMeter.h"
 #include "Test.h"
 #include "WorldFiles.h"
 
@@ -25,32 +26,40 @@ const b2Vec2 k_homeViewCenter(0.0f, 20.0f);
 constexpr int k_titleX = 5;
 constexpr int k_titleY = 15;
 
-extern Settings g_settings; ///< the one options record, passed to the test every frame
-extern float g_panelHertz;  ///< live value of "Hertz"; copied into g_settings.hertz every frame
-extern int g_windowWidth;   ///< main window size, pixels; updated by every resize
-extern int g_windowHeight;
-extern float g_viewZoom; ///< camera zoom; the view is k_viewHalfHeight × zoom high (half)
+struct ShellState;
+/// The shell's state, the one there is: what the shell keeps between events, from start-up
+/// until the process ends. Tests put it back at its start-up values with ResetShellState.
+ShellState& TheShell();
+/// Destroys the running test, if any, and puts every member of TheShell() back as the program
+/// starts.
+void ResetShellState();
+
+// The shell's variables by their own names: each refers to its member of TheShell().
+extern Settings& g_settings; ///< the one options record, passed to the test every frame
+extern float& g_panelHertz;  ///< live value of "Hertz"; copied into g_settings.hertz every frame
+extern int& g_windowWidth;   ///< main window size, pixels; updated by every resize
+extern int& g_windowHeight;
+extern float& g_viewZoom; ///< camera zoom; the view is k_viewHalfHeight × zoom high (half)
 /// Rows of the "Tests" list: the registry's leading rows with a factory, then the world files'
 /// rows; the shell counts them again whenever rows change.
-extern int g_testCount;
-extern int g_testIndex; ///< list row of the running test
+extern int& g_testCount;
+extern int& g_testIndex; ///< list row of the running test
 /// List row the list shows; a difference from g_testIndex switches tests after the frame.
-extern int g_testSelection;
+extern int& g_testSelection;
 /// Row of the running test: a registry row or a world file's entry (WorldFileRow::entry); the
 /// running world file, its title and its save name follow from it.
-extern TestEntry* g_currentEntry;
-extern Test* g_test;     ///< the running test; owned; never null after start-up
-extern int g_mainWindow; ///< window library id of the main window
-/// Live value of "Readable floats": saved worlds write floats as the shortest JSON numbers that
-/// read back to them instead of exact hex.
-extern bool g_readableFloats;
+extern TestEntry*& g_currentEntry;
+extern Test*& g_test;     ///< the running test; owned; never null after start-up
+extern int& g_mainWindow; ///< window library id of the main window
+/// Live value of "Readable floats": saved worlds write numeric floats instead of exact hex.
+extern bool& g_readableFloats;
 /// Seconds on a steady clock; the shell times its status line with it. Tests may replace it.
-extern double (*g_shellClock)();
+extern double (*&g_shellClock)();
 /// The modifier keys (GLUT_ACTIVE_*) of the input event being handled: the window library's
 /// glutGetModifiers, or the recorded ones while a run is replayed.
-extern int (*g_inputModifiers)();
-extern bool g_panning;        ///< the right button is held
-extern b2Vec2 g_panLastWorld; ///< world point under the cursor at the last pan update
+extern int (*&g_inputModifiers)();
+extern bool& g_panning;        ///< the right button is held
+extern b2Vec2& g_panLastWorld; ///< world point under the cursor at the last pan update
 
 /// The part of a window of this size that the panel leaves for the scene. Its width is 0 when
 /// the window is no wider than the panel.
@@ -205,5 +214,66 @@ void RunPanelPhase(void (*drawPanel)());
 /// After the panel: carries out a test switch requested by g_testSelection, then the run
 /// recorder's end of frame (the world's digest every k_digestPeriod frames).
 void FinishFrame();
+
+/// Seconds on a steady clock: the shell's clock unless a test replaces it.
+double SteadyClockSeconds();
+/// The window library's modifier keys of the event being handled (glutGetModifiers).
+int WindowModifiers();
+
+/// Everything the shell keeps between events. The members the program's description names
+/// have their g_ names above; the rest is the shell's own bookkeeping.
+struct ShellState
+{
+    Settings settings;
+    float panelHertz = 60.0f;
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    float viewZoom = k_startViewZoom;
+    int testCount = 0;
+    int testIndex = 0;
+    int testSelection = 0;
+    TestEntry* currentEntry = nullptr;
+    Test* test = nullptr; ///< owned
+    int mainWindow = 0;
+    bool readableFloats = false;
+    double (*shellClock)() = SteadyClockSeconds;
+    int (*inputModifiers)() = WindowModifiers;
+    bool panning = false;
+    b2Vec2 panLastWorld = b2Vec2(0.0f, 0.0f);
+
+    /// The viewport the projection was last computed for: ViewportArea of the window size the
+    /// last time it had an area (a resize to an empty one keeps it). The scene's pixel figures
+    /// (pixels to the world, text columns) come from it.
+    Viewport projected = ViewportArea(1280, 720);
+
+    std::string statusLine;
+    double statusEnd = 0.0; ///< shellClock seconds
+    /// When the folders given on the command line are next looked at for new files.
+    double nextFolderCheck = 0.0; ///< shellClock seconds
+    /// Lines about the command line's paths (a folder without world files), shown at the bottom
+    /// of the scene until the user switches tests.
+    std::vector<std::string> notices;
+    bool helpShown = false;
+    int rowToReveal = -1; ///< a row the list scrolls into sight once (a fresh save's), or -1
+
+    /// The camera the last fit of a world file's view set, and the viewport it was fitted to.
+    /// While the camera is still there, the user has not moved it.
+    bool fitted = false;
+    FittedView fit{b2Vec2(0.0f, 0.0f), 1.0f};
+    int fitWidth = 0;
+    int fitHeight = 0;
+    unsigned fitGeneration = 0; ///< the running test's world generation when it was fitted
+
+    /// The world switches of the registry's tests, kept while a world file's own are in force.
+    bool fileSwitchesInForce = false;
+    Settings registrySwitches;
+
+    /// Box2D's clock, the one its profile uses, so that the frame figures stand still with it.
+    b2Timer frameClock;
+    FrameRateMeter frameRate;
+
+    /// The world files of the list, their folders and the save folder (WorldFiles.h).
+    WorldFileList worldFiles;
+};
 
 #endif

@@ -11,25 +11,18 @@
 namespace
 {
 
-std::deque<WorldFileRow> s_worldFiles;
-std::set<std::string> s_listedPaths; ///< every row's path
-std::string s_saveFolder = ".";
-bool s_saveFolderGiven = false;
-/// The folders given on the command line, looked at for new files by UnlistedFolderFiles.
-std::vector<std::string> s_watchedFolders;
-
 /// Labels every row with its file name, or, where two rows would read the same, with its
 /// folder's name before it, and a count after it where even that is the same (one file given
 /// twice).
 void RelabelRows()
 {
     std::map<std::string, int> byFileName;
-    for (const WorldFileRow& row : s_worldFiles)
+    for (const WorldFileRow& row : TheWorldFiles().rows)
     {
         ++byFileName[row.fileName];
     }
     std::map<std::string, int> seen;
-    for (WorldFileRow& row : s_worldFiles)
+    for (WorldFileRow& row : TheWorldFiles().rows)
     {
         std::string label = row.fileName;
         if (byFileName[row.fileName] > 1)
@@ -85,49 +78,49 @@ std::vector<std::string> WorldFilesIn(const std::string& path)
 
 int WorldFileRowCount()
 {
-    return int(s_worldFiles.size());
+    return int(TheWorldFiles().rows.size());
 }
 
 WorldFileRow& WorldFileRowAt(int index)
 {
-    return s_worldFiles[size_t(index)];
+    return TheWorldFiles().rows[size_t(index)];
 }
 
 void AppendWorldFileRow(const std::string& path)
 {
-    s_worldFiles.emplace_back(path);
-    s_listedPaths.insert(path);
+    TheWorldFiles().rows.emplace_back(path);
+    TheWorldFiles().listedPaths.insert(path);
     RelabelRows();
 }
 
 void ClearWorldFiles()
 {
-    s_worldFiles.clear();
-    s_listedPaths.clear();
-    s_watchedFolders.clear();
-    s_saveFolder = ".";
-    s_saveFolderGiven = false;
+    TheWorldFiles().rows.clear();
+    TheWorldFiles().listedPaths.clear();
+    TheWorldFiles().watchedFolders.clear();
+    TheWorldFiles().saveFolder = ".";
+    TheWorldFiles().saveFolderGiven = false;
 }
 
 void WatchFolder(const std::string& folder)
 {
-    s_watchedFolders.push_back(folder);
+    TheWorldFiles().watchedFolders.push_back(folder);
 }
 
 bool WatchingFolders()
 {
-    return !s_watchedFolders.empty();
+    return !TheWorldFiles().watchedFolders.empty();
 }
 
 std::vector<std::string> UnlistedFolderFiles()
 {
     std::vector<std::string> unlisted;
     std::set<std::string> seen; // a folder given twice lists its files once
-    for (const std::string& folder : s_watchedFolders)
+    for (const std::string& folder : TheWorldFiles().watchedFolders)
     {
         for (const std::string& file : WorldFilesIn(folder))
         {
-            if (s_listedPaths.count(file) == 0 && seen.insert(file).second)
+            if (TheWorldFiles().listedPaths.count(file) == 0 && seen.insert(file).second)
             {
                 unlisted.push_back(file);
             }
@@ -138,16 +131,16 @@ std::vector<std::string> UnlistedFolderFiles()
 
 void GiveSaveFolder(const std::string& folder)
 {
-    if (!s_saveFolderGiven)
+    if (!TheWorldFiles().saveFolderGiven)
     {
-        s_saveFolder = folder;
-        s_saveFolderGiven = true;
+        TheWorldFiles().saveFolder = folder;
+        TheWorldFiles().saveFolderGiven = true;
     }
 }
 
 const std::string& SaveFolder()
 {
-    return s_saveFolder;
+    return TheWorldFiles().saveFolder;
 }
 
 std::string WithoutTimestamp(const std::string& stem)
@@ -224,7 +217,8 @@ std::string SavePath(const char* testName, std::time_t time, const char* extensi
     localtime_r(&time, &local);
     char stamp[32];
     std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
-    const std::string base = (std::filesystem::path(s_saveFolder) / (slug + "-" + stamp)).string();
+    const std::string base =
+        (std::filesystem::path(TheWorldFiles().saveFolder) / (slug + "-" + stamp)).string();
     std::string path = base + extension;
     struct stat status;
     for (int n = 2; ::lstat(path.c_str(), &status) == 0; ++n)

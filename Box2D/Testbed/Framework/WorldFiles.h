@@ -8,6 +8,8 @@
 #include "Test.h"
 
 #include <ctime>
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,19 @@ struct WorldFileRow
     /// Opens a row that is no file (a live world, LiveLink.h) from its `path`; null for a file.
     Test* (*open)(const std::string& path) = nullptr;
 };
+
+/// The world files of the list, the folders watched for more and the folder saves go to.
+struct WorldFileList
+{
+    std::deque<WorldFileRow> rows;
+    std::set<std::string> listedPaths; ///< every row's path
+    std::string saveFolder = ".";
+    bool saveFolderGiven = false;
+    /// The folders given on the command line, looked at for new files by UnlistedFolderFiles.
+    std::vector<std::string> watchedFolders;
+};
+/// The list the functions below work on: the shell's (ShellState::worldFiles).
+WorldFileList& TheWorldFiles();
 
 /// The world files a command-line PATH names: a folder's "*.json" files in name order, or the
 /// file itself. A folder that cannot be listed gives none.

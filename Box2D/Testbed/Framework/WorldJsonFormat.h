@@ -398,9 +398,10 @@ inline constexpr MemberRow k_members[] = {
                          JointBit(e_mouseJoint) | JointBit(e_wheelJoint) | JointBit(e_weldJoint) |
                          JointBit(e_frictionJoint) | JointBit(e_ropeJoint),
                      e_vector, e_always, UpToSize(k_maxLength)),
-    WORLD_JSON_JOINT(k_refAngle,
-                     JointBit(e_revoluteJoint) | JointBit(e_prismaticJoint) | JointBit(e_weldJoint),
-                     e_float, e_always, UpToSize(k_maxAngle)),
+    WORLD_JSON_JOINT(k_refAngle, JointBit(e_revoluteJoint) | JointBit(e_prismaticJoint), e_float,
+                     e_always, UpToSize(k_maxAngle)),
+    // Written, not read: a weld joint is made with a reference angle of 0.
+    WORLD_JSON_JOINT(k_refAngle, JointBit(e_weldJoint), e_float, e_always, k_anyNumber),
     WORLD_JSON_JOINT(k_jointSpeed, JointBit(e_revoluteJoint), e_float, e_always, k_anyNumber),
     WORLD_JSON_JOINT(k_enableLimit, JointBit(e_revoluteJoint) | JointBit(e_prismaticJoint), e_bool,
                      e_always, k_anyNumber),

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -113,7 +114,139 @@ bool PeerStillThere(int socket)
     return got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
 }
 
+void PutLittleEndian32(std::uint32_t value, std::string& out)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        out += char((value >> shift) & 0xFFu);
+    }
+}
+
+std::uint32_t BitsOf(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float FloatOf(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
+
+LinkBodyState LinkBodyState::Of(const b2Body* body)
+{
+    LinkBodyState state;
+    const b2Vec2 position = body->GetPosition();
+    const b2Vec2 velocity = body->GetLinearVelocity();
+    state.x = position.x;
+    state.y = position.y;
+    state.angle = body->GetAngle();
+    state.vx = velocity.x;
+    state.vy = velocity.y;
+    state.spin = body->GetAngularVelocity();
+    state.awake = body->IsAwake();
+    return state;
+}
+
+void LinkBodyState::ApplyTo(b2Body* body) const
+{
+    // SetTransform makes the transform and the sweep from the origin and the angle exactly as
+    // a body definition does, and wakes nothing.
+    body->SetTransform(b2Vec2(x, y), angle);
+    if (awake)
+    {
+        body->SetAwake(true);
+        body->SetLinearVelocity(b2Vec2(vx, vy));
+        body->SetAngularVelocity(spin);
+        return;
+    }
+    // Falling asleep clears the velocities (Box2D's SetAwake(false) does, even when asleep), and
+    // a velocity other than zero wakes a body: a sleeping body keeps the velocities it was made
+    // with (the text's), or gets zero ones.
+    if (body->IsAwake())
+    {
+        body->SetAwake(false);
+    }
+    if (vx * vx + vy * vy == 0.0f)
+    {
+        body->SetLinearVelocity(b2Vec2(vx, vy));
+    }
+    if (spin * spin == 0.0f)
+    {
+        body->SetAngularVelocity(spin);
+    }
+}
+
+std::string BodyStatesPayload(const std::vector<LinkBodyState>& states)
+{
+    std::string payload(4 + states.size() * k_linkBodyStateSize, '\0');
+    char* out = payload.data();
+    const auto put = [&out](std::uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            *out++ = char((value >> shift) & 0xFFu);
+        }
+    };
+    put(std::uint32_t(states.size()));
+    for (const LinkBodyState& state : states)
+    {
+        for (const float value : {state.x, state.y, state.angle, state.vx, state.vy, state.spin})
+        {
+            put(BitsOf(value));
+        }
+        *out++ = char(state.awake ? 1 : 0);
+    }
+    return payload;
+}
+
+bool ReadBodyStates(const std::string& payload, std::vector<LinkBodyState>& states,
+                    std::string& error)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(payload.data());
+    if (payload.size() < 4 ||
+        payload.size() != 4 + std::size_t(LittleEndian32(bytes)) * k_linkBodyStateSize)
+    {
+        error = "a bodies message of " + std::to_string(payload.size()) +
+                " bytes, which is no count of states";
+        return false;
+    }
+    states.resize(LittleEndian32(bytes));
+    bytes += 4;
+    for (std::size_t i = 0; i < states.size(); ++i, bytes += k_linkBodyStateSize)
+    {
+        LinkBodyState& state = states[i];
+        float* const values[] = {&state.x,  &state.y,  &state.angle,
+                                 &state.vx, &state.vy, &state.spin};
+        for (int k = 0; k < 6; ++k)
+        {
+            *values[k] = FloatOf(LittleEndian32(bytes + 4 * k));
+        }
+        state.awake = (bytes[24] & 1u) != 0;
+        const bool within =
+            std::fabs(state.x) <= k_maxLength && std::fabs(state.y) <= k_maxLength &&
+            std::fabs(state.angle) <= k_maxAngle && std::fabs(state.vx) <= k_maxSpeed &&
+            std::fabs(state.vy) <= k_maxSpeed &&
+            std::fabs(state.spin) <= k_maxSpeed; // false for NaN too
+        if (!within || bytes[24] > 1)
+        {
+            error = "body " + std::to_string(i) + "'s state is not one the reader takes";
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string LinkHeader(LinkKind kind, std::uint32_t length)
 {
@@ -122,10 +255,7 @@ std::string LinkHeader(LinkKind kind, std::uint32_t length)
     header += char(kind);
     header += '\0';
     header += '\0';
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        header += char((length >> shift) & 0xFFu);
-    }
+    PutLittleEndian32(length, header);
     return header;
 }
 
@@ -157,7 +287,9 @@ bool LinkReader::CheckHeader()
         m_error = "world link version " + std::to_string(header[4]) + ", this testbed reads " +
                   std::to_string(k_linkVersion);
     }
-    else if (header[5] != std::uint8_t(LinkKind::e_world) || header[6] != 0 || header[7] != 0)
+    else if ((header[5] != std::uint8_t(LinkKind::e_world) &&
+              header[5] != std::uint8_t(LinkKind::e_bodies)) ||
+             header[6] != 0 || header[7] != 0)
     {
         m_error = "unknown world link message kind " + std::to_string(header[5]);
     }
@@ -254,8 +386,89 @@ LinkCounts Link::Counts() const
     return m_counts;
 }
 
+void Link::Changed()
+{
+    m_changed = true;
+}
+
+void Link::SetWholeWorldPeriod(double seconds)
+{
+    m_wholePeriod = seconds;
+}
+
+bool Link::SameLayout(b2World* world)
+{
+    m_nextLayout.clear();
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        m_nextLayout.push_back(body);
+        m_nextLayout.push_back(
+            reinterpret_cast<const void*>(std::uintptr_t(body->GetType()) * 2 + body->IsEnabled()));
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext())
+        {
+            m_nextLayout.push_back(fixture);
+        }
+    }
+    m_nextLayout.push_back(nullptr);
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        m_nextLayout.push_back(joint);
+    }
+    const bool same = m_nextLayout == m_layout;
+    m_layout.swap(m_nextLayout);
+    return same;
+}
+
+std::string Link::MakeFrame(b2World* world, WorldJsonSerializer* names, LinkKind& kind)
+{
+    const double now = Now();
+    bool whole = SameLayout(world) == false || m_changed || now - m_lastWhole >= m_wholePeriod ||
+                 m_sentBodies.size() != std::size_t(world->GetBodyCount());
+    if (!whole)
+    {
+        m_states.resize(m_sentBodies.size());
+        for (std::size_t i = 0; i < m_sentBodies.size() && !whole; ++i)
+        {
+            // A body beyond the limits is left out of a text: the texts change.
+            whole = StateOf(m_sentBodies[i]) != BodyState::e_within;
+            m_states[i] = LinkBodyState::Of(m_sentBodies[i]);
+        }
+    }
+    if (!whole)
+    {
+        kind = LinkKind::e_bodies;
+        return BodyStatesPayload(m_states);
+    }
+    kind = LinkKind::e_world;
+    WorldJsonSerializer* writer = names != nullptr ? names : &m_writer;
+    // Exact floats in the order of creation, whatever the caller's serializer writes.
+    const bool numeric = writer->m_numericFloats;
+    const bool keepOrder = writer->m_keepOrder;
+    const bool plain = writer->m_plainJson;
+    writer->m_numericFloats = false;
+    writer->m_keepOrder = true;
+    writer->m_plainJson = true;
+    std::string text = writer->WorldToString(world);
+    writer->m_numericFloats = numeric;
+    writer->m_keepOrder = keepOrder;
+    writer->m_plainJson = plain;
+    m_sentBodies.assign(writer->WrittenBodyCount(), nullptr);
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        const int index = writer->WrittenIndex(body);
+        if (index >= 0)
+        {
+            m_sentBodies[std::size_t(index)] = body;
+        }
+    }
+    m_lastWhole = now;
+    m_changed = false;
+    return text;
+}
+
 bool Link::Send(b2World* world, WorldJsonSerializer* names)
 {
+    std::uint64_t connection = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_socket < 0)
@@ -271,37 +484,34 @@ bool Link::Send(b2World* world, WorldJsonSerializer* names)
             ++m_counts.dropped;
             return true;
         }
+        if (m_needWhole)
+        {
+            m_needWhole = false;
+            m_changed = true;
+        }
+        connection = m_counts.connections;
     }
-    std::string text;
-    if (names == nullptr)
-    {
-        text = m_writer.WorldToString(world);
-    }
-    else
-    {
-        // Exact floats in the order of creation, whatever the caller's serializer writes.
-        const bool numeric = names->m_numericFloats;
-        const bool keepOrder = names->m_keepOrder;
-        const bool plain = names->m_plainJson;
-        names->m_numericFloats = false;
-        names->m_keepOrder = true;
-        names->m_plainJson = true;
-        text = names->WorldToString(world);
-        names->m_numericFloats = numeric;
-        names->m_keepOrder = keepOrder;
-        names->m_plainJson = plain;
-    }
+    LinkKind kind = LinkKind::e_world;
+    std::string frame = MakeFrame(world, names, kind);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_socket < 0)
     {
         return false;
     }
-    if (text.empty() || text.size() > k_linkMaxPayload)
+    if (m_counts.connections != connection)
     {
+        // Connected again meanwhile: the new testbed gets a whole world first.
         ++m_counts.dropped;
         return true;
     }
-    m_frame = std::move(text);
+    if (frame.empty() || frame.size() > k_linkMaxPayload)
+    {
+        ++m_counts.dropped;
+        m_changed = true;
+        return true;
+    }
+    m_frame = std::move(frame);
+    m_frameKind = kind;
     m_wake.notify_all();
     return true;
 }
@@ -315,7 +525,7 @@ bool Link::Flush(double seconds)
 
 bool Link::SendPending(int socket)
 {
-    const std::string header = LinkHeader(LinkKind::e_world, std::uint32_t(m_frame.size()));
+    const std::string header = LinkHeader(m_frameKind, std::uint32_t(m_frame.size()));
     return WriteAll(socket, header.data(), header.size(), true) &&
            WriteAll(socket, m_frame.data(), m_frame.size(), false);
 }
@@ -338,6 +548,7 @@ void Link::Run()
         }
         m_socket = s;
         m_connected = true;
+        m_needWhole = true;
         ++m_counts.connections;
         m_frame.clear();
         while (!m_stop)

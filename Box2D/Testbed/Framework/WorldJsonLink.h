@@ -6,9 +6,11 @@
 //     world.Step(...);
 //     link.Send(&world);                // false while no testbed is connected
 //
-// Send writes the world's exact text (hex floats) in the calling thread, and only when the
-// link's thread is free to take a frame: while the testbed is slow or gone, frames are dropped
-// and cost nothing. Nothing blocks beyond that write; a closed connection never raises SIGPIPE.
+// Send reads the world in the calling thread, and only when the link's thread is free to take a
+// frame: while the testbed is slow or gone, frames are dropped and cost nothing. A frame is the
+// world's exact text (hex floats) when anything but the bodies' states may have changed, else
+// only those states, bit for bit. Nothing blocks beyond that; a closed connection never raises
+// SIGPIPE.
 //
 // The wire: a stream of messages, each a 12-byte header then its payload. The header is the
 // four bytes "WJLK", the version (k_linkVersion), the kind (LinkKind), two zero bytes and the
@@ -26,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace worldjson
 {
@@ -41,8 +44,34 @@ constexpr std::uint32_t k_linkMaxPayload = 64u << 20;
 
 enum class LinkKind : std::uint8_t
 {
-    e_world = 1, ///< the whole world: the library's exact text (hex floats, creation order)
+    e_world = 1,  ///< the whole world: the library's exact text (hex floats, creation order)
+    e_bodies = 2, ///< the state of every body of the last whole world: LinkBodyState, below
 };
+
+/// What stepping changes of a body, as an e_bodies message carries it: a 4-byte count of
+/// bodies (little-endian), then for each body of the last whole world's text, in its order,
+/// the bit patterns of the six floats (little-endian) and a byte whose bit 0 is "awake".
+struct LinkBodyState
+{
+    float x = 0.0f; ///< the body's origin, m
+    float y = 0.0f;
+    float angle = 0.0f; ///< rad
+    float vx = 0.0f;    ///< linear velocity, m/s
+    float vy = 0.0f;    ///< linear velocity, m/s
+    float spin = 0.0f;  ///< angular velocity, rad/s
+    bool awake = false;
+
+    static LinkBodyState Of(const b2Body* body);
+    /// Puts the state into `body` as the reader would have built it from a text with it.
+    void ApplyTo(b2Body* body) const;
+};
+constexpr std::size_t k_linkBodyStateSize = 6 * 4 + 1;
+/// The payload of an e_bodies message.
+std::string BodyStatesPayload(const std::vector<LinkBodyState>& states);
+/// Reads an e_bodies payload; false with `error` set when it is not one, or a state is not one
+/// the reader would take (not finite, or beyond the format's limits).
+bool ReadBodyStates(const std::string& payload, std::vector<LinkBodyState>& states,
+                    std::string& error);
 
 /// The header of one message of `kind` with a payload of `length` bytes.
 std::string LinkHeader(LinkKind kind, std::uint32_t length);
@@ -94,6 +123,8 @@ class Link
 public:
     /// Seconds between two attempts to connect.
     static constexpr double k_retrySeconds = 0.25;
+    /// Longest time between two whole worlds while only bodies' states are sent, by default.
+    static constexpr double k_wholeWorldSeconds = 0.5;
 
     Link() = default;
     ~Link();
@@ -104,11 +135,19 @@ public:
     /// A second call goes to the new address. False (and nothing starts) for a port outside 1
     /// to 65535.
     bool Connect(const std::string& host, int port);
-    /// Offers the world's state after a step: its exact text, named by `names` when given (the
-    /// serializer's float and order settings are put back as they were). Reads the world only.
-    /// False while no testbed is connected; true when connected, even when this frame is
-    /// dropped because the last one is still going out.
+    /// Offers the world after a step. Sends its exact text, named by `names` when given (the
+    /// serializer's float and order settings are put back as they were), to a new connection,
+    /// when bodies, fixtures or joints came or went, a body changed its type or was enabled or
+    /// disabled, and at least every WholeWorldPeriod; otherwise only the bodies' states. Reads
+    /// the world only. False while no testbed is connected; true when connected, even when this
+    /// frame is dropped because the last one is still going out.
     bool Send(b2World* world, WorldJsonSerializer* names = nullptr);
+    /// Makes the next frame a whole world: after a change that is not a body's state (a motor's
+    /// speed, a friction, a name), so that the testbed shows it at once.
+    void Changed();
+    /// Seconds at most between two whole worlds (0: every frame is a whole world, for a program
+    /// whose every frame changes more than the bodies' states).
+    void SetWholeWorldPeriod(double seconds);
     /// Waits up to `seconds` for the frame offered last to go out (a program about to end);
     /// true when none is left to send.
     bool Flush(double seconds);
@@ -122,6 +161,11 @@ private:
     void Run();
     /// Sends the pending frame on `socket`; false when the connection broke.
     bool SendPending(int socket);
+    /// The world's frame: its text, or its bodies' states when the last text still holds.
+    std::string MakeFrame(b2World* world, WorldJsonSerializer* names, LinkKind& kind);
+    /// Whether the bodies, fixtures and joints (and bodies' types and enabled flags) are those
+    /// of the last whole world; keeps the new ones.
+    bool SameLayout(b2World* world);
 
     std::thread m_thread;
     mutable std::mutex m_mutex;
@@ -129,12 +173,22 @@ private:
     std::string m_host;
     int m_port = 0;
     bool m_stop = false;
-    int m_socket = -1;      ///< the connected socket, or -1 (under m_mutex)
-    std::string m_frame;    ///< the frame waiting to go out (header and payload), or empty
-    bool m_sending = false; ///< the link's thread is writing a frame
+    int m_socket = -1;   ///< the connected socket, or -1 (under m_mutex)
+    std::string m_frame; ///< the payload waiting to go out, or empty
+    LinkKind m_frameKind = LinkKind::e_world;
+    bool m_needWhole = true; ///< a new connection: the next frame is a whole world
+    bool m_sending = false;  ///< the link's thread is writing a frame
     std::atomic<bool> m_connected{false};
     LinkCounts m_counts;
     WorldJsonSerializer m_writer{false};
+    // Of the calling thread only (Send):
+    double m_wholePeriod = k_wholeWorldSeconds;
+    double m_lastWhole = -1.0e300;     ///< when the last whole world was made, seconds
+    std::vector<b2Body*> m_sentBodies; ///< the last whole world's bodies, in its text's order
+    std::vector<const void*> m_layout; ///< what SameLayout compares
+    std::vector<const void*> m_nextLayout;
+    std::vector<LinkBodyState> m_states;
+    bool m_changed = true;
 };
 
 } // namespace worldjson

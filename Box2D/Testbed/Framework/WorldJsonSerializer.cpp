@@ -464,25 +464,25 @@ void Describe(const WorldJsonSerializer& writer, b2Fixture* fixture, Members& ou
     {
     case b2Shape::e_circle:
         out.Shape(key::k_circle, shape);
-        break;
+        return;
     case b2Shape::e_edge:
         out.Shape(key::k_edge, shape);
-        break;
+        return;
     case b2Shape::e_polygon:
         // A polygon without vertices (a default-made shape) has no member at all.
         if (static_cast<const b2PolygonShape*>(shape)->m_count > 0)
         {
             out.Shape(key::k_polygon, shape);
         }
-        break;
+        return;
     case b2Shape::e_chain:
         out.Shape(key::k_chain, shape);
-        break;
-    default:
-        writer.Say(WorldJsonMessage::e_skipped,
-                   "Unknown shape type : " + std::to_string(int(shape->GetType())));
+        return;
+    case b2Shape::e_typeCount: // no shape kind, as any other value
         break;
     }
+    writer.Say(WorldJsonMessage::e_skipped,
+               "Unknown shape type : " + std::to_string(int(shape->GetType())));
 }
 
 void DescribeShape(const b2Shape* shape, Members& out)
@@ -543,7 +543,7 @@ void DescribeShape(const b2Shape* shape, Members& out)
         }
         break;
     }
-    default:
+    case b2Shape::e_typeCount: // no shape kind: nothing to describe
         break;
     }
 }

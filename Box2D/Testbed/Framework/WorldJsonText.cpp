@@ -337,7 +337,7 @@ size_t TextSizeEstimate(const WorldJsonSerializer& writer, b2World* world)
                 points = size_t(static_cast<const b2ChainShape*>(shape)->m_count);
                 fixtureLines += 2 * (1 + 4);
                 break;
-            default:
+            case b2Shape::e_typeCount: // no shape is written
                 break;
             }
             if (const std::string* name = writer.NameEntry(fixture))

@@ -84,8 +84,10 @@ bool WorldFileTest::Read(bool reload)
     WorldFileReads& reads = RecordedReads();
     const bool replaying = reads.Replaying();
     // The version is taken before the text: a write that lands during the read shows as a
-    // change at the next check.
-    m_version = replaying ? FileVersion() : FileVersion::Of(m_path);
+    // change at the next check. A replayed read takes the file's version too (its text comes
+    // from the recording), so that the world the replay ends with is what the run goes on
+    // with, until the file changes.
+    m_version = FileVersion::Of(m_path);
     m_nextCheck = s_now() + k_checkPeriod;
     std::string text;
     std::string error;
