@@ -305,7 +305,8 @@ class CheckTest(ToolTest):
         world = self.write("level1.json", WORLD)
         status, out, err = run("check", world)
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out.splitlines(), [world + ": " + m for m in NOTES + WORLD_WARNINGS] + [
+        self.assertEqual(out.splitlines(), [world + ": " + m for m in
+                                            ["notes: warm starting on"] + WORLD_WARNINGS] + [
             world + ": " + summary(3, 3, 2, warnings=2)])
         # Warnings are problems only with --strict.
         self.assertEqual(run("check", "--strict", world)[0], 1)
@@ -313,6 +314,32 @@ class CheckTest(ToolTest):
         status, out, _ = run("check", "--strict", "-", stdin=run("convert", world)[1].encode())
         self.assertEqual((status, out.splitlines()[-1]), (0, "<stdin>: " + summary(3, 3, 2)))
         self.assertNotIn(": warning: ", out)
+
+    def test_the_notes_are_one_line_unless_asked_for_as_the_reader_says_them(self):
+        flags = ["autoClearForces", "warmStarting", "continuousPhysics", "subStepping"]
+        cases = [
+            ([True, False, False, False], None, []),
+            ([False, False, False, False], "auto clear forces off",
+             ["Note: world is not set to auto clear forces."]),
+            ([True, True, True, False], "warm starting, continuous physics on",
+             ["Note: world is set to use warm starting.",
+              "Note: world is set to use continuous physics."]),
+            ([False, True, False, True], "auto clear forces off; warm starting, sub stepping on",
+             ["Note: world is not set to auto clear forces.",
+              "Note: world is set to use warm starting.",
+              "Note: world is set to use sub stepping."]),
+        ]
+        for values, line, notes in cases:
+            with self.subTest(line=line):
+                world = self.write("w.json", dict(zip(flags, values), allowSleep=True))
+                status, out, _ = run("check", world)
+                self.assertEqual(status, 0)
+                self.assertEqual([text for text in out.splitlines() if "notes: " in text],
+                                 [world + ": notes: " + line] if line else [])
+                self.assertNotIn("Note: ", out)
+                status, out, _ = run("check", "--notes", world)
+                said = notes + ["Recreated behaviour may differ from original."] if notes else []
+                self.assertEqual(out.splitlines()[:-1], [world + ": " + text for text in said])
 
     def test_skipped_entries_and_missing_members_exit_1(self):
         flawed = self.write("flawed.json", FLAWED)
