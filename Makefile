@@ -14,9 +14,17 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The testbed on the example worlds the build writes (the particles test stays first in the list).
+# The testbed on the folder WORLDS (worlds/ beside this file, which `make clean` keeps, so what
+# you save there stays): each example world the build writes is copied there when the folder
+# lacks a file of its name, so your edits of them are never overwritten. The particles test
+# stays first in the list.
+WORLDS ?= worlds
 run: build
-	$(BUILD)/testbed $(BUILD)/example-worlds
+	@mkdir -p $(WORLDS)
+	@for f in $(BUILD)/example-worlds/*.json; do \
+		[ -e "$(WORLDS)/$${f##*/}" ] || cp "$$f" "$(WORLDS)/"; \
+	done
+	$(BUILD)/testbed $(WORLDS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

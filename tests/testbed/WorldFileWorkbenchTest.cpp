@@ -181,11 +181,10 @@ TEST_F(WorkbenchTest, TheWorldsOwnSwitchesAreInForceAndSavedAndOtherTestsKeepThe
     {
         const int rows = g_testCount;
         SaveRunningWorld();
-        EXPECT_EQ(g_testCount, rows + 1) << StatusLine();
+        EXPECT_EQ(g_testCount, rows) << "saved into the file: " << StatusLine();
         WorldJsonSerializer reader(false);
         reader.SetMessageHandler([](const WorldJsonMessage&) {});
-        return std::unique_ptr<b2World>(
-            reader.FileToWorld((m_dir + "/" + TestRowName(g_testCount - 1)).c_str()));
+        return std::unique_ptr<b2World>(reader.FileToWorld(path.c_str()));
     };
     RunFrame(nullptr);
     std::unique_ptr<b2World> saved = savedWorld();
@@ -295,6 +294,9 @@ TEST_F(WorkbenchTest, ASavedWorldsSaveIsNamedAfterItsStemWithoutTheEarlierTimest
     } cases[] = {
         {"stacks-20261225-005710", "stacks"},
         {"stacks-20261225-005710-3", "stacks"},
+        {"stacks_20261225-005710", "stacks"},
+        {"stacks_20261225-005710_3", "stacks"},
+        {"a_b-20261225-005710", "a_b"},
         {"my-level", "my-level"},
         {"level-2026", "level-2026"},
         {"a-20261225-00571", "a-20261225-00571"},
@@ -311,9 +313,9 @@ TEST_F(WorkbenchTest, ASavedWorldsSaveIsNamedAfterItsStemWithoutTheEarlierTimest
     AddWorldFileRow(m_dir + "/stacks-20261225-005710.json");
     g_testIndex = 1;
     CreateFirstTest();
-    SaveRunningWorld();
+    SaveWorldAs();
     const std::string saved = TestRowName(g_testCount - 1);
-    EXPECT_TRUE(std::regex_match(saved, std::regex(R"(stacks-\d{8}-\d{6}(-\d+)?\.json)"))) << saved;
+    EXPECT_TRUE(std::regex_match(saved, std::regex(R"(stacks_\d{8}-\d{6}(_\d+)?\.json)"))) << saved;
 }
 
 TEST_F(WorkbenchTest, HelpShowsEveryKeyWithTheTestsOwnOnQuestionMarkOrHUntilPressedAgain)

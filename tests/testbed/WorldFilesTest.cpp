@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -267,7 +268,7 @@ TEST_F(WorldFilesTest, SavePathsAreNamedAfterTheTestAndTheLocalTimeAndNeverRepla
     local.tm_sec = 2;
     local.tm_isdst = -1;
     const std::time_t time = std::mktime(&local);
-    const std::string stamp = "-20261223-101502";
+    const std::string stamp = "_20261223-101502";
     const struct
     {
         const char* test;
@@ -283,8 +284,15 @@ TEST_F(WorldFilesTest, SavePathsAreNamedAfterTheTestAndTheLocalTimeAndNeverRepla
         EXPECT_EQ(SavePath(c.test, time), m_dir + "/" + c.expected) << c.test;
     }
     Write("bridge" + stamp + ".json", "taken");
-    Write("bridge" + stamp + "-2.json", "taken");
-    EXPECT_EQ(SavePath("bridge.json", time), m_dir + "/bridge" + stamp + "-3.json");
+    Write("bridge" + stamp + "_2.json", "taken");
+    EXPECT_EQ(SavePath("bridge.json", time), m_dir + "/bridge" + stamp + "_3.json");
+    // The list is in byte order: the original first, then its saves in the order made.
+    const std::vector<std::string> names = {
+        "bridge.json", "bridge" + stamp + ".json", "bridge" + stamp + "_2.json",
+        "bridge" + stamp + "_3.json", "bridge_20261224-000000.json"};
+    std::vector<std::string> sorted(names.rbegin(), names.rend());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, names);
 }
 
 TEST_F(WorldFilesTest, SavingListsTheNewFileAndSaysWhereOrWhyNotForAFewSeconds)
@@ -301,7 +309,7 @@ TEST_F(WorldFilesTest, SavingListsTheNewFileAndSaysWhereOrWhyNotForAFewSeconds)
     HandleKey(19); // Ctrl+S
     ASSERT_EQ(g_testCount, 2);
     const std::string saved = m_dir + "/" + TestRowName(1);
-    EXPECT_EQ(std::string(TestRowName(1)).rfind("physics-driven-particles-", 0), 0u);
+    EXPECT_EQ(std::string(TestRowName(1)).rfind("physics-driven-particles_", 0), 0u);
     EXPECT_EQ(StatusLine(), "Saved " + saved);
     WorldJsonSerializer reader(false);
     reader.SetMessageHandler([](const WorldJsonMessage&) {});
@@ -339,7 +347,7 @@ TEST_F(WorldFilesTest, SavingListsTheNewFileAndSaysWhereOrWhyNotForAFewSeconds)
     }
     ForgetWorldFiles();
     OpenWorldPaths({m_dir + "/x.json"});
-    EXPECT_EQ(SavePath("x", 0).rfind("./x-", 0), 0u) << "without a folder: the working directory";
+    EXPECT_EQ(SavePath("x", 0).rfind("./x_", 0), 0u) << "without a folder: the working directory";
     g_shellClock = shellClock;
 }
 

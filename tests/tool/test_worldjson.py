@@ -12,6 +12,7 @@ import re
 import resource
 import select
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -304,7 +305,8 @@ class CheckTest(ToolTest):
         world = self.write("level1.json", WORLD)
         status, out, err = run("check", world)
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out.splitlines(), [world + ": " + m for m in NOTES + WORLD_WARNINGS] + [
+        self.assertEqual(out.splitlines(), [world + ": " + m for m in
+                                            ["notes: warm starting on"] + WORLD_WARNINGS] + [
             world + ": " + summary(3, 3, 2, warnings=2)])
         # Warnings are problems only with --strict.
         self.assertEqual(run("check", "--strict", world)[0], 1)
@@ -312,6 +314,32 @@ class CheckTest(ToolTest):
         status, out, _ = run("check", "--strict", "-", stdin=run("convert", world)[1].encode())
         self.assertEqual((status, out.splitlines()[-1]), (0, "<stdin>: " + summary(3, 3, 2)))
         self.assertNotIn(": warning: ", out)
+
+    def test_the_notes_are_one_line_unless_asked_for_as_the_reader_says_them(self):
+        flags = ["autoClearForces", "warmStarting", "continuousPhysics", "subStepping"]
+        cases = [
+            ([True, False, False, False], None, []),
+            ([False, False, False, False], "auto clear forces off",
+             ["Note: world is not set to auto clear forces."]),
+            ([True, True, True, False], "warm starting, continuous physics on",
+             ["Note: world is set to use warm starting.",
+              "Note: world is set to use continuous physics."]),
+            ([False, True, False, True], "auto clear forces off; warm starting, sub stepping on",
+             ["Note: world is not set to auto clear forces.",
+              "Note: world is set to use warm starting.",
+              "Note: world is set to use sub stepping."]),
+        ]
+        for values, line, notes in cases:
+            with self.subTest(line=line):
+                world = self.write("w.json", dict(zip(flags, values), allowSleep=True))
+                status, out, _ = run("check", world)
+                self.assertEqual(status, 0)
+                self.assertEqual([text for text in out.splitlines() if "notes: " in text],
+                                 [world + ": notes: " + line] if line else [])
+                self.assertNotIn("Note: ", out)
+                status, out, _ = run("check", "--notes", world)
+                said = notes + ["Recreated behaviour may differ from original."] if notes else []
+                self.assertEqual(out.splitlines()[:-1], [world + ": " + text for text in said])
 
     def test_skipped_entries_and_missing_members_exit_1(self):
         flawed = self.write("flawed.json", FLAWED)
@@ -1079,6 +1107,79 @@ class DiffTest(ToolTest):
                                      r"reading: No such file or directory$")
         status, out, _ = run("diff", "-", world, stdin=open(world, "rb").read())
         self.assertEqual((status, out), (0, ""))
+
+
+
+class SendTest(ToolTest):
+    """worldjson send against a receiver on loopback that reads the stream as a testbed does."""
+
+    def receive(self, listener, messages):
+        connection, _ = listener.accept()
+        with connection:
+            data = b""
+            while chunk := connection.recv(65536):
+                data += chunk
+        while len(data) >= 12:
+            magic, version, kind, length = struct.unpack("<4sBBxxI", data[:12])
+            messages.append((magic, version, kind, data[12:12 + length]))
+            data = data[12 + length:]
+
+    def test_the_world_goes_first_then_its_bodies_states_each_step(self):
+        world = self.write("w.json", WORLD)
+        with socket.socket() as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            listener.settimeout(30)
+            port = listener.getsockname()[1]
+            messages = []
+            reader = threading.Thread(target=self.receive, args=(listener, messages))
+            reader.start()
+            status, out, err = run("send", world, "--port", str(port), "--steps", "5")
+            reader.join(30)
+        self.assertEqual((status, err), (0, ""))
+        # A frame is dropped only while the one before is still going out (a loaded machine).
+        report = re.fullmatch(rf"5 steps at 60 Hz to 127\.0\.0\.1:{port}: (\d+) frames? sent, "
+                              r"(\d+) dropped\n", out)
+        self.assertIsNotNone(report, out)
+        sent, dropped = int(report[1]), int(report[2])
+        self.assertEqual((sent + dropped, len(messages)), (6, sent))
+        self.assertGreater(sent, 1)
+        self.assertEqual([(m, v, k) for m, v, k, _ in messages],
+                         [(b"WJLK", 1, 1)] + [(b"WJLK", 1, 2)] * (sent - 1))
+        sent = json.loads(messages[0][3])
+        self.assertEqual(len(sent["body"]), 3)
+        self.assertEqual(sent["body"][0]["name"], "ball")
+        for _, _, _, payload in messages[1:]:
+            self.assertEqual(struct.unpack("<I", payload[:4])[0], 3)
+            self.assertEqual(len(payload), 4 + 3 * 25)
+        # The ball falls: its y goes down from state to state.
+        heights = [struct.unpack("<f", payload[8:12])[0] for _, _, _, payload in messages[1:]]
+        self.assertEqual(heights, sorted(heights, reverse=True))
+        self.assertLess(heights[-1], 0)
+
+    def test_without_a_testbed_it_steps_on_and_exits_1(self):
+        world = self.write("w.json", WORLD)
+        with socket.socket() as unused:
+            unused.bind(("127.0.0.1", 0))
+            port = unused.getsockname()[1]  # nobody listens on it
+        status, out, err = run("send", world, "--port", str(port), "--steps", "3", "--wait", "0")
+        self.assertEqual(status, 1)
+        self.assertIn("0 frames sent", out)
+        self.assertEqual(err.splitlines(), [
+            f"worldjson: no testbed at 127.0.0.1:{port} yet; stepping on",
+            f"worldjson: no testbed at 127.0.0.1:{port} took a frame"])
+
+    def test_bad_options_exit_2(self):
+        world = self.write("w.json", WORLD)
+        for args, message in [(["--port", "0"], r"--port wants an integer from 1"),
+                              (["--port", "65536"], r"--port wants an integer from 1"),
+                              (["--hz", "4"], r"--hz wants"),
+                              (["--wait", "-1"], r"--wait wants"),
+                              (["--host", ""], r"--host needs a host name")]:
+            with self.subTest(args=args):
+                status, _, err = run("send", world, *args)
+                self.assertEqual(status, 2)
+                self.assertRegex(err.splitlines()[0], message)
 
 
 if __name__ == "__main__":

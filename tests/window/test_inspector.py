@@ -125,14 +125,16 @@ def main():
             tb.move(*tb.scene_center())
 
             known = set(os.listdir(folder))
-            tb.key("ctrl+s")
+            tb.key("ctrl+shift+s")  # save as a new file, under the suggested name
+            tb.wait_frames()
+            tb.key("Return")
             saved = None
             deadline = time.monotonic() + winlib.WAIT_LIMIT
             while saved is None and time.monotonic() < deadline:
                 new = sorted(set(os.listdir(folder)) - known)
                 saved = new[0] if new else None
                 time.sleep(0.05)
-            assert saved, "Ctrl+S wrote no file"
+            assert saved, "Ctrl+Shift+S wrote no file"
             with open(os.path.join(folder, saved)) as f:
                 document = json.loads(re.sub(r"//[^\n\"]*$", "", f.read(), flags=re.M))
             body = document["body"][0]

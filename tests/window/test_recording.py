@@ -73,7 +73,7 @@ def check_record_toggle(testbed, folder):
         assert tb.wait_exit() == 0
     runs = glob.glob(os.path.join(folder, "*.run"))
     assert len(runs) == 1, f"recordings in {folder}: {os.listdir(folder)}"
-    assert os.path.basename(runs[0]).startswith("physics-driven-particles-"), runs[0]
+    assert os.path.basename(runs[0]).startswith("physics-driven-particles_"), runs[0]
     text = open(runs[0]).read()
     assert " record\n" in text, "no mark where the recording began"
     replay_headless(testbed, runs[0])

@@ -2,7 +2,8 @@
 ] and a click in the list switch between them; each opens fitted to the view with its key
 hints under the title; a file edited in place, and one renamed over, change the running world
 without a restart; a half-written or broken file shows its error line while the program runs
-on; Ctrl+S and "Save World" write files that read back and join the list; a file added to the
+on; Ctrl+S saves into the running file, Ctrl+Shift+S and "Save World" write new files that read
+back and join the list; a file added to the
 folder joins it too; ? shows the help over the scene; a size given with -geometry wins; and in
 the particles test a bomb shows on screen."""
 import json
@@ -174,27 +175,40 @@ def check_world_files(path, folder):
         write(a, text)
         tb.wait_for(lambda s: box_at(10)(s) and not error_line(s), "the whole file")
 
-        # Ctrl+S, then the button with readable floats: each file reads back and is listed.
+        # Ctrl+S saves into a.json in its own style (plain JSON numbers) and lists nothing new.
         known = set(os.listdir(folder))
         tb.key("ctrl+s")
-        saved = wait_for_file(folder, known, "Ctrl+S")
-        document = read_world(os.path.join(folder, saved))
-        assert saved.startswith("a-") and len(document["body"]) == 2, saved
+        deadline = time.monotonic() + winlib.WAIT_LIMIT
+        while open(a).read() == text and time.monotonic() < deadline:
+            time.sleep(0.05)
+        with open(a) as f:
+            document = json.load(f)
         moving = [b for b in document["body"] if b["type"] == 1][0]
-        assert moving["position"]["x"] == "41200000", "10 in exact hex"
+        assert moving["position"]["x"] == 10, "10 as a number, as the file had it"
+        assert set(os.listdir(folder)) == known, "Ctrl+S made a new file"
+
+        # Ctrl+Shift+S opens the name field with a timestamped name; Enter saves a new file that
+        # sorts after a.json, in a.json's style, and lists it.
+        tb.key("ctrl+shift+s")
+        tb.wait_frames()
+        tb.key("Return")
+        saved = wait_for_file(folder, known, "Ctrl+Shift+S")
+        assert re.fullmatch(r"a_\d{8}-\d{6}\.json", saved) and "a.json" < saved, saved
+        document = read_world(os.path.join(folder, saved))
+        assert len(document["body"]) == 2, saved
         files.append(saved)
         shot = tb.wait_for(shows_list(files), "the saved row")
         layout = winlib.panel_layout(shot)
 
-        tb.click_control(layout, "Readable floats")
+        # "Save World" opens the field too; a typed name replaces the suggested one.
         tb.click_control(layout, "Save World")
+        tb.wait_frames()
+        tb.type("copy")
+        tb.key("Return")
         tb.move(*tb.scene_center())
         known.add(saved)
-        readable = wait_for_file(folder, known, "Save World")
-        document = read_world(os.path.join(folder, readable))
-        moving = [b for b in document["body"] if b["type"] == 1][0]
-        assert moving["position"]["x"] == 10, "10 as a number"
-        files.append(readable)
+        assert wait_for_file(folder, known, "Save World") == "copy.json"
+        files.append("copy.json")
         shot = tb.wait_for(shows_list(files), "the second saved row")
 
         # A file added to the folder joins the list.

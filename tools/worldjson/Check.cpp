@@ -3,10 +3,11 @@
 #include "Options.h"
 #include "Simulation.h"
 #include "WorldFile.h"
+#include "WorldJsonNotes.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 
 namespace tool
@@ -108,17 +109,32 @@ Json::Value FailureObject(const std::string& label, const std::string& failure)
     return MessageObject("failure", failure);
 }
 
-/// Checks one file; true when it read cleanly. Prints its lines on `out` for e_text, adds its
+/// Checks one file; true when it read cleanly. Prints its lines on `out` for e_text (the notes
+/// about the world's settings as one line, or each as the reader says it with `notes`), adds its
 /// object to `report` for e_json.
-bool CheckFile(const std::string& path, int steps, bool strict, Output output, Json::Value& report,
-               Streams& io)
+bool CheckFile(const std::string& path, int steps, bool strict, bool notes, Output output,
+               Json::Value& report, Streams& io)
 {
     const std::string label = InputLabel(path);
     Json::Value result(Json::objectValue);
     result["file"] = label;
     Json::Value& messages = result["messages"] = Json::Value(Json::arrayValue);
+    worldjson::NotesSummary summary;
     const worldjson::MessageHandler show = [&](const WorldJsonMessage& message)
     {
+        if (output == Output::e_text && !notes && message.kind == WorldJsonMessage::e_note)
+        {
+            switch (summary.Take(message.text))
+            {
+            case worldjson::NotesSummary::e_note:
+                return;
+            case worldjson::NotesSummary::e_last:
+                io.out << label << ": " << summary.Line() << '\n';
+                return;
+            case worldjson::NotesSummary::e_other:
+                break;
+            }
+        }
         if (output == Output::e_text)
         {
             io.out << label << ": "
@@ -189,8 +205,7 @@ bool CheckFile(const std::string& path, int steps, bool strict, Output output, J
     {
         io.out << "; " << Counted(steps, "step", "steps") << " at "
                << FormatNumber(StepSettings().hz) << " Hz, "
-               << Counted(awake.asInt(), "body", "bodies")
-               << " awake";
+               << Counted(awake.asInt(), "body", "bodies") << " awake";
     }
     io.out << '\n';
     return clean;
@@ -219,7 +234,8 @@ int CheckCommand(const CommandLine& line, Streams& io)
     int exitCode = e_success;
     for (const std::string& path : line.m_operands)
     {
-        if (!CheckFile(path, int(steps), line.Has("--strict"), output, report, io))
+        if (!CheckFile(path, int(steps), line.Has("--strict"), line.Has("--notes"), output, report,
+                       io))
         {
             exitCode = e_problem;
         }

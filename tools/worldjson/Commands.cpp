@@ -25,7 +25,7 @@ namespace
 
 const std::vector<CommandDef> k_commands = {
     {"check",
-     "[--steps N] [--strict] [--quiet | --json] FILE...",
+     "[--steps N] [--strict] [--notes] [--quiet | --json] FILE...",
      "reads each file and prints what the reader says",
      R"help(Reads each world file ("-" is the standard input), prints every message of the reader
 prefixed with the file's name, then one summary line per file:
@@ -43,6 +43,9 @@ Options:
   --steps N  also steps each world N times at 60 Hz (8 velocity and 3 position
              iterations) and adds the steps and the bodies awake to the summary
   --strict   warnings count as problems
+  --notes    the notes about the world's settings as the reader says them, a line
+             each ("Note: world is set to use warm starting." ...), instead of one
+             line "FILE: notes: warm starting, continuous physics on"
   --quiet    prints nothing on the standard output: the exit status says it all
              (files that cannot be read are still named on the standard error)
   --json     prints one JSON object instead (see below)
@@ -69,6 +72,7 @@ Exit status:
 )help",
      {{"--steps", OptionValue::e_number},
       {"--strict", OptionValue::e_none},
+      {"--notes", OptionValue::e_none},
       {"--quiet", OptionValue::e_none},
       {"-q", OptionValue::e_none},
       {"--json", OptionValue::e_none}},

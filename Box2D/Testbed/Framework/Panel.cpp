@@ -244,14 +244,43 @@ void DrawButtons()
     }
 }
 
+/// Whether the save-as name field was drawn in the last frame.
+bool s_saveAsShown = false;
+
 void DrawSaveGroup()
 {
     ImGui::Separator();
     // A live world is not the testbed's to save: the button takes a copy of it.
     const bool live = g_test != nullptr && g_test->ReadOnly();
-    if (ImGui::Button(live ? "Take a copy" : "Save World", ImVec2(-FLT_MIN, 0.0f)))
+    if (!SaveAsOpen())
     {
-        RunPanelAction("Save World");
+        s_saveAsShown = false;
+        if (ImGui::Button(live ? "Take a copy" : "Save World", ImVec2(-FLT_MIN, 0.0f)))
+        {
+            BeginSaveAs();
+        }
+    }
+    else
+    {
+        // The name of the new file, prefilled with a timestamped one; Enter or "Save" saves.
+        ImGui::SetNextItemWidth(-FLT_MIN);
+        if (!s_saveAsShown)
+        {
+            ImGui::SetKeyboardFocusHere(); // typing goes to the name at once
+        }
+        s_saveAsShown = true;
+        const bool entered = ImGui::InputText("##saveAs", SaveAsNameField(), k_saveAsNameSize,
+                                              ImGuiInputTextFlags_EnterReturnsTrue |
+                                                  ImGuiInputTextFlags_AutoSelectAll);
+        if (ImGui::Button("Save", ImVec2(ImGui::GetContentRegionAvail().x * 0.5f, 0.0f)) || entered)
+        {
+            RunPanelAction("Save World");
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel", ImVec2(-FLT_MIN, 0.0f)))
+        {
+            CloseSaveAs();
+        }
     }
     DrawSettings(SettingGroup::e_saveSwitch);
     bool recording = IsRecording();

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -274,6 +275,17 @@ float MetresPerPixel()
     return (bounds.upper.y - bounds.lower.y) / float(b2Max(viewport.height, 1));
 }
 
+/// Ctrl+S saves into the running file, Ctrl+Shift+S opens the save-as name field.
+void SaveByKey()
+{
+    if ((g_inputModifiers() & GLUT_ACTIVE_SHIFT) != 0)
+    {
+        BeginSaveAs();
+        return;
+    }
+    SaveRunningWorld();
+}
+
 void QuitByKey()
 {
     Quit(0);
@@ -298,18 +310,12 @@ struct ShellKey
 };
 
 const ShellKey k_shellKeys[] = {
-    {k_escapeKey, QuitByKey},
-    {'z', ZoomOutByKey},
-    {'x', ZoomInByKey},
-    {'r', RestartTest},
-    {' ', LaunchRandomBomb},
-    {'p', TogglePause},
-    {'[', SelectPreviousTest},
-    {']', SelectNextTest},
-    {k_ctrlSKey, SaveRunningWorld},
-    {k_ctrlZKey, UndoOrRedoByKey},
-    {'?', ToggleHelp},
-    {'h', ToggleHelp},
+    {k_escapeKey, QuitByKey},  {'z', ZoomOutByKey},
+    {'x', ZoomInByKey},        {'r', RestartTest},
+    {' ', LaunchRandomBomb},   {'p', TogglePause},
+    {'[', SelectPreviousTest}, {']', SelectNextTest},
+    {k_ctrlSKey, SaveByKey},   {k_ctrlZKey, UndoOrRedoByKey},
+    {'?', ToggleHelp},         {'h', ToggleHelp},
 };
 
 /// The help overlay's lines for the shell's keys and the mouse, before the test's own.
@@ -329,7 +335,8 @@ const KeyHelp k_shellHelp[] = {
     {"z / x, wheel", "zoom out / in"},
     {"Home", "reset the view (a world file: fit it)"},
     {"[ / ]", "select the previous / next test"},
-    {"Ctrl+S", "save the running world as a new file"},
+    {"Ctrl+S", "save into the running world's file (no file: as a new one)"},
+    {"Ctrl+Shift+S", "save as a new file (a name field in the panel)"},
     {"Esc", "quit"},
 };
 
@@ -543,30 +550,85 @@ std::string LeftOutText(const std::vector<std::string>& leftOut)
 
 } // namespace
 
-void SaveRunningWorld()
+namespace
+{
+
+/// The row of the list that shows `path`, or -1.
+int RowOfPath(const std::string& path)
+{
+    for (int i = 0; i < WorldFileRowCount(); ++i)
+    {
+        if (WorldFileRowAt(i).path == path)
+        {
+            return RegistryRowCount() + i;
+        }
+    }
+    return -1;
+}
+
+/// The running world file when it is a file a save can go into (not a live world), else null.
+WorldFileSource* RunningFileSource()
+{
+    const WorldFileRow* row = RunningWorldFileRow();
+    return row != nullptr && row->open == nullptr ? g_test->FileSource() : nullptr;
+}
+
+/// The folder a save as a new file goes to: the running file's own, else SaveFolder().
+std::string SaveAsFolder()
+{
+    if (const WorldFileSource* file = RunningFileSource())
+    {
+        const std::string folder = std::filesystem::path(file->Path()).parent_path().string();
+        return folder.empty() ? std::string(".") : folder;
+    }
+    return SaveFolder();
+}
+
+/// The name a save as a new file suggests now: the running test's, timestamped.
+std::string SuggestedSaveName()
+{
+    const WorldFileRow* file = RunningWorldFileRow();
+    const char* name = file != nullptr ? file->fileName.c_str() : g_currentEntry->name;
+    return SaveName(name, std::time(nullptr), ".json", SaveAsFolder());
+}
+
+/// The style of a save: the running file's own, else the panel's "Readable floats".
+SaveStyle RunningSaveStyle()
+{
+    if (const WorldFileSource* file = RunningFileSource())
+    {
+        return file->FileStyle();
+    }
+    return SaveStyle{g_readableFloats, g_readableFloats, false};
+}
+
+/// Writes the running world to `path` in `style`, lists the file when no row shows it yet,
+/// and puts one status line on screen saying where, or why it could not be, naming what the
+/// file lacks when the writer left anything out. Returns whether it saved.
+bool SaveWorldTo(const std::string& path, const SaveStyle& style)
 {
     if (ReplayActive())
     {
         // The same changes to the world as the recorded save; the file it wrote is not written
         // again, but its row joins the list.
-        const std::string path = ReplaySavedPath();
-        g_test->SaveWorld(std::string(), g_readableFloats, nullptr);
-        if (!path.empty())
+        const std::string saved = ReplaySavedPath();
+        g_test->SaveWorld(std::string(), style, nullptr);
+        if (!saved.empty())
         {
-            JournalEvent("saved " + path);
-            AddWorldFileRow(path);
+            JournalEvent("saved " + saved);
+            if (RowOfPath(saved) < 0)
+            {
+                AddWorldFileRow(saved);
+            }
         }
-        SetStatusLine(path.empty() ? "Replayed a save that failed"
-                                   : "Replayed the save of " + path);
-        return;
+        SetStatusLine(saved.empty() ? "Replayed a save that failed"
+                                    : "Replayed the save of " + saved);
+        return !saved.empty();
     }
-    const WorldFileRow* file = RunningWorldFileRow();
-    const char* name = file != nullptr ? file->fileName.c_str() : g_currentEntry->name;
-    const std::string path = SavePath(name, std::time(nullptr));
     std::string failure;
     std::vector<std::string> leftOut; // what the file lacks, each said by the writer
     const bool saved =
-        g_test->SaveWorld(path, g_readableFloats,
+        g_test->SaveWorld(path, style,
                           [&](const WorldJsonMessage& message)
                           {
                               // Taken first: what the system said about the failed call.
@@ -588,15 +650,90 @@ void SaveRunningWorld()
     if (saved)
     {
         JournalEvent("saved " + path);
-        s_shell.rowToReveal = AddWorldFileRow(path);
+        const int row = RowOfPath(path);
+        s_shell.rowToReveal = row >= 0 ? row : AddWorldFileRow(path);
         SetStatusLine("Saved " + path + LeftOutText(leftOut));
-        std::cout << s_shell.statusLine << std::endl;
     }
     else
     {
         SetStatusLine("Not saved: " + ReasonBeforePath(failure, path));
-        std::cout << s_shell.statusLine << std::endl;
     }
+    std::cout << s_shell.statusLine << std::endl;
+    return saved;
+}
+
+/// Whether `name` can name a new file in the save folder: not empty, no folder in it.
+bool UsableFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+} // namespace
+
+void SaveRunningWorld()
+{
+    if (WorldFileSource* file = RunningFileSource())
+    {
+        if (SaveWorldTo(file->Path(), file->FileStyle()))
+        {
+            file->TookSave();
+        }
+        return;
+    }
+    s_shell.saveAsOpen = false;
+    SaveWorldTo((std::filesystem::path(SaveAsFolder()) / SuggestedSaveName()).string(),
+                RunningSaveStyle());
+}
+
+void BeginSaveAs()
+{
+    std::snprintf(s_shell.saveAsName, sizeof(s_shell.saveAsName), "%s",
+                  SuggestedSaveName().c_str());
+    s_shell.saveAsOpen = true;
+}
+
+bool SaveAsOpen()
+{
+    return s_shell.saveAsOpen;
+}
+
+char* SaveAsNameField()
+{
+    return s_shell.saveAsName;
+}
+
+void CloseSaveAs()
+{
+    s_shell.saveAsOpen = false;
+}
+
+void SaveWorldAs()
+{
+    std::string name = s_shell.saveAsOpen ? std::string(s_shell.saveAsName) : SuggestedSaveName();
+    s_shell.saveAsOpen = false;
+    if (!ReplayActive())
+    {
+        if (!UsableFileName(name))
+        {
+            SetStatusLine("Not saved: \"" + name + "\" is no file name");
+            std::cout << s_shell.statusLine << std::endl;
+            return;
+        }
+        if (std::filesystem::path(name).extension().empty())
+        {
+            name += ".json";
+        }
+    }
+    const std::string path = (std::filesystem::path(SaveAsFolder()) / name).string();
+    struct stat status;
+    if (!ReplayActive() && ::lstat(path.c_str(), &status) == 0)
+    {
+        // A save as a new file never replaces one; Ctrl+S saves into the running file.
+        SetStatusLine("Not saved: " + path + " exists");
+        std::cout << s_shell.statusLine << std::endl;
+        return;
+    }
+    SaveWorldTo(path, RunningSaveStyle());
 }
 
 void ToggleRecording()
@@ -853,7 +990,7 @@ void QuitFromPanel()
 
 const PanelAction g_panelActions[] = {
     {"Pause", TogglePause},  {"Single Step", RequestSingleStep}, {"Restart", RestartTest},
-    {"Quit", QuitFromPanel}, {"Save World", SaveRunningWorld},   {nullptr, nullptr},
+    {"Quit", QuitFromPanel}, {"Save World", SaveWorldAs},        {nullptr, nullptr},
 };
 
 bool RunPanelAction(const std::string& name)

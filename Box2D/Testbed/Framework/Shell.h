@@ -51,7 +51,8 @@ extern int& g_testSelection;
 extern TestEntry*& g_currentEntry;
 extern Test*& g_test;     ///< the running test; owned; never null after start-up
 extern int& g_mainWindow; ///< window library id of the main window
-/// Live value of "Readable floats": saved worlds write numeric floats instead of exact hex.
+/// Live value of "Readable floats": saved worlds write floats as the shortest JSON numbers that
+/// read back to them instead of exact hex.
 extern bool& g_readableFloats;
 /// Seconds on a steady clock; the shell times its status line with it. Tests may replace it.
 extern double (*&g_shellClock)();
@@ -106,10 +107,26 @@ int TakeRowToReveal();
 bool HelpShown();
 /// The help overlay's lines: every shell key and mouse action, then `test`'s own keys.
 std::vector<std::string> HelpLines(const Test& test);
-/// Saves the running test's world as a new file (SavePath of now), lists it, and puts one
-/// status line on screen saying where, or why it could not be, and naming what the file lacks
-/// when the writer left anything out.
+/// Ctrl+S: saves the running world into the file it was read from, atomically and in the
+/// file's own style (WorldFileSource); a test without a file (the particles test, a live world)
+/// is saved as a new file as SaveWorldAs does without the name field. One status line on screen
+/// says where, or why it could not be, naming what the file lacks when the writer left anything
+/// out; a new file joins the list.
 void SaveRunningWorld();
+/// Size of the save-as name field's buffer, bytes (the terminating NUL included).
+constexpr int k_saveAsNameSize = 256;
+/// Ctrl+Shift+S and the panel's "Save World" button: opens the save-as name field, filled with
+/// the name of a save of now (SaveName, in the running file's folder, else SaveFolder()).
+void BeginSaveAs();
+bool SaveAsOpen();
+/// The name field's buffer (k_saveAsNameSize bytes), which the panel edits in place.
+char* SaveAsNameField();
+void CloseSaveAs();
+/// The panel action "Save World": saves the running world as a new file named by the open
+/// field (".json" added when it has no extension), else by the suggested name, in the running
+/// file's style, else as "Readable floats" says. A name with a folder in it and a file that exists
+/// already are refused with a status line: a save as a new file never replaces one.
+void SaveWorldAs();
 /// The panel's "Record" toggle: starts recording the run to a new file in SaveFolder(), named
 /// after the test and the local time (".run"), or stops the recording at the end of the frame.
 void ToggleRecording();
@@ -271,6 +288,10 @@ struct ShellState
     /// Box2D's clock, the one its profile uses, so that the frame figures stand still with it.
     b2Timer frameClock;
     FrameRateMeter frameRate;
+
+    /// The save-as name field (BeginSaveAs): open or not, and the name it holds.
+    bool saveAsOpen = false;
+    char saveAsName[k_saveAsNameSize] = "";
 
     /// The world files of the list, their folders and the save folder (WorldFiles.h).
     WorldFileList worldFiles;

@@ -534,11 +534,12 @@ void Test::ReleaseBombAim(const b2Vec2& p)
 }
 
 template <typename Write>
-bool Test::WriteWorld(bool numericFloats, const worldjson::MessageHandler& handler, Write write)
+bool Test::WriteWorld(const SaveStyle& style, const worldjson::MessageHandler& handler, Write write)
 {
     bool failed = false;
-    WorldJsonSerializer writer(numericFloats);
-    writer.m_shortestFloats = numericFloats; // "Readable floats": 0.35, not 0.34999999403953552
+    WorldJsonSerializer writer(style.numericFloats);
+    writer.m_shortestFloats = style.numericFloats && style.shortestFloats;
+    writer.m_plainJson = style.plainJson;
     writer.m_keepOrder = true; // a world read from a file is saved in the file's order
     // The anchor and a drag's mouse joint are the test's, not the scene's: the writer leaves them
     // out, and the world (a drag in progress, the order of the bodies) stays as it is.
@@ -564,7 +565,14 @@ bool Test::WriteWorld(bool numericFloats, const worldjson::MessageHandler& handl
 bool Test::SaveWorld(const std::string& path, bool numericFloats,
                      const worldjson::MessageHandler& handler)
 {
-    return WriteWorld(numericFloats, handler,
+    // "Readable floats": 0.35, not 0.34999999403953552
+    return SaveWorld(path, SaveStyle{numericFloats, numericFloats, false}, handler);
+}
+
+bool Test::SaveWorld(const std::string& path, const SaveStyle& style,
+                     const worldjson::MessageHandler& handler)
+{
+    return WriteWorld(style, handler,
                       [&](WorldJsonSerializer& writer)
                       {
                           if (path.empty())
@@ -582,7 +590,7 @@ bool Test::SaveWorld(const std::string& path, bool numericFloats,
 std::string Test::WorldText(const worldjson::MessageHandler& handler, bool bodiesAtTheLimits)
 {
     std::string text;
-    WriteWorld(false, handler,
+    WriteWorld(SaveStyle(), handler,
                [&](WorldJsonSerializer& writer)
                {
                    writer.m_bodiesAtTheLimits = bodiesAtTheLimits;

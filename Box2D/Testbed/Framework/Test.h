@@ -42,6 +42,16 @@ struct Settings
 };
 
 class Test;
+class WorldFileSource;
+
+/// How a save writes a world's text: floats as JSON numbers or exact hex strings, numbers in
+/// their shortest form (0.35, not 0.34999999403953552), and without the line comments.
+struct SaveStyle
+{
+    bool numericFloats = false;
+    bool shortestFloats = false;
+    bool plainJson = false;
+};
 
 /// One line of the help overlay: the keys or mouse action and what it does.
 struct KeyHelp
@@ -203,6 +213,9 @@ public:
     /// save).
     bool SaveWorld(const std::string& path, bool numericFloats,
                    const worldjson::MessageHandler& handler);
+    /// The same in the text style `style` (a file saved into keeps its own).
+    bool SaveWorld(const std::string& path, const SaveStyle& style,
+                   const worldjson::MessageHandler& handler);
     /// The world's text in exact hex floats, written as SaveWorld writes a file (names
     /// included, the anchor body and a drag in progress left out).
     /// With `bodiesAtTheLimits` (an undo snapshot's text), a body whose state left the limits is
@@ -221,6 +234,9 @@ public:
     /// A test whose world is shown, not edited (a live world): the inspector shows its values
     /// without letting them change.
     virtual bool ReadOnly() const { return false; }
+    /// The file the test's world was read from, which a save goes into; null for a test whose
+    /// world is built (or shown) by the program.
+    virtual WorldFileSource* FileSource() { return nullptr; }
     /// The keys the test handles itself, for the help overlay; none by default.
     virtual std::vector<KeyHelp> OwnKeys() const;
     /// For a test whose world brought its own switches (sleep, warm starting, time of impact,
@@ -301,7 +317,7 @@ private:
     /// world, and a serializer of `numericFloats` that names them and passes its messages to
     /// `handler`; returns false when it reported a failure.
     template <typename Write>
-    bool WriteWorld(bool numericFloats, const worldjson::MessageHandler& handler, Write write);
+    bool WriteWorld(const SaveStyle& style, const worldjson::MessageHandler& handler, Write write);
 
     unsigned m_worldGeneration = 0;
     /// Draws one line at (5, m_textY) and moves m_textY one line down.

@@ -145,7 +145,7 @@ const std::string& SaveFolder()
 
 std::string WithoutTimestamp(const std::string& stem)
 {
-    // "-YYYYMMDD-HHMMSS", then maybe "-N", at the end.
+    // "_YYYYMMDD-HHMMSS" (or the older "-YYYYMMDD-HHMMSS"), then maybe "_N" (or "-N"), at the end.
     const auto digits = [&](size_t at, size_t count)
     {
         if (at + count > stem.size())
@@ -161,27 +161,29 @@ std::string WithoutTimestamp(const std::string& stem)
         }
         return true;
     };
-    constexpr size_t k_stampLength = 16; // "-YYYYMMDD-HHMMSS"
+    const auto separator = [](char c) { return c == '_' || c == '-'; };
+    constexpr size_t k_stampLength = 16; // "_YYYYMMDD-HHMMSS"
     size_t end = stem.size();
-    const size_t dash = stem.rfind('-');
-    if (dash != std::string::npos && dash + 1 < end && dash >= k_stampLength &&
-        digits(dash + 1, end - dash - 1) && end - dash - 1 < 6)
+    const size_t mark = stem.find_last_of("_-");
+    if (mark != std::string::npos && mark + 1 < end && mark >= k_stampLength &&
+        digits(mark + 1, end - mark - 1) && end - mark - 1 < 6)
     {
-        end = dash; // a "-N" after the stamp
+        end = mark; // a "_N" after the stamp
     }
     if (end < k_stampLength + 1)
     {
         return stem;
     }
     const size_t at = end - k_stampLength;
-    if (stem[at] == '-' && digits(at + 1, 8) && stem[at + 9] == '-' && digits(at + 10, 6))
+    if (separator(stem[at]) && digits(at + 1, 8) && stem[at + 9] == '-' && digits(at + 10, 6))
     {
         return stem.substr(0, at);
     }
     return stem;
 }
 
-std::string SavePath(const char* testName, std::time_t time, const char* extension)
+std::string SaveName(const char* testName, std::time_t time, const char* extension,
+                     const std::string& folder)
 {
     std::string stem = testName;
     const std::string worldExtension = ".json";
@@ -217,13 +219,119 @@ std::string SavePath(const char* testName, std::time_t time, const char* extensi
     localtime_r(&time, &local);
     char stamp[32];
     std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
-    const std::string base =
-        (std::filesystem::path(TheWorldFiles().saveFolder) / (slug + "-" + stamp)).string();
-    std::string path = base + extension;
+    // '_' sorts after '.', so "bridge_20270103-082235.json" comes after "bridge.json" in a
+    // folder's list (and after the saves before it), and the original stays the first to start.
+    const std::string base = slug + "_" + stamp;
+    std::string name = base + extension;
     struct stat status;
-    for (int n = 2; ::lstat(path.c_str(), &status) == 0; ++n)
+    for (int n = 2; ::lstat((std::filesystem::path(folder) / name).c_str(), &status) == 0; ++n)
     {
-        path = base + "-" + std::to_string(n) + extension;
+        name = base + "_" + std::to_string(n) + extension;
     }
-    return path;
+    return name;
+}
+
+std::string SavePath(const char* testName, std::time_t time, const char* extension)
+{
+    return (std::filesystem::path(SaveFolder()) / SaveName(testName, time, extension, SaveFolder()))
+        .string();
+}
+
+namespace
+{
+
+/// Calls `visit` with each value token of a JSON text outside strings and comments: a string's
+/// contents (without the quotes, escapes as written) with `quoted` true, or a number, literal
+/// or punctuation run with `quoted` false. Line and block comments are reported through
+/// `comment`.
+template <typename Visit> void ScanJsonTokens(const std::string& text, Visit visit, bool& comment)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n)
+    {
+        const char c = text[i];
+        if (c == '"')
+        {
+            size_t j = i + 1;
+            while (j < n && text[j] != '"')
+            {
+                j += text[j] == '\\' ? 2 : 1;
+            }
+            visit(text.substr(i + 1, std::min(j, n) - i - 1), true);
+            i = j + 1;
+        }
+        else if (c == '/' && i + 1 < n && (text[i + 1] == '/' || text[i + 1] == '*'))
+        {
+            comment = true;
+            const bool line = text[i + 1] == '/';
+            const size_t end = line ? text.find('\n', i) : text.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + (line ? 1 : 2);
+        }
+        else if (c == '-' || std::isdigit(static_cast<unsigned char>(c)))
+        {
+            size_t j = i;
+            while (j < n && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
+                             text[j] == '-' || text[j] == '+'))
+            {
+                ++j;
+            }
+            visit(text.substr(i, j - i), false);
+            i = j;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
+SaveStyle StyleOfText(const std::string& text)
+{
+    int hexFloats = 0;       // strings of 8 hex digits: a hex float
+    int decimals = 0;        // numbers with a fraction or an exponent
+    bool longDigits = false; // a decimal of more digits than a float's shortest form needs
+    bool comment = false;
+    ScanJsonTokens(
+        text,
+        [&](const std::string& token, bool quoted)
+        {
+            if (quoted)
+            {
+                hexFloats += token.size() == 8 &&
+                             std::all_of(token.begin(), token.end(),
+                                         [](char c)
+                                         { return std::isxdigit(static_cast<unsigned char>(c)); });
+                return;
+            }
+            if (token.find_first_of(".eE") == std::string::npos)
+            {
+                return;
+            }
+            ++decimals;
+            const size_t exponent = token.find_first_of("eE");
+            int significant = 0;
+            bool leading = true;
+            for (size_t i = 0; i < std::min(exponent, token.size()); ++i)
+            {
+                const char c = token[i];
+                if (!std::isdigit(static_cast<unsigned char>(c)) || (leading && c == '0'))
+                {
+                    continue;
+                }
+                leading = false;
+                ++significant;
+            }
+            // A float's shortest decimal has at most 9 significant digits; the format's own
+            // numbers have 17.
+            longDigits = longDigits || significant > 9;
+        },
+        comment);
+    SaveStyle style;
+    style.numericFloats = decimals >= hexFloats && (decimals > 0 || hexFloats == 0);
+    style.shortestFloats = style.numericFloats && !longDigits;
+    style.plainJson = !comment;
+    return style;
 }

@@ -31,6 +31,21 @@ struct WorldFileRow
     Test* (*open)(const std::string& path) = nullptr;
 };
 
+/// The file a running test's world was read from, as the shell sees it: where Ctrl+S saves and
+/// in which style, and what a save into it tells the test.
+class WorldFileSource
+{
+public:
+    virtual ~WorldFileSource() = default;
+    /// The file's path as given.
+    virtual const std::string& Path() const = 0;
+    /// The style the version read was written in (StyleOfText), which a save into it keeps.
+    virtual const SaveStyle& FileStyle() const = 0;
+    /// A save just wrote the running world into the file: the file as it is now is the version
+    /// the world stands for, not a change to read.
+    virtual void TookSave() = 0;
+};
+
 /// The world files of the list, the folders watched for more and the folder saves go to.
 struct WorldFileList
 {
@@ -71,13 +86,24 @@ std::vector<std::string> UnlistedFolderFiles();
 void GiveSaveFolder(const std::string& folder);
 /// The folder worlds are saved in: the first folder given on the command line, else ".".
 const std::string& SaveFolder();
-/// `stem` without a save's timestamp at its end ("-YYYYMMDD-HHMMSS", maybe then "-N").
+/// `stem` without a save's timestamp at its end ("_YYYYMMDD-HHMMSS", maybe then "_N"; the
+/// older "-" forms too).
 std::string WithoutTimestamp(const std::string& stem);
-/// The file a save of the running test made at local time `time` goes to: in SaveFolder(),
-/// named after the test (lower case, runs of other characters as one '-', without ".json" and
-/// without an earlier save's timestamp) and
-/// the time, as "name-YYYYMMDD-HHMMSS.json", with "-2", "-3", ... before ".json" when such a
-/// file exists already.
+/// The name of a new file for a save of the test `testName` made at local time `time` in
+/// `folder`: named after the test (lower case, runs of other characters as one '-', without
+/// ".json" and without an earlier save's timestamp) and the time, as
+/// "name_YYYYMMDD-HHMMSS.json", with "_2", "_3", ... before the extension when such a file
+/// exists already. It sorts after the file it was saved from ("bridge.json" first).
+std::string SaveName(const char* testName, std::time_t time, const char* extension,
+                     const std::string& folder);
+/// SaveName's file in SaveFolder().
 std::string SavePath(const char* testName, std::time_t time, const char* extension = ".json");
+
+/// The style a world file's text is written in, so that a save into it keeps it: hex strings
+/// or JSON numbers for its floats (the kind most of its non-integer values have; numbers when
+/// it has neither), numbers of the shortest form when none has more digits than a float's
+/// shortest decimal needs (hand-written and "Readable floats" files), and no comments when it
+/// has none.
+SaveStyle StyleOfText(const std::string& text);
 
 #endif

@@ -19,6 +19,7 @@
 #include "WorldJsonFloats.h"
 #include "WorldJsonInternals.h"
 #include "WorldJsonMemory.h"
+#include "WorldJsonNotes.h"
 #include "WorldJsonPolygon.h"
 #include "WorldJsonRules.h"
 
@@ -1279,28 +1280,22 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
         (world.get()->*flag.set)(document.Bool(flag.key, defaults::k_worldFlag));
     }
 
-    const struct
-    {
-        bool written;
-        const char* text;
-    } notes[] = {
-        {!world->GetAutoClearForces(), "Note: world is not set to auto clear forces."},
-        {world->GetWarmStarting(), "Note: world is set to use warm starting."},
-        {world->GetContinuousPhysics(), "Note: world is set to use continuous physics."},
-        {world->GetSubStepping(), "Note: world is set to use sub stepping."},
-    };
+    // The settings of worldjson::k_notes, in its order.
+    const bool settings[] = {world->GetAutoClearForces(), world->GetWarmStarting(),
+                             world->GetContinuousPhysics(), world->GetSubStepping()};
+    static_assert(std::size(settings) == worldjson::k_noteCount, "a setting for each note");
     bool anyNote = false;
-    for (const auto& note : notes)
+    for (size_t i = 0; i < worldjson::k_noteCount; ++i)
     {
-        if (note.written)
+        if (settings[i] == worldjson::k_notes[i].on)
         {
-            serializer.Say(WorldJsonMessage::e_note, note.text);
+            serializer.Say(WorldJsonMessage::e_note, worldjson::k_notes[i].text);
             anyNote = true;
         }
     }
     if (anyNote)
     {
-        serializer.Say(WorldJsonMessage::e_note, "Recreated behaviour may differ from original.");
+        serializer.Say(WorldJsonMessage::e_note, worldjson::k_notesClosing);
     }
     WarnOfMissingFlags(document);
     // Asked for here (said below where they are not arrays), so that members that are not part

@@ -3,6 +3,7 @@
 #include "SettingsTable.h"
 #include "TextLines.h"
 #include "WorldFileReads.h"
+#include "WorldJsonNotes.h"
 
 #include <sys/stat.h>
 
@@ -122,10 +123,20 @@ bool WorldFileTest::Read(bool reload)
     reader->m_keepOrder = true; // a save writes the file's polygons as the file has them
     std::vector<std::string> messages;
     std::string failure;
+    // The notes about the world's settings go to the standard output as one line.
+    worldjson::NotesSummary notes;
     reader->SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
-            std::cout << message.text << '\n';
+            const worldjson::NotesSummary::Taken taken = message.kind == WorldJsonMessage::e_note
+                                                             ? notes.Take(message.text)
+                                                             : worldjson::NotesSummary::e_other;
+            if (taken != worldjson::NotesSummary::e_note)
+            {
+                std::cout << (taken == worldjson::NotesSummary::e_last ? notes.Line()
+                                                                       : message.text)
+                          << '\n';
+            }
             if (message.kind == WorldJsonMessage::e_failure)
             {
                 AppendFailure(failure, message.text);
@@ -155,6 +166,7 @@ bool WorldFileTest::Read(bool reload)
         std::cout << messages.back() << '\n';
     }
     std::cout.flush();
+    m_style = StyleOfText(text);
     TakeWorldSwitches(*world, m_fileSwitches);
     m_fileRead = true;
     AdoptWorld(world);
@@ -162,6 +174,14 @@ bool WorldFileTest::Read(bool reload)
     m_messages = std::move(messages);
     m_error.clear();
     return true;
+}
+
+void WorldFileTest::TookSave()
+{
+    if (!RecordedReads().Replaying())
+    {
+        m_version = FileVersion::Of(m_path);
+    }
 }
 
 bool WorldFileTest::ReloadIfChanged()

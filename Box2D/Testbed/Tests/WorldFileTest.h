@@ -4,6 +4,7 @@
 #define WORLD_FILE_TEST_H
 
 #include "Test.h"
+#include "WorldFiles.h"
 
 #include <chrono>
 #include <ctime>
@@ -35,7 +36,7 @@ struct FileVersion
 /// k_checkPeriod; a changed version is read at the next step: one that reads replaces the world
 /// (the camera, which is the shell's, stays), one that does not keeps the running world and
 /// shows its error line until a version that reads appears.
-class WorldFileTest : public Test
+class WorldFileTest : public Test, public WorldFileSource
 {
 public:
     using Clock = std::chrono::steady_clock;
@@ -65,7 +66,10 @@ public:
     /// the world was replaced.
     bool ReloadIfChanged();
 
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const override { return m_path; }
+    const SaveStyle& FileStyle() const override { return m_style; }
+    void TookSave() override;
+    WorldFileSource* FileSource() override { return this; }
     /// The clock the checks are timed with; tests may replace it.
     static inline Clock::time_point (*s_now)() = Clock::now;
 
@@ -81,8 +85,9 @@ private:
     std::string m_error;                 ///< why the last version read did not, or empty
     FileVersion m_version;               ///< of the file as it was before the last read
     Clock::time_point m_nextCheck;
-    Settings m_fileSwitches; ///< the world switches of the last version read
-    bool m_fileRead = false; ///< whether a version of the file has been read
+    Settings m_fileSwitches;              ///< the world switches of the last version read
+    bool m_fileRead = false;              ///< whether a version of the file has been read
+    SaveStyle m_style{true, true, false}; ///< of the version read; numbers until one is
 };
 
 #endif
