@@ -1,8 +1,9 @@
 """A running program's world in the real window: `testbed --listen PORT` gets a row for a
-program that streams 1,000 falling boxes and shows them moving; a peer that sends bytes that are
+program that streams 1,000 boxes and shows them moving; a peer that sends bytes that are
 not the protocol, and one that announces a message over the limit, are closed with a line on
 screen while the testbed and the program go on; the program ends well (exit 0) after the testbed
-is killed in the middle of the stream.
+is killed in the middle of the stream; a second testbed on the same port says it cannot
+listen.
 
     test_live_link.py TESTBED [PROGRAM [ARG...]]
 
@@ -88,6 +89,13 @@ def main():
                 winlib.Testbed(testbed, args=["--listen", str(port)], cwd=folder,
                                stdout=out) as tb:
             wait_line(output, f"listening for programs on 127.0.0.1:{port}", tb.process)
+            # A second testbed cannot listen on the same port: it says so and ends.
+            second = subprocess.run([testbed, "--listen", str(port)], capture_output=True,
+                                    text=True, timeout=30, cwd=folder)
+            winlib.check(second.returncode == 1 and
+                         f"cannot listen on 127.0.0.1:{port}: Address already in use"
+                         in second.stderr, f"a second listener: {second.returncode} "
+                                           f"{second.stderr!r}")
             before = tb.screenshot()
             sender = subprocess.Popen(program, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                       text=True)
