@@ -413,46 +413,10 @@ TEST_F(RecordingTest, RecordingStartedInTheMiddleOfARunReplaysInAFreshProcess)
     }
 }
 
-void NoPanel()
-{
-}
-
-TEST_F(RecordingTest, RunRecordedAfterAWindowReplayReplaysHeadless)
-{
-    // A replay in the window (its frames drawn, the panel's phase each frame), then the run
-    // goes on live and the panel's "Record" records part of it.
-    const std::string first = Record(0, 300);
-    std::string error;
-    ASSERT_TRUE(LoadReplay(first, error)) << error;
-    testing::internal::CaptureStdout();
-    const int leadIn = BeginReplay();
-    for (int frame = 0; frame < leadIn && ReplayActive(); ++frame)
-    {
-        RunHeadlessFrame();
-    }
-    while (ReplayActive())
-    {
-        RunFrame(NoPanel);
-    }
-    EXPECT_FALSE(ReplayFailed());
-    for (int frame = 0; frame < 30; ++frame)
-    {
-        RunFrame(NoPanel);
-    }
-    const std::string second = m_folder.Path() + "/after-replay.run";
-    EXPECT_TRUE(StartRecording(second, error)) << error;
-    HandleKey('d');
-    for (int frame = 0; frame < 200; ++frame)
-    {
-        RunFrame(NoPanel);
-    }
-    StopRecording();
-    testing::internal::GetCapturedStdout();
-    std::string output;
-    EXPECT_EQ(Replay(second, &output), 0) << output;
-}
+void NoPanel() {}
 
 WorldFileTest::Clock::time_point s_fileClock;
+std::string s_recordingPath;
 
 /// The dynamic body of the running world.
 const b2Body* DynamicBody()
@@ -465,6 +429,80 @@ const b2Body* DynamicBody()
         }
     }
     return nullptr;
+}
+
+/// Replays `path` as the window does: the lead-in at once, then frame by frame with the panel's
+/// phase, until the replay ends.
+void ReplayAsTheWindowDoes(const std::string& path)
+{
+    std::string error;
+    ASSERT_TRUE(LoadReplay(path, error)) << error;
+    const int leadIn = BeginReplay();
+    for (int frame = 0; frame < leadIn && ReplayActive(); ++frame)
+    {
+        RunHeadlessFrame();
+    }
+    while (ReplayActive())
+    {
+        RunFrame(NoPanel);
+    }
+    EXPECT_FALSE(ReplayFailed());
+}
+
+TEST_F(RecordingTest, RunRecordedAfterAWindowReplayReplaysHeadless)
+{
+    // A world file's run and the particles test's: each replayed in the window, then going on
+    // live while the panel's "Record" records part of it.
+    const std::string world = m_folder.Path() + "/ball.json";
+    WriteFile(world, R"({"gravity": {"x": 0, "y": -10}, "body": [
+        {"type": 2, "position": {"x": 0, "y": 5}, "fixture": [{"density": 1,
+         "circle": {"radius": 0.5}}]},
+        {"type": 0, "fixture": [{"edge": {"vertex1": {"x": -10, "y": 0},
+         "vertex2": {"x": 10, "y": 0}}}]}]})");
+    for (const bool worldFile : {true, false})
+    {
+        SCOPED_TRACE(worldFile ? "world file" : "particles test");
+        delete g_test;
+        g_test = nullptr;
+        testing::internal::CaptureStdout();
+        OpenWorldPaths(worldFile ? std::vector<std::string>{world} : std::vector<std::string>{});
+        CreateFirstTest();
+        testing::internal::GetCapturedStdout();
+        const std::string first = Record(0, 300);
+        WorldFileTest::s_now = [] { return s_fileClock; };
+        testing::internal::CaptureStdout();
+        ReplayAsTheWindowDoes(first);
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            s_fileClock += std::chrono::milliseconds(100);
+            RunFrame(NoPanel);
+        }
+        // The box is checked and unchecked in the panel, in the frame's panel phase.
+        s_recordingPath = m_folder.Path() + "/after-replay.run";
+        const std::string second = s_recordingPath;
+        HandleKey('d');
+        for (s_frame = 0; s_frame < 200; ++s_frame)
+        {
+            s_fileClock += std::chrono::milliseconds(100);
+            RunFrame(
+                []
+                {
+                    if (s_frame == 10)
+                    {
+                        std::string error;
+                        EXPECT_TRUE(StartRecording(s_recordingPath, error)) << error;
+                    }
+                    if (s_frame == 190)
+                    {
+                        StopRecording();
+                    }
+                });
+        }
+        testing::internal::GetCapturedStdout();
+        WorldFileTest::s_now = WorldFileTest::Clock::now;
+        std::string output;
+        EXPECT_EQ(Replay(second, &output), 0) << output;
+    }
 }
 
 TEST_F(RecordingTest, WindowReplayOfAWorldFileHandsOverTheWorldAsItEnded)
@@ -483,14 +521,8 @@ TEST_F(RecordingTest, WindowReplayOfAWorldFileHandsOverTheWorldAsItEnded)
     // The file is there when the replay ends: the world goes on from where the replay left it,
     // and the file is read again only once it changes.
     WorldFileTest::s_now = [] { return s_fileClock; };
-    std::string error;
-    ASSERT_TRUE(LoadReplay(path, error)) << error;
     testing::internal::CaptureStdout();
-    BeginReplay();
-    while (ReplayActive())
-    {
-        RunFrame(NoPanel);
-    }
+    ReplayAsTheWindowDoes(path);
     const float ended = DynamicBody()->GetPosition().y;
     s_fileClock += std::chrono::seconds(1);
     RunFrame(NoPanel);

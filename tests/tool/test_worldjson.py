@@ -479,6 +479,27 @@ class CheckTest(ToolTest):
         self.assertEqual((status, out), (1, ""))
         self.assertOneErrorLine(err, "No such file or directory$")
 
+    def test_a_name_that_is_not_utf8_gets_a_warning(self):
+        cases = [
+            (rb"\udc00", True),             # a lone low surrogate
+            (b"c\xffd", True),              # a byte that is never UTF-8
+            (b"\xc3(", True),               # a lead byte without its continuation
+            (b"\xc0\xaf", True),            # an overlong "/"
+            (b"\xf4\x90\x80\x80", True),    # beyond U+10FFFF
+            (b"caf\xc3\xa9 \xf0\x9f\x98\x80", False),
+            (rb"caf\u00e9 \ud83d\ude00", False),
+        ]
+        for name, warned in cases:
+            with self.subTest(name=name):
+                path = self.path("u.json")
+                with open(path, "wb") as file:
+                    file.write(b'{"body": [{"type": 0, "name": "' + name + b'"}]}')
+                status, out, _ = run("check", path)
+                self.assertEqual(status, 0)
+                expected = (path + ': warning: body 0: "name" holds a lone surrogate or a byte '
+                            'that is not UTF-8, which a save writes as U+FFFD')
+                self.assertEqual(expected in out.splitlines(), warned, out)
+
     def test_a_pipe_is_read_to_its_end_whatever_its_size(self):
         # 70 MiB of blanks before the world: more than a file that is not a regular one may
         # give the library's FileToWorld.

@@ -45,6 +45,53 @@ bool BitsFromHex(const char* begin, const char* end, float* result)
     return true;
 }
 
+bool IsUtf8(const char* begin, const char* end)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(begin);
+    const auto* last = reinterpret_cast<const unsigned char*>(end);
+    while (p < last)
+    {
+        const unsigned char c = *p++;
+        if (c < 0x80)
+        {
+            continue;
+        }
+        // The continuation bytes that follow, and the range the second of them must be in.
+        int more = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+        {
+            more = 1;
+        }
+        else if (c >= 0xE0 && c <= 0xEF)
+        {
+            more = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;  // not overlong
+            high = c == 0xED ? 0x9F : 0xBF; // no surrogate
+        }
+        else if (c >= 0xF0 && c <= 0xF4)
+        {
+            more = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;  // not overlong
+            high = c == 0xF4 ? 0x8F : 0xBF; // not beyond U+10FFFF
+        }
+        else
+        {
+            return false;
+        }
+        for (int i = 0; i < more; ++i, low = 0x80, high = 0xBF)
+        {
+            if (p == last || *p < low || *p > high)
+            {
+                return false;
+            }
+            ++p;
+        }
+    }
+    return true;
+}
+
 std::string RealText(double value)
 {
     char text[32];

@@ -33,6 +33,10 @@ bool BitsFromHex(const char* begin, const char* end, float* result);
 
 /// The shortest text that reads back as `value`.
 std::string RealText(double value);
+/// Whether [begin, end) is well-formed UTF-8: no stray or missing continuation byte, no
+/// overlong form, no surrogate (an escape of a lone one comes through as one) and nothing
+/// beyond U+10FFFF.
+bool IsUtf8(const char* begin, const char* end);
 
 /// `key` with quotes, backslashes and control characters escaped as in JSON, so that a message
 /// naming it stays one line.
@@ -311,6 +315,12 @@ public:
         const char* end = nullptr;
         if (View::GetString(*member, &begin, &end))
         {
+            if (!IsUtf8(begin, end))
+            {
+                Report(WorldJsonMessage::e_warning,
+                       Quoted(key) + " holds a lone surrogate or a byte that is not UTF-8, " +
+                           "which a save writes as U+FFFD");
+            }
             return std::string(begin, end);
         }
         if (View::Type(*member) == Json::stringValue)
