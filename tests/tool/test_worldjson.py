@@ -482,6 +482,8 @@ class CheckTest(ToolTest):
     def test_a_name_that_is_not_utf8_gets_a_warning(self):
         cases = [
             (rb"\udc00", True),             # a lone low surrogate
+            (rb"a\ud800\u0041", None),      # a high one before another escape
+            (rb"\ud800\ud800", None),
             (b"c\xffd", True),              # a byte that is never UTF-8
             (b"\xc3(", True),               # a lead byte without its continuation
             (b"\xc0\xaf", True),            # an overlong "/"
@@ -498,6 +500,11 @@ class CheckTest(ToolTest):
                 self.assertEqual(status, 0)
                 expected = (path + ': warning: body 0: "name" holds a lone surrogate or a byte '
                             'that is not UTF-8, which a save writes as U+FFFD')
+                if warned is None:  # escapes that would read as another character
+                    self.assertRegex(out, r"(?m)^%s: warning: world: an escaped high surrogate "
+                                          r"at line 1, column 3[23] has no low one after it "
+                                          r"and reads as another character$" % re.escape(path))
+                    continue
                 self.assertEqual(expected in out.splitlines(), warned, out)
 
     def test_a_pipe_is_read_to_its_end_whatever_its_size(self):

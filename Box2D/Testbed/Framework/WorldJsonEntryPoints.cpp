@@ -42,6 +42,105 @@ void ReportTextAfter(const WorldJsonSerializer& serializer, std::string_view tex
                                                    std::to_string(column) + ", is not read");
 }
 
+/// The value of the 4 hexadecimal digits at `at`, or -1.
+long HexAt(std::string_view text, size_t at)
+{
+    if (at + 4 > text.size())
+    {
+        return -1;
+    }
+    long value = 0;
+    for (size_t k = at; k < at + 4; ++k)
+    {
+        const char c = text[k];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+        {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+/// Says where a string escapes a high surrogate (D800 to DBFF) that no escaped
+/// low one follows: jsoncpp's tree reads the two escapes as another character, without a
+/// word (an unescaped lone surrogate or stray byte gets its word where the string is read).
+void ReportLoneSurrogates(const WorldJsonSerializer& serializer, std::string_view text)
+{
+    enum class In
+    {
+        e_code,
+        e_string,
+        e_lineComment,
+        e_blockComment,
+    };
+    In in = In::e_code;
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == '\n')
+        {
+            ++line;
+            lineStart = i + 1;
+            in = in == In::e_lineComment ? In::e_code : in;
+            continue;
+        }
+        switch (in)
+        {
+        case In::e_code:
+            in = c == '"'                  ? In::e_string
+                 : c == '/' && next == '/' ? In::e_lineComment
+                 : c == '/' && next == '*' ? In::e_blockComment
+                                           : In::e_code;
+            i += in == In::e_lineComment || in == In::e_blockComment ? 1 : 0;
+            continue;
+        case In::e_lineComment:
+            continue;
+        case In::e_blockComment:
+            if (c == '*' && next == '/')
+            {
+                in = In::e_code;
+                ++i;
+            }
+            continue;
+        case In::e_string:
+            break;
+        }
+        if (c == '"')
+        {
+            in = In::e_code;
+            continue;
+        }
+        if (c != '\\' || next == '\n')
+        {
+            continue;
+        }
+        const size_t escape = i++;
+        const long high = next == 'u' ? HexAt(text, i + 1) : -1;
+        if (high < 0xD800 || high > 0xDBFF)
+        {
+            continue;
+        }
+        const bool paired = i + 6 < text.size() && text[i + 5] == '\\' && text[i + 6] == 'u' &&
+                            HexAt(text, i + 7) >= 0xDC00 && HexAt(text, i + 7) <= 0xDFFF;
+        i += paired ? 10 : 4;
+        if (!paired)
+        {
+            serializer.Say(WorldJsonMessage::e_warning,
+                           "world: an escaped high surrogate at line " + std::to_string(line) +
+                               ", column " + std::to_string(escape - lineStart + 1) +
+                               " has no low one after it and reads as another character");
+        }
+    }
+}
+
 /// The whole of an open file into `text`: a regular file read once into a buffer of its size
 /// with the padding simdjson needs (a growing buffer and its copy would hold the text up to
 /// three times over), anything else (a pipe, a device) as a stream of at most k_maxStreamBytes.
@@ -116,6 +215,7 @@ b2World* ReadThroughTree(WorldJsonSerializer& serializer, std::string_view text,
     if (world != nullptr)
     {
         ReportTextAfter(serializer, text, after);
+        ReportLoneSurrogates(serializer, text);
     }
     return world;
 }
