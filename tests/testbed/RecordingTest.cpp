@@ -468,7 +468,11 @@ TEST_F(RecordingTest, RunRecordedAfterAWindowReplayReplaysHeadless)
         OpenWorldPaths(worldFile ? std::vector<std::string>{world} : std::vector<std::string>{});
         CreateFirstTest();
         testing::internal::GetCapturedStdout();
-        const std::string first = Record(0, 300);
+        // The first recording starts in the middle of its run: its replay has a lead-in.
+        testing::internal::CaptureStdout();
+        RunScript(0, 100);
+        testing::internal::GetCapturedStdout();
+        const std::string first = Record(100, 300);
         WorldFileTest::s_now = [] { return s_fileClock; };
         testing::internal::CaptureStdout();
         ReplayAsTheWindowDoes(first);
