@@ -276,7 +276,8 @@ TEST_F(RecordingTest, FileThatJoinsAWatchedFolderJoinsTheReplayedListToo)
     StopRecording();
     testing::internal::GetCapturedStdout();
     g_shellClock = clock;
-    EXPECT_EQ(g_testCount, 3);
+    const int firstFileRow = RegistryRowCount();
+    EXPECT_EQ(g_testCount, firstFileRow + 2);
     std::filesystem::remove(first);
     std::filesystem::remove(later);
 
@@ -285,8 +286,8 @@ TEST_F(RecordingTest, FileThatJoinsAWatchedFolderJoinsTheReplayedListToo)
     EXPECT_NE(text.find("\n30 set selection file " + later + "\n"), std::string::npos);
     std::string output;
     EXPECT_EQ(Replay(path, &output), 0) << output;
-    EXPECT_EQ(g_testCount, 3);
-    EXPECT_EQ(g_testIndex, 2);
+    EXPECT_EQ(g_testCount, firstFileRow + 2);
+    EXPECT_EQ(g_testIndex, firstFileRow + 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -628,18 +629,19 @@ TEST_F(RecordingTest, RowsAreNamedByTestNameOrPathAndTheirNumbersStillRead)
     // Registered tests by name, world files by path (a path listed again by its count), and the
     // first form, the row's number.
     const std::vector<std::string> paths = {"a.json", "w/level.json", "a.json"};
+    const int files = RegistryRowCount(); // the first world file's row
     const struct
     {
-        const char* text;
+        std::string text;
         int row;
     } cases[] = {
         {"\"Physics-driven particles\"", 0},
-        {"file a.json", 1},
-        {"file w/level.json", 2},
-        {"file:2 a.json", 3},
+        {"file a.json", files},
+        {"file w/level.json", files + 1},
+        {"file:2 a.json", files + 2},
         {"0", 0},
-        {"3", 3},
-        {"4", -1},
+        {std::to_string(files + 2), files + 2},
+        {std::to_string(files + 3), -1},
         {"\"Physics-driven\"", -1},
         {"Physics-driven particles", -1},
         {"file b.json", -1},
