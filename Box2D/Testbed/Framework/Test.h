@@ -207,10 +207,10 @@ public:
     void ReleaseBombAim(const b2Vec2& p);
 
     /// Writes the world to `path` with the library's atomic WorldToFile: every body and joint but
-    /// the test's own anchor body and mouse joint (a drag in progress ends), named as
-    /// NameObjects says. The serializer's messages go to `handler`; returns false when it
-    /// reported a failure. An empty path writes nothing but changes the world alike (a replayed
-    /// save).
+    /// the test's own anchor body and mouse joint, which the writer leaves out (the world stays
+    /// as it is: a drag in progress goes on), named as NameObjects says. The serializer's
+    /// messages go to `handler`; returns false when it reported a failure. An empty path writes
+    /// nothing but says what a save says (a replayed save).
     bool SaveWorld(const std::string& path, bool numericFloats,
                    const worldjson::MessageHandler& handler);
     /// The same in the text style `style` (a file saved into keeps its own).
