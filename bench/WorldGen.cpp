@@ -24,8 +24,11 @@ static_assert(worldjson::JointKindIndex(e_gearJoint) > worldjson::JointKindIndex
                   worldjson::JointKindIndex(e_gearJoint) >
                       worldjson::JointKindIndex(e_prismaticJoint),
               "gear joints come after the joints they couple");
-static_assert(worldjson::JointKindIndex(e_motorJoint) < 0,
-              "with motor joints a kind of the format, FillJoint and BuildJoint make them");
+/// The joints of a cycle: the format's kinds of Box2D 2.3, which stand before Box2D 2.4's motor
+/// joint (generated worlds stay as they were).
+constexpr int k_cycleKinds = worldjson::JointKindIndex(e_motorJoint);
+static_assert(k_cycleKinds == int(worldjson::k_jointKindCount) - 1,
+              "the motor joint is the format's last kind, the one not generated");
 
 /// A small, generator defined to the bit (xorshift64*), so a seed gives the same world everywhere.
 class Random
@@ -266,7 +269,7 @@ void FillJoint(Random& random, const WorldDefinition& world, JointDefinition& jo
     case e_gearJoint:
     case e_weldJoint: // the reference angle stays 0, as a reader rebuilds it
         break;
-    case e_motorJoint: // no kinds of the format
+    case e_motorJoint: // not generated
     case e_unknownJoint:
         break;
     }
@@ -295,7 +298,7 @@ void GenerateJoints(Random& random, WorldDefinition& world)
             staticBodies.push_back(i);
         }
     }
-    const int cycleLength = int(worldjson::k_jointKindCount);
+    const int cycleLength = k_cycleKinds;
     const int jointCount = std::max(cycleLength, bodyCount / k_bodiesPerJoint);
     int lastRevolute = -1;
     int lastPrismatic = -1;
@@ -498,7 +501,7 @@ b2Joint* BuildJoint(b2World* world, const JointDefinition& definition,
         def.maxTorque = definition.maxTorque;
         return world->CreateJoint(&def);
     }
-    case e_motorJoint: // no kinds of the format
+    case e_motorJoint: // not generated
     case e_unknownJoint:
         break;
     }

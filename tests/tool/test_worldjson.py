@@ -721,7 +721,7 @@ class InfoTest(ToolTest):
             "bodies: 3 (static 1, kinematic 0, dynamic 2)",
             "fixtures: 3 (circle 1, edge 1, polygon 1, chain 0)",
             "joints: 2 (revolute 1, prismatic 0, distance 1, pulley 0, mouse 0, gear 0, "
-            "wheel 0, weld 0, friction 0, rope 0)",
+            "wheel 0, weld 0, friction 0, rope 0, motor 0)",
             'name body[0]: "ball"',
             'name body[0].fixture[0]: "rim"',
             'name joint[1]: "rod"',

@@ -215,6 +215,13 @@ TEST(FiniteWorlds, AWheelAxisThatIsNotOfUnitLengthIsNormalisedWithOneLine)
          "joint 0: \"localAxisA\" of length 2 normalised to length 1\n"},
         {R"({"x": 3, "y": 0})", b2Vec2(1.0f, 0.0f),
          "joint 0: \"localAxisA\" of length 3 normalised to length 1\n"},
+        // Lengths whose square underflows to 0 (or overflows) in single precision.
+        {R"({"x": 1e-30, "y": 0})", b2Vec2(1.0f, 0.0f),
+         "joint 0: \"localAxisA\" of length 1e-30 normalised to length 1\n"},
+        {R"({"x": -3e-30, "y": 4e-30})", b2Vec2(-0.6f, 0.8f),
+         "joint 0: \"localAxisA\" of length 5e-30 normalised to length 1\n"},
+        {R"({"x": 0, "y": "00000001"})", b2Vec2(0.0f, 1.0f),
+         "joint 0: \"localAxisA\" of length 1.4013e-45 normalised to length 1\n"},
         {R"({"x": 0.6, "y": 0.8})", b2Vec2(0.6f, 0.8f), ""},
         {"0", b2Vec2(0.0f, 0.0f), ""}, // no axis: constrains nothing, as it always read
     };

@@ -122,6 +122,37 @@ void CheckAndComplete(Json::Value& object, ObjectKind kind, const std::string& p
     }
 }
 
+/// Gives `world` each setting of Box2D 2.4 that the writer writes only where it is set: a
+/// restitution threshold, wheel limits, distance and rope length limits, a weld spring, and a
+/// motor joint.
+void AddBox2D24Settings(b2World* world)
+{
+    b2Body* first = world->GetBodyList();
+    first->GetFixtureList()->SetRestitutionThreshold(3.0f);
+    for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        if (joint->GetType() == e_wheelJoint)
+        {
+            static_cast<b2WheelJoint*>(joint)->EnableLimit(true);
+            static_cast<b2WheelJoint*>(joint)->SetLimits(-1.0f, 1.0f);
+        }
+        else if (joint->GetType() == e_distanceJoint)
+        {
+            b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
+            distance->SetMinLength(0.5f * distance->GetLength());
+            distance->SetMaxLength(2.0f * distance->GetLength());
+        }
+        else if (joint->GetType() == e_weldJoint)
+        {
+            static_cast<b2WeldJoint*>(joint)->SetStiffness(10.0f);
+            static_cast<b2WeldJoint*>(joint)->SetDamping(1.0f);
+        }
+    }
+    b2MotorJointDef motor;
+    motor.Initialize(first, first->GetNext());
+    world->CreateJoint(&motor);
+}
+
 TEST(FormatKeys, WrittenMembersAreTheKeysOfTheirKindAndTheReaderKnowsEveryKey)
 {
     for (const bool numeric : {true, false})
@@ -133,6 +164,8 @@ TEST(FormatKeys, WrittenMembersAreTheKeysOfTheirKindAndTheReaderKnowsEveryKey)
         edge.SetOneSided(b2Vec2(-1.0f, 0.0f), b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f),
                          b2Vec2(2.0f, 0.0f));
         world->GetBodyList()->CreateFixture(&edge, 0.0f);
+        // And with the settings of Box2D 2.4 that are written only where a world has them.
+        AddBox2D24Settings(world.get());
         Json::Value document = serializer.WorldToValue(world.get());
         std::set<std::string> written;
         AllKeys(document, written);
@@ -186,7 +219,7 @@ TEST(FormatKeys, EveryJointKindHasAKeyList)
         EXPECT_TRUE(worldjson::IsKeyOf(type, "bodyA", 5)) << name;
         EXPECT_GT(keys.count, 5u) << name;
     }
-    EXPECT_EQ(worldjson::JointKindName(e_motorJoint), nullptr);
+    EXPECT_STREQ(worldjson::JointKindName(e_motorJoint), "motor");
     EXPECT_EQ(worldjson::JointKindName(e_unknownJoint), nullptr);
 }
 

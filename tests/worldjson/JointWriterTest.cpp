@@ -316,7 +316,7 @@ struct GearWorld : JointWorld
     b2Joint* gear;
 };
 
-TEST(JointWriter, MotorJointsAreReportedAndKeepTheirPlaces)
+TEST(JointWriter, MotorJointsAreWrittenAsTheMotorKindInTheirPlaces)
 {
     GearWorld w;
     ASSERT_EQ(w.world.GetJointList(), w.gear);
@@ -329,16 +329,20 @@ TEST(JointWriter, MotorJointsAreReportedAndKeepTheirPlaces)
         value = serializer.WorldToValue(&w.world);
         output = capture.Text();
     }
-    EXPECT_EQ(output, "Unknown joint type not stored in snapshot : 11\n"
-                      "Unknown joint type not stored in snapshot : 11\n");
+    EXPECT_EQ(output, "");
 
     const Json::Value& joints = value["joint"];
     ASSERT_EQ(joints.size(), 5u);
     EXPECT_EQ(joints[0].getMemberNames(),
-              (Json::Value::Members{"bodyA", "bodyB", "collideConnected", "name"}));
+              (Json::Value::Members{"angularOffset", "bodyA", "bodyB", "collideConnected",
+                                    "correctionFactor", "linearOffset", "maxForce", "maxTorque",
+                                    "name", "type"}));
+    EXPECT_EQ(joints[0]["type"], Json::Value("motor"));
     EXPECT_EQ(joints[0]["name"], Json::Value("drive"));
+    EXPECT_EQ(joints[0]["maxForce"], Json::Value(1)); // b2MotorJointDef's defaults
+    EXPECT_EQ(joints[0]["correctionFactor"], Json::Value(worldjson::HexFromFloat(0.3f)));
     EXPECT_EQ(joints[1]["type"], Json::Value("prismatic"));
-    EXPECT_EQ(joints[2].getMemberNames(), (Json::Value::Members{"bodyA", "bodyB"}));
+    EXPECT_EQ(joints[2]["type"], Json::Value("motor"));
     EXPECT_EQ(joints[2]["bodyA"], Json::Value(serializer.WrittenIndex(w.a)));
     EXPECT_EQ(joints[2]["bodyB"], Json::Value(serializer.WrittenIndex(w.b)));
     EXPECT_EQ(joints[3]["type"], Json::Value("revolute"));

@@ -306,6 +306,27 @@ DistanceKind GetDistanceKind(b2DistanceJoint* joint)
     return DistanceKind::e_rigid;
 }
 
+b2Vec2 DistanceLimits(DistanceKind kind, float length)
+{
+    // As b2DistanceJoint's constructor keeps its definition's limits.
+    float minLength = 0.0f;
+    float maxLength = 0.0f;
+    switch (kind)
+    {
+    case DistanceKind::e_rigid:
+        minLength = length;
+        maxLength = length;
+        break;
+    case DistanceKind::e_soft:
+        maxLength = k_softDistanceMaxLength;
+        break;
+    case DistanceKind::e_rope:
+        maxLength = length;
+        break;
+    }
+    return b2Vec2(b2Max(minLength, b2_linearSlop), b2Max(minLength, maxLength));
+}
+
 Spring GetDistanceSpring(b2DistanceJoint* joint)
 {
     if (GetDistanceKind(joint) != DistanceKind::e_soft)

@@ -110,6 +110,10 @@ void SetDistance(b2DistanceJointDef& def, float length, Spring spring);
 /// A 2.3 rope joint: slack below maxLength, taut at it; no spring.
 void SetRope(b2DistanceJointDef& def, float maxLength);
 DistanceKind GetDistanceKind(b2DistanceJoint* joint);
+/// The minimum and maximum lengths (x, y) Box2D gives a distance joint that SetDistance (kinds
+/// rigid and soft) or SetRope makes of kind `kind` with rest length `length` (the rope's maximum
+/// length), as the joint keeps them.
+b2Vec2 DistanceLimits(DistanceKind kind, float length);
 /// Spring of a soft distance joint; (0, 0) for the other kinds.
 Spring GetDistanceSpring(b2DistanceJoint* joint);
 /// Sets the stiffness and damping of a soft distance joint from `spring` and keeps it.

@@ -524,14 +524,14 @@ const std::vector<JointField>& DistanceFields(b2DistanceJoint* joint)
     return k_noFields;
 }
 
-/// One row per joint kind of the format, in its order; a joint of no kind (a motor joint) has
-/// no fields.
+/// One row per joint kind of the format, in its order; a joint of no kind has no fields.
 constexpr JointKindFields k_jointKindFields[] = {
     {e_revoluteJoint, &k_revoluteFields, nullptr}, {e_prismaticJoint, &k_prismaticFields, nullptr},
     {e_distanceJoint, nullptr, &DistanceFields},   {e_pulleyJoint, &k_noFields, nullptr},
     {e_mouseJoint, &k_mouseFields, nullptr},       {e_gearJoint, &k_gearFields, nullptr},
     {e_wheelJoint, &k_wheelFields, nullptr},       {e_weldJoint, &k_noFields, nullptr},
     {e_frictionJoint, &k_frictionFields, nullptr}, {e_ropeJoint, &k_ropeFields, nullptr},
+    {e_motorJoint, &k_noFields, nullptr},
 };
 static_assert(worldjson::ListsEveryJointKind(k_jointKindFields),
               "the inspector has a row of fields for every joint kind, in the format's order");

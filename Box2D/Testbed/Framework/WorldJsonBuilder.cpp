@@ -264,6 +264,9 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename V
     }
     b2FixtureDef def;
     def.restitution = fixture.Float(key::k_restitution);
+    def.restitutionThreshold = fixture.Float(
+        key::k_restitutionThreshold,
+        worldjson::DefaultOf<float>(worldjson::ObjectKind::e_fixture, key::k_restitutionThreshold));
     def.friction = fixture.Float(key::k_friction);
     const float density = fixture.Float(key::k_density);
     def.isSensor = fixture.Bool(key::k_sensor);
@@ -284,9 +287,11 @@ b2Fixture* ReadFixture(WorldJsonSerializer& serializer, b2Body* body, typename V
     }
     Shapes shapes;
     shapes.keepPolygonStart = serializer.m_keepOrder;
-    std::string problem = Broken({UpTo(key::k_friction, def.friction, k_maxFactor),
-                                  UpTo(key::k_restitution, def.restitution, k_maxFactor),
-                                  UpTo(key::k_density, density, k_maxMass)});
+    std::string problem =
+        Broken({UpTo(key::k_friction, def.friction, k_maxFactor),
+                UpTo(key::k_restitution, def.restitution, k_maxFactor),
+                UpTo(key::k_restitutionThreshold, def.restitutionThreshold, k_maxSpeed),
+                UpTo(key::k_density, density, k_maxMass)});
     const Entry<View> shape = fixture.Member(reader->key);
     if (problem.empty())
     {
@@ -695,6 +700,24 @@ b2Joint* Sprung(b2Joint* joint, const compat::Spring& spring)
     return joint;
 }
 
+static_assert(k_maxDistanceLimit == compat::k_softDistanceMaxLength,
+              "a soft distance joint's upper limit is within the limits");
+
+/// Why a distance joint's length limits cannot be built (out of range or out of order), or
+/// empty.
+template <typename View>
+std::string LengthLimitsProblem(const JointContext<View>& c, const b2DistanceJointDef& def)
+{
+    std::string problem = Broken({UpTo(key::k_minLength, def.minLength, k_maxDistanceLimit),
+                                  UpTo(key::k_maxLength, def.maxLength, k_maxDistanceLimit)});
+    if (problem.empty() && !(def.minLength <= def.maxLength))
+    {
+        problem = c.joint.Quoted(key::k_minLength) + " is not at most " +
+                  c.joint.Quoted(key::k_maxLength);
+    }
+    return problem;
+}
+
 /// The limits of a spring read by JointContext::Spring: a frequency of 0 or less is no spring.
 Limit SpringFrequency(const char* key, const compat::Spring& spring)
 {
@@ -794,6 +817,14 @@ template <typename View> b2Joint* ReadDistance(const JointContext<View>& c)
     }
     compat::SetDistance(def, length, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_frequency, key::k_dampingRatio);
+    // Box2D 2.4's limits, where the document gives others than the kind's.
+    def.minLength = c.joint.Float(key::k_minLength, def.minLength);
+    def.maxLength = c.joint.Float(key::k_maxLength, def.maxLength);
+    const std::string limits = LengthLimitsProblem(c, def);
+    if (!limits.empty())
+    {
+        return c.Skip(limits);
+    }
     return Sprung(c.world->CreateJoint(&def), spring);
 }
 
@@ -853,7 +884,16 @@ template <typename View> b2Joint* ReadMouse(const JointContext<View>& c)
     compat::SetMouseSpring(def, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_frequency, key::k_dampingRatio);
     b2MouseJoint* joint = static_cast<b2MouseJoint*>(Sprung(c.world->CreateJoint(&def), spring));
+    // Moving the target wakes body B. A body the document puts to sleep at rest stays asleep, as
+    // it was where the document was written (a sleeping body with a velocity cannot be had).
+    const bool restingAsleep = !def.bodyB->IsAwake() &&
+                               def.bodyB->GetLinearVelocity() == b2Vec2(0.0f, 0.0f) &&
+                               def.bodyB->GetAngularVelocity() == 0.0f;
     joint->SetTarget(target);
+    if (restingAsleep)
+    {
+        def.bodyB->SetAwake(false);
+    }
     // Its anchor is kept in body B's coordinates: the writer writes the world point read here
     // again, or one it recovers, which must lie within the limits too.
     RememberAnchor(def.bodyB, AnchorKind::e_world, joint->GetAnchorB(), def.target);
@@ -871,19 +911,9 @@ b2Joint* GearPart(const JointContext<View>& c, const char* key, std::string& pro
     {
         problem = c.joint.Quoted(key) + " " + std::to_string(index) + " names no joint read before";
     }
-    else if (part->GetType() != e_revoluteJoint && part->GetType() != e_prismaticJoint)
+    else if (const char* refused = worldjson::GearPartProblem(part))
     {
-        problem = c.joint.Quoted(key) + " names a joint that is not revolute or prismatic";
-    }
-    else if (part->GetBodyB()->GetType() != b2_dynamicBody)
-    {
-        problem = c.joint.Quoted(key) + " names a joint whose body B is not dynamic";
-    }
-    else if (!compat::IsActive(part->GetBodyA()) || !compat::IsActive(part->GetBodyB()))
-    {
-        // The gear's solver reads the island places of all four bodies, which inactive
-        // bodies do not have.
-        problem = c.joint.Quoted(key) + " names a joint with a body that is not active";
+        problem = c.joint.Quoted(key) + " names " + refused;
     }
     else
     {
@@ -947,12 +977,23 @@ template <typename View> b2Joint* ReadWheel(const JointContext<View>& c)
     def.motorSpeed = c.joint.Float(key::k_motorSpeed);
     def.maxMotorTorque = c.joint.Float(key::k_maxMotorTorque);
     const compat::Spring spring = c.Spring(key::k_springFrequency, key::k_springDampingRatio);
-    const std::string problem =
+    // Box2D 2.4's translation limits.
+    def.enableLimit = c.joint.Bool(key::k_enableLimit);
+    def.lowerTranslation = c.joint.Float(key::k_lowerTranslation);
+    def.upperTranslation = c.joint.Float(key::k_upperTranslation);
+    std::string problem =
         Broken({AnchorA(def), AnchorB(def), Coordinates(key::k_localAxisA, def.localAxisA),
                 Within(key::k_motorSpeed, def.motorSpeed, k_maxSpeed),
                 UpTo(key::k_maxMotorTorque, def.maxMotorTorque, k_maxForce),
                 SpringFrequency(key::k_springFrequency, spring),
-                SpringDampingRatio(key::k_springDampingRatio, spring)});
+                SpringDampingRatio(key::k_springDampingRatio, spring),
+                Within(key::k_lowerTranslation, def.lowerTranslation, k_maxLength),
+                Within(key::k_upperTranslation, def.upperTranslation, k_maxLength)});
+    if (problem.empty() && !(def.lowerTranslation <= def.upperTranslation))
+    {
+        problem = c.joint.Quoted(key::k_lowerTranslation) + " is not at most " +
+                  c.joint.Quoted(key::k_upperTranslation);
+    }
     if (!problem.empty())
     {
         return c.Skip(problem);
@@ -960,13 +1001,20 @@ template <typename View> b2Joint* ReadWheel(const JointContext<View>& c)
     // Box2D uses the wheel's axis as given (it normalises a prismatic one): an axis that is not
     // of unit length scales the joint's constraint and its spring and can make them blow up. A
     // zero axis (a missing one) constrains nothing and stays.
-    const float length = def.localAxisA.Length();
-    if (length > 0.0f && std::fabs(length - 1.0f) > k_axisTolerance)
+    // The length of the axis scaled to its largest component: the square of a tiny axis such as
+    // (1e-30, 0) underflows to 0 in single precision.
+    const b2Vec2 axis = def.localAxisA;
+    const double scale = std::max(std::fabs(double(axis.x)), std::fabs(double(axis.y)));
+    const double scaledLength =
+        scale > 0.0 ? std::hypot(double(axis.x) / scale, double(axis.y) / scale) : 0.0;
+    const double length = scale * scaledLength;
+    if (length > 0.0 && std::fabs(length - 1.0) > k_axisTolerance)
     {
         c.joint.Report(WorldJsonMessage::e_note, c.joint.Quoted(key::k_localAxisA) + " of length " +
-                                                     LimitNumberText(length) +
+                                                     LimitNumberText(float(length)) +
                                                      " normalised to length 1");
-        def.localAxisA *= 1.0f / length;
+        def.localAxisA.Set(float(axis.x / scale / scaledLength),
+                           float(axis.y / scale / scaledLength));
     }
     compat::SetWheelSpring(def, spring);
     c.SpringUnlessStiff(spring, def.stiffness, key::k_springFrequency, key::k_springDampingRatio);
@@ -980,7 +1028,27 @@ template <typename View> b2Joint* ReadWeld(const JointContext<View>& c)
     c.Anchors(def);
     c.joint.Ignore(key::k_refAngle); // the format's weld joint is made without its reference angle
     def.referenceAngle = 0.0f;
-    return c.Create(def, {AnchorA(def), AnchorB(def)});
+    def.stiffness = c.joint.Float(key::k_stiffness); // Box2D 2.4's spring
+    def.damping = c.joint.Float(key::k_damping);
+    return c.Create(def,
+                    {AnchorA(def), AnchorB(def), UpTo(key::k_stiffness, def.stiffness, k_maxForce),
+                     UpTo(key::k_damping, def.damping, k_maxForce)});
+}
+
+template <typename View> b2Joint* ReadMotor(const JointContext<View>& c)
+{
+    b2MotorJointDef def;
+    c.Fill(def);
+    def.linearOffset = c.joint.Vector(key::k_linearOffset);
+    def.angularOffset = c.joint.Float(key::k_angularOffset);
+    def.maxForce = c.joint.Float(key::k_maxForce);
+    def.maxTorque = c.joint.Float(key::k_maxTorque);
+    def.correctionFactor = c.joint.Float(key::k_correctionFactor);
+    return c.Create(def, {Coordinates(key::k_linearOffset, def.linearOffset),
+                          Within(key::k_angularOffset, def.angularOffset, k_maxAngle),
+                          UpTo(key::k_maxForce, def.maxForce, k_maxForce),
+                          UpTo(key::k_maxTorque, def.maxTorque, k_maxForce),
+                          UpTo(key::k_correctionFactor, def.correctionFactor, 1.0f)});
 }
 
 template <typename View> b2Joint* ReadFriction(const JointContext<View>& c)
@@ -1002,6 +1070,12 @@ template <typename View> b2Joint* ReadRope(const JointContext<View>& c)
     c.Anchors(def);
     const float maxLength = c.joint.Float(key::k_maxLength);
     compat::SetRope(def, maxLength);
+    def.minLength = c.joint.Float(key::k_minLength, def.minLength); // Box2D 2.4's
+    const std::string limits = LengthLimitsProblem(c, def);
+    if (!limits.empty())
+    {
+        return c.Skip(limits);
+    }
     return c.Create(def, {AnchorA(def), AnchorB(def), Length(key::k_maxLength, maxLength)});
 }
 
@@ -1068,9 +1142,14 @@ std::string InverseMassProblem(b2Joint* joint)
     case e_frictionJoint:
         inverseMass = InverseMassOf<b2FrictionJoint>(joint);
         break;
+    case e_motorJoint:
+        // It holds body B's origin at the offset in body A's frame.
+        inverseMass =
+            InverseMassAt(joint->GetBodyA(), static_cast<b2MotorJoint*>(joint)->GetLinearOffset()) +
+            InverseMassAt(joint->GetBodyB(), b2Vec2(0.0f, 0.0f));
+        break;
     case e_gearJoint:
     case e_ropeJoint: // made as distance joints
-    case e_motorJoint:
     case e_unknownJoint:
         break;
     }
@@ -1097,6 +1176,7 @@ constexpr JointReader<View> k_jointReaders[] = {
     {e_mouseJoint, ReadMouse<View>},       {e_gearJoint, ReadGear<View>},
     {e_wheelJoint, ReadWheel<View>},       {e_weldJoint, ReadWeld<View>},
     {e_frictionJoint, ReadFriction<View>}, {e_ropeJoint, ReadRope<View>},
+    {e_motorJoint, ReadMotor<View>},
 };
 static_assert(worldjson::ListsEveryJointKind(k_jointReaders<TreeView>),
               "a reader for each joint kind of the format, in its order");

@@ -82,6 +82,9 @@ constexpr float k_maxInverseMass = 1.0e12f;
 constexpr float k_minFrequency = 1.0e-3f;
 constexpr float k_minRatio = 1.0f / k_maxFactor;
 constexpr float k_axisTolerance = 1.0e-4f;
+/// A distance joint's length limits (Box2D 2.4) reach up to the upper limit the 2.3 layer gives
+/// a soft distance joint (compat::k_softDistanceMaxLength).
+constexpr float k_maxDistanceLimit = 1.0e5f;
 
 /// FileToWorld reads at most this many bytes from a file that is not a regular one (a pipe, a
 /// device such as /dev/zero); a directory it does not read at all.
@@ -183,6 +186,17 @@ inline constexpr char k_springFrequency[] = "springFrequency";
 inline constexpr char k_springDampingRatio[] = "springDampingRatio";
 inline constexpr char k_maxTorque[] = "maxTorque";
 inline constexpr char k_maxLength[] = "maxLength";
+// Members of Box2D 2.4 that 2.3 did not have: written only where they differ from what a
+// document without them reads as, so that the documents of 2.3 worlds stay as they were.
+inline constexpr char k_restitutionThreshold[] = "restitutionThreshold";
+inline constexpr char k_lowerTranslation[] = "lowerTranslation";
+inline constexpr char k_upperTranslation[] = "upperTranslation";
+inline constexpr char k_minLength[] = "minLength";
+inline constexpr char k_stiffness[] = "stiffness";
+inline constexpr char k_damping[] = "damping";
+inline constexpr char k_linearOffset[] = "linearOffset";
+inline constexpr char k_angularOffset[] = "angularOffset";
+inline constexpr char k_correctionFactor[] = "correctionFactor";
 } // namespace key
 
 /// The kinds of object a document holds. A joint's members depend on its kind (b2JointType) as
@@ -224,6 +238,8 @@ enum class Written
     e_withFlag,      ///< only beside its "has..." flag (a ghost vertex)
     e_whenAny,       ///< an array when it has elements; a shape under its kind's key
     e_never,         ///< read only (an older or another spelling)
+    e_unlessAsRead,  ///< left out while it holds what a document without it reads as, which
+                     ///< depends on other members (a distance joint's limits on its kind)
 };
 
 /// The numbers a member is read within (each component of a vector): finite, from `low` to
@@ -327,6 +343,8 @@ inline constexpr MemberRow k_members[] = {
                       FromZero(k_maxFactor)),
     WORLD_JSON_MEMBER(k_friction, e_fixture, e_float, 0.0, e_unlessDefault, FromZero(k_maxFactor)),
     WORLD_JSON_MEMBER(k_density, e_fixture, e_float, 0.0, e_unlessDefault, FromZero(k_maxMass)),
+    WORLD_JSON_MEMBER(k_restitutionThreshold, e_fixture, e_float, 1.0, e_unlessDefault,
+                      FromZero(k_maxSpeed)),
     WORLD_JSON_MEMBER(k_sensor, e_fixture, e_bool, 0.0, e_unlessDefault, k_anyNumber),
     WORLD_JSON_MEMBER(k_filterCategoryBits, e_fixture, e_int, 1.0, e_unlessDefault,
                       FromZero(65535.0f)),
@@ -427,8 +445,9 @@ inline constexpr MemberRow k_members[] = {
     WORLD_JSON_JOINT(k_ratio, JointBit(e_pulleyJoint), e_float, e_always,
                      UpToSize(k_maxFactor, k_minRatio)),
     WORLD_JSON_JOINT(k_target, JointBit(e_mouseJoint), e_vector, e_always, UpToSize(k_maxLength)),
-    WORLD_JSON_JOINT(k_maxForce, JointBit(e_mouseJoint) | JointBit(e_frictionJoint), e_float,
-                     e_always, FromZero(k_maxForce)),
+    WORLD_JSON_JOINT(k_maxForce,
+                     JointBit(e_mouseJoint) | JointBit(e_frictionJoint) | JointBit(e_motorJoint),
+                     e_float, e_always, FromZero(k_maxForce)),
     WORLD_JSON_JOINT(k_joint1, JointBit(e_gearJoint), e_index, e_always, k_anyNumber),
     WORLD_JSON_JOINT(k_joint2, JointBit(e_gearJoint), e_index, e_always, k_anyNumber),
     WORLD_JSON_JOINT(k_ratio, JointBit(e_gearJoint), e_real, e_always,
@@ -437,9 +456,30 @@ inline constexpr MemberRow k_members[] = {
                      UpToSize(k_maxRate, k_minFrequency)),
     WORLD_JSON_JOINT(k_springDampingRatio, JointBit(e_wheelJoint), e_float, e_always,
                      FromZero(k_maxFactor)),
-    WORLD_JSON_JOINT(k_maxTorque, JointBit(e_frictionJoint), e_float, e_always,
-                     FromZero(k_maxForce)),
+    WORLD_JSON_JOINT(k_maxTorque, JointBit(e_frictionJoint) | JointBit(e_motorJoint), e_float,
+                     e_always, FromZero(k_maxForce)),
     WORLD_JSON_JOINT(k_maxLength, JointBit(e_ropeJoint), e_float, e_always, FromZero(k_maxLength)),
+    // Box2D 2.4's own: a wheel joint's translation limits, a distance joint's length limits (a
+    // soft one reads as 0 to k_softDistanceMaxLength, a rigid one as its length, a rope from 0),
+    // a weld joint's spring as a stiffness (N m/rad) and damping (N m s/rad), and the motor joint.
+    WORLD_JSON_JOINT(k_enableLimit, JointBit(e_wheelJoint), e_bool, e_unlessDefault, k_anyNumber),
+    WORLD_JSON_JOINT(k_lowerTranslation, JointBit(e_wheelJoint), e_float, e_unlessDefault,
+                     UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_upperTranslation, JointBit(e_wheelJoint), e_float, e_unlessDefault,
+                     UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_minLength, JointBit(e_distanceJoint) | JointBit(e_ropeJoint), e_float,
+                     e_unlessAsRead, FromZero(k_maxDistanceLimit)),
+    WORLD_JSON_JOINT(k_maxLength, JointBit(e_distanceJoint), e_float, e_unlessAsRead,
+                     FromZero(k_maxDistanceLimit)),
+    WORLD_JSON_JOINT(k_stiffness, JointBit(e_weldJoint), e_float, e_unlessDefault,
+                     FromZero(k_maxForce)),
+    WORLD_JSON_JOINT(k_damping, JointBit(e_weldJoint), e_float, e_unlessDefault,
+                     FromZero(k_maxForce)),
+    WORLD_JSON_JOINT(k_linearOffset, JointBit(e_motorJoint), e_vector, e_always,
+                     UpToSize(k_maxLength)),
+    WORLD_JSON_JOINT(k_angularOffset, JointBit(e_motorJoint), e_float, e_always,
+                     UpToSize(k_maxAngle)),
+    WORLD_JSON_JOINT(k_correctionFactor, JointBit(e_motorJoint), e_float, e_always, FromZero(1.0f)),
 #undef WORLD_JSON_JOINT
 #undef WORLD_JSON_MEMBER
 #undef WORLD_JSON_ROW
@@ -557,6 +597,7 @@ inline constexpr JointKindRow k_jointKinds[] = {
     {e_weldJoint, "weld"},
     {e_frictionJoint, key::k_friction},
     {e_ropeJoint, "rope"},
+    {e_motorJoint, "motor"},
 };
 inline constexpr size_t k_jointKindCount = sizeof k_jointKinds / sizeof k_jointKinds[0];
 
@@ -736,6 +777,26 @@ inline constexpr char k_worldPointOutsideText[] = "has a world point outside the
 inline constexpr char k_joinsLeftOutText[] = "joins a body left out";
 /// The end of each such message.
 inline constexpr char k_notWrittenText[] = ", not written";
+
+/// Why the reader builds no gear joint that couples `part`, as the end of "names ..." (reader) or
+/// "couples ..." (writer, which leaves such a gear out); null when it builds one. The gear's
+/// solver reads the island places of all four bodies, which inactive bodies do not have.
+inline const char* GearPartProblem(b2Joint* part)
+{
+    if (part->GetType() != e_revoluteJoint && part->GetType() != e_prismaticJoint)
+    {
+        return "a joint that is not revolute or prismatic";
+    }
+    if (part->GetBodyB()->GetType() != b2_dynamicBody)
+    {
+        return "a joint whose body B is not dynamic";
+    }
+    if (!part->GetBodyA()->IsEnabled() || !part->GetBodyB()->IsEnabled())
+    {
+        return "a joint with a body that is not active";
+    }
+    return nullptr;
+}
 
 } // namespace worldjson
 

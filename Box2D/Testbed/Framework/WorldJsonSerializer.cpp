@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 
 namespace worldjson
@@ -232,6 +233,31 @@ std::string Title(const char* entry, const WorldJsonSerializer& writer, Object* 
            (name != nullptr && !name->empty() ? " \"" + *name + "\"" : std::string());
 }
 
+/// Says that `title`'s user data, which the format does not hold, is not written.
+void SayUserDataLeft(const WorldJsonSerializer& writer, uintptr_t userData,
+                     const std::function<std::string()>& title)
+{
+    if (userData != 0)
+    {
+        writer.Say(WorldJsonMessage::e_skipped, title() + ": user data is not written");
+    }
+}
+
+/// "body 3 fixture 1": the fixture's place among its body's fixtures as written.
+std::string FixtureTitle(const WorldJsonSerializer& writer, b2Fixture* fixture)
+{
+    int place = 0;
+    int found = 0;
+    worldjson::ForEachInList(fixture->GetBody()->GetFixtureList(), writer.m_keepOrder,
+                             [&](b2Fixture* f)
+                             {
+                                 found = f == fixture ? place : found;
+                                 ++place;
+                             });
+    return Title("body", writer, fixture->GetBody(), writer.WrittenIndex(fixture->GetBody())) +
+           " fixture " + std::to_string(found);
+}
+
 /// Whether every body (for a gear joint, every joint) that `joint` needs is written.
 bool PartsWritten(const WorldJsonSerializer& writer, b2Joint* joint)
 {
@@ -261,6 +287,25 @@ void AddSpring(const compat::Spring& spring, const char* frequencyKey, const cha
 {
     out.Float(frequencyKey, spring.frequencyHz);
     out.Float(dampingRatioKey, spring.dampingRatio);
+}
+
+/// Why a gear joint would not read back as written (it couples a joint the reader refuses for
+/// a gear), or empty.
+std::string GearProblem(b2Joint* joint)
+{
+    if (joint->GetType() != e_gearJoint)
+    {
+        return std::string();
+    }
+    b2GearJoint* gear = static_cast<b2GearJoint*>(joint);
+    for (b2Joint* part : {gear->GetJoint1(), gear->GetJoint2()})
+    {
+        if (const char* problem = worldjson::GearPartProblem(part))
+        {
+            return std::string("couples ") + problem;
+        }
+    }
+    return std::string();
 }
 
 } // namespace
@@ -298,28 +343,29 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
                   });
     int jointCount = 0;
     place = 0;
-    ForEachJoint(world, writer.m_keepOrder,
-                 [&](b2Joint* joint)
-                 {
-                     if (writer.IsLeftOut(joint))
-                     {
-                         return;
-                     }
-                     const char* problem = !PartsWritten(writer, joint) ? k_joinsLeftOutText
-                                           : !WorldPointsWithin(joint)  ? k_worldPointOutsideText
-                                                                        : nullptr;
-                     if (problem == nullptr)
-                     {
-                         jointIndex[joint] = jointCount++;
-                     }
-                     else
-                     {
-                         writer.Say(WorldJsonMessage::e_skipped,
-                                    Title("joint", writer, joint, place) + " " + problem +
-                                        k_notWrittenText);
-                     }
-                     ++place;
-                 });
+    ForEachJoint(
+        world, writer.m_keepOrder,
+        [&](b2Joint* joint)
+        {
+            if (writer.IsLeftOut(joint))
+            {
+                return;
+            }
+            const std::string problemText = !PartsWritten(writer, joint) ? k_joinsLeftOutText
+                                            : !WorldPointsWithin(joint)  ? k_worldPointOutsideText
+                                                                         : GearProblem(joint);
+            const char* problem = problemText.empty() ? nullptr : problemText.c_str();
+            if (problem == nullptr)
+            {
+                jointIndex[joint] = jointCount++;
+            }
+            else
+            {
+                writer.Say(WorldJsonMessage::e_skipped,
+                           Title("joint", writer, joint, place) + " " + problem + k_notWrittenText);
+            }
+            ++place;
+        });
 
     out.Vector(key::k_gravity, world->GetGravity());
     out.Bool(key::k_allowSleep, world->GetAllowSleeping());
@@ -340,6 +386,8 @@ void Describe(WorldJsonSerializer& writer, b2World* world, Members& out)
 void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
 {
     AddName(writer.NameEntry(body), out);
+    SayUserDataLeft(writer, body->GetUserData().pointer,
+                    [&] { return Title("body", writer, body, writer.WrittenIndex(body)); });
     const int type = body->GetType();
     out.Int(key::k_type, type, !writer.m_plainJson ? worldjson::BodyTypeComment(type) : nullptr);
     b2Vec2 position = body->GetPosition();
@@ -386,10 +434,14 @@ void Describe(const WorldJsonSerializer& writer, b2Body* body, Members& out)
 void Describe(const WorldJsonSerializer& writer, b2Fixture* fixture, Members& out)
 {
     AddName(writer.NameEntry(fixture), out);
+    SayUserDataLeft(writer, fixture->GetUserData().pointer,
+                    [&] { return FixtureTitle(writer, fixture); });
     const OptionalFloat floats[] = {
         {key::k_restitution, fixture->GetRestitution(), FixtureLeft<float, key::k_restitution>},
         {key::k_friction, fixture->GetFriction(), FixtureLeft<float, key::k_friction>},
         {key::k_density, fixture->GetDensity(), FixtureLeft<float, key::k_density>},
+        {key::k_restitutionThreshold, fixture->GetRestitutionThreshold(),
+         FixtureLeft<float, key::k_restitutionThreshold>},
     };
     AddUnlessOmitted(floats, [&out](const char* key, float value) { out.Float(key, value); });
     if (fixture->IsSensor())
@@ -538,6 +590,17 @@ void DescribeDistance(const WorldJsonSerializer&, b2Joint* joint, Members& out)
     b2DistanceJoint* distance = static_cast<b2DistanceJoint*>(joint);
     out.Float(key::k_length, distance->GetLength());
     AddSpring(compat::GetDistanceSpring(distance), key::k_frequency, key::k_dampingRatio, out);
+    // Limits that the kind does not give (Box2D 2.4's, such as a rigid joint with a stiffness).
+    const b2Vec2 asRead =
+        compat::DistanceLimits(compat::GetDistanceKind(distance), distance->GetLength());
+    if (distance->GetMinLength() != asRead.x)
+    {
+        out.Float(key::k_minLength, distance->GetMinLength());
+    }
+    if (distance->GetMaxLength() != asRead.y)
+    {
+        out.Float(key::k_maxLength, distance->GetMaxLength());
+    }
 }
 
 void DescribePulley(const WorldJsonSerializer&, b2Joint* joint, Members& out)
@@ -587,12 +650,35 @@ void DescribeWheel(const WorldJsonSerializer&, b2Joint* joint, Members& out)
     out.Float(key::k_maxMotorTorque, wheel->GetMaxMotorTorque());
     AddSpring(compat::GetWheelSpring(wheel), key::k_springFrequency, key::k_springDampingRatio,
               out);
+    // Box2D 2.4's translation limits, where set.
+    if (wheel->IsLimitEnabled())
+    {
+        out.Bool(key::k_enableLimit, true);
+    }
+    if (wheel->GetLowerLimit() != 0.0f)
+    {
+        out.Float(key::k_lowerTranslation, wheel->GetLowerLimit());
+    }
+    if (wheel->GetUpperLimit() != 0.0f)
+    {
+        out.Float(key::k_upperTranslation, wheel->GetUpperLimit());
+    }
 }
 
 void DescribeWeld(const WorldJsonSerializer&, b2Joint* joint, Members& out)
 {
     AddLocalAnchors<b2WeldJoint>(joint, out);
-    out.Float(key::k_refAngle, static_cast<b2WeldJoint*>(joint)->GetReferenceAngle());
+    const b2WeldJoint* weld = static_cast<b2WeldJoint*>(joint);
+    out.Float(key::k_refAngle, weld->GetReferenceAngle());
+    // Box2D 2.4's spring, where there is one.
+    if (weld->GetStiffness() != 0.0f)
+    {
+        out.Float(key::k_stiffness, weld->GetStiffness());
+    }
+    if (weld->GetDamping() != 0.0f)
+    {
+        out.Float(key::k_damping, weld->GetDamping());
+    }
 }
 
 void DescribeFriction(const WorldJsonSerializer&, b2Joint* joint, Members& out)
@@ -606,7 +692,22 @@ void DescribeFriction(const WorldJsonSerializer&, b2Joint* joint, Members& out)
 void DescribeRope(const WorldJsonSerializer&, b2Joint* joint, Members& out)
 {
     AddLocalAnchors<b2DistanceJoint>(joint, out);
-    out.Float(key::k_maxLength, static_cast<b2DistanceJoint*>(joint)->GetMaxLength());
+    const b2DistanceJoint* rope = static_cast<b2DistanceJoint*>(joint);
+    out.Float(key::k_maxLength, rope->GetMaxLength());
+    if (rope->GetMinLength() != compat::DistanceLimits(compat::DistanceKind::e_rope, 0.0f).x)
+    {
+        out.Float(key::k_minLength, rope->GetMinLength());
+    }
+}
+
+void DescribeMotor(const WorldJsonSerializer&, b2Joint* joint, Members& out)
+{
+    const b2MotorJoint* motor = static_cast<b2MotorJoint*>(joint);
+    out.Vector(key::k_linearOffset, motor->GetLinearOffset());
+    out.Float(key::k_angularOffset, motor->GetAngularOffset());
+    out.Float(key::k_maxForce, motor->GetMaxForce());
+    out.Float(key::k_maxTorque, motor->GetMaxTorque());
+    out.Float(key::k_correctionFactor, motor->GetCorrectionFactor());
 }
 
 /// What the document holds of a joint of one kind beyond the members of every joint.
@@ -623,6 +724,7 @@ constexpr JointWriter k_jointWriters[] = {
     {e_mouseJoint, DescribeMouse},       {e_gearJoint, DescribeGear},
     {e_wheelJoint, DescribeWheel},       {e_weldJoint, DescribeWeld},
     {e_frictionJoint, DescribeFriction}, {e_ropeJoint, DescribeRope},
+    {e_motorJoint, DescribeMotor},
 };
 static_assert(worldjson::ListsEveryJointKind(k_jointWriters),
               "a describer for each joint kind of the format, in its order");
@@ -638,6 +740,8 @@ void Describe(const WorldJsonSerializer& writer, b2Joint* joint, Members& out)
         out.Bool(key::k_collideConnected, true);
     }
     AddName(writer.NameEntry(joint), out);
+    SayUserDataLeft(writer, joint->GetUserData().pointer,
+                    [&] { return Title("joint", writer, joint, writer.WrittenIndex(joint)); });
 
     const b2JointType type = worldjson::WrittenJointType(joint);
     const int kind = worldjson::JointKindIndex(type);
@@ -664,7 +768,6 @@ const char* JointLeftOutReason(b2Joint* joint)
 {
     return WorldPointsWithin(joint) ? "" : k_worldPointOutsideText;
 }
-
 
 namespace
 {
