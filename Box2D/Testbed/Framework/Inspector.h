@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,8 @@ constexpr float k_pickTolerancePixels = 4.0f;
 constexpr float k_rotateStep = 5.0f * b2_pi / 180.0f;
 /// Undo steps kept at least; older ones are dropped.
 constexpr int k_undoDepth = 64;
+/// Space between a selection and its duplicate, m.
+constexpr float k_duplicateGap = 0.5f;
 /// Colour of the selected body's outline.
 const b2Color k_selectionColor(1.0f, 0.3f, 1.0f);
 
@@ -100,6 +103,12 @@ bool MassFromMassData(const b2Body* body);
 /// only between dynamic bodies).
 bool TypeChangeAllowed(const b2Body* body);
 
+/// `bodies` of the test's world as a fragment of the world format: a JSON object with the
+/// "body" array of those bodies (in the world's order, names included) and the "joint" array of
+/// the joints between them, indices within the fragment, floats in exact hex; written by the
+/// library's writer as the undo snapshots are.
+std::string WorldFragment(Test* test, const std::vector<b2Body*>& bodies);
+
 /// The world as one undo step: its text and the stamps of its objects in the text's order.
 struct WorldSnapshot
 {
@@ -112,7 +121,8 @@ struct WorldSnapshot
 class Inspector
 {
 public:
-    /// Forgets the selection and the history (a test switch, a restart, a reload).
+    /// Forgets the selection and the history (a test switch, a restart, a reload), not the
+    /// clipboard.
     void Reset();
     /// Forgets everything when `test` is not the one the history is of, or has adopted another
     /// world (a reload) since. The shell calls it before each use.
@@ -174,6 +184,29 @@ public:
     /// True while an edit is open that EndEdit would end.
     bool EditOpen() const { return m_editKey != nullptr && !m_moving; }
 
+    /// The bodies the editing actions below act on: the selected one, or none.
+    std::vector<b2Body*> Selection() const;
+    /// Delete: removes the selection with its joints (and the gear joints of those) as one undo
+    /// step; the other objects keep their order. False without a selection or in a read-only
+    /// test.
+    bool DeleteSelection(Test* test);
+    /// Ctrl+D: a copy of the selection (its bodies, the joints between them, their names), to
+    /// the right of it by its width and k_duplicateGap, as one undo step; the copy is selected
+    /// and comes after every object of the world. False without a selection.
+    bool DuplicateSelection(Test* test);
+    /// Ctrl+C: the selection as a fragment of the world format (WorldFragment) into the
+    /// clipboard. False without a selection.
+    bool CopySelection(Test* test);
+    /// Ctrl+V: the clipboard's fragment added to the test's world as one undo step, moved so that
+    /// the centre of the box around its bodies' origins is at `p`; its first body is selected.
+    /// False (Problem() says why, when there was something to paste) when the clipboard is
+    /// empty, the fragment does not read cleanly or a body would leave the limits.
+    bool PasteAt(Test* test, const b2Vec2& p);
+    /// The fragment that Ctrl+V pastes. It lives for the session: test switches, restarts and
+    /// reloads keep it, so that a copy goes into another world.
+    const std::string& Clipboard() const { return m_clipboard; }
+    void SetClipboard(const std::string& fragment) { m_clipboard = fragment; }
+
     /// Ctrl+Z and Ctrl+Shift+Z. Each returns false when there is nothing to undo or redo.
     bool Undo(Test* test);
     bool Redo(Test* test);
@@ -208,6 +241,13 @@ private:
     uintptr_t StampOf(const void* object);
     template <typename Object> void Rename(Test* test, Object* object, const std::string& name);
 
+    /// Adds `fragment` to the world as one undo step, its bodies moved by the offset that
+    /// takes the centre of their origins to `placeCentre(centre)`; selects its first body.
+    bool Insert(Test* test, const std::string& fragment,
+                const std::function<b2Vec2(const b2Vec2& centre)>& placeCentre);
+    /// Stamps of the objects `writer` wrote last, in its text's order.
+    WorldSnapshot StampsOfWritten(Test* test, WorldJsonSerializer& writer);
+
     Test* m_test = nullptr;
     unsigned m_generation = 0;
     b2Body* m_selected = nullptr;
@@ -222,6 +262,7 @@ private:
     uintptr_t m_nextStamp = 1;
     std::string m_problem;
     unsigned long m_changes = 0;
+    std::string m_clipboard; ///< not cleared by Reset: see Clipboard()
 };
 
 /// The shell's inspector.
