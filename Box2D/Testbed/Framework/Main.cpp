@@ -88,7 +88,7 @@ void OnKey(unsigned char key, int x, int y)
     }
     else if (!PanelKey(key, x, y))
     {
-        HandleKey(key);
+        HandleKeyAt(key, x, y);
     }
 }
 

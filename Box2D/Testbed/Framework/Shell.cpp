@@ -83,6 +83,12 @@ constexpr unsigned char k_escapeKey = 27;
 constexpr unsigned char k_ctrlSKey = 19;
 constexpr unsigned char k_ctrlZKey = 26;
 constexpr unsigned char k_ctrlRKey = 18;
+/// Delete and BackSpace, and what the callback gets for Ctrl+D, Ctrl+C and Ctrl+V.
+constexpr unsigned char k_deleteKey = 127;
+constexpr unsigned char k_backSpaceKey = 8;
+constexpr unsigned char k_ctrlDKey = 4;
+constexpr unsigned char k_ctrlCKey = 3;
+constexpr unsigned char k_ctrlVKey = 22;
 /// Pixels from the window's bottom edge to the status line's baseline.
 constexpr int k_statusBottomMargin = 8;
 /// Seconds between two looks for new files in the folders given on the command line.
@@ -270,6 +276,42 @@ void UndoOrRedoByKey()
     }
 }
 
+/// Delete, Ctrl+D, Ctrl+C and Ctrl+V act on the inspector's selection (a paste on the clipboard,
+/// a fragment copied in this session: freeglut gives no access to the system's clipboard).
+void SayEditProblem()
+{
+    if (!g_inspector.Problem().empty())
+    {
+        SetStatusLine(g_inspector.Problem());
+    }
+}
+
+void DeleteByKey()
+{
+    g_inspector.DeleteSelection(g_test);
+    SayEditProblem();
+}
+
+void DuplicateByKey()
+{
+    g_inspector.DuplicateSelection(g_test);
+    SayEditProblem();
+}
+
+void CopyByKey()
+{
+    if (g_inspector.CopySelection(g_test))
+    {
+        SetStatusLine("Copied the selection");
+    }
+}
+
+void PasteByKey()
+{
+    g_inspector.PasteAt(g_test, ScreenToWorld(s_shell.pointerX, s_shell.pointerY));
+    SayEditProblem();
+}
+
 /// World metres per window pixel at the current camera.
 float MetresPerPixel()
 {
@@ -337,6 +379,11 @@ const ShellKey k_shellKeys[] = {
     {k_ctrlZKey, UndoOrRedoByKey},
     {'?', ToggleHelp},
     {'h', ToggleHelp},
+    {k_deleteKey, DeleteByKey},
+    {k_backSpaceKey, DeleteByKey},
+    {k_ctrlDKey, DuplicateByKey},
+    {k_ctrlCKey, CopyByKey},
+    {k_ctrlVKey, PasteByKey},
 };
 
 /// The help overlay's lines for the shell's keys and the mouse, before the test's own.
@@ -352,6 +399,9 @@ const KeyHelp k_shellHelp[] = {
     {"Ctrl + left drag", "move the selected body"},
     {"Ctrl + wheel", "turn the selected body by 5 degrees"},
     {"Ctrl+Z / Ctrl+Shift+Z", "undo / redo the last edit"},
+    {"Delete, BackSpace", "delete the selected body with its joints"},
+    {"Ctrl+D", "duplicate the selected body beside itself"},
+    {"Ctrl+C / Ctrl+V", "copy the selected body / paste it at the pointer"},
     {"right drag", "pan the view"},
     {"arrow keys, F1", "pan the view"},
     {"z / x, wheel", "zoom out / in"},
@@ -989,6 +1039,15 @@ void HandleKey(unsigned char key)
     }
 }
 
+void HandleKeyAt(unsigned char key, int x, int y)
+{
+    if (key == k_ctrlVKey)
+    {
+        HandleMouseMotion(x, y);
+    }
+    HandleKey(key);
+}
+
 void HandleKeyUp(unsigned char key)
 {
     JournalEvent(InputEvent("keyup", {key, g_inputModifiers()}));
@@ -1020,6 +1079,8 @@ void HandleSpecialKey(int key)
 void HandleMouseButton(int button, int state, int x, int y)
 {
     JournalEvent(InputEvent("button", {button, state, x, y, g_inputModifiers()}));
+    s_shell.pointerX = x;
+    s_shell.pointerY = y;
     if (button == GLUT_LEFT_BUTTON)
     {
         const int modifiers = g_inputModifiers();
@@ -1064,6 +1125,8 @@ void HandleMouseButton(int button, int state, int x, int y)
 void HandleMouseMotion(int x, int y)
 {
     JournalEvent(InputEvent("motion", {x, y}));
+    s_shell.pointerX = x;
+    s_shell.pointerY = y;
     const b2Vec2 p = ScreenToWorld(x, y);
     g_inspector.MoveTo(g_test, p);
     g_test->MouseMove(p);

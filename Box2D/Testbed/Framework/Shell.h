@@ -180,6 +180,10 @@ b2Vec2 ScreenToWorld(int x, int y);
 
 /// Shell keys act on the shell; every other key goes to the test (case-sensitive).
 void HandleKey(unsigned char key);
+/// A key pressed with the pointer at window pixel (x, y): a key that acts at the pointer (Ctrl+V)
+/// first moves the pointer there as a motion event, so that a recorded run pastes at the same
+/// point; then HandleKey.
+void HandleKeyAt(unsigned char key, int x, int y);
 void HandleKeyUp(unsigned char key);
 /// Arrow keys (and F1, like Left) pan, Home resets the camera (fits a world file's world into
 /// the view); others do nothing.
@@ -266,6 +270,9 @@ struct ShellState
     int (*inputModifiers)() = WindowModifiers;
     bool panning = false;
     b2Vec2 panLastWorld = b2Vec2(0.0f, 0.0f);
+    /// Window pixel of the pointer at the last button or motion event: where Ctrl+V pastes.
+    int pointerX = 0;
+    int pointerY = 0;
 
     /// The viewport the projection was last computed for: ViewportArea of the window size the
     /// last time it had an area (a resize to an empty one keeps it). The scene's pixel figures
