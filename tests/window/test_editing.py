@@ -39,6 +39,8 @@ def main():
                         "Ctrl+V to paste a copy centred at the pointer")
             left, right = extent(tb.screenshot(), is_box)
             assert abs(left + 18) < 0.5 and abs(right - 3) < 0.5, (left, right)
+            tb.key("Escape")  # the edits are unsaved: Esc asks first
+            tb.wait_frames()
             tb.key("Escape")
             assert tb.wait_exit() == 0
     print("editing: deleted, undone, copied and pasted at the pointer")
