@@ -72,16 +72,21 @@ def panel(shot):
     return shot.crop(shot.width - winlib.PANEL_WIDTH, 0, shot.width, shot.height)
 
 
+def write_box_world(folder):
+    """box.json in `folder`: a static 6 m square at (0, 20) inside the frame of two edges."""
+    frame = [{"edge": {"vertex1": {"x": -30, "y": y}, "vertex2": {"x": 30, "y": y}}}
+             for y in (-2.5, 42.5)]
+    world = {"body": [{"type": 0, "position": {"x": 0, "y": 20}, "fixture": [
+        {"polygon": {"vertices": {"x": [-3, 3, 3, -3], "y": [-3, -3, 3, 3]}}}]},
+        {"type": 0, "fixture": frame}]}
+    with open(os.path.join(folder, "box.json"), "w") as f:
+        json.dump(world, f)
+
+
 def main():
     path = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
-        frame = [{"edge": {"vertex1": {"x": -30, "y": y}, "vertex2": {"x": 30, "y": y}}}
-                 for y in (-2.5, 42.5)]
-        world = {"body": [{"type": 0, "position": {"x": 0, "y": 20}, "fixture": [
-            {"polygon": {"vertices": {"x": [-3, 3, 3, -3], "y": [-3, -3, 3, 3]}}}]},
-            {"type": 0, "fixture": frame}]}
-        with open(os.path.join(folder, "box.json"), "w") as f:
-            json.dump(world, f)
+        write_box_world(folder)
         with winlib.Testbed(path, args=[folder]) as tb:
             before = tb.wait_for(box_centred_at(0), "the box in the middle")
             fields_before = [b for b in winlib.widget_boxes(before, before.width - winlib.PANEL_WIDTH)
