@@ -1,24 +1,16 @@
 """Editing by key in the real window: Ctrl + click selects a box, Delete removes it and Ctrl+Z
 brings it back; Ctrl+C then Ctrl+V with the pointer elsewhere pastes a copy centred there."""
-import json
-import os
 import sys
 import tempfile
 
 import winlib
-from test_inspector import box_centred_at, extent, is_box, pixel_of
+from test_inspector import box_centred_at, extent, is_box, pixel_of, write_box_world
 
 
 def main():
     path = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
-        frame = [{"edge": {"vertex1": {"x": -30, "y": y}, "vertex2": {"x": 30, "y": y}}}
-                 for y in (-2.5, 42.5)]
-        world = {"body": [{"type": 0, "position": {"x": 0, "y": 20}, "fixture": [
-            {"polygon": {"vertices": {"x": [-3, 3, 3, -3], "y": [-3, -3, 3, 3]}}}]},
-            {"type": 0, "fixture": frame}]}
-        with open(os.path.join(folder, "box.json"), "w") as f:
-            json.dump(world, f)
+        write_box_world(folder)
         with winlib.Testbed(path, args=[folder]) as tb:
             tb.wait_for(box_centred_at(0), "the box in the middle")
             tb.drag(pixel_of(tb, 1, 21), pixel_of(tb, 1, 21), modifier="ctrl", steps=1)

@@ -81,11 +81,16 @@ def box_world():
         {"type": 0, "fixture": frame}]}
 
 
+def write_box_world(folder):
+    """box.json in `folder`: box_world()."""
+    with open(os.path.join(folder, "box.json"), "w") as f:
+        json.dump(box_world(), f)
+
+
 def main():
     path = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
-        with open(os.path.join(folder, "box.json"), "w") as f:
-            json.dump(box_world(), f)
+        write_box_world(folder)
         with winlib.Testbed(path, args=[folder]) as tb:
             before = tb.wait_for(box_centred_at(0), "the box in the middle")
             fields_before = [b for b in winlib.widget_boxes(before, before.width - winlib.PANEL_WIDTH)
