@@ -20,8 +20,8 @@ class CommandLine(unittest.TestCase):
             result = run(*args)
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertEqual(result.stderr, "")
-            for word in ("--record", "--replay", "--headless", "-geometry", "--listen", "PATH",
-                         "--version"):
+            for word in ("--record", "--replay", "--headless", "-geometry", "--listen", "--notes",
+                         "PATH", "--version"):
                 self.assertIn(word, result.stdout)
 
     def test_version_names_the_testbed_and_box2d(self):

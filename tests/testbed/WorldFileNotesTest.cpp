@@ -1,5 +1,7 @@
-// A world file's notes about its settings reach the standard output as one line per read.
+// A world file's notes about its settings reach the standard output as one line per read, or
+// with --notes as the reader says them.
 
+#include "NotesOption.h"
 #include "WorldFileTest.h"
 #include "WorldFilesFixture.h"
 
@@ -43,6 +45,25 @@ TEST_F(WorldFilesTest, TheNotesOfAFileAreOneLineOnTheStandardOutput)
             EXPECT_EQ(out.find("notes: "), std::string::npos) << out;
         }
     }
+}
+
+TEST_F(WorldFilesTest, WithNotesInFullTheReadersOwnLinesReachTheStandardOutput)
+{
+    const std::string path = Write("flags.json", R"({"autoClearForces": true, "warmStarting": true,
+                                                     "continuousPhysics": true, "allowSleep": true})");
+    NotesInFull() = true;
+    testing::internal::CaptureStdout();
+    {
+        WorldFileTest test(path);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    NotesInFull() = false;
+    EXPECT_NE(out.find("Note: world is set to use warm starting.\n"
+                       "Note: world is set to use continuous physics.\n"
+                       "Recreated behaviour may differ from original.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("notes: "), std::string::npos) << out;
 }
 
 } // namespace

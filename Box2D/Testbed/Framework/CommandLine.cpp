@@ -10,7 +10,8 @@
 #endif
 
 #define TESTBED_USAGE_LINES                                                                        \
-    "usage: testbed [--record FILE] [--listen [PORT | HOST:PORT]] [-geometry WxH] [PATH]...\n"     \
+    "usage: testbed [--record FILE] [--listen [PORT | HOST:PORT]] [--notes] [-geometry WxH]\n"     \
+    "               [PATH]...\n"                                                                   \
     "       testbed --replay FILE [--headless]\n"                                                  \
     "       testbed --replay FILE --headless --record NEW-FILE\n"                                  \
     "       testbed --help | --version\n"
@@ -30,6 +31,8 @@ const char k_testbedHelp[] = TESTBED_USAGE_LINES
     "                    shows the worlds that programs stream (worldjson::Link, worldjson\n"
     "                    send), each in a row \"live: HOST:PORT\"; PORT on 127.0.0.1 (7766 when\n"
     "                    not given), or HOST:PORT, where anyone who can reach it can send worlds\n"
+    "  --notes           a world file's notes about its settings as the reader says them\n"
+    "                    (otherwise one line a read, \"notes: warm starting, ... on\")\n"
     "  --headless        with --replay: no window; checks the run's digests, exits 0 or 1\n"
     "                    (with --record NEW-FILE: records the replay again, with new digests)\n"
     "  -geometry WxH     the window's size (1280x720 otherwise); freeglut also takes\n"

@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "LiveLink.h"
+#include "NotesOption.h"
 #include "Panel.h"
 #include "Recording.h"
 #include "Shell.h"
@@ -185,6 +186,10 @@ Options TakeOptions(int& argc, char** argv)
         else if (std::strcmp(argv[i], "--headless") == 0)
         {
             options.headless = true;
+        }
+        else if (std::strcmp(argv[i], "--notes") == 0)
+        {
+            NotesInFull() = true;
         }
         else if (std::strncmp(argv[i], "--listen", 8) == 0 &&
                  (argv[i][8] == '\0' || argv[i][8] == '='))

@@ -1,5 +1,6 @@
 #include "WorldFileTest.h"
 
+#include "NotesOption.h"
 #include "SettingsTable.h"
 #include "TextLines.h"
 #include "WorldFileReads.h"
@@ -123,14 +124,17 @@ bool WorldFileTest::Read(bool reload)
     reader->m_keepOrder = true; // a save writes the file's polygons as the file has them
     std::vector<std::string> messages;
     std::string failure;
-    // The notes about the world's settings go to the standard output as one line.
+    // The notes about the world's settings go to the standard output as one line (as the
+    // reader says them with --notes).
     worldjson::NotesSummary notes;
+    const bool notesInFull = NotesInFull();
     reader->SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
-            const worldjson::NotesSummary::Taken taken = message.kind == WorldJsonMessage::e_note
-                                                             ? notes.Take(message.text)
-                                                             : worldjson::NotesSummary::e_other;
+            const worldjson::NotesSummary::Taken taken =
+                message.kind == WorldJsonMessage::e_note && !notesInFull
+                    ? notes.Take(message.text)
+                    : worldjson::NotesSummary::e_other;
             if (taken != worldjson::NotesSummary::e_note)
             {
                 std::cout << (taken == worldjson::NotesSummary::e_last ? notes.Line()
