@@ -436,7 +436,9 @@ TEST_F(WorkbenchTest, MessageLinesWrapAtTheScenesRightEdgeAndASaveSaysWhyItFaile
             joined += text.text + "|";
         }
     }
-    EXPECT_NE(joined.find("Could not open file for reading:|"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("Could not open file for reading: No such file or directory:|"),
+              std::string::npos)
+        << joined;
     EXPECT_NE(joined.find("missing.json"), std::string::npos) << joined;
 
     // A save into a folder that is gone says why in the system's words, before the path.

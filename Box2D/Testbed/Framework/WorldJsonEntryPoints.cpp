@@ -316,6 +316,27 @@ int OpenTemporary(const std::string& target, std::string& name)
     return -1;
 }
 
+/// The world of `text` through simdjson's document where it takes the text, else through
+/// jsoncpp's tree, which says `headline` when the text does not parse.
+b2World* ReadText(WorldJsonSerializer& serializer, const std::string& text,
+                  const std::string& headline)
+{
+    try
+    {
+        PaddedText padded(text);
+        BlankedComments blanked;
+        b2World* world = nullptr;
+        if (ReadThroughDom(serializer, padded, blanked, world))
+        {
+            return world;
+        }
+    }
+    catch (const std::bad_alloc&) // no memory for the copy: the tree reads the text in place
+    {
+    }
+    return ReadThroughTree(serializer, text, headline);
+}
+
 } // namespace
 
 b2World* worldjson::StringToWorldThroughTree(WorldJsonSerializer& serializer,
@@ -326,20 +347,12 @@ b2World* worldjson::StringToWorldThroughTree(WorldJsonSerializer& serializer,
 
 b2World* WorldJsonSerializer::StringToWorld(const std::string& text)
 {
-    try
-    {
-        PaddedText padded(text);
-        BlankedComments blanked;
-        b2World* world = nullptr;
-        if (ReadThroughDom(*this, padded, blanked, world))
-        {
-            return world;
-        }
-    }
-    catch (const std::bad_alloc&) // no memory for the copy: the tree reads the text in place
-    {
-    }
-    return worldjson::StringToWorldThroughTree(*this, text);
+    return ReadText(*this, text, "Failed to parse string");
+}
+
+b2World* WorldJsonSerializer::FileTextToWorld(const std::string& text, const char* fileName)
+{
+    return ReadText(*this, text, std::string("Failed to parse ") + (fileName ? fileName : ""));
 }
 
 b2World* WorldJsonSerializer::FileToWorld(const char* fileName)

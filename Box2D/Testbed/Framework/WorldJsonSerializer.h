@@ -130,6 +130,9 @@ public:
     // Entry points. Reading returns a new world that the caller owns, or null on failure.
     b2World* StringToWorld(const std::string& text);
     b2World* FileToWorld(const char* fileName);
+    /// StringToWorld for the text a caller read from the file `fileName` itself: its failures
+    /// name the file as FileToWorld's do ("Failed to parse NAME" and the parser's report).
+    b2World* FileTextToWorld(const std::string& text, const char* fileName);
     /// Byte for byte Json::StyledWriter's text of WorldToValue(world), made without the tree.
     std::string WorldToString(b2World* world);
     /// Byte for byte Json::StyledStreamWriter("   ")'s text of WorldToValue(world), made

@@ -6,11 +6,14 @@
 #include "WorldFileReads.h"
 #include "WorldJsonNotes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <sstream>
+#include <new>
 
 namespace
 {
@@ -41,6 +44,71 @@ std::string EmptyWorldLine(const std::string& path)
     return "No bodies or joints read: " + path;
 }
 
+/// Reads the whole of the world file `path` into `text` through one descriptor: opened without
+/// blocking (a pipe renamed over the file must not stop the program), checked to be a regular
+/// file by that descriptor, so that what is checked is what is read, and `version` is of that
+/// descriptor (or of the path, when it does not open). False with `error` set, in the words
+/// the library's FileToWorld uses and the system's reason, when it cannot.
+bool ReadWorldFile(const std::string& path, std::string& text, FileVersion& version,
+                   std::string& error)
+{
+    version = FileVersion::Of(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+    {
+        error = "Could not open file " + path + " for reading: " + std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+    {
+        error = "Could not read file " + path + ": " + std::strerror(errno);
+    }
+    else if (!S_ISREG(status.st_mode))
+    {
+        // A pipe would block the program and a device would never end.
+        error = "Could not open file " + path + " for reading: not a regular file";
+    }
+    else
+    {
+        version = FileVersion::Of(status);
+        try
+        {
+            text.clear();
+            text.reserve(size_t(status.st_size));
+            char piece[1 << 16];
+            for (;;)
+            {
+                const ssize_t got = ::read(fd, piece, sizeof piece);
+                if (got < 0 && errno == EINTR)
+                {
+                    continue;
+                }
+                if (got < 0)
+                {
+                    error = "Could not read file " + path + ": " + std::strerror(errno);
+                }
+                if (got <= 0)
+                {
+                    break;
+                }
+                text.append(piece, size_t(got));
+            }
+        }
+        catch (const std::bad_alloc&) // a file larger than the memory that can hold it
+        {
+            error = "Could not read file " + path + ": " + std::strerror(ENOMEM);
+        }
+    }
+    ::close(fd);
+    if (!error.empty())
+    {
+        text.clear();
+        text.shrink_to_fit();
+    }
+    return error.empty();
+}
+
 } // namespace
 
 const char* const WorldFileTest::k_keyHints =
@@ -48,12 +116,13 @@ const char* const WorldFileTest::k_keyHints =
 
 FileVersion FileVersion::Of(const std::string& path)
 {
-    FileVersion version;
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
-    {
-        return version;
-    }
+    return ::stat(path.c_str(), &status) == 0 ? Of(status) : FileVersion();
+}
+
+FileVersion FileVersion::Of(const struct stat& status)
+{
+    FileVersion version;
     version.exists = true;
     version.regular = S_ISREG(status.st_mode);
     version.size = static_cast<long long>(status.st_size);
@@ -89,35 +158,24 @@ bool WorldFileTest::Read(bool reload)
     // change at the next check. A replayed read takes the file's version too (its text comes
     // from the recording), so that the world the replay ends with is what the run goes on
     // with, until the file changes.
-    m_version = FileVersion::Of(m_path);
     m_nextCheck = s_now() + k_checkPeriod;
     std::string text;
     std::string error;
     if (replaying)
     {
+        m_version = FileVersion::Of(m_path);
         reads.Replayed(m_path, reload, text, error);
-        if (!error.empty())
-        {
-            Fail(error);
-            return false;
-        }
     }
-    else if (m_version.exists && !m_version.regular)
+    else
     {
-        // A pipe would block the program and a device would never end.
-        Fail("Could not open file " + m_path + " for reading: not a regular file");
-        reads.Recorded(m_path, reload, nullptr, m_error);
+        // One open and one read: the journal gets the very bytes the world is read from.
+        const bool textRead = ReadWorldFile(m_path, text, m_version, error);
+        reads.Recorded(m_path, reload, textRead ? &text : nullptr, ReasonBeforePath(error, m_path));
+    }
+    if (!error.empty())
+    {
+        Fail(error);
         return false;
-    }
-
-    // A recorded run keeps the text it read, so that its replay needs no file.
-    bool textRead = false;
-    if (!replaying)
-    {
-        std::ifstream file(m_path, std::ios::binary);
-        std::ostringstream contents;
-        textRead = file.is_open() && static_cast<bool>(contents << file.rdbuf());
-        text = textRead ? contents.str() : std::string();
     }
 
     auto reader = std::make_unique<WorldJsonSerializer>(false);
@@ -150,18 +208,11 @@ bool WorldFileTest::Read(bool reload)
                 messages.push_back(message.text);
             }
         });
-    b2World* world = replaying ? reader->StringToWorld(text) : reader->FileToWorld(m_path.c_str());
+    b2World* world = reader->FileTextToWorld(text, m_path.c_str());
     if (world == nullptr)
     {
         std::cout.flush();
         m_error = ReasonBeforePath(failure.empty() ? "Could not read " + m_path : failure, m_path);
-    }
-    if (!replaying)
-    {
-        reads.Recorded(m_path, reload, textRead || world != nullptr ? &text : nullptr, m_error);
-    }
-    if (world == nullptr)
-    {
         return false;
     }
     if (world->GetBodyCount() == 0 && world->GetJointCount() == 0 && messages.empty())

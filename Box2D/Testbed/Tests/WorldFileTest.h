@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 /// What tells one version of a file from the next: a rewrite in place changes its size or
 /// modification time, a new file renamed over it also its inode.
 struct FileVersion
@@ -24,6 +26,8 @@ struct FileVersion
     unsigned long long device = 0;
 
     static FileVersion Of(const std::string& path);
+    /// The version a status (stat, fstat) describes.
+    static FileVersion Of(const struct stat& status);
     bool operator==(const FileVersion& other) const;
     bool operator!=(const FileVersion& other) const { return !(*this == other); }
 };
