@@ -174,8 +174,12 @@ TEST(Box2D24World, ARigidDistanceJointWithAStiffnessStaysRigid)
     {
         for (b2Joint* j = world->GetJointList(); j != nullptr; j = j->GetNext())
         {
+            if (j->GetType() != e_distanceJoint)
+            {
+                continue;
+            }
             auto* d = static_cast<b2DistanceJoint*>(j);
-            if (j->GetType() == e_distanceJoint && d->GetMinLength() == d->GetMaxLength())
+            if (d->GetMinLength() == d->GetMaxLength())
             {
                 return (j->GetAnchorA() - j->GetAnchorB()).Length() - d->GetLength();
             }
