@@ -66,7 +66,7 @@ TEST_F(WorldFilesTest, AFileThatDoesNotOpenSaysTheSystemsReason)
         std::string path;
         const char* reason;
     } cases[] = {
-        {m_dir + "/none.json", "No such file or directory"},
+        {m_dir + "/gone/none.json", "No such file or directory"},
         {loop, "Too many levels of symbolic links"},
         {locked, "Permission denied"},
     };

@@ -205,3 +205,36 @@ TEST_F(WorldFileSavesTest, ATestWithoutAFileSavesAsANewOneOnCtrlS)
 }
 
 } // namespace
+
+TEST_F(WorldFileSavesTest, APathThatNamesNoFileOpensANewWorldThatCtrlSWritesThere)
+{
+    const std::string path = m_dir + "/new.json";
+    WorldFileTest& test = Open(path);
+    EXPECT_EQ(test.TextLines(),
+              std::vector<std::string>{"new.json: a new world; Ctrl+S writes it"});
+    const b2World& world = *test.World();
+    EXPECT_EQ(SceneBodies(&world), 0);
+    EXPECT_EQ(world.GetJointCount(), 0);
+    EXPECT_EQ(world.GetGravity(), b2Vec2(0.0f, -10.0f));
+    // Box2D's own switches of a new world.
+    EXPECT_TRUE(world.GetAllowSleeping());
+    EXPECT_TRUE(world.GetWarmStarting());
+    EXPECT_TRUE(world.GetContinuousPhysics());
+    EXPECT_FALSE(world.GetSubStepping());
+    EXPECT_TRUE(world.GetAutoClearForces());
+
+    HandleKey(k_ctrlS);
+    EXPECT_EQ(StatusLine(), "Saved " + path);
+    WorldJsonSerializer reader(true);
+    std::unique_ptr<b2World> saved(reader.StringToWorld(ReadText(path)));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->GetGravity(), b2Vec2(0.0f, -10.0f));
+    EXPECT_EQ(saved->GetBodyCount(), 0);
+
+    // Without its folder the path is an error with the system's reason.
+    const std::string lost = m_dir + "/gone/new.json";
+    EXPECT_EQ(Open(lost).TextLines(),
+              std::vector<std::string>{
+                  "Could not open file for reading: No such file or directory: " + lost});
+    EXPECT_FALSE(fs::exists(lost));
+}

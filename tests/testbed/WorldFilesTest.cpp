@@ -59,7 +59,7 @@ TEST_F(WorldFilesTest, AFileThatDoesNotReadGivesAnEmptyWorldAndOneLineSayingWhy)
         std::string path;
         const char* start;
     } cases[] = {
-        {"missing", m_dir + "/none.json", "Could not open file "},
+        {"missing", m_dir + "/gone/none.json", "Could not open file "},
         {"syntax error", Write("broken.json", "{\"body\": [}"), "Failed to parse: "},
         {"empty", Write("empty.json", ""), "Failed to parse: "},
         {"folder", m_dir, "Could not open file "},

@@ -126,7 +126,7 @@ void ReplaceTest()
     }
     WorldFileRow& row = WorldFileRowAt(g_testIndex - registryRows);
     g_currentEntry = &row.entry;
-    g_test = row.open != nullptr ? row.open(row.path) : g_worldFileFactory(row.path);
+    g_test = row.open != nullptr ? row.open(row.path) : g_worldFileFactory(row.path, row.newFile);
 }
 
 /// ReplaceTest, then the world switches: a world file's own when it brought them (the registry
@@ -495,6 +495,7 @@ void OpenWorldPaths(const std::vector<std::string>& paths)
         for (const std::string& file : files)
         {
             AddWorldFileRow(file);
+            WorldFileRowAt(WorldFileRowCount() - 1).newFile = !folder && NamesANewFile(file);
             added = true;
         }
     }

@@ -95,7 +95,7 @@ extern const TestSwitch g_testSwitches[];
 
 /// Opens a world file as a test; the caller owns it. Never null: a file that does not read gives
 /// a test with an empty world that says why.
-using WorldFileCreateFcn = Test* (*)(const std::string& path);
+using WorldFileCreateFcn = Test* (*)(const std::string& path, bool newFile);
 /// The factory of the world-file rows that follow the registry's rows in the test list.
 extern const WorldFileCreateFcn g_worldFileFactory;
 

@@ -54,6 +54,15 @@ void WorldFileRow::SetName(const std::string& label)
     entry.name = name.c_str();
 }
 
+bool NamesANewFile(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::path(path).parent_path();
+    return !fs::exists(fs::symlink_status(path, error)) &&
+           fs::is_directory(folder.empty() ? fs::path(".") : folder, error);
+}
+
 std::vector<std::string> WorldFilesIn(const std::string& path)
 {
     namespace fs = std::filesystem;

@@ -27,6 +27,9 @@ struct WorldFileRow
     std::string fileName; ///< the last part of `path`
     std::string name;     ///< the row's label: the file name, made distinct from the others'
     TestEntry entry;      ///< name points into `name`; no factory: the shell opens `path`
+    /// Given on the command line naming no file yet, in a folder that exists: opens as a new
+    /// world that a save writes there.
+    bool newFile = false;
     /// Opens a row that is no file (a live world, LiveLink.h) from its `path`; null for a file.
     Test* (*open)(const std::string& path) = nullptr;
 };
@@ -73,6 +76,10 @@ WorldFileList& TheWorldFiles();
 /// The world files a command-line PATH names: a folder's "*.json" files in name order, or the
 /// file itself. A folder that cannot be listed gives none.
 std::vector<std::string> WorldFilesIn(const std::string& path);
+
+/// Whether `path` names no file (not even a dangling link), in a folder that exists, so that a
+/// save can make it.
+bool NamesANewFile(const std::string& path);
 
 /// Number of world-file rows.
 int WorldFileRowCount();

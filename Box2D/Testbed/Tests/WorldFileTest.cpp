@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <new>
 
@@ -109,6 +110,20 @@ bool ReadWorldFile(const std::string& path, std::string& text, FileVersion& vers
     return error.empty();
 }
 
+/// The document of a new world (gravity (0, -10) and Box2D's own switches), which a path that
+/// names no file yet, in a folder that exists, opens as.
+const std::string& NewWorldText()
+{
+    static const std::string s_text = []
+    {
+        b2World world(b2Vec2(0.0f, -10.0f));
+        WorldJsonSerializer writer(true);
+        writer.m_shortestFloats = true;
+        return writer.WorldToString(&world);
+    }();
+    return s_text;
+}
+
 } // namespace
 
 const char* const WorldFileTest::k_keyHints =
@@ -139,7 +154,8 @@ bool FileVersion::operator==(const FileVersion& other) const
            modifiedNs == other.modifiedNs && inode == other.inode && device == other.device;
 }
 
-WorldFileTest::WorldFileTest(const std::string& path) : m_path(path)
+WorldFileTest::WorldFileTest(const std::string& path, bool newFile)
+    : m_path(path), m_newFile(newFile)
 {
     Read(false);
 }
@@ -169,7 +185,13 @@ bool WorldFileTest::Read(bool reload)
     else
     {
         // One open and one read: the journal gets the very bytes the world is read from.
-        const bool textRead = ReadWorldFile(m_path, text, m_version, error);
+        bool textRead = ReadWorldFile(m_path, text, m_version, error);
+        if (!textRead && !reload && m_newFile && NamesANewFile(m_path))
+        {
+            text = NewWorldText(); // recorded as read, so that a replay has the same world
+            error.clear();
+            textRead = true;
+        }
         reads.Recorded(m_path, reload, textRead ? &text : nullptr, ReasonBeforePath(error, m_path));
     }
     if (!error.empty())
@@ -215,7 +237,12 @@ bool WorldFileTest::Read(bool reload)
         m_error = ReasonBeforePath(failure.empty() ? "Could not read " + m_path : failure, m_path);
         return false;
     }
-    if (world->GetBodyCount() == 0 && world->GetJointCount() == 0 && messages.empty())
+    if (text == NewWorldText() && !m_version.exists)
+    {
+        messages.push_back(NewWorldLine());
+        std::cout << messages.back() << '\n';
+    }
+    else if (world->GetBodyCount() == 0 && world->GetJointCount() == 0 && messages.empty())
     {
         messages.push_back(EmptyWorldLine(m_path));
         std::cout << messages.back() << '\n';
@@ -238,6 +265,11 @@ void WorldFileTest::TookSave()
         m_version = FileVersion::Of(m_path);
     }
     m_changedOnDisk = false;
+}
+
+std::string WorldFileTest::NewWorldLine() const
+{
+    return std::filesystem::path(m_path).filename().string() + ": a new world; Ctrl+S writes it";
 }
 
 std::string WorldFileTest::ChangedOnDiskLine() const

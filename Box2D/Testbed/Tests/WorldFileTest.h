@@ -50,10 +50,15 @@ public:
     /// Shortest time between two looks at the file.
     static constexpr Clock::duration k_checkPeriod = std::chrono::milliseconds(500);
 
-    explicit WorldFileTest(const std::string& path);
+    /// `newFile`: a path that names no file yet, in a folder that exists, opens a new world
+    /// (gravity (0, -10), Box2D's own switches) that Ctrl+S writes there.
+    explicit WorldFileTest(const std::string& path, bool newFile = false);
 
     /// The registry's factory of world-file rows.
-    static Test* Open(const std::string& path) { return new WorldFileTest(path); }
+    static Test* Open(const std::string& path, bool newFile)
+    {
+        return new WorldFileTest(path, newFile);
+    }
 
     /// Reads a changed file first (when a check is due), then steps, then draws the lines.
     void Step(Settings* settings) override;
@@ -83,12 +88,15 @@ private:
     /// Reads the file (a reload when `reload`); adopts the world when it reads. Returns whether
     /// it did.
     bool Read(bool reload);
+    /// The line shown while the world of a path that names no file yet runs.
+    std::string NewWorldLine() const;
     /// The line shown while a version of the file that was not read is on disk.
     std::string ChangedOnDiskLine() const;
     /// Keeps the running world and shows `error`, which also goes to the standard output.
     void Fail(const std::string& error);
 
     std::string m_path;
+    bool m_newFile;                      ///< opens as a new world while the path names no file
     std::vector<std::string> m_messages; ///< the reader's lines about the running world
     std::string m_error;                 ///< why the last version read did not, or empty
     FileVersion m_version;               ///< of the file as it was before the last read
