@@ -26,6 +26,14 @@ static_assert(worldjson::JointKindIndex(e_gearJoint) > worldjson::JointKindIndex
               "gear joints come after the joints they couple");
 /// The joints of a cycle: the format's kinds of Box2D 2.3, which stand before Box2D 2.4's motor
 /// joint (generated worlds stay as they were).
+///
+/// Generated worlds are not stable under long stepping, motor joints or not: GenerateWorld(300)
+/// stepped at 1/60 s reaches speeds of 1e19 m/s in a distance joint's position solver by step
+/// 99, and its steps grow slow well before that. With the motor joint in the cycle, the random
+/// stream shifts and the same world blows up at step 4; it does so with its motor joints taken
+/// out too. Once a body's position is NaN, the broad-phase hands Box2D 2.4.1 a contact list
+/// that loops, and b2ContactManager::AddPair spins. Tests that step these worlds keep to a few
+/// dozen steps.
 constexpr int k_cycleKinds = worldjson::JointKindIndex(e_motorJoint);
 static_assert(k_cycleKinds == int(worldjson::k_jointKindCount) - 1,
               "the motor joint is the format's last kind, the one not generated");
