@@ -141,6 +141,21 @@ protected:
         return status;
     }
 
+    /// Writes `text` as box.json in the test's folder and starts it as the running world file,
+    /// its read's lines kept off the output; returns the file's path.
+    std::string StartWorldFile(const std::string& text)
+    {
+        const std::string world = m_folder.Path() + "/box.json";
+        WriteFile(world, text);
+        delete g_test;
+        g_test = nullptr;
+        testing::internal::CaptureStdout();
+        OpenWorldPaths({world});
+        CreateFirstTest();
+        testing::internal::GetCapturedStdout();
+        return world;
+    }
+
     std::string Record(int first, int last)
     {
         const std::string path = m_folder.Path() + "/run-" + std::to_string(first) + ".run";
@@ -213,18 +228,11 @@ TEST_F(RecordingTest, HeadlessReplayDrawsNothing)
 
 TEST_F(RecordingTest, WorldFileRunReplaysFromTheTextsItRead)
 {
-    const std::string world = m_folder.Path() + "/box.json";
-    WriteFile(world, R"({"gravity": {"x": 0, "y": -10}, "body": [
+    const std::string world = StartWorldFile(R"({"gravity": {"x": 0, "y": -10}, "body": [
         {"type": 2, "position": {"x": 0, "y": 5}, "fixture": [{"density": 1,
          "polygon": {"vertices": {"x": [-1, 1, 1, -1], "y": [-1, -1, 1, 1]}}}]},
         {"type": 0, "fixture": [{"edge": {"vertex1": {"x": -10, "y": 0},
          "vertex2": {"x": 10, "y": 0}}}]}]})");
-    delete g_test;
-    g_test = nullptr;
-    testing::internal::CaptureStdout();
-    OpenWorldPaths({world});
-    CreateFirstTest();
-    testing::internal::GetCapturedStdout();
     const std::string path = Record(0, 130);
     // The file is gone: the replay reads nothing but the recording.
     std::filesystem::remove(world);
@@ -512,16 +520,9 @@ TEST_F(RecordingTest, RunRecordedAfterAWindowReplayReplaysHeadless)
 
 TEST_F(RecordingTest, WindowReplayOfAWorldFileHandsOverTheWorldAsItEnded)
 {
-    const std::string world = m_folder.Path() + "/box.json";
-    WriteFile(world, R"({"gravity": {"x": 0, "y": -10}, "body": [
+    const std::string world = StartWorldFile(R"({"gravity": {"x": 0, "y": -10}, "body": [
         {"type": 2, "position": {"x": 0, "y": 5}, "fixture": [{"density": 1,
          "circle": {"radius": 0.5}}]}]})");
-    delete g_test;
-    g_test = nullptr;
-    testing::internal::CaptureStdout();
-    OpenWorldPaths({world});
-    CreateFirstTest();
-    testing::internal::GetCapturedStdout();
     const std::string path = Record(0, 90);
     // The file is there when the replay ends: the world goes on from where the replay left it,
     // and the file is read again only once it changes.
