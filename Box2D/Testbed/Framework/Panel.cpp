@@ -5,6 +5,7 @@
 
 #include "Panel.h"
 
+#include "CreateTools.h"
 #include "Inspector.h"
 #include "PanelInput.h"
 #include "PanelPicture.h"
@@ -343,6 +344,7 @@ void PanelDraw()
         DrawDrawGroup();
         DrawButtons();
         DrawSaveGroup();
+        DrawCreateSection();
         DrawSelectedSection();
         ImGui::PopItemWidth();
     }
