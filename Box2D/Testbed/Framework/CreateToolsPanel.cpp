@@ -4,6 +4,7 @@
 
 #include "CreateTools.h"
 
+#include "PanelLayout.h"
 #include "Shell.h"
 
 #include <imgui.h>
@@ -54,7 +55,7 @@ void DrawToolButtons()
 
 void DrawCreateSection()
 {
-    if (!ImGui::CollapsingHeader("Create"))
+    if (!PanelSection("Create", nullptr, false))
     {
         return;
     }
