@@ -5,6 +5,7 @@
 
 #include "Panel.h"
 
+#include "CreateTools.h"
 #include "Inspector.h"
 #include "PanelInput.h"
 #include "PanelLayout.h"
@@ -372,6 +373,7 @@ void PanelDraw()
         {
             DrawSaveGroup();
         }
+        DrawCreateSection();
         DrawSelectedSection();
         ImGui::PopItemWidth();
         s_panel.session.besideList = ImGui::GetCursorPosY() + style.WindowPadding.y - listHeight;
