@@ -12,6 +12,7 @@
 #include "Recording.h"
 #include "SettingsTable.h"
 #include "Shell.h"
+#include "Timeline.h"
 
 #include <GL/freeglut.h>
 #include <backends/imgui_impl_glut.h>
@@ -344,6 +345,7 @@ void PanelDraw()
         DrawButtons();
         DrawSaveGroup();
         DrawSelectedSection();
+        DrawTimelineSection();
         ImGui::PopItemWidth();
     }
     ImGui::End();
