@@ -118,6 +118,28 @@ struct WorldSnapshot
     std::vector<uintptr_t> joints;
 };
 
+/// A point of the selected body that a Ctrl + drag moves: a shape's vertex, a circle's rim (its
+/// radius) or a joint's anchor.
+struct ShapeHandle
+{
+    enum Kind
+    {
+        e_vertex, ///< point `index` of the fixture's polygon, edge (0, 1) or chain
+        e_radius, ///< the fixture's circle's radius
+        e_anchor, ///< the joint's anchor A (index 0), B (1) or both where they meet (2)
+    };
+    Kind kind = e_vertex;
+    b2Fixture* fixture = nullptr;
+    b2Joint* joint = nullptr;
+    int index = 0;
+    b2Vec2 point = b2Vec2(0.0f, 0.0f); ///< where it is, world m (the drag: where it goes)
+};
+
+/// Pixels around a handle within which a Ctrl + press takes it; also its drawn size.
+constexpr float k_handlePixels = 6.0f;
+/// Colour of the handles and of the selection rectangle.
+const b2Color k_handleColor(1.0f, 0.85f, 0.2f);
+
 class Inspector
 {
 public:
@@ -132,24 +154,74 @@ public:
     /// are, the next after the selected one among them), or clears the selection over empty
     /// space. `tolerance` (m) is how near an edge or chain must pass.
     void SelectAt(Test* test, const b2Vec2& p, float tolerance);
+    /// Ctrl+Shift + click at p: adds the body under it to the selection, or takes it out when
+    /// it is in; false over empty space.
+    bool ToggleAt(Test* test, const b2Vec2& p, float tolerance);
+    /// Adds to the selection every body (the anchor left out) whose fixtures lie wholly inside
+    /// the rectangle with corners a and b (a body without fixtures: its origin).
+    void SelectInRectangle(Test* test, const b2Vec2& a, const b2Vec2& b);
     /// The bodies under p in the order SelectAt cycles through them.
     static std::vector<b2Body*> BodiesAt(Test* test, const b2Vec2& p, float tolerance);
-    b2Body* Selected() const { return m_selected; }
-    /// Selects `body` of the test's world (null: nothing).
+    /// The first body of the selection (the one the panel shows), or null.
+    b2Body* Selected() const { return m_selection.empty() ? nullptr : m_selection.front(); }
+    bool IsSelected(const b2Body* body) const;
+    /// Selects `body` of the test's world alone (null: nothing).
     void Select(Test* test, b2Body* body)
     {
         Follow(test);
-        m_selected = body;
+        m_selection.clear();
+        if (body != nullptr)
+        {
+            m_selection.push_back(body);
+        }
     }
 
-    /// Ctrl + drag: the selected body's origin follows p, keeping the offset of the press
-    /// (BeginMove) between them. One drag is one undo step.
+    /// What a Ctrl + press at p starts, in this order: with one body selected, a drag of its
+    /// handle under p (HandleAt); with `shift`, the toggle of the body under p, or over empty
+    /// space a selection rectangle; else a move of the selection when the body under p is in a
+    /// selection of several, or SelectAt and a move. `metresPerPixel` sizes the tolerances.
+    void PressAt(Test* test, const b2Vec2& p, bool shift, float metresPerPixel);
+    /// The pointer's motion while the button is held: moves the selection, the handle or the
+    /// rectangle's corner.
+    void DragTo(Test* test, const b2Vec2& p);
+    /// The release: ends the move, commits the handle's drag (HandleMoveTo) or selects the
+    /// rectangle's bodies.
+    void ReleaseAt(Test* test, const b2Vec2& p);
+
+    /// Ctrl + drag: the selected bodies' origins follow p, each keeping its offset from the
+    /// press (BeginMove). One drag is one undo step.
     void BeginMove(const b2Vec2& p);
     void MoveTo(Test* test, const b2Vec2& p);
     void EndMove();
-    /// Ctrl + wheel: turns the selected body by `notches` × k_rotateStep about its centre of
-    /// mass. Returns false without a selection.
+    /// Ctrl + wheel: turns the selection by `notches` × k_rotateStep about the centre of the box
+    /// around its bodies' centres of mass (one body: its centre of mass). Returns false without
+    /// a selection.
     bool Rotate(Test* test, int notches);
+
+    /// The handles of the only selected body: its polygons' and edges' vertices, its chains'
+    /// points (a closed chain's repeated first point once), a point on each circle's rim for
+    /// its radius, and the anchors of its joints (one handle where a joint's two anchors are
+    /// at the same place); none unless exactly one body is selected.
+    std::vector<ShapeHandle> Handles(Test* test) const;
+    /// The handle within `tolerance` (m) of p nearest to it, if any.
+    bool HandleAt(Test* test, const b2Vec2& p, float tolerance, ShapeHandle& handle) const;
+    /// Moves a handle to world point `to` as one undo step: the vertex (with every point of its
+    /// shape at the same place, so that a closed chain stays closed), the radius (kept within
+    /// [b2_linearSlop, the format's largest length]) or the anchor (a pulley's lengths follow
+    /// its anchors). Refused, the world unchanged and Problem() saying why, where the reader
+    /// would not build the shape as edited: a polygon that would not stay convex with all its
+    /// points, points too close, a coordinate outside the limits.
+    bool HandleMoveTo(Test* test, const ShapeHandle& handle, const b2Vec2& to);
+    /// The drag of a handle in progress, and where its point is now.
+    bool DraggingHandle() const { return m_dragging; }
+    const ShapeHandle& DraggedHandle() const { return m_handle; }
+    /// The selection rectangle being dragged, if any.
+    bool Boxing(b2Vec2& a, b2Vec2& b) const
+    {
+        a = m_boxStart;
+        b = m_boxEnd;
+        return m_boxing;
+    }
 
     /// Sets a field (clamped), after a snapshot unless it continues the edit in progress on the
     /// same field of the same object (a drag of a number). The body is woken as the field's
@@ -184,21 +256,22 @@ public:
     /// True while an edit is open that EndEdit would end.
     bool EditOpen() const { return m_editKey != nullptr && !m_moving; }
 
-    /// The bodies the editing actions below act on: the selected one, or none.
-    std::vector<b2Body*> Selection() const;
+    /// The bodies the editing actions below act on, the first one first, then in the order
+    /// they were added.
+    const std::vector<b2Body*>& Selection() const { return m_selection; }
     /// Delete: removes the selection with its joints (and the gear joints of those) as one undo
     /// step; the other objects keep their order. False without a selection or in a read-only
     /// test.
     bool DeleteSelection(Test* test);
     /// Ctrl+D: a copy of the selection (its bodies, the joints between them, their names), to
     /// the right of it by its width and k_duplicateGap, as one undo step; the copy is selected
-    /// and comes after every object of the world. False without a selection.
+    /// (all its bodies) and comes after every object of the world. False without a selection.
     bool DuplicateSelection(Test* test);
     /// Ctrl+C: the selection as a fragment of the world format (WorldFragment) into the
     /// clipboard. False without a selection.
     bool CopySelection(Test* test);
     /// Ctrl+V: the clipboard's fragment added to the test's world as one undo step, moved so that
-    /// the centre of the box around its bodies' origins is at `p`; its first body is selected.
+    /// the centre of the box around its bodies' origins is at `p`; its bodies are selected.
     /// False (Problem() says why, when there was something to paste) when the clipboard is
     /// empty, the fragment does not read cleanly or a body would leave the limits.
     bool PasteAt(Test* test, const b2Vec2& p);
@@ -242,7 +315,7 @@ private:
     template <typename Object> void Rename(Test* test, Object* object, const std::string& name);
 
     /// Adds `fragment` to the world as one undo step, its bodies moved by the offset that
-    /// takes the centre of their origins to `placeCentre(centre)`; selects its first body.
+    /// takes the centre of their origins to `placeCentre(centre)`; selects its bodies.
     bool Insert(Test* test, const std::string& fragment,
                 const std::function<b2Vec2(const b2Vec2& centre)>& placeCentre);
     /// Stamps of the objects `writer` wrote last, in its text's order.
@@ -250,9 +323,18 @@ private:
 
     Test* m_test = nullptr;
     unsigned m_generation = 0;
-    b2Body* m_selected = nullptr;
+    /// Takes destroyed bodies out of the selection.
+    void DropDestroyed(Test* test);
+
+    std::vector<b2Body*> m_selection;
     bool m_moving = false;
-    b2Vec2 m_grabOffset = b2Vec2(0.0f, 0.0f); ///< body origin minus the press point
+    b2Vec2 m_grabPoint = b2Vec2(0.0f, 0.0f); ///< where the move's press was
+    std::vector<b2Vec2> m_grabOrigins;       ///< the selection's origins at the press
+    bool m_dragging = false;                 ///< a handle's drag, m_handle, is in progress
+    ShapeHandle m_handle;
+    bool m_boxing = false; ///< a selection rectangle from m_boxStart to m_boxEnd is dragged
+    b2Vec2 m_boxStart = b2Vec2(0.0f, 0.0f);
+    b2Vec2 m_boxEnd = b2Vec2(0.0f, 0.0f);
     const void* m_editObject = nullptr;
     const void* m_editKey = nullptr; ///< the field of the open edit, or null
     std::deque<WorldSnapshot> m_undo;
@@ -293,6 +375,10 @@ const std::string& EndEditEvent();
 /// Carries out one such event on g_inspector for `test`. An event that names no object of the
 /// world, or is not one of the above, changes nothing and returns false.
 bool ApplyInspectorEvent(Test* test, const std::string& event);
+
+/// Draws the selection over the scene: each selected body outlined, the handles of a body
+/// selected alone, a handle's drag as the shape it would give, the selection rectangle.
+void DrawSelection(Test* test, const Inspector& inspector);
 
 /// The panel's "Selected" section for g_inspector's selection in g_test (nothing without one):
 /// Dear ImGui widgets in the current window, each edit through g_inspector.

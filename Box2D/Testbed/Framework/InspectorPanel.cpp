@@ -5,6 +5,7 @@
 #include "Shell.h"
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <cstdio>
 #include <string>
@@ -87,19 +88,17 @@ void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
     ImGui::EndDisabled();
 }
 
-/// A text field for the object's name in the test's registry; `event` makes the edit's event.
+/// A text field for the object's name in the test's registry, of any length; `event` makes the
+/// edit's event.
 template <typename Object>
 void NameField(Object* object, std::string (*event)(Test*, Object*, const std::string&))
 {
-    char buffer[128] = "";
-    if (const std::string* name = g_test->Names().NameEntry(object))
-    {
-        std::snprintf(buffer, sizeof(buffer), "%s", name->c_str());
-    }
+    const std::string* entry = g_test->Names().NameEntry(object);
+    std::string name = entry != nullptr ? *entry : std::string();
     ImGui::BeginDisabled(g_test->ReadOnly());
-    if (ImGui::InputText("Name", buffer, sizeof(buffer)))
+    if (ImGui::InputText("Name", &name))
     {
-        HandleInspectorEvent(event(g_test, object, buffer));
+        HandleInspectorEvent(event(g_test, object, name));
     }
     ImGui::EndDisabled();
 }
@@ -115,6 +114,11 @@ void DrawSelectedSection()
     }
     ImGui::Separator();
     ImGui::Text("Selected: %s", g_test->BodyTitle(body).c_str());
+    if (const size_t others = g_inspector.Selection().size() - 1; others > 0)
+    {
+        // The fields below are the first body's; moves, turns, deletes and copies take all.
+        ImGui::TextDisabled("and %zu more bod%s", others, others == 1 ? "y" : "ies");
+    }
     ImGui::PushItemWidth(k_fieldWidth);
     ImGui::PushID(body);
     NameField(body, BodyNameEvent);
