@@ -233,7 +233,7 @@ TEST_F(InspectorSelectionTest, HandlesMoveVerticesRadiiAndAnchors)
 
     // A box's corner out to (1, 2): the polygon keeps its four points in their order.
     inspector.Select(&test, box);
-    EXPECT_EQ(inspector.Handles(&test).size(), 5u); // four corners and the joint's anchor
+    EXPECT_EQ(inspector.Handles(&test).size(), 4u); // the corners; the joint is not selected
     Json::Value before = Parsed(test.WorldText(nullptr));
     ASSERT_TRUE(inspector.HandleMoveTo(&test, HandleNear({0.5f, 1.5f}), {1.0f, 2.0f}))
         << inspector.Problem();
@@ -266,13 +266,21 @@ TEST_F(InspectorSelectionTest, HandlesMoveVerticesRadiiAndAnchors)
     EXPECT_EQ(chain->m_vertices[1], b2Vec2(3.0f, -3.0f));
     EXPECT_EQ(chain->m_nextVertex, b2Vec2(3.0f, -3.0f));
 
-    // A revolute joint's anchors meet: one handle moves both.
+    // The selected joint's anchors are handles: a revolute joint's meet, and one moves both.
     inspector.SelectAt(&test, {0.0f, 5.0f}, k_tol);
+    EXPECT_EQ(inspector.Handles(&test).size(), 4u);
+    ASSERT_TRUE(ApplyInspectorEvent(&test, JointSelectEvent(&test, test.World()->GetJointList())));
+    EXPECT_EQ(g_inspector.SelectedJoint(), test.World()->GetJointList());
+    inspector.SelectJoint(&test, test.World()->GetJointList());
+    EXPECT_EQ(inspector.Handles(&test).size(), 5u);
     ASSERT_TRUE(inspector.HandleMoveTo(&test, HandleNear({0.0f, 4.0f}), {0.3f, 5.5f}));
     const b2Joint* joint = test.World()->GetJointList();
     EXPECT_NEAR(b2Distance(joint->GetAnchorA(), b2Vec2(0.3f, 5.5f)), 0.0f, 1e-5f);
     EXPECT_NEAR(b2Distance(joint->GetAnchorB(), b2Vec2(0.3f, 5.5f)), 0.0f, 1e-5f);
 
+    EXPECT_NE(inspector.SelectedJoint(), nullptr) << "still selected in the new world";
+    inspector.SelectAt(&test, {5.0f, 1.0f}, k_tol);
+    EXPECT_EQ(inspector.SelectedJoint(), nullptr) << "a body it does not join selected";
     EXPECT_EQ(inspector.UndoDepth(), 6);
     for (int i = 0; i < 6; ++i)
     {

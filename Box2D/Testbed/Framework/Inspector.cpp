@@ -753,6 +753,7 @@ void Inspector::Reset()
     m_test = nullptr;
     m_generation = 0;
     m_selection.clear();
+    m_joint = nullptr;
     m_moving = false;
     m_dragging = false;
     m_boxing = false;
@@ -772,7 +773,7 @@ void Inspector::Follow(Test* test)
         m_test = test;
         m_generation = test->WorldGeneration();
     }
-    if (!m_selection.empty())
+    if (!m_selection.empty() || m_joint != nullptr)
     {
         DropDestroyed(test); // the test may have destroyed one (a bomb replaced by the next)
     }
@@ -789,10 +790,21 @@ void Inspector::DropDestroyed(Test* test)
     m_selection.erase(std::remove_if(m_selection.begin(), m_selection.end(),
                                      [&live](b2Body* body) { return live.count(body) == 0; }),
                       m_selection.end());
-    if (m_selection.size() != before)
+    bool jointLive = false;
+    for (b2Joint* j = test->World()->GetJointList(); j != nullptr && m_joint != nullptr;
+         j = j->GetNext())
+    {
+        jointLive = jointLive || j == m_joint;
+    }
+    const bool jointLost = m_joint != nullptr && !jointLive;
+    if (jointLost)
+    {
+        m_joint = nullptr;
+    }
+    if (m_selection.size() != before || jointLost)
     {
         m_moving = false;
-        m_dragging = false; // its fixture or joint may have gone with the body
+        m_dragging = false; // its fixture or joint may have gone
     }
 }
 
@@ -845,11 +857,17 @@ void Inspector::SelectAt(Test* test, const b2Vec2& p, float tolerance)
     m_selection.clear();
     if (bodies.empty())
     {
+        m_joint = nullptr;
         return;
     }
     const auto at = std::find(bodies.begin(), bodies.end(), current);
     m_selection.push_back(at == bodies.end() || at + 1 == bodies.end() ? bodies.front()
                                                                        : *(at + 1));
+    if (m_joint != nullptr && m_joint->GetBodyA() != Selected() &&
+        m_joint->GetBodyB() != Selected())
+    {
+        m_joint = nullptr;
+    }
 }
 
 bool Inspector::ToggleAt(Test* test, const b2Vec2& p, float tolerance)
@@ -1389,6 +1407,7 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
         }
     }
     m_selection = std::move(selection);
+    m_joint = remap.Joint(m_joint);
     m_dragging = false;
     m_boxing = false;
     m_moving = false;
@@ -1560,6 +1579,12 @@ std::string JointNameEvent(Test* test, b2Joint* joint, const std::string& name)
            " " + name;
 }
 
+std::string JointSelectEvent(Test* test, b2Joint* joint)
+{
+    return k_eventPrefix + std::string("select ") +
+           (joint != nullptr ? "joint " + std::to_string(JointPlace(test, joint)) : "none");
+}
+
 std::string FieldValueText(FieldKind kind, const FieldValue& value)
 {
     switch (kind)
@@ -1650,6 +1675,27 @@ bool ApplyInspectorEvent(Test* test, const std::string& event)
     if (kind == "end")
     {
         g_inspector.EndEdit();
+        return true;
+    }
+    if (kind == "select")
+    {
+        std::string what;
+        long place = 0;
+        in >> what;
+        b2Joint* joint = nullptr;
+        if (what == "joint" && ReadIndex(in, place))
+        {
+            joint = At(OldestFirst(test->World()->GetJointList()), place);
+            if (joint == nullptr)
+            {
+                return false;
+            }
+        }
+        else if (what != "none")
+        {
+            return false;
+        }
+        g_inspector.SelectJoint(test, joint);
         return true;
     }
     const bool naming = kind == "name";

@@ -176,8 +176,8 @@ public:
         }
     }
 
-    /// What a Ctrl + press at p starts, in this order: with one body selected, a drag of its
-    /// handle under p (HandleAt); with `shift`, the toggle of the body under p, or over empty
+    /// What a Ctrl + press at p starts, in this order: a drag of the handle under p
+    /// (HandleAt); with `shift`, the toggle of the body under p, or over empty
     /// space a selection rectangle; else a move of the selection when the body under p is in a
     /// selection of several, or SelectAt and a move. `metresPerPixel` sizes the tolerances.
     void PressAt(Test* test, const b2Vec2& p, bool shift, float metresPerPixel);
@@ -198,10 +198,20 @@ public:
     /// a selection.
     bool Rotate(Test* test, int notches);
 
-    /// The handles of the only selected body: its polygons' and edges' vertices, its chains'
-    /// points (a closed chain's repeated first point once), a point on each circle's rim for
-    /// its radius, and the anchors of its joints (one handle where a joint's two anchors are
-    /// at the same place); none unless exactly one body is selected.
+    /// The selected joint (the panel's "Selected" section selects one of the selected body's
+    /// joints), or null. A Ctrl + click that selects a body it does not join clears it.
+    b2Joint* SelectedJoint() const { return m_joint; }
+    void SelectJoint(Test* test, b2Joint* joint)
+    {
+        Follow(test);
+        m_joint = joint;
+    }
+
+    /// The handles: of a body selected alone, its polygons' and edges' vertices, its chains'
+    /// points (a closed chain's repeated first point once) and a point on each circle's rim for
+    /// its radius; of the selected joint, its anchors (one handle where they are at the same
+    /// place, as a revolute joint's are). A joint's anchors are handles only once it is
+    /// selected, so that a Ctrl + drag at a wheel's axle still moves the wheel.
     std::vector<ShapeHandle> Handles(Test* test) const;
     /// The handle within `tolerance` (m) of p nearest to it, if any.
     bool HandleAt(Test* test, const b2Vec2& p, float tolerance, ShapeHandle& handle) const;
@@ -275,6 +285,16 @@ public:
     /// False (Problem() says why, when there was something to paste) when the clipboard is
     /// empty, the fragment does not read cleanly or a body would leave the limits.
     bool PasteAt(Test* test, const b2Vec2& p);
+    /// The create tools' new bodies: `fragment` (a fragment of the world format, as WorldFragment
+    /// writes one) added where it stands, as Ctrl+V adds one: one undo step, its first body
+    /// selected. False, with Problem() saying why ("Not created: ..."), where a paste would be.
+    bool AddBodies(Test* test, const std::string& fragment);
+    /// The create tools' new joint: `entry` (one joint of the world format, as a JSON object's
+    /// text) between bodies `a` and `b` of the world (a gear: between joints `j1` and `j2`), which
+    /// give it its indices, as one undo step after the world's other joints (a gear: after every
+    /// joint). False, with Problem() saying why, when the library's reader would not build it.
+    bool AddJoint(Test* test, const std::string& entry, b2Body* a, b2Body* b, b2Joint* j1 = nullptr,
+                  b2Joint* j2 = nullptr);
     /// The fragment that Ctrl+V pastes. It lives for the session: test switches, restarts and
     /// reloads keep it, so that a copy goes into another world.
     const std::string& Clipboard() const { return m_clipboard; }
@@ -316,8 +336,10 @@ private:
 
     /// Adds `fragment` to the world as one undo step, its bodies moved by the offset that
     /// takes the centre of their origins to `placeCentre(centre)`; selects its bodies.
+    /// `refusal` begins Problem() when it refuses ("Not pasted: ").
     bool Insert(Test* test, const std::string& fragment,
-                const std::function<b2Vec2(const b2Vec2& centre)>& placeCentre);
+                const std::function<b2Vec2(const b2Vec2& centre)>& placeCentre,
+                const char* refusal);
     /// Stamps of the objects `writer` wrote last, in its text's order.
     WorldSnapshot StampsOfWritten(Test* test, WorldJsonSerializer& writer);
 
@@ -327,6 +349,7 @@ private:
     void DropDestroyed(Test* test);
 
     std::vector<b2Body*> m_selection;
+    b2Joint* m_joint = nullptr; ///< the selected joint
     bool m_moving = false;
     b2Vec2 m_grabPoint = b2Vec2(0.0f, 0.0f); ///< where the move's press was
     std::vector<b2Vec2> m_grabOrigins;       ///< the selection's origins at the press
@@ -353,7 +376,8 @@ extern Inspector g_inspector;
 // Edits from the panel travel as events, so that a recorded run holds them like every other
 // input: "inspect body B FIELD X Y", "inspect fixture B F FIELD X Y", "inspect joint J FIELD X
 // Y", "inspect type B TYPE", "inspect name body B TEXT" (also "name fixture B F", "name joint
-// J"), "inspect end". B is a body's place among the test's bodies oldest first (the anchor left
+// J"), "inspect select joint J" (the selected joint; "inspect select none" clears it), "inspect
+// end". B is a body's place among the test's bodies oldest first (the anchor left
 // out), F a fixture's among its body's, J a joint's among the world's, all oldest first; FIELD
 // is the field's place in its table; the value is written in the field's kind (FieldValueText)
 // and, for any kind, may also be "X Y", two exact hex floats; TEXT runs to the line's end.
@@ -370,6 +394,8 @@ std::string TypeEditEvent(Test* test, b2Body* body, b2BodyType type);
 std::string BodyNameEvent(Test* test, b2Body* body, const std::string& name);
 std::string FixtureNameEvent(Test* test, b2Fixture* fixture, const std::string& name);
 std::string JointNameEvent(Test* test, b2Joint* joint, const std::string& name);
+/// "inspect select joint J", or "inspect select none" for a null joint.
+std::string JointSelectEvent(Test* test, b2Joint* joint);
 /// "inspect end": the edit in progress ends (Inspector::EndEdit).
 const std::string& EndEditEvent();
 /// Carries out one such event on g_inspector for `test`. An event that names no object of the

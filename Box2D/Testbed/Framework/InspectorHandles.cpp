@@ -1,5 +1,5 @@
-// The handles of a body selected alone (its shapes' points, its circles' rims, its joints'
-// anchors) and the drawing of the selection over the scene.
+// The handles of a body selected alone (its shapes' points, its circles' rims) and of the
+// selected joint (its anchors), and the drawing of the selection over the scene.
 
 #include "Inspector.h"
 
@@ -141,42 +141,41 @@ std::vector<b2Vec2> MovedShape(const ShapeHandle& handle, const b2Vec2& to, bool
 std::vector<ShapeHandle> Inspector::Handles(Test* test) const
 {
     std::vector<ShapeHandle> handles;
-    if (m_selection.size() != 1 || test != m_test)
+    if (test != m_test)
     {
         return handles;
     }
-    b2Body* body = m_selection.front();
-    for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-         fixture = fixture->GetNext())
+    if (m_selection.size() == 1)
     {
-        AddShapeHandles(fixture, handles);
+        for (b2Fixture* fixture = m_selection.front()->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            AddShapeHandles(fixture, handles);
+        }
     }
-    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
+    b2Joint* joint = m_joint;
+    if (joint == nullptr || !HasBodyAnchors(joint))
     {
-        b2Joint* joint = edge->joint;
-        if (!HasBodyAnchors(joint))
-        {
-            continue;
-        }
-        ShapeHandle handle;
-        handle.kind = ShapeHandle::e_anchor;
-        handle.joint = joint;
-        const b2Vec2 a = joint->GetAnchorA();
-        const b2Vec2 b = joint->GetAnchorB();
-        if (b2DistanceSquared(a, b) < k_sameAnchor * k_sameAnchor)
-        {
-            handle.index = 2;
-            handle.point = a;
-            handles.push_back(handle);
-            continue;
-        }
-        handle.index = 0;
+        return handles;
+    }
+    ShapeHandle handle;
+    handle.kind = ShapeHandle::e_anchor;
+    handle.joint = joint;
+    const b2Vec2 a = joint->GetAnchorA();
+    const b2Vec2 b = joint->GetAnchorB();
+    if (b2DistanceSquared(a, b) < k_sameAnchor * k_sameAnchor)
+    {
+        handle.index = 2;
         handle.point = a;
         handles.push_back(handle);
-        handle.index = 1;
-        handle.point = b;
-        handles.push_back(handle);
+        return handles;
     }
+    handle.index = 0;
+    handle.point = a;
+    handles.push_back(handle);
+    handle.index = 1;
+    handle.point = b;
+    handles.push_back(handle);
     return handles;
 }
 
@@ -202,6 +201,15 @@ void DrawSelection(Test* test, const Inspector& inspector)
         test->DrawOutline(body, k_selectionColor);
     }
     DebugDraw& draw = test->Drawer();
+    if (b2Joint* joint = inspector.SelectedJoint())
+    {
+        // As Box2D draws a joint: from each body's origin to its anchor, and between them.
+        const b2Vec2 a = joint->GetAnchorA();
+        const b2Vec2 b = joint->GetAnchorB();
+        draw.DrawSegment(joint->GetBodyA()->GetPosition(), a, k_selectionColor);
+        draw.DrawSegment(a, b, k_selectionColor);
+        draw.DrawSegment(joint->GetBodyB()->GetPosition(), b, k_selectionColor);
+    }
     for (const ShapeHandle& handle : inspector.Handles(test))
     {
         draw.DrawPoint(handle.point, k_handlePixels, k_handleColor);

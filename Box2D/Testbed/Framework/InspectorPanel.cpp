@@ -2,6 +2,7 @@
 // widget bound to a copy of its value that goes back through the inspector when it changes.
 
 #include "Inspector.h"
+#include "PanelLayout.h"
 #include "Shell.h"
 
 #include <imgui.h>
@@ -103,6 +104,15 @@ void NameField(Object* object, std::string (*event)(Test*, Object*, const std::s
     ImGui::EndDisabled();
 }
 
+/// Once no widget is active, a drag or a typed name has ended: the next change is a new step.
+void EndFinishedEdit()
+{
+    if (!ImGui::IsAnyItemActive() && g_inspector.EditOpen())
+    {
+        HandleInspectorEvent(EndEditEvent());
+    }
+}
+
 } // namespace
 
 void DrawSelectedSection()
@@ -112,8 +122,12 @@ void DrawSelectedSection()
     {
         return;
     }
-    ImGui::Separator();
-    ImGui::Text("Selected: %s", g_test->BodyTitle(body).c_str());
+    const std::string title = "Selected: " + g_test->BodyTitle(body);
+    if (!PanelSection("Selected", title.c_str()))
+    {
+        EndFinishedEdit();
+        return;
+    }
     if (const size_t others = g_inspector.Selection().size() - 1; others > 0)
     {
         // The fields below are the first body's; moves, turns, deletes and copies take all.
@@ -172,6 +186,12 @@ void DrawSelectedSection()
         if (ImGui::TreeNode("joint", "Joint: %s to %s", JointKindText(joint),
                             g_test->BodyTitle(edge->other).c_str()))
         {
+            // The selected joint shows its anchors as handles (and is what plots follow).
+            bool selected = g_inspector.SelectedJoint() == joint;
+            if (ImGui::Checkbox("Selected joint", &selected))
+            {
+                HandleInspectorEvent(JointSelectEvent(g_test, selected ? joint : nullptr));
+            }
             NameField(joint, JointNameEvent);
             DrawFields(joint, JointFields(joint), JointEditEvent);
             ImGui::TreePop();
@@ -180,9 +200,5 @@ void DrawSelectedSection()
     }
     ImGui::PopID();
     ImGui::PopItemWidth();
-    if (!ImGui::IsAnyItemActive() && g_inspector.EditOpen())
-    {
-        // A drag or a typed name has ended: the next change is a new step.
-        HandleInspectorEvent(EndEditEvent());
-    }
+    EndFinishedEdit();
 }
