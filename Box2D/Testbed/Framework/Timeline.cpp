@@ -23,6 +23,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +107,7 @@ struct TimelineState
     int shown = -1;
     bool live = true;
     double time = 0.0;
+    double keepingSeconds = 0.0;
     unsigned generation = 0; ///< the running test's world generation the frames are of
 
     // The step under way.
@@ -166,11 +168,8 @@ const Keyframe* KeyframeOf(uint64_t id)
 
 uint64_t Mix(uint64_t hash, uint64_t value)
 {
-    for (int i = 0; i < 8; ++i)
-    {
-        hash = (hash ^ ((value >> (8 * i)) & 0xffu)) * 1099511628211ull;
-    }
-    return hash;
+    hash = (hash ^ value) * 0x9e3779b97f4a7c15ull;
+    return hash ^ (hash >> 29);
 }
 
 /// A hash of what the world is made of, beside where its bodies are: the bodies and their
@@ -259,6 +258,7 @@ void ForgetFrames()
     t.shown = -1;
     t.live = true;
     t.time = 0.0;
+    t.keepingSeconds = 0.0;
     t.scratch.reset();
     t.scratchKeyframe = 0;
     t.scratchFrame = -1;
@@ -769,6 +769,11 @@ size_t TimelineBytes()
     return s_timeline.bytes;
 }
 
+double TimelineKeepingSeconds()
+{
+    return s_timeline.keepingSeconds;
+}
+
 double TimelineFrameTime(int frame)
 {
     const KeptFrame* kept = FrameAt(frame);
@@ -926,7 +931,10 @@ void TimelineAfterStep()
     }
     if (t.stepping && t.live)
     {
+        const auto start = std::chrono::steady_clock::now();
         KeepFrame();
+        t.keepingSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     if (!t.live)
     {
