@@ -5,6 +5,7 @@
 
 #include "Panel.h"
 
+#include "CreateTools.h"
 #include "Inspector.h"
 #include "MessageLog.h"
 #include "PanelInput.h"
@@ -443,6 +444,7 @@ void PanelDraw()
         {
             DrawSaveGroup();
         }
+        DrawCreateSection();
         DrawSelectedSection();
         DrawMessageLogSection();
         ImGui::PopItemWidth();
