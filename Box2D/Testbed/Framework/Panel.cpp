@@ -15,6 +15,7 @@
 #include "Recording.h"
 #include "SettingsTable.h"
 #include "Shell.h"
+#include "Timeline.h"
 
 #include <GL/freeglut.h>
 #include <backends/imgui_impl_glut.h>
@@ -446,6 +447,7 @@ void PanelDraw()
         }
         DrawCreateSection();
         DrawSelectedSection();
+        DrawTimelineSection();
         DrawMessageLogSection();
         ImGui::PopItemWidth();
         s_panel.session.besideList = ImGui::GetCursorPosY() + style.WindowPadding.y - listHeight;
