@@ -3,8 +3,10 @@
 #include "Box2DCompat.h"
 #include "Inspector.h"
 #include "LiveFrames.h"
+#include "MessageLog.h"
 #include "Recording.h"
 #include "Shell.h"
+#include "Timeline.h"
 #include "WorldFiles.h"
 
 #include <arpa/inet.h>
@@ -178,7 +180,8 @@ void EndConnection(LiveSource& source, const std::string& why)
     {
         source.endLine = "The program " + source.peer + " disconnected at " + stamp +
                          "; this is the last world it sent.";
-        std::cout << source.label << ": " << source.endLine << std::endl;
+        SayMessage(source.label + ": " + source.endLine);
+        std::cout.flush();
     }
     else
     {
@@ -475,7 +478,8 @@ void PollLiveLinks()
     for (LiveSource* source : firstWorlds)
     {
         GiveRow(*source);
-        std::cout << source->label << ": " << source->peer << " connected" << std::endl;
+        SayMessage(source->label + ": " + source->peer + " connected");
+        std::cout.flush();
     }
 }
 
@@ -646,6 +650,10 @@ void LiveTest::Show(b2World* world, std::unique_ptr<WorldJsonSerializer> names)
     b2Body* const selected = g_inspector.Selected();
     const bool ours = g_test == this;
     ReplaceWorld(world, std::move(names), remap);
+    if (ours)
+    {
+        TimelineWorldReplaced(remap);
+    }
     if (ours && selected != nullptr)
     {
         g_inspector.Select(this, remap.Body(selected));
