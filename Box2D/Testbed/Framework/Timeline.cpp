@@ -865,7 +865,7 @@ bool ShownFrameWorld(std::string& text, std::vector<KeptBodyState>& states)
     for (size_t k = 0; k < count; ++k)
     {
         const size_t place = size_t(keyframe->places[count - 1 - k]);
-        if (place >= kept->awake.size())
+        if (place >= kept->bodies)
         {
             return false;
         }
@@ -874,7 +874,7 @@ bool ShownFrameWorld(std::string& text, std::vector<KeptBodyState>& states)
         states[k].angle = s[2];
         states[k].velocity = b2Vec2(s[3], s[4]);
         states[k].angularVelocity = s[5];
-        states[k].awake = kept->awake[place] != 0;
+        states[k].awake = kept->Awake(place);
     }
     text = keyframe->text;
     return true;
