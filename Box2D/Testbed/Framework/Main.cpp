@@ -141,6 +141,14 @@ void OnPassiveMotion(int x, int y)
     }
 }
 
+/// The window manager's close button. The window library destroys the window whatever the
+/// program does, so nothing can ask first: unsaved edits go to a recovery copy, and the main
+/// loop returns to end the program as Quit does.
+void OnClose()
+{
+    KeepUnsavedEditsOnClose();
+}
+
 void OnEntry(int state)
 {
     if (!ReplayActive())
@@ -329,6 +337,7 @@ int main(int argc, char** argv)
     glutPassiveMotionFunc(OnPassiveMotion);
     glutEntryFunc(OnEntry);
     glutSpecialUpFunc(PanelSpecialKeyUp);
+    glutCloseFunc(OnClose);
 
     PanelCreate(k_panelButtons, static_cast<int>(std::size(k_panelButtons)));
     if (!options.replay.empty())
@@ -351,7 +360,8 @@ int main(int argc, char** argv)
         }
     }
     glutTimerFunc(k_framePeriodMs, OnTimer, 0);
-    // Closing the window ends the program like Quit, so that a recording is kept.
+    // Closing the window ends the program like Quit, so that a recording is kept (OnClose keeps
+    // unsaved edits first).
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
     EndReplay();

@@ -862,6 +862,14 @@ void ReloadRunningFile()
     RestartTest();
 }
 
+void KeepUnsavedEditsOnClose()
+{
+    if (!s_shell.quitting && UnsavedEdits())
+    {
+        WriteRecoveryCopy();
+    }
+}
+
 void BeginSaveAs()
 {
     std::snprintf(s_shell.saveAsName, sizeof(s_shell.saveAsName), "%s",
@@ -1232,7 +1240,8 @@ void RestartTest()
 
 void Quit(int code)
 {
-    JournalQuit(code);
+    JournalQuit(code); // a replayed quit ends the replay here, and the program goes on
+    s_shell.quitting = true;
     glutLeaveMainLoop();
     std::exit(code);
 }
