@@ -14,6 +14,7 @@
 #include "Recording.h"
 #include "SettingsTable.h"
 #include "Shell.h"
+#include "Timeline.h"
 
 #include <GL/freeglut.h>
 #include <backends/imgui_impl_glut.h>
@@ -375,6 +376,7 @@ void PanelDraw()
         }
         DrawCreateSection();
         DrawSelectedSection();
+        DrawTimelineSection();
         ImGui::PopItemWidth();
         s_panel.session.besideList = ImGui::GetCursorPosY() + style.WindowPadding.y - listHeight;
     }
