@@ -51,8 +51,15 @@ const PanelButton k_panelButtons[] = {
     {"Quit", OnQuit},
 };
 
+/// The window manager closed the window: the main loop returns once this turn of it ends.
+bool s_windowClosed = false;
+
 void OnTimer(int)
 {
+    if (s_windowClosed)
+    {
+        return; // no window to draw; a timer due in the same turn ends here
+    }
     glutSetWindow(g_mainWindow);
     glutPostRedisplay();
     glutTimerFunc(k_framePeriodMs, OnTimer, 0);
@@ -146,6 +153,7 @@ void OnPassiveMotion(int x, int y)
 /// loop returns to end the program as Quit does.
 void OnClose()
 {
+    s_windowClosed = true;
     KeepUnsavedEditsOnClose();
 }
 
