@@ -52,6 +52,8 @@ size_t TimelineBudget();
 void SetTimelineBudget(size_t bytes);
 /// Bytes the kept frames take now.
 size_t TimelineBytes();
+/// Seconds spent keeping frames since the timeline started (what keeping costs the frames).
+double TimelineKeepingSeconds();
 /// Simulated seconds of frame `frame` (a kept one; else 0): the sum of the time steps up to it.
 double TimelineFrameTime(int frame);
 /// "frame 812 of 1,340, 13.5 s": the frame on screen, the newest kept and the shown one's time.
@@ -69,6 +71,12 @@ struct KeptBodyState
 /// The state of `body` (a body of the running world) at the end of frame `frame`; false when
 /// that frame is not kept or the body was not in the world as it was then.
 bool KeptStateOf(int frame, const b2Body* body, KeptBodyState& state);
+
+struct WorldRemap;
+/// The running test put another world in place of its own (a live row's new whole world): the
+/// kept frames know the old world's bodies by the new ones that stand for them (`remap`), so
+/// that a body is found in the frames before (KeptStateOf, the selection at a past frame).
+void TimelineWorldReplaced(const WorldRemap& remap);
 
 /// The timeline's keys, taken before the shell's: ',' and '.' one frame back and forward,
 /// '<' and '>' one second, 'l' back to the live frame. True when `key` was one of them.
