@@ -3,9 +3,9 @@
 // takes or refuses, names, and undo keeping the saved file's order.
 
 #include "Inspector.h"
+#include "Recording.h"
 #include "Shell.h"
 #include "ShellFixture.h"
-#include "Recording.h"
 #include "TempFolder.h"
 #include "TestProbe.h"
 
@@ -245,9 +245,20 @@ TEST_F(InspectorSelectionTest, HandlesMoveVerticesRadiiAndAnchors)
     ASSERT_EQ(polygon->m_count, 4);
     EXPECT_EQ(polygon->m_vertices[2], b2Vec2(1.0f, 1.0f));
     EXPECT_EQ(polygon->m_vertices[0], b2Vec2(-0.5f, -0.5f));
+    b2MassData shaped;
+    inspector.Selected()->GetFixtureList()->GetMassData(&shaped);
+    EXPECT_FLOAT_EQ(inspector.Selected()->GetMass(), shaped.mass) << "the mass of the new shape";
     Json::Value after = Parsed(test.WorldText(nullptr));
     after["body"][0]["fixture"][0]["polygon"]["vertices"] =
         before["body"][0]["fixture"][0]["polygon"]["vertices"];
+    for (const char* massData : {"massData-mass", "massData-center", "massData-I"})
+    {
+        after["body"][0].removeMember(massData); // the new shape's
+        if (before["body"][0].isMember(massData))
+        {
+            after["body"][0][massData] = before["body"][0][massData];
+        }
+    }
     EXPECT_EQ(after, before) << "only the vertex changed";
     EXPECT_EQ(inspector.UndoDepth(), 1);
 
