@@ -73,6 +73,13 @@ constexpr const char* k_linkStepAndSend = "LinkStepAndSend";
 constexpr const char* k_linkFrames = "LinkFramesPerSecond";
 constexpr const char* k_linkFramesPerSecond = "frames_per_second";
 
+// The plots' samples (PlotsBench.cpp): Keep's time per frame against the frame's, and the
+// samples' bytes per frame kept.
+constexpr const char* k_plotsFrameWorld = "PlotsKeep/awake2000";
+constexpr const char* k_plotsParticles = "PlotsKeep/particles";
+constexpr const char* k_plotsFrameSeconds = "frame_s";
+constexpr const char* k_plotsBytesPerFrame = "bytes/frame";
+
 } // namespace bench
 
 #endif

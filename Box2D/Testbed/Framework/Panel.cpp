@@ -9,6 +9,7 @@
 #include "PanelInput.h"
 #include "PanelPicture.h"
 #include "PanelRouting.h"
+#include "Plots.h"
 #include "Recording.h"
 #include "SettingsTable.h"
 #include "Shell.h"
@@ -343,6 +344,7 @@ void PanelDraw()
         DrawDrawGroup();
         DrawButtons();
         DrawSaveGroup();
+        DrawPlotsSection();
         DrawSelectedSection();
         ImGui::PopItemWidth();
     }
