@@ -344,8 +344,8 @@ void PanelDraw()
         DrawDrawGroup();
         DrawButtons();
         DrawSaveGroup();
-        DrawPlotsSection();
         DrawSelectedSection();
+        DrawPlotsSection();
         ImGui::PopItemWidth();
     }
     ImGui::End();

@@ -318,7 +318,7 @@ void WriteCsv(const PlotSelection& selection)
 
 void DrawPlotsSection()
 {
-    if (g_test == nullptr || !ImGui::CollapsingHeader("Plots", ImGuiTreeNodeFlags_DefaultOpen))
+    if (g_test == nullptr || !ImGui::CollapsingHeader("Plots"))
     {
         return;
     }
