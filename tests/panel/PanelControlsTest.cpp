@@ -2,11 +2,13 @@
 // within its limits, and each check box, top to bottom, toggles its own switch.
 
 #include "PanelFixture.h"
+#include "PanelLayout.h"
 #include "SettingsTable.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,8 +69,9 @@ TEST_F(PanelControls, EachFieldClampsItsOwnVariableToItsLimits)
     }
 }
 
-// Clicking down the panel's left column, row after row: each click that changes the settings
-// must toggle exactly one switch, and the switches must come in the panel's order.
+// Clicking down the panel's two columns, row after row (left, then right): each click that
+// changes the settings must toggle exactly one switch, and the switches must come in the panel's
+// order. A click on a section's header closes it: every section is opened again after a click.
 TEST_F(PanelControls, CheckBoxesFromTopToBottomToggleTheirOwnSwitches)
 {
     // Clicks below the check boxes may land on a button that saves the running world into the
@@ -77,12 +80,14 @@ TEST_F(PanelControls, CheckBoxesFromTopToBottomToggleTheirOwnSwitches)
     const std::filesystem::path workingDirectory = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
 
-    // Inside the check box squares, in the panel and in its "Draw" group alike.
-    const int x = ViewportArea(1280, 720).width + 25;
+    // Inside the check box squares of either column.
+    const int left = ViewportArea(1280, 720).width;
     const std::vector<const SettingRow*> boxes = CheckBoxes();
     std::vector<std::string> toggled;
-    for (int y = 0; y < 720 && toggled.size() < boxes.size(); y += 3)
+    for (int step = 0; step < 2 * 720 / 3 && toggled.size() < boxes.size(); ++step)
     {
+        const int x = left + (step % 2 == 0 ? 18 : 140);
+        const int y = step / 2 * 3;
         const Settings before = g_settings;
         PanelPassiveMotion(x, y);
         PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
@@ -99,11 +104,13 @@ TEST_F(PanelControls, CheckBoxesFromTopToBottomToggleTheirOwnSwitches)
             }
         }
         EXPECT_LE(changed.size(), 1u) << "y " << y;
-        if (changed.size() == 1 && (toggled.empty() || toggled.back() != changed[0]))
+        if (changed.size() == 1 &&
+            std::find(toggled.begin(), toggled.end(), changed[0]) == toggled.end())
         {
             toggled.push_back(changed[0]);
         }
         g_settings = before;
+        ResetPanelSections();
     }
     std::filesystem::current_path(workingDirectory);
     std::vector<std::string> expected;

@@ -192,21 +192,17 @@ TEST_F(PanelList, NoControlStaysHoveredOnceThePointerLeavesTheWindow)
 
 TEST_F(PanelList, TheHertzInForceStaysWithinItsLimitsWhileTheFieldIsEdited)
 {
-    // The field's box, found by hovering down the panel: after the list, the third spinner.
+    // The field's box, found by hovering down the panel: the spinner's text field has the ID
+    // of its label.
+    const ImGuiID hertz = ImGui::FindWindowByName("Controls")->GetID("Hertz");
     int fieldY = -1;
-    int spinner = 0;
-    for (int y = 30; y < 200 && fieldY < 0; y += 2)
+    for (int y = 30; y < 400 && fieldY < 0; y += 2)
     {
         PanelPassiveMotion(1060, y);
         PanelFrame();
-        static ImGuiID s_last = 0;
-        if (GImGui->HoveredId != 0 && GImGui->HoveredId != s_last)
+        if (GImGui->HoveredId == hertz)
         {
-            s_last = GImGui->HoveredId;
-            if (++spinner == 4)
-            {
-                fieldY = y + 6;
-            }
+            fieldY = y + 6;
         }
     }
     ASSERT_GT(fieldY, 0);

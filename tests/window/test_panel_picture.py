@@ -19,9 +19,9 @@ SCRIPTS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts")
 
 #: (frame of the action, the action); each run of captures starts at the action's frame.
 ACTIONS = [
-    (40, "move 1149 489"),  # onto "Pause": hovered
+    (40, "move 1086 67"),  # onto "Pause": hovered
     (60, "move 500 200"),  # back over the scene
-    (80, "move 1045 320"),  # onto the "Contact Points" check box
+    (80, "move 1037 343"),  # onto the "Contact Points" check box
 ]
 RUN = 10  # frames captured from each action's frame on
 FIRST = 20  # frames before this one set the window up

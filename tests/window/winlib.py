@@ -353,6 +353,8 @@ def save_on_failure(shot, name):
 # before a screenshot whose panel you read.
 FRAME_COLOR = (28, 46, 72)
 BUTTON_COLOR = (34, 68, 108)
+#: The header of a collapsible section ("Tests", "Simulation", "Draw", ...), full width.
+HEADER_COLOR = (30, 56, 87)
 CHECK_BOXES = ("Sleep", "Warm Starting", "Time of Impact", "Sub-Stepping", "Shapes", "Joints",
                "AABBs", "Contact Points", "Contact Normals", "Contact Impulses",
                "Friction Impulses", "Center of Masses", "Statistics", "Profile", "Readable floats",
@@ -371,7 +373,8 @@ def _near(p, color, tolerance=4):
 
 def widget_boxes(shot, left):
     """Connected bluish areas right of x = left, as (left, top, right, bottom, colour) with
-    right and bottom exclusive, where colour is "frame" or "button", top to bottom."""
+    right and bottom exclusive, where colour is "frame", "button" or "header", top to
+    bottom."""
     width, height = shot.width, shot.height
     seen = bytearray(width * height)
     boxes = []
@@ -382,12 +385,13 @@ def widget_boxes(shot, left):
                 continue
             seen[i] = 1
             stack, x0, y0, x1, y1 = [(x, y)], x, y, x, y
-            frame = button = 0
+            frame = button = header = 0
             while stack:
                 px, py = stack.pop()
                 p = shot.pixel(px, py)
                 frame += _near(p, FRAME_COLOR)
                 button += _near(p, BUTTON_COLOR)
+                header += _near(p, HEADER_COLOR, 3)
                 x0, y0, x1, y1 = min(x0, px), min(y0, py), max(x1, px), max(y1, py)
                 for nx, ny in ((px + 1, py), (px - 1, py), (px, py + 1), (px, py - 1)):
                     j = ny * width + nx
@@ -396,7 +400,8 @@ def widget_boxes(shot, left):
                         seen[j] = 1
                         stack.append((nx, ny))
             if x1 - x0 >= 8 and y1 - y0 >= 8:
-                boxes.append((x0, y0, x1 + 1, y1 + 1, "frame" if frame >= button else "button"))
+                kind = max((frame, "frame"), (button, "button"), (header, "header"))[1]
+                boxes.append((x0, y0, x1 + 1, y1 + 1, kind))
     return sorted(boxes, key=lambda b: (b[1], b[0]))
 
 

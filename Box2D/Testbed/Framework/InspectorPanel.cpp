@@ -2,6 +2,7 @@
 // widget bound to a copy of its value that goes back through the inspector when it changes.
 
 #include "Inspector.h"
+#include "PanelLayout.h"
 #include "Shell.h"
 
 #include <imgui.h>
@@ -104,6 +105,15 @@ void NameField(Object* object, std::string (*event)(Test*, Object*, const std::s
     ImGui::EndDisabled();
 }
 
+/// Once no widget is active, a drag or a typed name has ended: the next change is a new step.
+void EndFinishedEdit()
+{
+    if (!ImGui::IsAnyItemActive() && g_inspector.EditOpen())
+    {
+        HandleInspectorEvent(EndEditEvent());
+    }
+}
+
 } // namespace
 
 void DrawSelectedSection()
@@ -113,8 +123,12 @@ void DrawSelectedSection()
     {
         return;
     }
-    ImGui::Separator();
-    ImGui::Text("Selected: %s", g_test->BodyTitle(body).c_str());
+    const std::string title = "Selected: " + g_test->BodyTitle(body);
+    if (!PanelSection("Selected", title.c_str()))
+    {
+        EndFinishedEdit();
+        return;
+    }
     ImGui::PushItemWidth(k_fieldWidth);
     ImGui::PushID(body);
     NameField(body, BodyNameEvent);
@@ -176,9 +190,5 @@ void DrawSelectedSection()
     }
     ImGui::PopID();
     ImGui::PopItemWidth();
-    if (!ImGui::IsAnyItemActive() && g_inspector.EditOpen())
-    {
-        // A drag or a typed name has ended: the next change is a new step.
-        HandleInspectorEvent(EndEditEvent());
-    }
+    EndFinishedEdit();
 }

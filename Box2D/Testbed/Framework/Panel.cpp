@@ -7,6 +7,7 @@
 
 #include "Inspector.h"
 #include "PanelInput.h"
+#include "PanelLayout.h"
 #include "PanelPicture.h"
 #include "PanelRouting.h"
 #include "Plots.h"
@@ -31,7 +32,7 @@ namespace
 constexpr float k_floatStep = 1.0f;
 constexpr float k_floatFastStep = 10.0f;
 
-/// Rows the test list shows at most before it scrolls.
+/// Rows the test list shows at least; it grows to show every row while the panel has room.
 constexpr int k_testListRows = 6;
 /// With more rows than this, a filter field above the list narrows it to the rows whose label
 /// holds its text.
@@ -44,6 +45,9 @@ struct PanelSession
     PanelRouting routing;  ///< which side keeps each event
     char filter[128] = "";
     int shownSelection = -1; ///< the selection the list last scrolled to
+    /// Pixels of the panel's content other than the test list's box, as the last frame laid
+    /// it out: what the list leaves room for.
+    float besideList = 0.0f;
 };
 
 /// The panel's state beside ImGui's own context.
@@ -103,9 +107,11 @@ void DrawTestList()
                                  sizeof(s_panel.session.filter));
     }
     const char* filter = filtering ? s_panel.session.filter : "";
-    const int rows = std::max(1, std::min(g_testCount, k_testListRows));
-    const ImVec2 size(-FLT_MIN,
-                      rows * ImGui::GetTextLineHeightWithSpacing() + 2.0f * style.FramePadding.y);
+    const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
+    const float room = float(g_windowHeight) - s_panel.session.besideList;
+    const int fitting = int((room - 2.0f * style.FramePadding.y) / rowHeight);
+    const int rows = std::max(1, std::min(g_testCount, std::max(fitting, k_testListRows)));
+    const ImVec2 size(-FLT_MIN, rows * rowHeight + 2.0f * style.FramePadding.y);
     if (ImGui::BeginListBox("##Tests", size))
     {
         // The selection when it moved, else a fresh save's row.
@@ -170,14 +176,21 @@ void DrawSetting(const SettingRow& row)
     }
 }
 
-/// The group's controls, in the table's order.
-void DrawSettings(SettingGroup group)
+/// The group's controls, in the table's order; with `columns` 2, two to a row (left, right).
+void DrawSettings(SettingGroup group, int columns = 1)
 {
+    const float half = 0.5f * (ImGui::GetContentRegionAvail().x + ImGui::GetStyle().ItemSpacing.x);
+    int column = 0;
     for (const SettingRow& row : SettingRows())
     {
         if (row.group == group)
         {
+            if (column > 0)
+            {
+                ImGui::SameLine(column * half);
+            }
             DrawSetting(row);
+            column = (column + 1) % columns;
         }
     }
 }
@@ -194,24 +207,6 @@ float SpinnerLabelWidth()
         }
     }
     return width;
-}
-
-void DrawDrawGroup()
-{
-    const ImGuiStyle& style = ImGui::GetStyle();
-    int count = 0;
-    for (const SettingRow& row : SettingRows())
-    {
-        count += row.group == SettingGroup::e_drawSwitch ? 1 : 0;
-    }
-    const float height = 2.0f * style.WindowPadding.y + ImGui::GetTextLineHeightWithSpacing() +
-                         count * ImGui::GetFrameHeightWithSpacing() - style.ItemSpacing.y;
-    if (ImGui::BeginChild("Draw", ImVec2(0.0f, height), true, ImGuiWindowFlags_NoScrollbar))
-    {
-        ImGui::TextUnformatted("Draw");
-        DrawSettings(SettingGroup::e_drawSwitch);
-    }
-    ImGui::EndChild();
 }
 
 /// Sets nearest filtering on the font atlas (once per texture), which a software renderer
@@ -234,11 +229,18 @@ void UseNearestFontFilter()
     s_panel.filteredTexture = texture;
 }
 
+/// The buttons two to a row, each half the row wide.
 void DrawButtons()
 {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = 0.5f * (ImGui::GetContentRegionAvail().x - style.ItemSpacing.x);
     for (int i = 0; i < s_panel.buttonCount; ++i)
     {
-        if (ImGui::Button(s_panel.buttons[i].label, ImVec2(-FLT_MIN, 0.0f)))
+        if (i % 2 == 1)
+        {
+            ImGui::SameLine();
+        }
+        if (ImGui::Button(s_panel.buttons[i].label, ImVec2(width, 0.0f)))
         {
             s_panel.buttons[i].callback(0);
         }
@@ -250,7 +252,6 @@ bool s_saveAsShown = false;
 
 void DrawSaveGroup()
 {
-    ImGui::Separator();
     // A live world is not the testbed's to save: the button takes a copy of it.
     const bool live = g_test != nullptr && g_test->ReadOnly();
     if (!SaveAsOpen())
@@ -284,11 +285,25 @@ void DrawSaveGroup()
         }
     }
     DrawSettings(SettingGroup::e_saveSwitch);
+    ImGui::SameLine();
     bool recording = IsRecording();
     if (ImGui::Checkbox("Record", &recording))
     {
         ToggleRecording();
     }
+}
+
+/// Gives ImGui the modifier keys of the event being handled. GLUT reports no press or release
+/// of a modifier key, and the backend reads the modifiers with keys only: without this a click
+/// or a wheel notch would see the modifiers of the last key (Ctrl + click on a field would not
+/// type a value, and after a Ctrl + click in the scene Ctrl + wheel would still be seen held).
+void TakeModifiers()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    const int modifiers = glutGetModifiers();
+    io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
+    io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
+    io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
 }
 
 } // namespace
@@ -316,6 +331,7 @@ void ResetPanelState()
 {
     s_panel.session = PanelSession();
     s_panel.session.input.Start();
+    ResetPanelSections();
 }
 
 void PanelDraw()
@@ -336,17 +352,31 @@ void PanelDraw()
     {
         const ImGuiStyle& style = ImGui::GetStyle();
         ImGui::PushItemWidth(-(SpinnerLabelWidth() + style.ItemInnerSpacing.x));
-        ImGui::TextUnformatted("Tests");
-        DrawTestList();
-        ImGui::Separator();
-        DrawSettings(SettingGroup::e_spinner);
-        DrawSettings(SettingGroup::e_worldSwitch);
-        DrawDrawGroup();
+        float listHeight = 0.0f;
+        if (PanelSection("Tests"))
+        {
+            const float top = ImGui::GetCursorPosY();
+            DrawTestList();
+            listHeight = ImGui::GetCursorPosY() - top;
+        }
         DrawButtons();
-        DrawSaveGroup();
+        if (PanelSection("Simulation"))
+        {
+            DrawSettings(SettingGroup::e_spinner);
+            DrawSettings(SettingGroup::e_worldSwitch, 2);
+        }
+        if (PanelSection("Draw"))
+        {
+            DrawSettings(SettingGroup::e_drawSwitch);
+        }
+        if (PanelSection("Save"))
+        {
+            DrawSaveGroup();
+        }
         DrawSelectedSection();
         DrawPlotsSection();
         ImGui::PopItemWidth();
+        s_panel.session.besideList = ImGui::GetCursorPosY() + style.WindowPadding.y - listHeight;
     }
     ImGui::End();
 
@@ -387,7 +417,12 @@ void PanelSpecialKeyUp(int key, int x, int y)
 
 bool PanelMouseButton(int button, int state, int x, int y)
 {
-    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
+    s_panel.session.input.Feed(
+        [&]
+        {
+            TakeModifiers(); // Ctrl + click on a number field types a value
+            ImGui_ImplGLUT_MouseFunc(button, state, x, y);
+        });
     return s_panel.session.routing.KeepMouseButton(button, state, x);
 }
 
@@ -412,14 +447,11 @@ void PanelEntry(int state)
 
 bool PanelMouseWheel(int wheel, int direction, int x, int y)
 {
-    // GLUT reports no release of a modifier key, and the backend reads the modifiers only with
-    // keys and buttons: after a Ctrl + click in the scene ImGui would still see Ctrl held, and
-    // Ctrl + wheel does not scroll.
-    ImGuiIO& io = ImGui::GetIO();
-    const int modifiers = glutGetModifiers();
-    io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
-    io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
-    io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
-    s_panel.session.input.Feed([&] { ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y); });
+    s_panel.session.input.Feed(
+        [&]
+        {
+            TakeModifiers();
+            ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y);
+        });
     return s_panel.session.routing.KeepMouseWheel(x);
 }

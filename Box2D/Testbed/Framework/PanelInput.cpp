@@ -6,7 +6,12 @@
 
 void PanelInputQueue::Start()
 {
-    m_latest.position = ImGui::GetIO().MousePos;
+    ImGuiIO& io = ImGui::GetIO();
+    m_latest.position = io.MousePos;
+    for (int i = 0; i < IM_ARRAYSIZE(m_latest.modifiers); ++i)
+    {
+        m_latest.modifiers[i] = *Modifier(io, i);
+    }
 }
 
 template <int N> void PanelInputQueue::QueueDownChanges(bool (&latest)[N], bool (&now)[N])
@@ -21,6 +26,12 @@ template <int N> void PanelInputQueue::QueueDownChanges(bool (&latest)[N], bool 
     }
 }
 
+bool* PanelInputQueue::Modifier(ImGuiIO& io, int i)
+{
+    bool* const entries[] = {&io.KeyCtrl, &io.KeyShift, &io.KeyAlt};
+    return entries[i];
+}
+
 void PanelInputQueue::BeginCall()
 {
     ImGuiIO& io = ImGui::GetIO();
@@ -30,6 +41,11 @@ void PanelInputQueue::BeginCall()
     io.MousePos = m_latest.position;
     std::memcpy(io.MouseDown, m_latest.buttons, sizeof(m_latest.buttons));
     std::memcpy(io.KeysDown, m_latest.keys, sizeof(m_latest.keys));
+    for (int i = 0; i < IM_ARRAYSIZE(m_latest.modifiers); ++i)
+    {
+        m_replayed.modifiers[i] = *Modifier(io, i);
+        *Modifier(io, i) = m_latest.modifiers[i];
+    }
     m_characters = io.InputQueueCharacters.Size;
 }
 
@@ -58,6 +74,16 @@ void PanelInputQueue::EndCall()
     }
     QueueDownChanges(m_latest.buttons, io.MouseDown);
     QueueDownChanges(m_latest.keys, io.KeysDown);
+    for (int i = 0; i < IM_ARRAYSIZE(m_latest.modifiers); ++i)
+    {
+        bool* entry = Modifier(io, i);
+        if (*entry != m_latest.modifiers[i])
+        {
+            m_queue.push_back({Event::e_down, ImVec2(), entry, *entry, 0});
+            m_latest.modifiers[i] = *entry;
+        }
+        *entry = m_replayed.modifiers[i];
+    }
 
     io.MousePos = m_replayed.position;
     std::memcpy(io.MouseDown, m_replayed.buttons, sizeof(m_replayed.buttons));

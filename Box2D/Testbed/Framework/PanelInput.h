@@ -6,8 +6,9 @@
 // key) would cancel out unseen, and a click followed at once by a move would land where the
 // pointer went. What a backend call changes there is therefore queued as events and replayed at
 // the start of each frame, as far as the frame can see them: up to the second change of the same
-// key or button, or the first pointer move after a button change. Characters keep their place in
-// the queue; wheel and modifier state pass straight through.
+// key or button, or the first pointer move after a button change. Characters and the modifier
+// keys (Ctrl, Shift, Alt) keep their place in the queue, so that a click replayed a frame later
+// still sees the modifiers it came with; the wheel passes straight through.
 
 #ifndef PANEL_INPUT_H
 #define PANEL_INPUT_H
@@ -19,7 +20,8 @@
 class PanelInputQueue
 {
 public:
-    /// Starts from io's pointer as it is now (after the backends' set-up), nothing held.
+    /// Starts from io's pointer and modifiers as they are now (after the backends' set-up), nothing
+    /// else held.
     void Start();
 
     /// Runs one backend call (any callable) on the latest input state and queues the changes it
@@ -46,7 +48,7 @@ private:
         };
         Kind kind;
         ImVec2 position;   ///< e_position
-        bool* entry;       ///< e_down: the io.MouseDown or io.KeysDown entry
+        bool* entry;       ///< e_down: the io.MouseDown, io.KeysDown or modifier entry
         bool down;         ///< e_down
         ImWchar character; ///< e_character
     };
@@ -58,7 +60,10 @@ private:
         ImVec2 position;
         bool buttons[IM_ARRAYSIZE(ImGuiIO::MouseDown)];
         bool keys[IM_ARRAYSIZE(ImGuiIO::KeysDown)];
+        bool modifiers[3]; ///< io.KeyCtrl, io.KeyShift, io.KeyAlt
     };
+    /// io's modifier entries, in the order of InputState::modifiers.
+    static bool* Modifier(ImGuiIO& io, int i);
 
     /// Puts the latest state into io for a backend call, keeping io's own aside.
     void BeginCall();
