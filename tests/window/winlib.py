@@ -416,15 +416,10 @@ def field_selected(shot, box):
 def panel_layout(shot):
     """The panel's controls by name: "list", the spinners' fields, the check boxes and the
     buttons, each as (left, top, right, bottom). Raises AssertionError if the panel does not
-    show exactly the controls it should. The sections below the "Record" check box (the
-    plots, the selection) are not read."""
+    show exactly the controls it should."""
     boxes = widget_boxes(shot, shot.width - PANEL_WIDTH)
-    squares = [b for b in boxes if b[2] - b[0] <= 30 and b[4] == "frame"]
-    if len(squares) >= len(CHECK_BOXES):
-        end = squares[len(CHECK_BOXES) - 1][3]
-        boxes = [b for b in boxes if b[1] < end]
-        squares = [b for b in squares if b[1] < end]
     wide = [b for b in boxes if b[2] - b[0] > 60]
+    squares = [b for b in boxes if b[2] - b[0] <= 30 and b[4] == "frame"]
     fields = [b for b in wide if b[4] == "frame"]
     buttons = [b for b in wide if b[4] == "button"]
     assert len(fields) == 1 + len(SPINNERS), f"list and fields: {fields}"

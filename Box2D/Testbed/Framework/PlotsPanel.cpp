@@ -6,6 +6,7 @@
 #include "Plots.h"
 
 #include "Inspector.h"
+#include "PanelLayout.h"
 #include "Shell.h"
 #include "Timeline.h"
 
@@ -318,7 +319,7 @@ void WriteCsv(const PlotSelection& selection)
 
 void DrawPlotsSection()
 {
-    if (g_test == nullptr || !ImGui::CollapsingHeader("Plots"))
+    if (g_test == nullptr || !PanelSection("Plots", nullptr, false))
     {
         return;
     }
