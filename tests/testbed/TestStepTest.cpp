@@ -47,6 +47,11 @@ const struct
     {"selection", nullptr, SettingGroup::e_other, 0, 0, 0, false},
     {"paused", nullptr, SettingGroup::e_other, 0, 0, 1, false},
     {"stepOnce", nullptr, SettingGroup::e_other, 0, 0, 1, false},
+    {"createTool", nullptr, SettingGroup::e_other, 0, 0, 6, false},
+    {"createBodyType", nullptr, SettingGroup::e_other, 2, 0, 2, false},
+    {"createJointKind", nullptr, SettingGroup::e_other, 0, 0, 9, false},
+    {"createGrid", nullptr, SettingGroup::e_other, 0, 0, 1, false},
+    {"createGridSize", nullptr, SettingGroup::e_other, 0.25, 0.05f, 10, false},
 };
 
 TEST(SettingsTest, TheTableHoldsTheDocumentedSettingsInThePanelsOrder)

@@ -202,6 +202,16 @@ public:
     /// False (Problem() says why, when there was something to paste) when the clipboard is
     /// empty, the fragment does not read cleanly or a body would leave the limits.
     bool PasteAt(Test* test, const b2Vec2& p);
+    /// The create tools' new bodies: `fragment` (a fragment of the world format, as WorldFragment
+    /// writes one) added where it stands, as Ctrl+V adds one: one undo step, its first body
+    /// selected. False, with Problem() saying why ("Not created: ..."), where a paste would be.
+    bool AddBodies(Test* test, const std::string& fragment);
+    /// The create tools' new joint: `entry` (one joint of the world format, as a JSON object's
+    /// text) between bodies `a` and `b` of the world (a gear: between joints `j1` and `j2`), which
+    /// give it its indices, as one undo step after the world's other joints (a gear: after every
+    /// joint). False, with Problem() saying why, when the library's reader would not build it.
+    bool AddJoint(Test* test, const std::string& entry, b2Body* a, b2Body* b,
+                  b2Joint* j1 = nullptr, b2Joint* j2 = nullptr);
     /// The fragment that Ctrl+V pastes. It lives for the session: test switches, restarts and
     /// reloads keep it, so that a copy goes into another world.
     const std::string& Clipboard() const { return m_clipboard; }
@@ -243,8 +253,10 @@ private:
 
     /// Adds `fragment` to the world as one undo step, its bodies moved by the offset that
     /// takes the centre of their origins to `placeCentre(centre)`; selects its first body.
+    /// `refusal` begins Problem() when it refuses ("Not pasted: ").
     bool Insert(Test* test, const std::string& fragment,
-                const std::function<b2Vec2(const b2Vec2& centre)>& placeCentre);
+                const std::function<b2Vec2(const b2Vec2& centre)>& placeCentre,
+                const char* refusal);
     /// Stamps of the objects `writer` wrote last, in its text's order.
     WorldSnapshot StampsOfWritten(Test* test, WorldJsonSerializer& writer);
 

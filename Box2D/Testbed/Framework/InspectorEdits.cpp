@@ -22,6 +22,8 @@ namespace
 
 const char k_deleteKey = 0;
 const char k_insertKey = 0;
+const char* const k_pasteRefusal = "Not pasted: ";
+const char* const k_createRefusal = "Not created: ";
 
 /// A writer that writes the world as an undo snapshot does: exact hex floats, the world's
 /// order, a body outside the limits at them, the test's names, the anchor left out (and with it
@@ -52,6 +54,39 @@ bool Spoils(WorldJsonMessage::Kind kind)
 bool WithinLimits(const b2Vec2& p)
 {
     return std::abs(p.x) <= k_maxLength && std::abs(p.y) <= k_maxLength;
+}
+
+/// The JSON object that `text` holds; false when it holds none.
+bool ParseObject(const std::string& text, Json::Value& value)
+{
+    Json::CharReaderBuilder builder;
+    std::istringstream in(text);
+    std::string errors;
+    bool parsed = false;
+    try
+    {
+        parsed = Json::parseFromStream(builder, in, &value, &errors);
+    }
+    catch (const std::exception&)
+    {
+    }
+    return parsed && value.isObject();
+}
+
+/// `document` read by `reader` into a world of its own; `problem` gets the first message that
+/// means something of it was not built as written.
+std::unique_ptr<b2World> ReadAlone(WorldJsonSerializer& reader, const Json::Value& document,
+                                   std::string& problem)
+{
+    reader.SetMessageHandler(
+        [&problem](const WorldJsonMessage& message)
+        {
+            if (Spoils(message.kind) && problem.empty())
+            {
+                problem = message.text;
+            }
+        });
+    return std::unique_ptr<b2World>(reader.ValueToWorld(document));
 }
 
 /// The members of a body or joint that are points of the world, not of a body.
@@ -197,8 +232,9 @@ bool Inspector::DuplicateSelection(Test* test)
     }
     const float width = any ? box.upperBound.x - box.lowerBound.x : 0.0f;
     const b2Vec2 shift(width + k_duplicateGap, 0.0f);
-    return Insert(test, WorldFragment(test, bodies),
-                  [shift](const b2Vec2& centre) { return centre + shift; });
+    return Insert(
+        test, WorldFragment(test, bodies), [shift](const b2Vec2& centre) { return centre + shift; },
+        k_pasteRefusal);
 }
 
 bool Inspector::PasteAt(Test* test, const b2Vec2& p)
@@ -208,35 +244,124 @@ bool Inspector::PasteAt(Test* test, const b2Vec2& p)
     {
         return false;
     }
-    return Insert(test, m_clipboard, [p](const b2Vec2&) { return p; });
+    return Insert(
+        test, m_clipboard, [p](const b2Vec2&) { return p; }, k_pasteRefusal);
+}
+
+bool Inspector::AddBodies(Test* test, const std::string& fragment)
+{
+    Follow(test);
+    if (test->ReadOnly())
+    {
+        return false;
+    }
+    return Insert(
+        test, fragment, [](const b2Vec2& centre) { return centre; }, k_createRefusal);
+}
+
+bool Inspector::AddJoint(Test* test, const std::string& entry, b2Body* a, b2Body* b, b2Joint* j1,
+                         b2Joint* j2)
+{
+    Follow(test);
+    m_problem.clear();
+    if (test->ReadOnly())
+    {
+        return false;
+    }
+    Json::Value joint;
+    if (!ParseObject(entry, joint))
+    {
+        m_problem = std::string(k_createRefusal) + "the joint is no JSON object";
+        return false;
+    }
+    WorldJsonSerializer writer(false);
+    PrepareWriter(test, writer);
+    Json::Value world = writer.WorldToValue(test->World());
+    const bool gear = joint[key::k_type] == Json::Value(worldjson::JointKindName(e_gearJoint));
+    const int indexA = writer.WrittenIndex(a);
+    const int indexB = writer.WrittenIndex(b);
+    const int index1 = gear ? writer.WrittenIndex(j1) : 0;
+    const int index2 = gear ? writer.WrittenIndex(j2) : 0;
+    if (indexA < 0 || indexB < 0 || index1 < 0 || index2 < 0)
+    {
+        m_problem = std::string(k_createRefusal) + "the joint's bodies are not all in the world";
+        return false;
+    }
+    joint[key::k_bodyA] = indexA;
+    joint[key::k_bodyB] = indexB;
+    if (gear)
+    {
+        joint[key::k_joint1] = index1;
+        joint[key::k_joint2] = index2;
+    }
+    // The reader makes the gears after every other joint: a new joint goes after the others,
+    // a new gear after everything, and the gears' indices of the others stay as they are.
+    Json::Value& joints = world[key::k_joint];
+    if (!joints.isArray())
+    {
+        joints = Json::Value(Json::arrayValue);
+    }
+    Json::ArrayIndex place = joints.size();
+    const Json::Value gearName(worldjson::JointKindName(e_gearJoint));
+    while (!gear && place > 0 && joints[place - 1][key::k_type] == gearName)
+    {
+        --place;
+    }
+    Json::Value merged(Json::arrayValue);
+    for (Json::ArrayIndex j = 0; j <= joints.size(); ++j)
+    {
+        if (j == place)
+        {
+            merged.append(joint);
+        }
+        if (j < joints.size())
+        {
+            merged.append(joints[j]);
+        }
+    }
+    joints = merged;
+
+    // The library's reader decides whether the joint is built in this world.
+    WorldJsonSerializer check(false);
+    std::string problem;
+    const std::unique_ptr<b2World> built = ReadAlone(check, world, problem);
+    if (built == nullptr || place >= check.ReadJoints().size() ||
+        check.ReadJoints()[place] == nullptr)
+    {
+        m_problem = std::string(k_createRefusal) +
+                    (problem.empty() ? std::string("the joint does not read back") : problem);
+        return false;
+    }
+
+    m_moving = false;
+    EndEdit();
+    BeginEdit(test, test, &k_insertKey);
+    EndEdit();
+    WorldSnapshot after = StampsOfWritten(test, writer);
+    after.joints.insert(after.joints.begin() + place, m_nextStamp++);
+    after.text = TextOf(world);
+    if (!Restore(test, after))
+    {
+        m_undo.pop_back();
+        return false;
+    }
+    return true;
 }
 
 bool Inspector::Insert(Test* test, const std::string& text,
-                       const std::function<b2Vec2(const b2Vec2& centre)>& placeCentre)
+                       const std::function<b2Vec2(const b2Vec2& centre)>& placeCentre,
+                       const char* refusal)
 {
     m_problem.clear();
-    const auto refuse = [this](const std::string& why)
+    const auto refuse = [this, refusal](const std::string& why)
     {
-        m_problem = "Not pasted: " + why;
+        m_problem = refusal + why;
         return false;
     };
     Json::Value fragment;
+    if (!ParseObject(text, fragment))
     {
-        Json::CharReaderBuilder builder;
-        std::istringstream in(text);
-        std::string errors;
-        bool parsed = false;
-        try
-        {
-            parsed = Json::parseFromStream(builder, in, &fragment, &errors);
-        }
-        catch (const std::exception&)
-        {
-        }
-        if (!parsed || !fragment.isObject())
-        {
-            return refuse("the clipboard holds no JSON object");
-        }
+        return refuse("the clipboard holds no JSON object");
     }
     const Json::Value& bodies = fragment[key::k_body];
     const Json::Value& joints = fragment[key::k_joint];
@@ -248,15 +373,7 @@ bool Inspector::Insert(Test* test, const std::string& text,
     // The library's reader decides whether the fragment reads whole, alone.
     WorldJsonSerializer check(false);
     std::string problem;
-    check.SetMessageHandler(
-        [&](const WorldJsonMessage& message)
-        {
-            if (Spoils(message.kind) && problem.empty())
-            {
-                problem = message.text;
-            }
-        });
-    std::unique_ptr<b2World> alone(check.ValueToWorld(fragment));
+    const std::unique_ptr<b2World> alone = ReadAlone(check, fragment, problem);
     if (alone == nullptr || !problem.empty())
     {
         return refuse(problem.empty() ? std::string("the fragment does not read") : problem);

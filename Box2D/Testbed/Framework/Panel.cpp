@@ -5,6 +5,7 @@
 
 #include "Panel.h"
 
+#include "CreateTools.h"
 #include "Inspector.h"
 #include "PanelInput.h"
 #include "PanelLayout.h"
@@ -373,6 +374,7 @@ void PanelDraw()
         {
             DrawSaveGroup();
         }
+        DrawCreateSection();
         DrawSelectedSection();
         DrawPlotsSection();
         ImGui::PopItemWidth();

@@ -1,5 +1,6 @@
 #include "SettingsTable.h"
 
+#include "CreateTools.h"
 #include "RecordingFormat.h"
 #include "Shell.h"
 
@@ -84,6 +85,24 @@ constexpr SettingRow Other(const char* name, int32 Settings::*field)
             true};
 }
 
+/// A value of the panel's own controls (the Create section's), in [0, max].
+constexpr SettingRow Choice(const char* name, int32 Settings::*field, double initial, double max)
+{
+    return {name,
+            nullptr,
+            SettingKind::e_int,
+            SettingGroup::e_other,
+            field,
+            nullptr,
+            initial,
+            0,
+            max,
+            0,
+            k_noGet,
+            k_noSet,
+            true};
+}
+
 } // namespace
 
 extern const SettingRow k_settingRows[];
@@ -117,6 +136,13 @@ constexpr SettingRow k_settingRows[] = {
     Other("stepOnce", &Settings::stepOnce),
     {"readableFloats", "Readable floats", SettingKind::e_bool, SettingGroup::e_saveSwitch, nullptr,
      []() -> void* { return &g_readableFloats; }, 0, 0, 1, 0, k_noGet, k_noSet, true},
+    Choice("createTool", &Settings::createTool, 0, k_createToolCount),
+    Choice("createBodyType", &Settings::createBodyType, b2_dynamicBody, b2_dynamicBody),
+    Choice("createJointKind", &Settings::createJointKind, 0, k_createJointKindCount - 1),
+    Other("createGrid", &Settings::createGrid),
+    {"createGridSize", nullptr, SettingKind::e_float, SettingGroup::e_other, nullptr,
+     []() -> void* { return &CreateGridSize(); }, k_createGridDefault, k_createGridMin,
+     k_createGridMax, 0, k_noGet, k_noSet, true},
 };
 const size_t k_settingCount = sizeof k_settingRows / sizeof k_settingRows[0];
 

@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include "Box2DCompat.h"
+#include "CreateTools.h"
 #include "FrameRateMeter.h"
 #include "Inspector.h"
 #include "Recording.h"
@@ -54,6 +55,7 @@ WorldFileList& TheWorldFiles()
 void ResetShellState()
 {
     g_inspector.Reset(); // it holds pointers into the test's world
+    ResetCreateTools();
     delete s_shell.test;
     s_shell = ShellState();
 }
@@ -574,6 +576,10 @@ bool HelpShown()
 std::vector<std::string> HelpLines(const Test& test)
 {
     std::vector<KeyHelp> entries(std::begin(k_shellHelp), std::end(k_shellHelp));
+    for (const KeyHelp& tool : CreateToolHelp())
+    {
+        entries.push_back(tool);
+    }
     const std::vector<KeyHelp> own = test.OwnKeys();
     std::vector<std::string> lines;
     lines.push_back("Keys and mouse (? or h hides this):");
@@ -1039,6 +1045,10 @@ void HandleKey(unsigned char key)
             return;
         }
     }
+    if (CreateToolKey(key))
+    {
+        return;
+    }
     if (g_test != nullptr)
     {
         g_test->KeyPressed(key);
@@ -1091,7 +1101,10 @@ void HandleMouseButton(int button, int state, int x, int y)
     {
         const int modifiers = g_inputModifiers();
         const b2Vec2 p = ScreenToWorld(x, y);
-        if (state == GLUT_DOWN)
+        // A tool takes the left button's clicks; Ctrl + click still selects.
+        const bool toTool = (modifiers & GLUT_ACTIVE_CTRL) == 0 &&
+                            CreateToolButton(state == GLUT_DOWN, p, MetresPerPixel());
+        if (state == GLUT_DOWN && !toTool)
         {
             if ((modifiers & GLUT_ACTIVE_CTRL) != 0)
             {
@@ -1135,6 +1148,7 @@ void HandleMouseMotion(int x, int y)
     s_shell.pointerY = y;
     const b2Vec2 p = ScreenToWorld(x, y);
     g_inspector.MoveTo(g_test, p);
+    CreateToolMotion(p);
     g_test->MouseMove(p);
     if (g_panning)
     {
@@ -1395,6 +1409,8 @@ void RunFrame(void (*drawPanel)())
     {
         g_test->DrawOutline(selected, k_selectionColor);
     }
+    DrawCreateTools(g_test->Drawer(), ScreenToWorld(0, s_shell.projected.height),
+                    ScreenToWorld(s_shell.projected.width, 0), MetresPerPixel());
     const int columns = SceneTextColumns();
     if (s_shell.helpShown)
     {
@@ -1402,6 +1418,11 @@ void RunFrame(void (*drawPanel)())
     }
     g_test->DrawTitle(k_titleX, k_titleY, TestTitle());
     std::vector<std::string> bottom = s_shell.notices;
+    const std::string tool = CreateToolLine();
+    if (!tool.empty())
+    {
+        bottom.push_back(tool);
+    }
     const std::string& status = StatusLine();
     if (!status.empty())
     {

@@ -39,6 +39,10 @@ struct Settings
     int32 useSleep;
     int32 paused;
     int32 stepOnce; ///< cleared by the step that takes the single step
+    int32 createTool;      ///< the active create tool (CreateTools.h), 0 for none
+    int32 createBodyType;  ///< b2BodyType of the bodies the tools make (edges, chains: static)
+    int32 createJointKind; ///< the joint tool's kind, its place in CreateJointKinds()
+    int32 createGrid;      ///< 1: the tools' points snap to the grid, which is drawn
 };
 
 class Test;
