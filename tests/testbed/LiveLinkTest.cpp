@@ -1,11 +1,15 @@
 // The testbed's end of the world link, headless: live rows, what a program's disconnect leaves,
-// bad peers, the read-only inspector, "Take a copy", and the --listen addresses.
+// bad peers, the read-only inspector, "Take a copy", recorded live sessions, and the --listen
+// addresses.
 
 #include "LiveLink.h"
 #include "Inspector.h"
+#include "Recording.h"
 #include "WorldFilesFixture.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <thread>
@@ -320,6 +324,266 @@ TEST_F(LiveLinkTest, TheInspectorOnlyShowsALiveWorldAndTakeACopyOpensAsAnOrdinar
     ASSERT_NE(dynamic_cast<WorldFileTest*>(g_test), nullptr);
     EXPECT_FALSE(g_test->ReadOnly());
     ExpectSameStates(Bodies(), *world);
+}
+
+/// Whether the bodies of `shown` stand exactly where those of `sent` do, in creation order.
+bool ShowsStates(const std::vector<b2Body*>& shown, b2World& sent)
+{
+    const std::vector<b2Body*> bodies = InCreationOrder(sent);
+    if (shown.size() != bodies.size())
+    {
+        return false;
+    }
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        if (!SameBodyState(worldjson::LinkBodyState::Of(shown[i]),
+                           worldjson::LinkBodyState::Of(bodies[i])))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class LiveRecordingTest : public LiveLinkTest
+{
+protected:
+    /// Sends the program's world and runs frames until the live row shows it.
+    void Stream(worldjson::Link& link, b2World& world)
+    {
+        ASSERT_TRUE(link.Flush(5.0));
+        ASSERT_TRUE(link.Send(&world));
+        ASSERT_TRUE(FramesUntil([&] { return Live() != nullptr && ShowsStates(Bodies(), world); }));
+    }
+
+    /// Replays `path` headless with no program connected; returns its exit status.
+    int ReplayWithoutProgram(const std::string& path, std::string& printed)
+    {
+        StopListening();
+        return ReplayHeadless(path, &printed);
+    }
+
+    std::string RunPath() const { return m_dir + "/live.run"; }
+};
+
+TEST_F(LiveRecordingTest, ARecordedLiveSessionReplaysToTheSameDigestsWithNoProgram)
+{
+    std::unique_ptr<b2World> world = Boxes(12);
+    worldjson::Link link;
+    link.Connect("127.0.0.1", m_port);
+    ASSERT_TRUE(FramesUntil([&] { return link.Send(world.get()) && Live() != nullptr; }));
+    // Recorded in the middle: the part since the row started is kept too.
+    for (int i = 0; i < 10; ++i)
+    {
+        world->Step(1.0f / 60.0f, 8, 3);
+        Stream(link, *world);
+    }
+    std::string error;
+    ASSERT_TRUE(StartRecording(RunPath(), error)) << error;
+    for (int i = 0; i < 150; ++i)
+    {
+        world->Step(1.0f / 60.0f, 8, 3);
+        if (i == 40)
+        {
+            link.Changed(); // a whole world with the same bodies
+        }
+        if (i == 90)
+        {
+            b2BodyDef def; // a new body: a whole world with another layout
+            def.type = b2_dynamicBody;
+            def.position.Set(0.0f, 8.0f);
+            b2CircleShape circle;
+            circle.m_radius = 0.5f;
+            world->CreateBody(&def)->CreateFixture(&circle, 1.0f);
+        }
+        Stream(link, *world);
+    }
+    testing::internal::CaptureStdout();
+    StopRecording();
+    RunHeadlessFrame();
+    testing::internal::GetCapturedStdout();
+    const std::string text = FileText(RunPath());
+    EXPECT_NE(text.find("\nlive " + Label() + "\n"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find(" received " + Label() + "\n| {"), std::string::npos);
+    EXPECT_NE(text.find("\n= "), std::string::npos) << "a whole world as the lines that changed";
+    EXPECT_NE(text.find("\n~ "), std::string::npos);
+    EXPECT_NE(text.find(" digest "), std::string::npos);
+
+    link.Close();
+    std::string printed;
+    EXPECT_EQ(ReplayWithoutProgram(RunPath(), printed), 0) << printed;
+    EXPECT_NE(printed.find("digests match"), std::string::npos) << printed;
+    ASSERT_NE(Live(), nullptr);
+    EXPECT_TRUE(ShowsStates(Bodies(), *world)) << "the replay ends on the program's last world";
+}
+
+TEST_F(LiveRecordingTest, ARecordingKeepsOnlyWhatChangedOfEachReceivedWorld)
+{
+    // A resting pile of 200 boxes and one box that moves: each frame's states are one body's,
+    // and a whole world resent is the lines of that body.
+    auto world = std::make_unique<b2World>(b2Vec2(0.0f, 0.0f));
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    b2Body* mover = nullptr;
+    for (int i = 0; i <= 200; ++i)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(float(i % 20) * 2.0f, float(i / 20) * 2.0f);
+        def.awake = i == 200;
+        b2Body* body = world->CreateBody(&def);
+        body->CreateFixture(&box, 1.0f);
+        mover = body;
+    }
+    mover->SetLinearVelocity(b2Vec2(1.0f, 0.0f));
+    worldjson::Link link;
+    link.Connect("127.0.0.1", m_port);
+    ASSERT_TRUE(FramesUntil([&] { return link.Send(world.get()) && Live() != nullptr; }));
+    const size_t wholeText = WorldJsonSerializer(false).WorldToString(world.get()).size();
+    std::string error;
+    testing::internal::CaptureStdout();
+    RestartTest(); // the recording starts with the row's world
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(StartRecording(RunPath(), error)) << error;
+    for (int i = 0; i < 120; ++i)
+    {
+        world->Step(1.0f / 60.0f, 8, 3);
+        if (i % 10 == 0)
+        {
+            link.Changed();
+        }
+        Stream(link, *world);
+    }
+    testing::internal::CaptureStdout();
+    StopRecording();
+    RunHeadlessFrame();
+    testing::internal::GetCapturedStdout();
+    const size_t size = FileText(RunPath()).size();
+    // The first world whole, then some 100 bytes a frame.
+    EXPECT_LT(size, wholeText + 120 * 400) << "whole text " << wholeText;
+    std::string printed;
+    EXPECT_EQ(ReplayWithoutProgram(RunPath(), printed), 0) << printed;
+}
+
+TEST_F(LiveRecordingTest, AMalformedReceivedEntryIsRefusedWithItsLine)
+{
+    const std::string state = "0300000000bf800000"; // asleep at (0, -1)
+    const std::string beyond = "017fc00000";        // awake at x: NaN
+    const std::string row = "live live: 127.0.0.1:1\ntest file live: 127.0.0.1:1\n";
+    const std::string head = "testbed-recording 1\n" + row + "0 received live: 127.0.0.1:1\n";
+    struct Case
+    {
+        std::string lines; ///< after the entry's line
+        int line;          ///< of the error
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"= 2\n", 5, "\"= N\" wants 1 to 0 lines"},
+        {"| {}\n= 0\n", 6, "\"= N\" wants"},
+        {"+ {}\n", 5, "continues no"},
+        {"~ 0 " + state + "\n| {}\n", 6, "a world's line after the bodies' states"},
+        {"~ 3 " + state + "\n~ 2 " + state + "\n", 6, "after the last line's bodies"},
+        {"~ 0 " + state.substr(1) + "\n", 5, "body 0's state is not two hexadecimal digits"},
+        {"~ 0 " + state + "0\n", 5, "is not two hexadecimal digits"},
+        {"~ 0 " + state.substr(0, 16) + "zz\n", 5, "is not two hexadecimal digits"},
+        {"~ 2 " + state + " 80\n", 5,
+         "body 3's state is not two hexadecimal digits of bits up to 7f"},
+        {"~ 0\n", 5, "at least one state"},
+        {"~ 0 " + beyond + "\n", 5, "not one the reader takes"},
+    };
+    for (const Case& c : cases)
+    {
+        std::ofstream(RunPath(), std::ios::binary) << head << c.lines << "end 1\n";
+        std::string error;
+        EXPECT_FALSE(LoadReplay(RunPath(), error)) << c.lines;
+        EXPECT_EQ(error.rfind(RunPath() + ":" + std::to_string(c.line) + ": ", 0), 0u)
+            << c.lines << " -> " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.lines << " -> " << error;
+    }
+    std::ofstream(RunPath(), std::ios::binary) << "testbed-recording 1\n0 received\nend 1\n";
+    std::string error;
+    EXPECT_FALSE(LoadReplay(RunPath(), error));
+    EXPECT_NE(error.find(":2: received: no row"), std::string::npos) << error;
+
+    // Well formed, but not this world's: the replay stops there.
+    std::ofstream(RunPath(), std::ios::binary)
+        << head << "| {}\n0 received live: 127.0.0.1:1\n~ 0 " << state << "\nend 2\n";
+    std::string printed;
+    EXPECT_EQ(ReplayWithoutProgram(RunPath(), printed), 1) << printed;
+    EXPECT_NE(printed.find("the state of body 0 live: 127.0.0.1:1 received, for a world of 0"),
+              std::string::npos)
+        << printed;
+}
+
+TEST(LiveFrameCoder, AWorldReadsBackExactlyWhateverItsLinesAndThePreviousOne)
+{
+    const std::string longLine(k_liveTextChunk * 2 + 3, 'x');
+    struct Case
+    {
+        const char* what;
+        std::string previous; ///< empty: none
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the first", "", "{\n  \"body\": []\n}\n"},
+        {"no line break at the end", "", "{}"},
+        {"an empty text", "", ""},
+        {"lines the same, others not", "a\nb\nc\nd\n", "a\nB\nc\nd\ne\n"},
+        {"fewer lines", "a\nb\nc\nd\n", "a\nb\n"},
+        {"line ends kept", "a\r\nb\r\n", "a\r\nc\r\n\r"},
+        {"a line cut in chunks", "", "{\n" + longLine + "\r\n}"},
+    };
+    for (const Case& c : cases)
+    {
+        LiveFrameCoder writer;
+        LiveFrameCoder reader;
+        LiveFrame first;
+        first.whole = true;
+        first.text = c.previous;
+        std::string error;
+        size_t bad = 0;
+        if (!c.previous.empty())
+        {
+            const std::string lines = writer.Encode("row", first).substr(1) + "\n";
+            ASSERT_TRUE(reader.Decode("row", lines, first, error, bad)) << c.what << ": " << error;
+        }
+        LiveFrame frame;
+        frame.whole = true;
+        frame.text = c.text;
+        frame.states.resize(3);
+        frame.states[0].given = LiveBodyChange::e_all;
+        frame.states[1] = {1, LiveBodyChange::e_x | LiveBodyChange::e_spin, {}};
+        frame.states[1].state.x = -0.0f;
+        frame.states[1].state.spin = 3.5f;
+        frame.states[2] = {7, 0, {}};
+        frame.states[2].state.awake = true;
+        const std::string lines = writer.Encode("row", frame).substr(1) + "\n";
+        LiveFrame read;
+        ASSERT_TRUE(reader.Decode("row", lines, read, error, bad)) << c.what << ": " << error;
+        EXPECT_TRUE(read.whole) << c.what;
+        EXPECT_EQ(read.text, c.text) << c.what;
+        ASSERT_EQ(read.states.size(), 3u) << c.what;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const LiveBodyChange& sent = frame.states[i];
+            EXPECT_EQ(read.states[i].index, sent.index) << c.what;
+            EXPECT_EQ(read.states[i].given, sent.given) << c.what;
+            worldjson::LinkBodyState before;
+            before.y = 9.0f;
+            EXPECT_TRUE(SameBodyState(read.states[i].Applied(before), sent.Applied(before)))
+                << c.what;
+        }
+        for (size_t at = lines.find('\n'); at + 1 < lines.size(); at = lines.find('\n', at + 1))
+        {
+            EXPECT_LE(lines.find('\n', at + 1) - at, k_liveTextChunk + 3) << c.what;
+        }
+    }
 }
 
 TEST(ListenAddress, ReadsAPortOrAHostAndPort)

@@ -124,21 +124,7 @@ protected:
     /// Replays `path` in this process; returns the exit status a headless replay would have.
     int Replay(const std::string& path, std::string* output = nullptr)
     {
-        std::string error;
-        if (!LoadReplay(path, error))
-        {
-            ADD_FAILURE() << error;
-            return -1;
-        }
-        testing::internal::CaptureStdout();
-        const int status = RunHeadlessReplay();
-        const std::string printed = testing::internal::GetCapturedStdout();
-        if (output != nullptr)
-        {
-            *output = printed;
-        }
-        g_drawingEnabled = true;
-        return status;
+        return ReplayHeadless(path, output);
     }
 
     /// Writes `text` as box.json in the test's folder and starts it as the running world file,

@@ -57,6 +57,28 @@ public:
     bool m_moveCamera = false;
 };
 
+/// Replays the recording `path` headless in this process, its output kept off the test's (in
+/// `printed` when given); returns the exit status a headless replay would have, or -1, with a
+/// failure added, when it does not load.
+inline int ReplayHeadless(const std::string& path, std::string* printed = nullptr)
+{
+    std::string error;
+    if (!LoadReplay(path, error))
+    {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    testing::internal::CaptureStdout();
+    const int status = RunHeadlessReplay();
+    const std::string output = testing::internal::GetCapturedStdout();
+    if (printed != nullptr)
+    {
+        *printed = output;
+    }
+    g_drawingEnabled = true;
+    return status;
+}
+
 /// The shell's state (ShellState, all of it) at its start-up values around each test; the test
 /// running at the end is destroyed.
 class ShellGlobalsTest : public FakeGlTest

@@ -3,12 +3,14 @@ program that streams 1,000 boxes and shows them moving; a peer that sends bytes 
 not the protocol, and one that announces a message over the limit, are closed with a line on
 screen while the testbed and the program go on; the program ends well (exit 0) after the testbed
 is killed in the middle of the stream; a second testbed on the same port says it cannot
-listen.
+listen. A live session recorded with the panel's "Record" replays, headless and in the window,
+to the same digests with no program connected.
 
     test_live_link.py TESTBED [PROGRAM [ARG...]]
 
 Without PROGRAM, the program is "worldjson send" (beside TESTBED) on a world of 1,000 boxes that
 this test writes; a PROGRAM is run with the port as its last argument and must end by itself."""
+import glob
 import json
 import os
 import random
@@ -31,7 +33,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def boxes_world():
+def boxes_world(count=BOXES):
     """1,000 dynamic boxes of 0.8 m in a grid of 40 by 25, each moving, inside four static walls
     without gravity, friction or loss: they never come to rest."""
     def box(cx, cy, hx, hy):
@@ -40,7 +42,7 @@ def boxes_world():
     walls = [box(0, -1, 31, 1), box(0, 41, 31, 1), box(-31, 20, 1, 22), box(31, 20, 1, 22)]
     bodies = [{"type": 0, "fixture": [{"restitution": 1, **wall} for wall in walls]}]
     rng = random.Random(37)
-    for i in range(BOXES):
+    for i in range(count):
         bodies.append({"type": 2, "awake": True,
                        "position": {"x": -19.5 + i % 40, "y": 4 + 1.2 * (i // 40)},
                        "linearVelocity": {"x": rng.uniform(-5, 5), "y": rng.uniform(-5, 5)},
@@ -72,8 +74,63 @@ def wait_line(path, text, process, seen=0, limit=winlib.WAIT_LIMIT):
                              f.read())
 
 
+def check_recorded_session(testbed, folder):
+    """"Record" checked while a program streams, unchecked a moment later: the file holds what
+    the live row received, and replays with no program connected, headless and in the window,
+    every digest matching; the window replay shows the boxes."""
+    port = free_port()
+    world = os.path.join(folder, "boxes.json")
+    with open(world, "w") as f:
+        json.dump(boxes_world(200), f)
+    tool = os.path.join(os.path.dirname(os.path.abspath(testbed)), "worldjson")
+    output = os.path.join(folder, "testbed.out")
+    with open(output, "w") as out, \
+            winlib.Testbed(testbed, args=["--listen", str(port)], cwd=folder, stdout=out) as tb:
+        wait_line(output, f"listening for programs on 127.0.0.1:{port}", tb.process)
+        before = tb.screenshot()
+        sender = subprocess.Popen([tool, "send", world, "--port", str(port), "--steps", "3600"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_line(output, f"live: 127.0.0.1:{port}: 127.0.0.1:", tb.process)
+            tb.wait_for(lambda s: drawn(s) > 5000 and s.differing(before) > 5000,
+                        "the program's boxes")
+            layout = winlib.panel_layout(tb.screenshot())
+            tb.click_control(layout, "Record")
+            tb.wait_frames(2.0)
+            tb.click_control(layout, "Record")
+            wait_line(output, "Recorded ", tb.process)
+        finally:
+            sender.kill()
+            sender.wait()
+        tb.key("Escape")
+        winlib.check(tb.wait_exit() == 0, "the testbed did not end on Esc")
+    runs = glob.glob(os.path.join(folder, "*.run"))
+    winlib.check(len(runs) == 1, f"recordings in {folder}: {os.listdir(folder)}")
+    with open(runs[0]) as f:
+        text = f.read()
+    winlib.check(f" received live: 127.0.0.1:{port}\n" in text and " digest " in text,
+                 f"the recording holds no received frames: {text[:300]!r}")
+
+    replay = subprocess.run([testbed, "--replay", runs[0], "--headless"], capture_output=True,
+                            text=True, timeout=120, cwd=folder)
+    winlib.check(replay.returncode == 0 and "digests match" in replay.stdout,
+                 f"headless replay: {replay.returncode} {replay.stdout}{replay.stderr}")
+    with winlib.Testbed(testbed, args=("--replay", runs[0]), cwd=folder,
+                        stdout=subprocess.PIPE) as tb:
+        line = tb.process.stdout.readline().decode()
+        while line and "frames replayed" not in line:
+            line = tb.process.stdout.readline().decode()
+        winlib.check("digests match" in line, f"window replay: {line!r}")
+        tb.wait_for(lambda s: drawn(s) > 5000, "the replayed boxes")
+        tb.key("Escape")
+        winlib.check(tb.wait_exit() == 0, "the testbed did not end on Esc after the replay")
+
+
 def main():
     testbed = sys.argv[1]
+    if len(sys.argv) == 2:
+        with tempfile.TemporaryDirectory() as folder:
+            check_recorded_session(testbed, folder)
     with tempfile.TemporaryDirectory() as folder:
         port = free_port()
         if len(sys.argv) > 2:

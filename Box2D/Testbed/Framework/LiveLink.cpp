@@ -2,6 +2,8 @@
 
 #include "Box2DCompat.h"
 #include "Inspector.h"
+#include "LiveFrames.h"
+#include "Recording.h"
 #include "Shell.h"
 #include "WorldFiles.h"
 
@@ -56,6 +58,30 @@ void CloseConnection(LiveSource& source)
 
 unsigned s_generation = 0; ///< counts the worlds read from every source
 
+/// Reads a live world's text, as the program wrote it: its polygons keep their first vertex.
+/// Null when the reader refuses it, with its first failure line in `failure`.
+b2World* ReadLiveText(const std::string& text, std::unique_ptr<WorldJsonSerializer>& names,
+                      std::string& failure)
+{
+    names = std::make_unique<WorldJsonSerializer>(false);
+    names->m_keepOrder = true;
+    names->SetMessageHandler(
+        [&failure](const WorldJsonMessage& message)
+        {
+            if (message.kind == WorldJsonMessage::e_failure && failure.empty())
+            {
+                failure = message.text;
+            }
+        });
+    b2World* world = names->StringToWorld(text);
+    names->SetMessageHandler(nullptr);
+    if (world == nullptr && failure.empty())
+    {
+        failure = "no world";
+    }
+    return world;
+}
+
 /// Gives a source that sent its first world a row: the row of the first source whose program
 /// went away (it takes that source's label and place, and the old one goes), else a new one.
 void GiveRow(LiveSource& source)
@@ -80,6 +106,14 @@ void GiveRow(LiveSource& source)
                 return true;
             }
         }
+        // Also a row no source keeps (a replayed live session's)
+        for (int i = 0; i < WorldFileRowCount(); ++i)
+        {
+            if (WorldFileRowAt(i).path == label)
+            {
+                return true;
+            }
+        }
         return false;
     };
     source.label = "live: " + s_address.Text();
@@ -87,8 +121,8 @@ void GiveRow(LiveSource& source)
     {
         source.label = "live: " + s_address.Text() + " (" + std::to_string(n) + ")";
     }
-    source.row = AddWorldFileRow(source.label);
-    WorldFileRowAt(source.row - RegistryRowCount()).open = LiveTest::Open;
+    JournalEvent("live " + source.label); // before the row: a header taken now lists it not
+    source.row = AddLiveRow(source.label);
     g_testSelection = source.row;
 }
 
@@ -237,26 +271,15 @@ bool ReadPendingStates(LiveSource& source)
 /// the reader refuses it.
 bool ReadPending(LiveSource& source)
 {
-    auto names = std::make_unique<WorldJsonSerializer>(false);
-    names->m_keepOrder = true; // the program's polygons keep their first vertex
+    std::unique_ptr<WorldJsonSerializer> names;
     std::string failure;
-    names->SetMessageHandler(
-        [&failure](const WorldJsonMessage& message)
-        {
-            if (message.kind == WorldJsonMessage::e_failure && failure.empty())
-            {
-                failure = message.text;
-            }
-        });
-    b2World* world = names->StringToWorld(source.pendingText);
+    b2World* world = ReadLiveText(source.pendingText, names, failure);
     if (world == nullptr)
     {
         source.pendingText.clear();
-        EndConnection(source, "the reader refuses its world (" +
-                                  (failure.empty() ? std::string("no world") : failure) + ")");
+        EndConnection(source, "the reader refuses its world (" + failure + ")");
         return false;
     }
-    names->SetMessageHandler(nullptr);
     compat::DeleteWorld(source.world);
     source.world = world;
     source.names = std::move(names);
@@ -428,9 +451,9 @@ const ListenAddress* ListeningAddress()
 
 void PollLiveLinks()
 {
-    if (s_listener < 0)
+    if (s_listener < 0 || ReplayActive())
     {
-        return;
+        return; // a replayed run's live rows take what the recording holds; programs wait
     }
     Accept();
     std::vector<LiveSource*> firstWorlds;
@@ -465,6 +488,20 @@ LiveSource::~LiveSource()
     compat::DeleteWorld(world);
 }
 
+int AddLiveRow(const std::string& label)
+{
+    const int row = AddWorldFileRow(label);
+    WorldFileRowAt(row - RegistryRowCount()).open = LiveTest::Open;
+    return row;
+}
+
+bool IsLiveRow(int row)
+{
+    const int index = row - RegistryRowCount();
+    return index >= 0 && index < WorldFileRowCount() &&
+           WorldFileRowAt(index).open == LiveTest::Open;
+}
+
 LiveSource* FindLiveSource(const std::string& label)
 {
     for (const auto& source : s_sources)
@@ -494,26 +531,53 @@ LiveTest::LiveTest(const std::string& label) : m_label(label)
 
 void LiveTest::Sync()
 {
+    LiveFrameLog& log = RecordedLiveFrames();
+    LiveFrame frame;
+    if (log.Replaying())
+    {
+        if (log.Replayed(m_label, frame) && TakeRecorded(frame))
+        {
+            log.Recorded(m_label, frame);
+        }
+        return;
+    }
     LiveSource* source = FindLiveSource(m_label);
     if (source == nullptr || source->text.empty())
     {
         return;
     }
-    if (source->generation != m_generation && !TakeWorld(*source))
+    if (source->generation != m_generation)
     {
-        return;
+        if (!TakeWorld(*source))
+        {
+            return;
+        }
+        frame.whole = true;
+        frame.text = source->text;
     }
     if (source->statesGeneration != m_statesGeneration && !source->states.empty())
     {
+        // Only the bodies whose state is not the world's already: what a recording keeps.
         const std::vector<b2Body*>& bodies = Names().ReadBodies();
         for (size_t i = 0; i < bodies.size() && i < source->states.size(); ++i)
         {
-            if (bodies[i] != nullptr)
+            if (bodies[i] == nullptr)
             {
-                source->states[i].ApplyTo(bodies[i]);
+                continue;
+            }
+            const worldjson::LinkBodyState now = worldjson::LinkBodyState::Of(bodies[i]);
+            const LiveBodyChange change = LiveBodyChange::Between(i, now, source->states[i]);
+            if (!change.None(now))
+            {
+                frame.states.push_back(change);
             }
         }
+        ApplyStates(frame.states);
         m_statesGeneration = source->statesGeneration;
+    }
+    if (!frame.Empty())
+    {
+        log.Recorded(m_label, frame);
     }
 }
 
@@ -525,11 +589,8 @@ bool LiveTest::TakeWorld(LiveSource& source)
     if (world == nullptr)
     {
         // Taken by an earlier test of this row (a restart): read the text again.
-        names = std::make_unique<WorldJsonSerializer>(false);
-        names->m_keepOrder = true;
-        names->SetMessageHandler([](const WorldJsonMessage&) {});
-        world = names->StringToWorld(source.text);
-        names->SetMessageHandler(nullptr);
+        std::string failure;
+        world = ReadLiveText(source.text, names, failure);
         if (world == nullptr)
         {
             return false;
@@ -537,6 +598,38 @@ bool LiveTest::TakeWorld(LiveSource& source)
     }
     m_generation = source.generation;
     m_statesGeneration = 0;
+    Show(world, std::move(names));
+    return true;
+}
+
+bool LiveTest::TakeRecorded(const LiveFrame& frame)
+{
+    LiveFrameLog& log = RecordedLiveFrames();
+    if (frame.whole)
+    {
+        std::unique_ptr<WorldJsonSerializer> names;
+        std::string failure;
+        b2World* world = ReadLiveText(frame.text, names, failure);
+        if (world == nullptr)
+        {
+            log.Refused("the reader refuses the world " + m_label + " received (" + failure + ")");
+            return false;
+        }
+        Show(world, std::move(names));
+    }
+    const size_t bodies = Names().ReadBodies().size();
+    if (!frame.states.empty() && frame.states.back().index >= bodies)
+    {
+        log.Refused("the state of body " + std::to_string(frame.states.back().index) + " " +
+                    m_label + " received, for a world of " + std::to_string(bodies) + " bodies");
+        return false;
+    }
+    ApplyStates(frame.states);
+    return true;
+}
+
+void LiveTest::Show(b2World* world, std::unique_ptr<WorldJsonSerializer> names)
+{
     // The program's bodies are the same from one frame to the next: each old body's
     // counterpart is the new body at the same place in the list, so a selection stays.
     WorldRemap remap;
@@ -557,7 +650,18 @@ bool LiveTest::TakeWorld(LiveSource& source)
     {
         g_inspector.Select(this, remap.Body(selected));
     }
-    return true;
+}
+
+void LiveTest::ApplyStates(const std::vector<LiveBodyChange>& states)
+{
+    const std::vector<b2Body*>& bodies = Names().ReadBodies();
+    for (const LiveBodyChange& change : states)
+    {
+        if (b2Body* body = bodies[change.index])
+        {
+            change.Applied(worldjson::LinkBodyState::Of(body)).ApplyTo(body);
+        }
+    }
 }
 
 void LiveTest::Step(Settings* settings)
@@ -594,6 +698,10 @@ bool LiveTest::OwnWorldSwitches(Settings* settings) const
 
 std::vector<std::string> LiveTest::TextLines() const
 {
+    if (RecordedLiveFrames().Replaying())
+    {
+        return {"Replaying the frames this row received."};
+    }
     const LiveSource* source = FindLiveSource(m_label);
     if (source == nullptr)
     {

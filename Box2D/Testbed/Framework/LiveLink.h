@@ -11,6 +11,7 @@
 #ifndef LIVE_LINK_H
 #define LIVE_LINK_H
 
+#include "LiveFrames.h"
 #include "Test.h"
 #include "WorldJsonLink.h"
 
@@ -86,6 +87,12 @@ struct LiveSource
     ~LiveSource();
 };
 
+/// Adds a live row labelled `label` at the end of the test list (a program's first world, or a
+/// replayed run's); returns its row.
+int AddLiveRow(const std::string& label);
+/// Whether row `row` of the test list is a live row.
+bool IsLiveRow(int row);
+
 /// The source of the row labelled `label`, or null.
 LiveSource* FindLiveSource(const std::string& label);
 /// Sources in the order they were made.
@@ -112,13 +119,20 @@ public:
     /// The lines drawn under the base step's: the source's end line, or a wait for its world.
     std::vector<std::string> TextLines() const;
     /// Takes the source's newer world, if any, in place of the shown one, and puts the bodies'
-    /// states received since into it.
+    /// states received since into it; while a recorded run is replayed, the change the
+    /// recording holds instead. Either way the recorder is told what changed.
     void Sync();
 
 private:
     /// Puts the source's world (or, taken already, its text read again) in place of the shown
     /// one; false when there is none.
     bool TakeWorld(LiveSource& source);
+    /// Takes a change a recording holds; false (the recorder told) when it does not fit.
+    bool TakeRecorded(const LiveFrame& frame);
+    /// Puts `world` in place of the shown one, the selection following its body.
+    void Show(b2World* world, std::unique_ptr<WorldJsonSerializer> names);
+    /// Puts states into the bodies of the world's text (indices within it).
+    void ApplyStates(const std::vector<LiveBodyChange>& states);
 
     std::string m_label;
     unsigned m_generation = 0;       ///< of the world shown

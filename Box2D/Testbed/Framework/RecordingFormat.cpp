@@ -284,6 +284,7 @@ bool IsPanelEvent(EventKind kind)
     case EventKind::e_wheel:
     case EventKind::e_resize:
     case EventKind::e_row:
+    case EventKind::e_live:
         break;
     }
     return false;

@@ -14,6 +14,7 @@
 #include <deque>
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,7 @@ enum class EventKind
     e_panel,
     e_set,
     e_inspect,
+    e_live,
 };
 /// Panel events come after the frame's input events (the panel draws after the step).
 bool IsPanelEvent(EventKind kind);
@@ -110,12 +112,23 @@ struct RecordedRead
     std::string error;
 };
 
+/// A change a live row took from its program: a "received" entry, its lines as the file holds
+/// them (LiveFrames.h reads them).
+struct RecordedLive
+{
+    int line = 0;
+    int frame = 0;
+    std::string label;
+    std::string lines;
+};
+
 /// A recording as ReadRecording reads it. Lines a hand-written recording leaves out keep the
 /// values the program starts with.
 struct RecordedRun
 {
     std::string path;
     std::vector<std::string> rows; ///< world-file rows of the list, after the registry's
+    std::set<size_t> liveRows;     ///< which of `rows` are live rows ("live" lines)
     int test = 0;
     int width = 1280;
     int height = 720;
@@ -139,6 +152,7 @@ struct RecordedRun
     std::vector<RecordedEvent> events;
     std::deque<RecordedRead> reads;
     std::deque<std::string> saves;
+    std::deque<RecordedLive> received;
     std::map<int, std::pair<int, WorldDigest>> digests; ///< frame -> (line, digest)
     int leadIn = 0; ///< the frame the recording began on (its "record" line)
     int endFrame = 0;

@@ -2,6 +2,7 @@
 
 #include "RecordingFormat.h"
 
+#include "LiveLink.h"
 #include "RandomState.h"
 
 #include <cctype>
@@ -192,7 +193,7 @@ const HeaderKind k_headerKinds[] = {
      {
          for (int row = RegistryRowCount(); row < g_testCount; ++row)
          {
-             h += std::string("row ") + WorldFilePath(row) + "\n";
+             h += std::string(IsLiveRow(row) ? "live " : "row ") + WorldFilePath(row) + "\n";
          }
      },
      [](const HeaderLine& l, RecordedRun& run, std::string&)
@@ -201,6 +202,17 @@ const HeaderKind k_headerKinds[] = {
          {
              return false;
          }
+         run.rows.push_back(RestAfter(l.text, 1));
+         return true;
+     }},
+    {"live", [](std::string&) {}, // written in its place among the rows
+     [](const HeaderLine& l, RecordedRun& run, std::string&)
+     {
+         if (l.t.size() < 2)
+         {
+             return false;
+         }
+         run.liveRows.insert(run.rows.size());
          run.rows.push_back(RestAfter(l.text, 1));
          return true;
      }},

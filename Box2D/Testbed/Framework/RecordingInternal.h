@@ -12,6 +12,8 @@ void CloseRecording();
 /// Journals a read of a world file: its text, or (text null) the error it failed with.
 void JournalRead(const std::string& path, bool reload, const std::string* text,
                  const std::string& error);
+/// Journals a change the running live row `label` took (LiveFrames.h).
+void JournalLive(const std::string& label, const struct LiveFrame& frame);
 /// Whether writing the recording failed.
 bool RecordingWriteFailed();
 

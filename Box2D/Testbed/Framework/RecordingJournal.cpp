@@ -1,6 +1,7 @@
 // The journal: the running test's state when it started and what happened since, one line per
 // event, and the recording that writes it to a file.
 
+#include "LiveFrames.h"
 #include "Recording.h"
 #include "RecordingFormat.h"
 #include "RecordingInternal.h"
@@ -28,6 +29,7 @@ struct Journal
     bool inFrame = false;
     bool inPanel = false;
     std::vector<std::string> values; ///< the settings' values when the panel began
+    LiveFrameCoder live;             ///< the live rows' last worlds the journal holds
 
     FILE* file = nullptr;
     std::string path;
@@ -155,6 +157,12 @@ void JournalRead(const std::string& path, bool reload, const std::string* text,
     AppendLine(entry);
 }
 
+void JournalLive(const std::string& label, const LiveFrame& frame)
+{
+    AppendLine(std::to_string(s_journal.frame) + " received " + label +
+               s_journal.live.Encode(label, frame));
+}
+
 void CloseRecording()
 {
     Journal& j = s_journal;
@@ -220,6 +228,7 @@ void JournalTestReplaced()
     std::string().swap(j.body);
     j.header.clear();
     j.overflow = false;
+    j.live.Reset();
     j.headerPending = true;
     j.frame = 0;
 }

@@ -2,6 +2,8 @@
 
 #include "RecordingFormat.h"
 
+#include "LiveFrames.h"
+
 #include <cctype>
 #include <cstdint>
 #include <initializer_list>
@@ -63,6 +65,8 @@ struct ReaderState
     /// The paths of the rows that join the list during the run (from a folder, by a save),
     /// each with the line that adds it.
     std::vector<std::pair<int, std::string>> addedPaths;
+    RecordedLive* openLive = nullptr; ///< the received change whose lines follow
+    LiveFrameCoder live;              ///< checks the received changes as a replay reads them
 };
 
 enum class LineRole
@@ -152,6 +156,24 @@ const EventLineKind k_eventKinds[] = {
     {"inspect", LineRole::e_event, EventKind::e_inspect,
      [](const EventLine& l, ReaderState&, std::string&)
      { return l.Args() > 0; }}, // an edit that names no object changes nothing
+    {"live", LineRole::e_event, EventKind::e_live,
+     [](const EventLine& l, ReaderState& state, std::string&)
+     {
+         state.addedPaths.emplace_back(l.number, l.Rest()); // a program's first world
+         return l.Args() > 0;
+     }},
+    {"received", LineRole::e_data, EventKind::e_row,
+     [](const EventLine& l, ReaderState& state, std::string& error)
+     {
+         if (l.Args() == 0)
+         {
+             error = "received: no row";
+             return false;
+         }
+         state.run.received.push_back(RecordedLive{l.number, l.frame, l.Rest(), ""});
+         state.openLive = &state.run.received.back();
+         return true;
+     }},
     {"file", LineRole::e_data, EventKind::e_row, ReadFileRead},
     {"reload", LineRole::e_data, EventKind::e_row, ReadFileRead},
     {"saved", LineRole::e_data, EventKind::e_row,
@@ -198,7 +220,7 @@ class RecordingReader
 {
 public:
     RecordingReader(RecordedRun& run, std::string& error)
-        : m_state{run, nullptr, {}}, m_error(error)
+        : m_state{run, nullptr, {}, nullptr, {}}, m_error(error)
     {
     }
 
@@ -214,6 +236,8 @@ private:
         return false;
     }
     bool ReadLine(const std::string& line);
+    /// Checks the received change whose lines ended.
+    bool EndLive();
     bool ReadTextLine(const std::string& line);
     bool ReadHeaderLine(const std::vector<std::string>& t, const std::string& line);
     bool ReadEventLine(const std::vector<std::string>& t, const std::string& line);
@@ -260,7 +284,7 @@ bool RecordingReader::Read(std::istream& in)
     while (NextLine(in, raw, k_maxRecordingLineBytes, tooLong))
     {
         ++m_line;
-        if (!raw.empty() && raw.back() == '\r' && raw[0] != '|')
+        if (!raw.empty() && raw.back() == '\r' && raw[0] != '|' && raw[0] != '+')
         {
             raw.pop_back();
         }
@@ -295,6 +319,16 @@ bool RecordingReader::ReadLine(const std::string& line)
                Fail(std::string("not a recording (the first line is not \"") + k_recordingMagic +
                     "\")");
     }
+    if (m_state.openLive != nullptr && IsLiveFrameLine(line))
+    {
+        m_state.openLive->lines += line;
+        m_state.openLive->lines += '\n';
+        return true;
+    }
+    if (!EndLive())
+    {
+        return false;
+    }
     if (!line.empty() && (line[0] == '|' || line[0] == '!'))
     {
         return ReadTextLine(line);
@@ -315,6 +349,25 @@ bool RecordingReader::ReadLine(const std::string& line)
     }
     m_inEvents = true;
     return t[0] == "end" ? ReadEndLine(t) : ReadEventLine(t, line);
+}
+
+bool RecordingReader::EndLive()
+{
+    RecordedLive* live = m_state.openLive;
+    m_state.openLive = nullptr;
+    if (live == nullptr)
+    {
+        return true;
+    }
+    LiveFrame frame;
+    std::string error;
+    size_t bad = 0;
+    if (m_state.live.Decode(live->label, live->lines, frame, error, bad))
+    {
+        return true;
+    }
+    m_line = live->line + 1 + int(bad);
+    return Fail(error);
 }
 
 /// A line of the text a read got ("| TEXT"), or the error it failed with ("! ERROR").

@@ -3,6 +3,8 @@
 // holds read in place of the files.
 
 #include "Inspector.h"
+#include "LiveFrames.h"
+#include "LiveLink.h"
 #include "RandomState.h"
 #include "Recording.h"
 #include "RecordingFormat.h"
@@ -36,6 +38,7 @@ struct Replay
     int modifiers = 0;
     int (*liveModifiers)() = nullptr;
     bool rerecording = false; ///< the run is recorded again: digests are written, not checked
+    LiveFrameCoder live;      ///< reads the live rows' received changes
 };
 
 Replay s_replay;
@@ -202,6 +205,10 @@ void Dispatch(const RecordedEvent& event)
     case EventKind::e_inspect:
         HandleInspectorEvent("inspect " + event.rest); // journalled again, as the panel does
         return;
+    case EventKind::e_live:
+        JournalEvent("live " + event.rest);
+        g_testSelection = AddLiveRow(event.rest); // as a program's first world does
+        return;
     }
 }
 
@@ -267,6 +274,50 @@ public:
     }
 };
 
+/// The live rows of a replayed run take the changes the recording holds.
+class RecordingLiveFrames : public LiveFrameLog
+{
+public:
+    bool Replaying() const override { return s_replay.active; }
+
+    void Recorded(const std::string& label, const LiveFrame& frame) override
+    {
+        JournalLive(label, frame);
+    }
+
+    bool Replayed(const std::string& label, LiveFrame& frame) override
+    {
+        std::deque<RecordedLive>& received = s_replay.run.received;
+        if (received.empty() || received.front().frame > s_replay.frame)
+        {
+            return false;
+        }
+        const RecordedLive entry = std::move(received.front());
+        received.pop_front();
+        if (entry.frame < s_replay.frame || entry.label != label)
+        {
+            ReplayMismatch("frame " + std::to_string(s_replay.frame) + ": the run's row " + label +
+                           " is not the one that received the change of line " +
+                           std::to_string(entry.line) + ", on frame " +
+                           std::to_string(entry.frame));
+            return false;
+        }
+        std::string error;
+        size_t bad = 0;
+        if (!s_replay.live.Decode(label, entry.lines, frame, error, bad))
+        {
+            Refused(error + " (line " + std::to_string(entry.line + 1 + int(bad)) + ")");
+            return false;
+        }
+        return true;
+    }
+
+    void Refused(const std::string& why) override
+    {
+        ReplayMismatch("frame " + std::to_string(s_replay.frame) + ": " + why);
+    }
+};
+
 /// Puts back the world switches and the fit the recording kept aside.
 void RestoreKeptState(const RecordedRun& run)
 {
@@ -297,6 +348,12 @@ WorldFileReads& RecordedReads()
 {
     static RecordingReads s_reads;
     return s_reads;
+}
+
+LiveFrameLog& RecordedLiveFrames()
+{
+    static RecordingLiveFrames s_frames;
+    return s_frames;
 }
 
 bool Rerecording()
@@ -371,13 +428,21 @@ int BeginReplay()
     r.frame = 0;
     r.next = 0;
     r.checked = 0;
+    r.live.Reset();
     r.liveModifiers = g_inputModifiers;
     g_inputModifiers = ReplayModifiers;
 
     ForgetWorldFiles();
-    for (const std::string& row : run.rows)
+    for (size_t i = 0; i < run.rows.size(); ++i)
     {
-        AddWorldFileRow(row);
+        if (run.liveRows.count(i) != 0)
+        {
+            AddLiveRow(run.rows[i]);
+        }
+        else
+        {
+            AddWorldFileRow(run.rows[i]);
+        }
     }
     g_testIndex = run.test;
     CreateFirstTest();
@@ -469,8 +534,8 @@ public:
             return;
         }
         const long long percent = endFrame > 0 ? 100LL * frame / endFrame : 100;
-        std::cerr << "\r" << s_replay.run.path << ": frame " << frame << " of " << endFrame
-                  << " (" << percent << "%)\033[K" << std::flush;
+        std::cerr << "\r" << s_replay.run.path << ": frame " << frame << " of " << endFrame << " ("
+                  << percent << "%)\033[K" << std::flush;
         m_shown = true;
     }
 
