@@ -9,6 +9,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,29 @@ b2Fixture* AddEdge(b2Body* body, const b2Vec2& v1, const b2Vec2& v2)
     return body->CreateFixture(&edge, 0.0f);
 }
 
+/// A chain on `body`, open or closed (`loop`), that collides on both sides as the chains of a
+/// world file do, named `name`.
+b2Fixture* AddChain(b2Body* body, const b2Vec2* vertices, int32 count, bool loop,
+                    WorldJsonSerializer& names, const char* name, float friction = 0.2f)
+{
+    b2ChainShape chain;
+    if (loop)
+    {
+        chain.CreateLoop(vertices, count);
+    }
+    else
+    {
+        compat::CreateChain(chain, vertices, count, nullptr, nullptr);
+    }
+    b2FixtureDef def;
+    def.shape = &chain;
+    def.friction = friction;
+    b2Fixture* fixture = body->CreateFixture(&def);
+    compat::MakeTwoSided(fixture);
+    names.AssignName(fixture, name);
+    return fixture;
+}
+
 /// A flat edge ground from x = -halfWidth to halfWidth at y = 0, named "ground".
 b2Body* AddGround(b2World& world, WorldJsonSerializer& names, float halfWidth)
 {
@@ -80,8 +104,9 @@ b2Joint* AddRevolute(b2World& world, b2Body* a, b2Body* b, const b2Vec2& anchor)
     return world.CreateJoint(&def);
 }
 
-/// Pyramids, a column of boxes and a pile of balls in a box open at the top, with a kinematic
-/// paddle turning above them.
+/// Pyramids, a column of boxes and a pile of balls, and between them a tub whose round bottom
+/// holds a kinematic paddle turning: the boxes and balls in the tub fall back into its reach
+/// and are knocked about again and again.
 void Stacks(b2World& world, WorldJsonSerializer& names)
 {
     b2Body* ground = AddGround(world, names, 30.0f);
@@ -115,7 +140,7 @@ void Stacks(b2World& world, WorldJsonSerializer& names)
     }
     for (int i = 0; i < 10; ++i)
     {
-        b2Body* box = AddBody(world, b2_dynamicBody, b2Vec2(0.0f, 0.5f + 1.0f * i));
+        b2Body* box = AddBody(world, b2_dynamicBody, b2Vec2(-24.0f, 0.5f + 1.0f * i));
         AddBox(box, 0.5f, 0.5f, 1.0f);
         names.AssignName(box, "column");
     }
@@ -126,9 +151,41 @@ void Stacks(b2World& world, WorldJsonSerializer& names)
         AddCircle(ball, 0.5f, 1.0f, 0.3f);
     }
 
-    b2Body* paddle = AddBody(world, b2_kinematicBody, b2Vec2(0.0f, 18.0f));
-    AddBox(paddle, 4.0f, 0.25f, 0.0f);
-    paddle->SetAngularVelocity(0.5f);
+    // The tub: straight sides and a bottom round the paddle's circle, one open chain. The gap
+    // between the paddle's ends and the bottom is less than anything in the tub is wide, so
+    // nothing rests out of the paddle's reach.
+    const b2Vec2 hub(0.0f, 5.0f);
+    constexpr float k_paddleHalfLength = 3.5f;
+    constexpr float k_tubRadius = 4.0f;
+    constexpr float k_tubTop = 14.0f;
+    constexpr int k_bottomPoints = 17;
+    b2Vec2 tub[k_bottomPoints + 2];
+    tub[0].Set(hub.x - k_tubRadius, k_tubTop);
+    for (int i = 0; i < k_bottomPoints; ++i)
+    {
+        const float angle = b2_pi + b2_pi * float(i) / float(k_bottomPoints - 1);
+        tub[i + 1] = hub + k_tubRadius * b2Vec2(std::cos(angle), std::sin(angle));
+    }
+    tub[k_bottomPoints + 1].Set(hub.x + k_tubRadius, k_tubTop);
+    AddChain(ground, tub, int32(std::size(tub)), false, names, "tub");
+    for (int i = 0; i < 12; ++i)
+    {
+        b2Body* body =
+            AddBody(world, b2_dynamicBody,
+                    hub + b2Vec2(-2.5f + 1.0f * float(i % 6), 4.0f + 1.0f * float(i / 6)));
+        if (i % 2 == 0)
+        {
+            AddBox(body, 0.4f, 0.4f, 1.0f);
+        }
+        else
+        {
+            AddCircle(body, 0.4f, 1.0f, 0.3f);
+        }
+    }
+
+    b2Body* paddle = AddBody(world, b2_kinematicBody, hub);
+    AddBox(paddle, k_paddleHalfLength, 0.25f, 0.0f);
+    paddle->SetAngularVelocity(2.0f);
     names.AssignName(paddle, "paddle");
 }
 
@@ -140,16 +197,13 @@ void Bridge(b2World& world, WorldJsonSerializer& names)
     names.AssignName(ground, "ground");
     const b2Vec2 valley[] = {{-30.0f, 10.0f}, {-16.0f, 10.0f}, {-10.0f, 0.0f},
                              {10.0f, 0.0f},   {16.0f, 10.0f},  {30.0f, 10.0f}};
-    b2ChainShape chain;
-    compat::CreateChain(chain, valley, int32(std::size(valley)), nullptr, nullptr);
-    b2Fixture* valleyFixture = ground->CreateFixture(&chain, 0.0f);
-    compat::MakeTwoSided(valleyFixture);
-    names.AssignName(valleyFixture, "valley");
+    AddChain(ground, valley, int32(std::size(valley)), false, names, "valley");
 
     constexpr int k_planks = 16;
     constexpr float k_halfLength = 1.0f;
     const float left = -16.0f;
     b2Body* previous = ground;
+    b2Body* middle = nullptr; ///< the plank whose right end is the bridge's middle
     for (int i = 0; i < k_planks; ++i)
     {
         b2Body* plank = AddBody(world, b2_dynamicBody,
@@ -162,9 +216,22 @@ void Bridge(b2World& world, WorldJsonSerializer& names)
             names.AssignName(link, "left end");
         }
         names.AssignName(plank, "plank");
+        middle = i == k_planks / 2 - 1 ? plank : middle;
         previous = plank;
     }
     names.AssignName(AddRevolute(world, previous, ground, b2Vec2(16.0f, 10.0f)), "right end");
+
+    // A heavy bob on a long pendulum hanging from the middle of the bridge, let go from the side:
+    // its joint has no friction, so it swings on for minutes and the bridge sways with it.
+    const b2Vec2 pivot(0.0f, 10.0f);
+    constexpr float k_length = 6.0f;
+    constexpr float k_startAngle = b2_pi / 3.0f;
+    b2Body* bob =
+        AddBody(world, b2_dynamicBody,
+                pivot + k_length * b2Vec2(std::sin(k_startAngle), -std::cos(k_startAngle)));
+    AddCircle(bob, 0.7f, 20.0f);
+    names.AssignName(bob, "bob");
+    names.AssignName(AddRevolute(world, middle, bob, pivot), "pendulum");
 
     for (int i = 0; i < 3; ++i)
     {
@@ -198,19 +265,12 @@ void Car(b2World& world, WorldJsonSerializer& names)
     b2Vec2 hills[k_points];
     for (int i = 0; i < k_points; ++i)
     {
-        // Clockwise: chains collide on their right side, here the inside.
+        // Clockwise; a chain collides on both sides, so either winding holds the car.
         const float angle = -2.0f * b2_pi * float(i) / float(k_points);
         const float r = k_radius - 0.35f * (1.0f + std::sin(float(k_hills) * angle));
         hills[i].Set(r * std::cos(angle), r * std::sin(angle));
     }
-    b2ChainShape chain;
-    chain.CreateLoop(hills, k_points);
-    b2FixtureDef chainDef;
-    chainDef.shape = &chain;
-    chainDef.friction = 0.9f;
-    b2Fixture* hillsFixture = drum->CreateFixture(&chainDef);
-    compat::MakeTwoSided(hillsFixture);
-    names.AssignName(hillsFixture, "hills");
+    AddChain(drum, hills, k_points, true, names, "hills", 0.9f);
     drum->SetAngularVelocity(-0.2f); // clockwise: the bottom runs against the car at 4 m/s
 
     const b2Vec2 start = center + b2Vec2(0.0f, 1.2f - k_radius);
@@ -439,20 +499,101 @@ void Joints(b2World& world, WorldJsonSerializer& names)
     string->SetTarget(b2Vec2(25.5f, 14.0f));
     names.AssignName(string, "balloon string");
 
-    // A closed chain: a rock that balls bounce off. Chains collide on their right side only;
-    // counter-clockwise, that is the outside.
+    // A closed chain: a rock that balls bounce off.
     b2Body* rock = AddBody(world, b2_staticBody, b2Vec2(31.0f, 3.0f));
     const b2Vec2 outline[] = {{-3.0f, -3.0f}, {3.0f, -3.0f}, {3.0f, 0.0f},
                               {1.0f, 2.0f},   {-1.0f, 2.0f}, {-3.0f, 0.0f}};
-    b2ChainShape loop;
-    loop.CreateLoop(outline, int32(std::size(outline)));
-    b2Fixture* rockFixture = rock->CreateFixture(&loop, 0.0f);
-    compat::MakeTwoSided(rockFixture);
-    names.AssignName(rockFixture, "rock");
+    AddChain(rock, outline, int32(std::size(outline)), true, names, "rock");
     for (int i = 0; i < 3; ++i)
     {
         b2Body* ball = AddBody(world, b2_dynamicBody, b2Vec2(29.5f + 1.5f * i, 9.0f + 1.5f * i));
         AddCircle(ball, 0.4f, 1.0f, 0.5f);
+    }
+}
+
+/// Chains of both windings with bodies on them and in them, on both sides of the chains (a
+/// chain of Box2D 2.4 alone collides on its right-hand side only and would let half of them
+/// through): boxes on a ground drawn left to right and on a shelf drawn right to left, balloons
+/// under the shelf, a box on and a ball in a loop of each winding, and a turning drum of each
+/// winding with boxes and balls tumbling inside.
+void Windings(b2World& world, WorldJsonSerializer& names)
+{
+    b2Body* ground = AddBody(world, b2_staticBody, b2Vec2(0.0f, 0.0f));
+    names.AssignName(ground, "ground");
+    const b2Vec2 floor[] = {{-32.0f, 16.0f}, {-32.0f, 0.0f}, {32.0f, 0.0f}, {32.0f, 16.0f}};
+    AddChain(ground, floor, int32(std::size(floor)), false, names, "left to right");
+    for (const float x : {-6.0f, 6.0f})
+    {
+        AddBox(AddBody(world, b2_dynamicBody, b2Vec2(x, 0.5f)), 0.5f, 0.5f, 1.0f);
+    }
+
+    // The shelf's ends bend down, so that a balloon under it stays there.
+    const b2Vec2 shelf[] = {{4.0f, 8.0f}, {3.0f, 9.0f}, {-3.0f, 9.0f}, {-4.0f, 8.0f}};
+    AddChain(ground, shelf, int32(std::size(shelf)), false, names, "right to left");
+    AddBox(AddBody(world, b2_dynamicBody, b2Vec2(0.0f, 9.5f)), 0.5f, 0.5f, 1.0f);
+    for (const float x : {-1.5f, 1.5f})
+    {
+        b2Body* balloon = AddBody(world, b2_dynamicBody, b2Vec2(x, 8.4f));
+        AddCircle(balloon, 0.6f, 0.2f);
+        balloon->SetGravityScale(-1.0f);
+        names.AssignName(balloon, "balloon");
+    }
+
+    // A hollow rock of each winding, a box on it and a ball in it.
+    const b2Vec2 outline[] = {{-2.5f, -1.5f}, {2.5f, -1.5f}, {2.5f, 0.5f},
+                              {1.5f, 1.5f},   {-1.5f, 1.5f}, {-2.5f, 0.5f}};
+    b2Vec2 reversed[std::size(outline)];
+    std::reverse_copy(std::begin(outline), std::end(outline), reversed);
+    const struct
+    {
+        float x;
+        const b2Vec2* outline;
+        const char* name;
+    } rocks[] = {{-25.0f, outline, "counter-clockwise"}, {25.0f, reversed, "clockwise"}};
+    for (const auto& r : rocks)
+    {
+        const b2Vec2 center(r.x, 3.0f);
+        AddChain(AddBody(world, b2_staticBody, center), r.outline, int32(std::size(outline)), true,
+                 names, r.name);
+        AddBox(AddBody(world, b2_dynamicBody, center + b2Vec2(0.0f, 2.0f)), 0.5f, 0.5f, 1.0f);
+        AddCircle(AddBody(world, b2_dynamicBody, center + b2Vec2(0.0f, -0.8f)), 0.5f, 1.0f);
+    }
+
+    // A drum of each winding, turning the way its points run, with a load tumbling inside.
+    constexpr int k_drumPoints = 32;
+    constexpr float k_drumRadius = 5.0f;
+    const struct
+    {
+        float x;
+        float turn; ///< +1 counter-clockwise
+        const char* name;
+    } drums[] = {{-14.0f, 1.0f, "counter-clockwise"}, {14.0f, -1.0f, "clockwise"}};
+    for (const auto& d : drums)
+    {
+        const b2Vec2 center(d.x, 6.0f);
+        b2Body* drum = AddBody(world, b2_kinematicBody, center);
+        b2Vec2 rim[k_drumPoints];
+        for (int i = 0; i < k_drumPoints; ++i)
+        {
+            const float angle = d.turn * 2.0f * b2_pi * float(i) / float(k_drumPoints);
+            rim[i] = k_drumRadius * b2Vec2(std::cos(angle), std::sin(angle));
+        }
+        AddChain(drum, rim, k_drumPoints, true, names, d.name, 0.6f);
+        drum->SetAngularVelocity(0.4f * d.turn);
+        names.AssignName(drum, "drum");
+        for (int i = 0; i < 4; ++i)
+        {
+            b2Body* load = AddBody(world, b2_dynamicBody,
+                                   center + b2Vec2(-1.5f + 1.0f * float(i), -3.5f + (i % 2)));
+            if (i % 2 == 0)
+            {
+                AddBox(load, 0.5f, 0.5f, 1.0f);
+            }
+            else
+            {
+                AddCircle(load, 0.5f, 1.0f);
+            }
+        }
     }
 }
 
@@ -462,8 +603,9 @@ const struct
     SceneFcn build;
     bool numericFloats; ///< readable numbers, else exact hex strings
 } k_scenes[] = {
-    {"bridge.json", Bridge, true}, {"car.json", Car, true},        {"gears.json", Gears, true},
-    {"joints.json", Joints, true}, {"stacks.json", Stacks, false},
+    {"bridge.json", Bridge, true},  {"car.json", Car, true},
+    {"gears.json", Gears, true},    {"joints.json", Joints, true},
+    {"stacks.json", Stacks, false}, {"windings.json", Windings, true},
 };
 
 } // namespace

@@ -178,7 +178,7 @@ TEST_F(WorldFilesTest, AWorldFileSavedAgainIsTheSameTextInTheFormatsStyle)
     // The example worlds were written by the library: opened and saved, each comes back byte
     // for byte (in its own float mode), its order and polygons' first vertices kept.
     int same = 0;
-    for (const char* name : {"bridge", "car", "gears", "joints", "stacks"})
+    for (const char* name : {"bridge", "car", "gears", "joints", "stacks", "windings"})
     {
         const std::string path = std::string("example-worlds/") + name + ".json";
         std::ifstream file(path);
@@ -197,7 +197,7 @@ TEST_F(WorldFilesTest, AWorldFileSavedAgainIsTheSameTextInTheFormatsStyle)
             same += text.str() == original.str() ? 1 : 0;
         }
     }
-    EXPECT_EQ(same, 5);
+    EXPECT_EQ(same, 6);
 }
 
 TEST_F(WorldFilesTest, WhatTheReaderPassesOverIsShownUnderTheTitle)

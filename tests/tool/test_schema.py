@@ -122,7 +122,7 @@ class Schema(unittest.TestCase):
 
     def test_every_world_the_library_writes_is_valid(self):
         files = sorted(glob.glob(os.path.join(BUILD, "example-worlds", "*.json")))
-        self.assertEqual(len(files), 5, "the build writes the example worlds")
+        self.assertEqual(len(files), 6, "the build writes the example worlds")
         files += sorted(glob.glob(os.path.join(SOURCE, "fuzz", "seeds", "*.json")))
         files += sorted(glob.glob(os.path.join(SOURCE, "fuzz", "read-paths", "seeds", "*.json")))
         # The benchmarks' generated worlds, where the build has them (the smaller one: a
