@@ -423,6 +423,61 @@ TEST_F(LiveRecordingTest, ARecordedLiveSessionReplaysToTheSameDigestsWithNoProgr
     EXPECT_TRUE(ShowsStates(Bodies(), *world)) << "the replay ends on the program's last world";
 }
 
+TEST_F(LiveRecordingTest, PausedTheRowKeepsItsFrameASingleStepTakesTheNewestAndAReplayAgrees)
+{
+    std::unique_ptr<b2World> world = Boxes(6);
+    worldjson::Link link;
+    link.Connect("127.0.0.1", m_port);
+    ASSERT_TRUE(FramesUntil([&] { return link.Send(world.get()) && Live() != nullptr; }));
+    std::string error;
+    ASSERT_TRUE(StartRecording(RunPath(), error)) << error;
+    const auto stepAndSend = [&]
+    {
+        world->Step(1.0f / 60.0f, 8, 3);
+        ASSERT_TRUE(link.Flush(5.0));
+        ASSERT_TRUE(link.Send(world.get()));
+    };
+    stepAndSend();
+    ASSERT_TRUE(FramesUntil([&] { return ShowsStates(Bodies(), *world); }));
+    HandleKey('p');
+    const float shown = Bodies()[3]->GetPosition().y;
+    const auto newest = [&]
+    {
+        const LiveSource* source = FindLiveSource(Label());
+        return std::max(source->generation, source->statesGeneration);
+    };
+    const unsigned had = newest();
+    stepAndSend();
+    ASSERT_TRUE(FramesUntil([&] { return newest() > had; })) << "the frame arrives";
+    RunHeadlessFrame();
+    EXPECT_EQ(Bodies()[3]->GetPosition().y, shown) << "paused";
+    RunFrame([] { RunPanelAction("Single Step"); });
+    EXPECT_FALSE(ShowsStates(Bodies(), *world));
+    RunHeadlessFrame();
+    EXPECT_TRUE(ShowsStates(Bodies(), *world)) << "a single step takes the newest frame";
+    stepAndSend();
+    for (int i = 0; i < 10; ++i)
+    {
+        PollLiveLinks();
+        RunHeadlessFrame();
+    }
+    EXPECT_FALSE(ShowsStates(Bodies(), *world)) << "paused again after the single step";
+    HandleKey('p');
+    ASSERT_TRUE(FramesUntil([&] { return ShowsStates(Bodies(), *world); }));
+    for (int i = 0; i < 60; ++i)
+    {
+        stepAndSend();
+        ASSERT_TRUE(FramesUntil([&] { return ShowsStates(Bodies(), *world); }));
+    }
+    testing::internal::CaptureStdout();
+    StopRecording();
+    RunHeadlessFrame();
+    testing::internal::GetCapturedStdout();
+    std::string printed;
+    EXPECT_EQ(ReplayWithoutProgram(RunPath(), printed), 0) << printed;
+    EXPECT_TRUE(ShowsStates(Bodies(), *world));
+}
+
 TEST_F(LiveRecordingTest, ARecordingKeepsOnlyWhatChangedOfEachReceivedWorld)
 {
     // A resting pile of 200 boxes and one box that moves: each frame's states are one body's,

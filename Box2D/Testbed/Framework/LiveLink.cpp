@@ -666,7 +666,12 @@ void LiveTest::ApplyStates(const std::vector<LiveBodyChange>& states)
 
 void LiveTest::Step(Settings* settings)
 {
-    Sync();
+    // Paused, the row keeps the frame it shows (what the timeline and the recorder keep of the
+    // session is what was shown); a single step takes the newest one.
+    if (!settings->paused || settings->stepOnce)
+    {
+        Sync();
+    }
     if (m_bombBody != nullptr)
     {
         m_world->DestroyBody(m_bombBody); // the world is the program's: no bombs
@@ -675,7 +680,6 @@ void LiveTest::Step(Settings* settings)
     // Drawn as received: no time passes and the world keeps the program's switches.
     Settings shown = *settings;
     shown.hertz = 0.0f;
-    shown.paused = 0;
     shown.stepOnce = 0;
     OwnWorldSwitches(&shown);
     settings->stepOnce = 0;

@@ -100,8 +100,9 @@ int LiveSourceCount();
 LiveSource& LiveSourceAt(int index);
 
 /// A live row's test: draws the last world its source sent, at the frame rate, without stepping
-/// it. Read-only: no dragging or bombs, the inspector shows values only; a save ("Take a copy")
-/// writes the world as received.
+/// it; paused, it keeps the frame it shows, and a single step takes the newest. Read-only: no
+/// dragging or bombs, the inspector shows values only; a save ("Take a copy") writes the world
+/// as received.
 class LiveTest : public Test
 {
 public:
