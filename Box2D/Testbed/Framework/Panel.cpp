@@ -15,6 +15,7 @@
 #include "Recording.h"
 #include "SettingsTable.h"
 #include "Shell.h"
+#include "Timeline.h"
 
 #include <GL/freeglut.h>
 #include <backends/imgui_impl_glut.h>
@@ -376,6 +377,7 @@ void PanelDraw()
         }
         DrawCreateSection();
         DrawSelectedSection();
+        DrawTimelineSection();
         DrawPlotsSection();
         ImGui::PopItemWidth();
         s_panel.session.besideList = ImGui::GetCursorPosY() + style.WindowPadding.y - listHeight;

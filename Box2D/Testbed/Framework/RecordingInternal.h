@@ -16,6 +16,17 @@ void JournalRead(const std::string& path, bool reload, const std::string* text,
 void JournalLive(const std::string& label, const struct LiveFrame& frame);
 /// Whether writing the recording failed.
 bool RecordingWriteFailed();
+/// The frame the journal is at: the current one within a frame, else the next one.
+int JournalFrame();
+/// The journal as a recording of the run through frame `lastFrame` (the events of later
+/// frames left out, an end line after it), from which a replay rebuilds the run as it was at
+/// the end of that frame. Empty when the journal does not hold the run from its start (it was
+/// let go as too long) or no frame has begun since the test was replaced.
+std::string JournalTextThrough(int lastFrame);
+
+/// Reads the recording `text` (named `name` in messages) and makes it the run to replay, as
+/// LoadReplay does a file's.
+bool LoadReplayText(const std::string& name, const std::string& text, std::string& error);
 
 // The replay's side, each called while a replay is active.
 /// The run is replayed to be recorded again: digests are written, not checked.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sys/stat.h>
@@ -204,6 +205,33 @@ void CloseRecording()
 bool RecordingWriteFailed()
 {
     return s_journal.failed;
+}
+
+int JournalFrame()
+{
+    return s_journal.frame;
+}
+
+std::string JournalTextThrough(int lastFrame)
+{
+    const Journal& j = s_journal;
+    if (j.headerPending || j.overflow)
+    {
+        return std::string();
+    }
+    // Event lines start with their frame; a read's text lines ("| ", "! ") follow their event.
+    size_t cut = 0;
+    while (cut < j.body.size())
+    {
+        const char c = j.body[cut];
+        if (c >= '0' && c <= '9' && std::strtoll(j.body.c_str() + cut, nullptr, 10) > lastFrame)
+        {
+            break;
+        }
+        const size_t end = j.body.find('\n', cut);
+        cut = end == std::string::npos ? j.body.size() : end + 1;
+    }
+    return j.header + j.body.substr(0, cut) + "end " + std::to_string(lastFrame + 1) + "\n";
 }
 
 void JournalEvent(const std::string& event)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <unistd.h>
 
 namespace
@@ -393,6 +394,20 @@ void ReplayQuitHere()
         CloseRecording();
     }
     throw ReplayQuit();
+}
+
+bool LoadReplayText(const std::string& name, const std::string& text, std::string& error)
+{
+    std::istringstream in(text);
+    RecordedRun run;
+    run.path = name;
+    if (!ReadRecording(in, run, error))
+    {
+        return false;
+    }
+    s_replay = Replay();
+    s_replay.run = std::move(run);
+    return true;
 }
 
 bool LoadReplay(const std::string& path, std::string& error)

@@ -7,6 +7,7 @@
 #include "Recording.h"
 #include "SettingsTable.h"
 #include "TextLines.h"
+#include "Timeline.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
@@ -58,6 +59,7 @@ void ResetShellState()
     ResetCreateTools();
     delete s_shell.test;
     s_shell = ShellState();
+    ResetTimeline();
 }
 
 Settings& g_settings = s_shell.settings;
@@ -137,6 +139,7 @@ void StartTest()
 {
     s_shell.savedChanges = g_inspector.Changes(); // the world is what its file holds
     ReplaceTest();
+    TimelineTestReplaced();
     Settings own = g_settings;
     if (g_test->OwnWorldSwitches(&own))
     {
@@ -367,6 +370,18 @@ struct ShellKey
     void (*action)();
 };
 
+/// Shell keys that leave the world alone: at a past frame of the timeline they act at once,
+/// where the others first go on from that frame (TimelineDefers).
+const unsigned char k_viewKeys[] = {'z', 'x', 'r', k_ctrlRKey, '[', ']', k_ctrlSKey, k_ctrlZKey,
+                                    '?', 'h', k_escapeKey, k_ctrlCKey};
+
+TimelineEvent KeyMeetsPast(unsigned char key)
+{
+    return std::find(std::begin(k_viewKeys), std::end(k_viewKeys), key) != std::end(k_viewKeys)
+               ? TimelineEvent::e_view
+               : TimelineEvent::e_branch;
+}
+
 const ShellKey k_shellKeys[] = {
     {k_escapeKey, QuitByKey},
     {'z', ZoomOutByKey},
@@ -409,6 +424,9 @@ const KeyHelp k_shellHelp[] = {
     {"z / x, wheel", "zoom out / in"},
     {"Home", "reset the view (a world file: fit it)"},
     {"[ / ]", "select the previous / next test"},
+    {", / .", "timeline: one frame back / forward (pauses)"},
+    {"< / >", "timeline: one second back / forward"},
+    {"l", "timeline: back to the live frame"},
     {"Ctrl+S", "save into the running world's file (no file: as a new one)"},
     {"Ctrl+Shift+S", "save as a new file (a name field in the panel)"},
     {"Esc", "quit"},
@@ -1036,6 +1054,11 @@ b2Vec2 ScreenToWorld(int x, int y)
 
 void HandleKey(unsigned char key)
 {
+    if (TimelineKey(key) ||
+        TimelineDefers(KeyMeetsPast(key), false, g_inputModifiers(), [key] { HandleKey(key); }))
+    {
+        return;
+    }
     JournalEvent(InputEvent("key", {key, g_inputModifiers()}));
     for (const ShellKey& shellKey : k_shellKeys)
     {
@@ -1066,6 +1089,11 @@ void HandleKeyAt(unsigned char key, int x, int y)
 
 void HandleKeyUp(unsigned char key)
 {
+    if (TimelineDefers(TimelineEvent::e_view, false, g_inputModifiers(),
+                       [key] { HandleKeyUp(key); }))
+    {
+        return;
+    }
     JournalEvent(InputEvent("keyup", {key, g_inputModifiers()}));
     if (g_test != nullptr)
     {
@@ -1075,6 +1103,11 @@ void HandleKeyUp(unsigned char key)
 
 void HandleSpecialKey(int key)
 {
+    if (TimelineDefers(TimelineEvent::e_view, false, g_inputModifiers(),
+                       [key] { HandleSpecialKey(key); }))
+    {
+        return;
+    }
     JournalEvent(InputEvent("special", {key, g_inputModifiers()}));
     if (key == GLUT_KEY_HOME)
     {
@@ -1094,6 +1127,13 @@ void HandleSpecialKey(int key)
 
 void HandleMouseButton(int button, int state, int x, int y)
 {
+    const bool press = button == GLUT_LEFT_BUTTON && state == GLUT_DOWN;
+    if (TimelineDefers(press ? TimelineEvent::e_branch : TimelineEvent::e_view, false,
+                       g_inputModifiers(),
+                       [=] { HandleMouseButton(button, state, x, y); }))
+    {
+        return;
+    }
     JournalEvent(InputEvent("button", {button, state, x, y, g_inputModifiers()}));
     s_shell.pointerX = x;
     s_shell.pointerY = y;
@@ -1143,6 +1183,10 @@ void HandleMouseButton(int button, int state, int x, int y)
 
 void HandleMouseMotion(int x, int y)
 {
+    if (TimelineDefers(TimelineEvent::e_view, false, -1, [=] { HandleMouseMotion(x, y); }))
+    {
+        return;
+    }
     JournalEvent(InputEvent("motion", {x, y}));
     s_shell.pointerX = x;
     s_shell.pointerY = y;
@@ -1160,6 +1204,12 @@ void HandleMouseMotion(int x, int y)
 
 void HandleMouseWheel(int direction, int x, int y)
 {
+    const bool turn = (g_inputModifiers() & GLUT_ACTIVE_CTRL) != 0 && g_inspector.Selected();
+    if (TimelineDefers(turn ? TimelineEvent::e_branch : TimelineEvent::e_view, false,
+                       g_inputModifiers(), [=] { HandleMouseWheel(direction, x, y); }))
+    {
+        return;
+    }
     JournalEvent(InputEvent("wheel", {direction, x, y, g_inputModifiers()}));
     if ((g_inputModifiers() & GLUT_ACTIVE_CTRL) != 0 &&
         g_inspector.Rotate(g_test, direction > 0 ? 1 : -1))
@@ -1172,6 +1222,11 @@ void HandleMouseWheel(int direction, int x, int y)
 
 void HandleInspectorEvent(const std::string& event)
 {
+    if (TimelineDefers(TimelineEvent::e_branch, true, -1,
+                       [event] { HandleInspectorEvent(event); }))
+    {
+        return;
+    }
     JournalEvent(event);
     ApplyInspectorEvent(g_test, event);
     if (!g_inspector.Problem().empty())
@@ -1182,6 +1237,11 @@ void HandleInspectorEvent(const std::string& event)
 
 void HandleWindowResize(int width, int height)
 {
+    if (TimelineDefers(TimelineEvent::e_view, false, -1,
+                       [=] { HandleWindowResize(width, height); }))
+    {
+        return;
+    }
     JournalEvent(InputEvent("resize", {width, height}));
     ApplyWindowSize(width, height);
 }
@@ -1219,6 +1279,13 @@ bool RunPanelAction(const std::string& name)
     {
         if (name == action->name)
         {
+            // Pause and Single Step go on from a past frame of the timeline.
+            const bool goesOn = action->run == TogglePause || action->run == RequestSingleStep;
+            if (TimelineDefers(goesOn ? TimelineEvent::e_branch : TimelineEvent::e_view, true, -1,
+                               [name] { RunPanelAction(name); }))
+            {
+                return true;
+            }
             JournalPanelAction(name);
             action->run();
             return true;
@@ -1323,6 +1390,7 @@ int SceneTextColumns()
 
 void BeginFrameWork()
 {
+    TimelineBeginFrame();
     JournalFrameBegin();
     // A replay lists the rows of its recording only.
     if (WatchingFolders() && !ReplayActive() && g_shellClock() >= s_shell.nextFolderCheck)
@@ -1346,7 +1414,9 @@ void StepFrame(bool overClearedViewport)
     }
     // The step's drawing goes to GL in a few arrays, drawn before the projection can change.
     g_test->Drawer().BeginBatch(overClearedViewport);
+    TimelineBeforeStep();
     g_test->Step(&g_settings);
+    TimelineAfterStep(); // keeps the frame, or draws the past one on screen
     g_test->Drawer().EndBatch();
     if (RunningWorldFile() && fitted && g_test->WorldGeneration() != s_shell.fitGeneration)
     {
@@ -1363,10 +1433,12 @@ void StepFrame(bool overClearedViewport)
 void RunPanelPhase(void (*drawPanel)())
 {
     JournalPanelBegin();
+    TimelinePanelBegin();
     if (drawPanel != nullptr)
     {
         drawPanel();
     }
+    TimelinePanelEnd();
     JournalPanelEnd();
 }
 
@@ -1405,7 +1477,7 @@ void RunFrame(void (*drawPanel)())
     glEnable(GL_SCISSOR_TEST);
 
     StepFrame(true);
-    if (const b2Body* selected = g_inspector.Selected())
+    if (const b2Body* selected = TimelineShowsLive() ? g_inspector.Selected() : nullptr)
     {
         g_test->DrawOutline(selected, k_selectionColor);
     }

@@ -1,20 +1,699 @@
+// The timeline: what each live frame in which the world stepped left behind (every body's
+// transform, velocities and whether it was awake), the world's exact text each time its make-up
+// changed (bodies, fixtures, joints, an edit), and the branch that rebuilds the running world
+// at a kept frame by replaying the journal to it.
+//
+// Index: the kept frames and their budget; drawing a past frame; seeking and the keys; the
+// branch (events that wait for it, the rebuild, the frames that settle it); the shell's hooks.
+
 #include "Timeline.h"
 
+#include "DebugDraw.h"
+#include "Inspector.h"
+#include "Recording.h"
+#include "RecordingFormat.h"
+#include "RecordingInternal.h"
+#include "Shell.h"
+#include "WorldFiles.h"
+#include "WorldJsonMemory.h"
+#include "WorldJsonSerializer.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <memory>
 #include <vector>
 
 namespace
 {
+
+/// Floats kept per body and frame: position (2), angle, linear velocity (2), angular velocity.
+constexpr size_t k_floatsPerBody = 6;
+
+/// The world's make-up at a frame: its text in the library's exact form, and for each body the
+/// text holds (in the order a world read from it lists them, newest first) its place in the
+/// running world's body list at the time.
+struct Keyframe
+{
+    size_t Bytes() const
+    {
+        return sizeof(*this) + places.capacity() * sizeof(int) +
+               bodies.capacity() * sizeof(const b2Body*);
+    }
+    uint64_t id = 0;
+    uint64_t makeUp = 0; ///< MakeUpOf the world it was taken of
+    std::string text;
+    std::vector<int> places;
+    /// The running world's bodies then, in its list's order: a body's place in a kept frame.
+    std::vector<const b2Body*> bodies;
+};
+
+struct KeptFrame
+{
+    int journalFrame = 0;
+    double time = 0.0;         ///< simulated seconds since the timeline began
+    uint64_t keyframe = 0;     ///< Keyframe::id of the world's make-up
+    std::vector<float> states; ///< k_floatsPerBody per body, in the body list's order
+    std::vector<uint8_t> awake;
+    size_t Bytes() const
+    {
+        return sizeof(*this) + states.capacity() * sizeof(float) + awake.capacity();
+    }
+};
+
+/// An event that waits for a branch, with the modifier keys it came with (-1: none read).
+struct Waiting
+{
+    int modifiers;
+    std::function<void()> again;
+};
+
+/// The modifiers of the waiting event handed over now.
+int s_waitingModifiers = 0;
+int WaitingModifiers()
+{
+    return s_waitingModifiers;
+}
+
+/// The waiting of a branch: asked (the rebuild comes at the next frame's start), then settling
+/// (the frame after the rebuild: the panel's events and settings come back in its panel
+/// phase; the input events at the start of the frame after).
+enum class BranchStage
+{
+    e_none,
+    e_asked,
+    e_settling,
+};
+
+struct TimelineState
+{
+    std::deque<KeptFrame> frames;
+    int first = 0; ///< number of frames.front()
+    std::deque<Keyframe> keyframes;
+    uint64_t nextKeyframe = 1;
+    size_t bytes = 0;
+    size_t budget = k_defaultTimelineBudget;
+    int shown = -1;
+    bool live = true;
+    double time = 0.0;
+    unsigned generation = 0; ///< the running test's world generation the frames are of
+
+    // The step under way.
+    bool stepping = false;    ///< the world steps in this frame (not paused, a time step)
+    bool drawingWasOn = true; ///< g_drawingEnabled before a past frame turned it off
+    bool inPanel = false;
+
+    // A branch.
+    BranchStage stage = BranchStage::e_none;
+    int branchFrame = -1;
+    std::vector<Waiting> inputEvents;
+    std::vector<Waiting> panelEvents;
+    std::vector<std::string> settings; ///< the recorded settings' values when it was asked
+    bool rebuilding = false;           ///< a rebuild's replay runs: the hooks keep still
+    bool handingOver = false; ///< the timeline hands events to the shell itself: none waits
+
+    /// A world read from a keyframe's text, to draw kept frames with.
+    uint64_t scratchKeyframe = 0;
+    std::unique_ptr<b2World, worldjson::WorldDeleter> scratch;
+    int scratchFrame = -1; ///< the kept frame its bodies are at
+};
+
+TimelineState s_timeline;
 std::vector<TimelineListener*> s_listeners;
+
+int LastFrame()
+{
+    return s_timeline.first + int(s_timeline.frames.size()) - 1;
+}
+
+const KeptFrame* FrameAt(int frame)
+{
+    const TimelineState& t = s_timeline;
+    if (frame < t.first || frame > LastFrame())
+    {
+        return nullptr;
+    }
+    return &t.frames[size_t(frame - t.first)];
+}
+
+const Keyframe* KeyframeOf(uint64_t id)
+{
+    for (const Keyframe& keyframe : s_timeline.keyframes)
+    {
+        if (keyframe.id == id)
+        {
+            return &keyframe;
+        }
+    }
+    return nullptr;
+}
+
+uint64_t Mix(uint64_t hash, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        hash = (hash ^ ((value >> (8 * i)) & 0xffu)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+/// A hash of what the world is made of, beside where its bodies are: the bodies and their
+/// kind, fixtures and joints by address, which bodies take part, and the edits made to it.
+uint64_t MakeUpOf(const b2World* world)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        hash = Mix(hash, uintptr_t(body));
+        hash = Mix(hash, uint64_t(body->GetType()) | (uint64_t(body->IsEnabled()) << 8));
+        for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            hash = Mix(hash, uintptr_t(fixture));
+        }
+    }
+    for (const b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        hash = Mix(hash, uintptr_t(joint));
+    }
+    return Mix(hash, g_inspector.Changes());
+}
+
+void TellStarted()
+{
+    for (TimelineListener* listener : std::vector<TimelineListener*>(s_listeners))
+    {
+        listener->TimelineStarted();
+    }
+}
+
+void TellKept()
+{
+    for (TimelineListener* listener : std::vector<TimelineListener*>(s_listeners))
+    {
+        listener->FramesKept(s_timeline.first, LastFrame());
+    }
+}
+
+/// Keyframes no kept frame refers to any more go.
+void DropUnusedKeyframes()
+{
+    TimelineState& t = s_timeline;
+    while (!t.keyframes.empty() &&
+           (t.frames.empty() || t.keyframes.front().id < t.frames.front().keyframe))
+    {
+        t.bytes -= t.keyframes.front().text.capacity() + t.keyframes.front().Bytes();
+        t.keyframes.pop_front();
+    }
+    while (!t.keyframes.empty() &&
+           (t.frames.empty() || t.keyframes.back().id > t.frames.back().keyframe))
+    {
+        t.bytes -= t.keyframes.back().text.capacity() + t.keyframes.back().Bytes();
+        t.keyframes.pop_back();
+    }
+}
+
+/// Drops the oldest frames beyond the budget (the newest always stays); true when any went.
+bool KeepWithinBudget()
+{
+    TimelineState& t = s_timeline;
+    bool dropped = false;
+    while (t.frames.size() > 1 && t.bytes > t.budget)
+    {
+        t.bytes -= t.frames.front().Bytes();
+        t.frames.pop_front();
+        ++t.first;
+        dropped = true;
+        DropUnusedKeyframes();
+    }
+    if (dropped && t.shown < t.first)
+    {
+        t.shown = t.first;
+    }
+    return dropped;
+}
+
+void ForgetFrames()
+{
+    TimelineState& t = s_timeline;
+    t.frames.clear();
+    t.keyframes.clear();
+    t.first = 0;
+    t.bytes = 0;
+    t.shown = -1;
+    t.live = true;
+    t.time = 0.0;
+    t.scratch.reset();
+    t.scratchKeyframe = 0;
+    t.scratchFrame = -1;
+}
+
+/// A new timeline: everything kept goes, the listeners are told.
+void StartTimeline()
+{
+    ForgetFrames();
+    s_timeline.generation = g_test != nullptr ? g_test->WorldGeneration() : 0;
+    TellStarted();
+}
+
+/// Takes a keyframe of the running world unless the last one has its make-up.
+uint64_t KeyframeFor(uint64_t makeUp)
+{
+    TimelineState& t = s_timeline;
+    if (!t.keyframes.empty() && t.keyframes.back().makeUp == makeUp)
+    {
+        return t.keyframes.back().id;
+    }
+    Keyframe keyframe;
+    keyframe.id = t.nextKeyframe++;
+    keyframe.makeUp = makeUp;
+    keyframe.text = g_test->WorldText([](const WorldJsonMessage&) {}, true);
+    keyframe.text.shrink_to_fit();
+    // The writer leaves out the test's anchor and bodies it cannot write; a world read from
+    // the text lists the others in the running world's order.
+    int place = 0;
+    for (const b2Body* body = g_test->World()->GetBodyList(); body != nullptr;
+         body = body->GetNext(), ++place)
+    {
+        if (body != g_test->AnchorBody() && *worldjson::BodyLeftOutReason(body, true) == '\0')
+        {
+            keyframe.places.push_back(place);
+        }
+        keyframe.bodies.push_back(body);
+    }
+    t.bytes += keyframe.text.capacity() + keyframe.Bytes();
+    t.keyframes.push_back(std::move(keyframe));
+    return t.keyframes.back().id;
+}
+
+/// Keeps the running world as it is at the end of this frame's step.
+void KeepFrame()
+{
+    TimelineState& t = s_timeline;
+    const b2World* world = g_test->World();
+    KeptFrame frame;
+    frame.journalFrame = JournalFrame();
+    t.time += g_settings.hertz > 0.0f ? 1.0 / double(g_settings.hertz) : 0.0;
+    frame.time = t.time;
+    frame.keyframe = KeyframeFor(MakeUpOf(world));
+    frame.states.reserve(size_t(world->GetBodyCount() + 1) * k_floatsPerBody);
+    frame.awake.reserve(size_t(world->GetBodyCount() + 1));
+    for (const b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        const b2Vec2 p = body->GetPosition();
+        const b2Vec2 v = body->GetLinearVelocity();
+        frame.states.insert(frame.states.end(),
+                            {p.x, p.y, body->GetAngle(), v.x, v.y, body->GetAngularVelocity()});
+        frame.awake.push_back(body->IsAwake() ? 1 : 0);
+    }
+    t.bytes += frame.Bytes();
+    if (t.frames.empty())
+    {
+        t.first = 0;
+    }
+    t.frames.push_back(std::move(frame));
+    t.shown = LastFrame();
+    const int kept = LastFrame();
+    for (TimelineListener* listener : std::vector<TimelineListener*>(s_listeners))
+    {
+        listener->FrameKept(kept, world);
+    }
+    if (KeepWithinBudget())
+    {
+        TellKept();
+    }
+}
+
+// ---- Drawing a past frame ----
+
+/// The scratch world with its bodies where they were at frame `frame`, or null.
+b2World* WorldAt(int frame)
+{
+    TimelineState& t = s_timeline;
+    const KeptFrame* kept = FrameAt(frame);
+    if (kept == nullptr)
+    {
+        return nullptr;
+    }
+    const Keyframe* keyframe = KeyframeOf(kept->keyframe);
+    if (keyframe == nullptr)
+    {
+        return nullptr;
+    }
+    if (t.scratchKeyframe != keyframe->id || t.scratch == nullptr)
+    {
+        WorldJsonSerializer reader(false);
+        reader.SetMessageHandler([](const WorldJsonMessage&) {});
+        t.scratch.reset(reader.StringToWorld(keyframe->text));
+        t.scratchKeyframe = keyframe->id;
+        t.scratchFrame = -1;
+    }
+    b2World* world = t.scratch.get();
+    if (world == nullptr || size_t(world->GetBodyCount()) != keyframe->places.size())
+    {
+        return world;
+    }
+    if (t.scratchFrame != frame)
+    {
+        size_t i = 0;
+        for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext(), ++i)
+        {
+            const size_t place = size_t(keyframe->places[i]);
+            if (place >= kept->awake.size())
+            {
+                continue;
+            }
+            const float* s = &kept->states[place * k_floatsPerBody];
+            body->SetTransform(b2Vec2(s[0], s[1]), s[2]);
+            body->SetLinearVelocity(b2Vec2(s[3], s[4]));
+            body->SetAngularVelocity(s[5]);
+            body->SetAwake(kept->awake[place] != 0);
+        }
+        t.scratchFrame = frame;
+    }
+    return world;
+}
+
+/// The place of `body` (of the running world) in the body list of `keyframe`'s world, or -1.
+int PlaceOf(const Keyframe& keyframe, const b2Body* body)
+{
+    const auto it = std::find(keyframe.bodies.begin(), keyframe.bodies.end(), body);
+    return it == keyframe.bodies.end() ? -1 : int(it - keyframe.bodies.begin());
+}
+
+/// The body of the scratch world that is `body` of the running world at the shown frame, or
+/// null.
+const b2Body* ScratchBodyOf(const b2Body* body)
+{
+    TimelineState& t = s_timeline;
+    const KeptFrame* shown = FrameAt(t.shown);
+    const Keyframe* keyframe = shown != nullptr ? KeyframeOf(shown->keyframe) : nullptr;
+    if (keyframe == nullptr || t.scratch == nullptr || body == nullptr)
+    {
+        return nullptr;
+    }
+    const int place = PlaceOf(*keyframe, body);
+    size_t i = 0;
+    for (const b2Body* b = t.scratch->GetBodyList(); b != nullptr; b = b->GetNext(), ++i)
+    {
+        if (i < keyframe->places.size() && keyframe->places[i] == place)
+        {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void DrawShownFrame()
+{
+    b2World* world = WorldAt(s_timeline.shown);
+    DebugDraw& draw = g_test->Drawer();
+    if (world != nullptr)
+    {
+        world->SetDebugDraw(&draw);
+        draw.DrawWorld(world);
+        world->SetDebugDraw(nullptr);
+        if (const b2Body* selected = ScratchBodyOf(g_inspector.Selected()))
+        {
+            g_test->DrawOutline(selected, k_selectionColor);
+        }
+    }
+}
+
+std::string Grouped(long long value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+    {
+        digits.insert(size_t(i), ",");
+    }
+    return (value < 0 ? "-" : "") + digits;
+}
+
+// ---- Seeking ----
+
+/// Runs `handle`, an event the timeline hands to the shell itself, without its waiting.
+template <typename Handle> void HandOver(Handle handle)
+{
+    const bool was = s_timeline.handingOver;
+    s_timeline.handingOver = true;
+    handle();
+    s_timeline.handingOver = was;
+}
+
+/// Pauses the running test as the user would, so that a replay pauses it on the same frame:
+/// the panel's "Pause" within the panel's phase, else the key p.
+void PauseRunningTest()
+{
+    if (g_settings.paused)
+    {
+        return;
+    }
+    if (s_timeline.inPanel)
+    {
+        HandOver([] { RunPanelAction("Pause"); });
+    }
+    else
+    {
+        HandOver([] { HandleKey('p'); });
+    }
+}
+
+/// The newest kept frame whose time is at most `time`, not before the first.
+int FrameAtTime(double time)
+{
+    const TimelineState& t = s_timeline;
+    const auto it =
+        std::upper_bound(t.frames.begin(), t.frames.end(), time + 1e-9,
+                         [](double value, const KeptFrame& frame) { return value < frame.time; });
+    return it == t.frames.begin() ? t.first : t.first + int(it - t.frames.begin()) - 1;
+}
+
+// ---- The branch ----
+
+std::vector<std::string> RecordedSettingValues()
+{
+    std::vector<std::string> values;
+    for (const SettingRow& row : SettingRange())
+    {
+        values.push_back(RecordedValue(row));
+    }
+    return values;
+}
+
+/// The recorded settings the user had before the branch, but for those the branch itself
+/// sets (pause, single step) and the running row, put back in the panel's phase, where the
+/// journal records them as the panel's edits.
+void RestoreSettings(const std::vector<std::string>& values)
+{
+    size_t i = 0;
+    for (const SettingRow& row : SettingRange())
+    {
+        const std::string name = row.name;
+        if (i < values.size() && row.recorded && name != "paused" && name != "stepOnce" &&
+            name != "selection" && RecordedValue(row) != values[i])
+        {
+            ApplyRecordedValue(row, values[i]);
+        }
+        ++i;
+    }
+}
+
+void RunWaiting(std::vector<Waiting>& events)
+{
+    std::vector<Waiting> waiting;
+    waiting.swap(events);
+    HandOver(
+        [&]
+        {
+            for (const Waiting& event : waiting)
+            {
+                int (*const modifiers)() = g_inputModifiers;
+                if (event.modifiers >= 0)
+                {
+                    s_waitingModifiers = event.modifiers;
+                    g_inputModifiers = WaitingModifiers;
+                }
+                event.again();
+                g_inputModifiers = modifiers;
+            }
+        });
+}
+
+/// Gives up a branch: back to the live frame, the waiting events handled there.
+void AbandonBranch(const std::string& why)
+{
+    TimelineState& t = s_timeline;
+    ShowStatus("Cannot go on from frame " + Grouped(t.branchFrame) + ": " + why);
+    std::cout << StatusLine() << std::endl;
+    t.stage = BranchStage::e_none;
+    t.live = true;
+    t.shown = LastFrame();
+    RunWaiting(t.inputEvents);
+    RunWaiting(t.panelEvents);
+}
+
+enum class Rebuilt
+{
+    e_refused, ///< nothing changed
+    e_same,    ///< the world is the one of the frame
+    e_differs, ///< the replay went another way than the run: the world is where it ended
+};
+
+/// Replays the journal to the end of the kept frame `frame`: the running test is then the
+/// world as it was there, and the journal the run cut there.
+Rebuilt Rebuild(int frame, std::string& error)
+{
+    TimelineState& t = s_timeline;
+    const KeptFrame* kept = FrameAt(frame);
+    if (kept == nullptr)
+    {
+        error = "the frame is no longer kept";
+        return Rebuilt::e_refused;
+    }
+    if (ReplayActive())
+    {
+        error = "a recorded run is being replayed";
+        return Rebuilt::e_refused;
+    }
+    const int journalFrame = kept->journalFrame;
+    const std::string text = JournalTextThrough(journalFrame);
+    if (text.empty())
+    {
+        error = "the run is too long to replay (its journal was let go)";
+        return Rebuilt::e_refused;
+    }
+    if (!LoadReplayText("the timeline", text, error))
+    {
+        return Rebuilt::e_refused;
+    }
+    if (IsRecording())
+    {
+        StopRecording(); // between frames: it ends at once, with its status line
+    }
+    // What the replay forgets of the shell beside the world: the save folder, watched folders
+    // and the window as it is now.
+    WorldFileList& files = TheWorldFiles();
+    const std::string saveFolder = files.saveFolder;
+    const bool saveFolderGiven = files.saveFolderGiven;
+    const std::vector<std::string> watched = files.watchedFolders;
+    const int width = g_windowWidth;
+    const int height = g_windowHeight;
+    const std::string status = StatusLine();
+
+    const bool drawing = g_drawingEnabled;
+    g_drawingEnabled = false;
+    t.rebuilding = true;
+    BeginReplay();
+    for (int f = 0; f <= journalFrame && ReplayActive(); ++f)
+    {
+        RunHeadlessFrame();
+    }
+    const bool failed = ReplayFailed();
+    EndReplay();
+    t.rebuilding = false;
+    g_drawingEnabled = drawing;
+
+    files.saveFolder = saveFolder;
+    files.saveFolderGiven = saveFolderGiven;
+    files.watchedFolders = watched;
+    if (!failed)
+    {
+        ShowStatus(status);
+    }
+    if (g_windowWidth != width || g_windowHeight != height)
+    {
+        HandOver([&] { HandleWindowResize(width, height); });
+    }
+    if (failed)
+    {
+        error = StatusLine();
+        return Rebuilt::e_differs;
+    }
+    return Rebuilt::e_same;
+}
+
+/// The branch's rebuild, at a frame's start: later frames dropped, the world paused at the
+/// shown frame.
+void CarryOutBranch()
+{
+    TimelineState& t = s_timeline;
+    const int frame = t.branchFrame;
+    std::string error;
+    const Rebuilt rebuilt = Rebuild(frame, error);
+    if (rebuilt == Rebuilt::e_refused)
+    {
+        AbandonBranch(error);
+        return;
+    }
+    // The frames after the branch's go; the rebuilt world is the live one at it.
+    while (!t.frames.empty() && LastFrame() > frame)
+    {
+        t.bytes -= t.frames.back().Bytes();
+        t.frames.pop_back();
+    }
+    DropUnusedKeyframes();
+    t.time = t.frames.empty() ? 0.0 : t.frames.back().time;
+    t.generation = g_test->WorldGeneration();
+    t.live = true;
+    t.shown = LastFrame();
+    t.scratchFrame = -1;
+    // The keyframe's addresses are the old world's: the next frame takes the rebuilt one's.
+    if (!t.keyframes.empty())
+    {
+        t.keyframes.back().makeUp = 0;
+    }
+    TellKept();
+    if (rebuilt == Rebuilt::e_differs)
+    {
+        ShowStatus("Frame " + Grouped(frame) + " rebuilt with a difference: " + error);
+        std::cout << StatusLine() << std::endl;
+    }
+    // The rebuilt world waits paused through this frame (a key, as a replay hands keys over
+    // before the step); the settings and the panel's events come in this frame's panel phase.
+    t.stage = BranchStage::e_settling;
+    PauseRunningTest();
+}
+
 } // namespace
+
+// ---- The interface ----
 
 TimelineSpan GetTimelineSpan()
 {
-    return TimelineSpan();
+    const TimelineState& t = s_timeline;
+    TimelineSpan span;
+    if (t.frames.empty())
+    {
+        return span;
+    }
+    span.first = t.first;
+    span.last = LastFrame();
+    span.live = t.live;
+    span.shown = t.live ? span.last : t.shown;
+    return span;
 }
 
-void SeekTimeline(int /*frame*/)
+void SeekTimeline(int frame)
 {
+    TimelineState& t = s_timeline;
+    if (t.frames.empty() || t.stage != BranchStage::e_none)
+    {
+        return;
+    }
+    frame = std::clamp(frame, t.first, LastFrame());
+    if (frame == LastFrame())
+    {
+        t.live = true;
+        t.shown = frame;
+        return;
+    }
+    PauseRunningTest();
+    t.live = false;
+    t.shown = frame;
 }
 
 void AddTimelineListener(TimelineListener* listener)
@@ -26,4 +705,228 @@ void RemoveTimelineListener(TimelineListener* listener)
 {
     s_listeners.erase(std::remove(s_listeners.begin(), s_listeners.end(), listener),
                       s_listeners.end());
+}
+
+size_t TimelineBudget()
+{
+    return s_timeline.budget;
+}
+
+void SetTimelineBudget(size_t bytes)
+{
+    s_timeline.budget = bytes;
+    if (KeepWithinBudget())
+    {
+        TellKept();
+    }
+}
+
+size_t TimelineBytes()
+{
+    return s_timeline.bytes;
+}
+
+double TimelineFrameTime(int frame)
+{
+    const KeptFrame* kept = FrameAt(frame);
+    return kept != nullptr ? kept->time : 0.0;
+}
+
+std::string TimelineLine()
+{
+    const TimelineSpan span = GetTimelineSpan();
+    if (span.last < 0)
+    {
+        return "frame 0 of 0, 0.0 s";
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", TimelineFrameTime(span.shown));
+    return "frame " + Grouped(span.shown) + " of " + Grouped(span.last) + ", " + seconds + " s";
+}
+
+bool KeptStateOf(int frame, const b2Body* body, KeptBodyState& state)
+{
+    const KeptFrame* kept = FrameAt(frame);
+    const Keyframe* keyframe = kept != nullptr ? KeyframeOf(kept->keyframe) : nullptr;
+    if (keyframe == nullptr || body == nullptr)
+    {
+        return false;
+    }
+    const int place = PlaceOf(*keyframe, body);
+    if (place < 0 || size_t(place) >= kept->awake.size())
+    {
+        return false;
+    }
+    const float* s = &kept->states[size_t(place) * k_floatsPerBody];
+    state.position = b2Vec2(s[0], s[1]);
+    state.angle = s[2];
+    state.velocity = b2Vec2(s[3], s[4]);
+    state.angularVelocity = s[5];
+    state.awake = kept->awake[size_t(place)] != 0;
+    return true;
+}
+
+bool TimelineKey(unsigned char key)
+{
+    const TimelineState& t = s_timeline;
+    const bool timelineKey = key == ',' || key == '.' || key == '<' || key == '>' || key == 'l';
+    if (!timelineKey || t.frames.empty() || t.stage != BranchStage::e_none || t.rebuilding)
+    {
+        return timelineKey;
+    }
+    const int shown = t.live ? LastFrame() : t.shown;
+    switch (key)
+    {
+    case ',':
+        SeekTimeline(shown - 1);
+        break;
+    case '.':
+        SeekTimeline(shown + 1);
+        break;
+    case '<':
+        SeekTimeline(std::min(shown - 1, FrameAtTime(TimelineFrameTime(shown) - 1.0)));
+        break;
+    case '>':
+        SeekTimeline(std::max(shown + 1, FrameAtTime(TimelineFrameTime(shown) + 1.0)));
+        break;
+    default:
+        SeekTimeline(LastFrame());
+        break;
+    }
+    return true;
+}
+
+bool TimelineDefers(TimelineEvent kind, bool panelEvent, int modifiers, std::function<void()> again)
+{
+    TimelineState& t = s_timeline;
+    if (t.rebuilding || t.handingOver)
+    {
+        return false;
+    }
+    if (t.stage == BranchStage::e_none)
+    {
+        if (t.live || kind != TimelineEvent::e_branch)
+        {
+            return false;
+        }
+        t.stage = BranchStage::e_asked;
+        t.branchFrame = t.shown;
+        t.settings = RecordedSettingValues();
+    }
+    (panelEvent ? t.panelEvents : t.inputEvents).push_back(Waiting{modifiers, std::move(again)});
+    return true;
+}
+
+void TimelineTestReplaced()
+{
+    if (s_timeline.rebuilding)
+    {
+        return;
+    }
+    s_timeline.stage = BranchStage::e_none;
+    s_timeline.inputEvents.clear();
+    s_timeline.panelEvents.clear();
+    StartTimeline();
+}
+
+void TimelineBeginFrame()
+{
+    TimelineState& t = s_timeline;
+    if (t.rebuilding)
+    {
+        return;
+    }
+    if (t.stage == BranchStage::e_asked)
+    {
+        CarryOutBranch();
+    }
+    else if (t.stage == BranchStage::e_settling && !t.inPanel)
+    {
+        t.stage = BranchStage::e_none;
+        RunWaiting(t.inputEvents);
+    }
+}
+
+void TimelineBeforeStep()
+{
+    TimelineState& t = s_timeline;
+    if (t.rebuilding)
+    {
+        return;
+    }
+    t.stepping = g_panelHertz > 0.0f && std::isfinite(1.0f / g_panelHertz) &&
+                 (!g_settings.paused || g_settings.stepOnce);
+    t.drawingWasOn = g_drawingEnabled;
+    if (!t.live)
+    {
+        g_drawingEnabled = false;
+    }
+}
+
+void TimelineAfterStep()
+{
+    TimelineState& t = s_timeline;
+    if (t.rebuilding)
+    {
+        return;
+    }
+    g_drawingEnabled = t.drawingWasOn;
+    if (g_test->WorldGeneration() != t.generation)
+    {
+        StartTimeline(); // the file was read again
+    }
+    if (!t.live && g_drawingEnabled)
+    {
+        DrawShownFrame();
+    }
+    if (t.stepping && t.live)
+    {
+        KeepFrame();
+    }
+    if (!t.live)
+    {
+        const std::string line = TimelineLine();
+        g_test->Drawer().DrawScreenText(k_titleX, g_test->TextY(), "%s", line.c_str());
+        g_test->SetTextY(g_test->TextY() + k_textLineStep);
+    }
+}
+
+void TimelinePanelBegin()
+{
+    s_timeline.inPanel = true;
+}
+
+void TimelinePanelEnd()
+{
+    TimelineState& t = s_timeline;
+    if (t.rebuilding)
+    {
+        t.inPanel = false;
+        return;
+    }
+    if (t.stage == BranchStage::e_settling)
+    {
+        HandOver([&] { RestoreSettings(t.settings); });
+        RunWaiting(t.panelEvents);
+    }
+    t.inPanel = false;
+}
+
+bool TimelineShowsLive()
+{
+    return s_timeline.live;
+}
+
+void ResetTimeline()
+{
+    TimelineState& t = s_timeline;
+    const size_t budget = k_defaultTimelineBudget;
+    t.stage = BranchStage::e_none;
+    t.inputEvents.clear();
+    t.panelEvents.clear();
+    t.rebuilding = false;
+    t.handingOver = false;
+    t.inPanel = false;
+    t.budget = budget;
+    StartTimeline();
 }

@@ -10,6 +10,10 @@
 
 #include <box2d/box2d.h>
 
+#include <cstddef>
+#include <functional>
+#include <string>
+
 /// The frames the timeline holds and the one on screen.
 struct TimelineSpan
 {
@@ -40,5 +44,74 @@ public:
 /// The listener stays registered until removed; it is called on the shell's thread.
 void AddTimelineListener(TimelineListener* listener);
 void RemoveTimelineListener(TimelineListener* listener);
+
+/// Memory the kept frames may take, bytes (256 MB unless set): beyond it the oldest go first.
+constexpr size_t k_defaultTimelineBudget = size_t(256) << 20;
+size_t TimelineBudget();
+/// Sets the budget (at least one frame is always kept) and drops what is beyond it now.
+void SetTimelineBudget(size_t bytes);
+/// Bytes the kept frames take now.
+size_t TimelineBytes();
+/// Simulated seconds of frame `frame` (a kept one; else 0): the sum of the time steps up to it.
+double TimelineFrameTime(int frame);
+/// "frame 812 of 1,340, 13.5 s": the frame on screen, the newest kept and the shown one's time.
+std::string TimelineLine();
+
+/// What one body was at the end of a kept frame.
+struct KeptBodyState
+{
+    b2Vec2 position = b2Vec2(0.0f, 0.0f);
+    float angle = 0.0f;
+    b2Vec2 velocity = b2Vec2(0.0f, 0.0f);
+    float angularVelocity = 0.0f;
+    bool awake = false;
+};
+/// The state of `body` (a body of the running world) at the end of frame `frame`; false when
+/// that frame is not kept or the body was not in the world as it was then.
+bool KeptStateOf(int frame, const b2Body* body, KeptBodyState& state);
+
+/// The timeline's keys, taken before the shell's: ',' and '.' one frame back and forward,
+/// '<' and '>' one second, 'l' back to the live frame. True when `key` was one of them.
+bool TimelineKey(unsigned char key);
+
+/// How an input event meets a past frame on screen.
+enum class TimelineEvent
+{
+    e_view,   ///< leaves the world alone (camera, help, keys up): handled at once
+    e_branch, ///< acts on the world: the world is rebuilt at the shown frame first
+};
+/// Called first by each input handler and panel action with a call that handles the event
+/// again. While a past frame is shown, an e_branch event starts a branch: the world is
+/// rebuilt as it was at that frame at the next frame's start, and every event from then until
+/// the rebuilt world has settled waits and is handled after it, in order (input events before
+/// a frame's step, panel events in the panel's phase, as a replay hands them over). True when
+/// the event was taken to wait; the handler then returns.
+/// `modifiers`: the event's modifier keys (g_inputModifiers), handed to it again with it; -1
+/// for an event that reads none.
+bool TimelineDefers(TimelineEvent kind, bool panelEvent, int modifiers,
+                    std::function<void()> again);
+
+// The shell's hooks, in the order of a frame.
+/// A new test replaces the running one (switch, restart, reload): a new timeline.
+void TimelineTestReplaced();
+/// Before the journal's frame begins: carries out a branch asked for, and the events that
+/// waited for it.
+void TimelineBeginFrame();
+/// Around the test's step: a past frame on screen keeps the running world's drawing off and
+/// draws the kept frame instead; a live frame in which the world stepped is kept.
+void TimelineBeforeStep();
+void TimelineAfterStep();
+/// Around the panel's drawing.
+void TimelinePanelBegin();
+void TimelinePanelEnd();
+/// Whether the shell draws over the scene what belongs to the running world (the selection's
+/// outline): false while a past frame is shown, which draws its own.
+bool TimelineShowsLive();
+
+/// The panel's "Timeline" section: where the timeline is, a slider that scrubs, the budget.
+void DrawTimelineSection();
+
+/// Forgets every kept frame, as at start-up (the listeners stay, told TimelineStarted).
+void ResetTimeline();
 
 #endif
