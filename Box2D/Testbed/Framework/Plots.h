@@ -140,9 +140,13 @@ std::string PlotsCsv(const PlotSamples& samples, const PlotSelection& selection)
 /// behind when the write fails. False with a one-line reason in `error`.
 bool WriteNewFile(const std::string& path, const std::string& text, std::string& error);
 
-/// The shell's samples, which the timeline feeds from AddPlotsToTimeline on.
+class TimelineListener;
+/// The shell's samples, which PlotsListener() keeps as the timeline keeps its frames.
 PlotSamples& ThePlotSamples();
-/// Registers the shell's samples with the timeline; once, at start-up.
+/// Keeps ThePlotSamples() for the running test: the anchor it leaves out, its steps and the
+/// panel's Hertz come from the shell.
+TimelineListener& PlotsListener();
+/// Registers PlotsListener() with the timeline; once, at start-up.
 void AddPlotsToTimeline();
 
 /// The panel's "Plots" section: Dear ImGui widgets in the current window.

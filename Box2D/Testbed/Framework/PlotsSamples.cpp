@@ -103,7 +103,6 @@ public:
     void FramesKept(int first, int last) override { m_samples.Trim(first, last); }
 
     PlotSamples m_samples;
-    bool m_added = false;
 };
 
 ShellPlots s_plots;
@@ -267,11 +266,12 @@ PlotSamples& ThePlotSamples()
     return s_plots.m_samples;
 }
 
+TimelineListener& PlotsListener()
+{
+    return s_plots;
+}
+
 void AddPlotsToTimeline()
 {
-    if (!s_plots.m_added)
-    {
-        AddTimelineListener(&s_plots);
-        s_plots.m_added = true;
-    }
+    AddTimelineListener(&s_plots);
 }
