@@ -8,6 +8,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -529,4 +530,17 @@ TEST_F(CreateToolsTest, AGearJoinsTheRevoluteJointsOfTheTwoClickedBodies)
     ExpectReadsBack();
     ASSERT_TRUE(g_inspector.Undo(g_test));
     EXPECT_EQ(g_test->World()->GetJointCount(), 2);
+}
+
+TEST_F(CreateToolsTest, TheHelpOverlayListsEveryToolByItsKey)
+{
+    const std::vector<std::string> lines = HelpLines(*g_test);
+    for (const char* key : {"b", "c", "g", "e", "n", "j", "Return"})
+    {
+        SCOPED_TRACE(key);
+        const std::string start = std::string("  ") + key + " ";
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line)
+                                { return line.rfind(start, 0) == 0; }));
+    }
 }

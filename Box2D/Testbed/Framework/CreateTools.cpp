@@ -728,26 +728,31 @@ std::string CreateToolLine()
     return line;
 }
 
-void DrawCreateTools(DebugDraw& draw, const b2Vec2& lower, const b2Vec2& upper,
-                     float metresPerPixel)
+bool DrawCreateGrid(DebugDraw& draw, const b2Vec2& lower, const b2Vec2& upper, float metresPerPixel)
+{
+    if (g_settings.createGrid == 0 || !(s_create.gridSize > 0.0f) || !(metresPerPixel > 0.0f))
+    {
+        return false;
+    }
+    float step = s_create.gridSize;
+    while (step / metresPerPixel < k_gridMinPixels)
+    {
+        step *= 2.0f;
+    }
+    for (float x = step * std::ceil(lower.x / step); x <= upper.x; x += step)
+    {
+        draw.DrawSegment(b2Vec2(x, lower.y), b2Vec2(x, upper.y), k_gridColor);
+    }
+    for (float y = step * std::ceil(lower.y / step); y <= upper.y; y += step)
+    {
+        draw.DrawSegment(b2Vec2(lower.x, y), b2Vec2(upper.x, y), k_gridColor);
+    }
+    return true;
+}
+
+void DrawCreateTools(DebugDraw& draw)
 {
     Follow();
-    if (g_settings.createGrid != 0 && s_create.gridSize > 0.0f && metresPerPixel > 0.0f)
-    {
-        float step = s_create.gridSize;
-        while (step / metresPerPixel < k_gridMinPixels)
-        {
-            step *= 2.0f;
-        }
-        for (float x = step * std::ceil(lower.x / step); x <= upper.x; x += step)
-        {
-            draw.DrawSegment(b2Vec2(x, lower.y), b2Vec2(x, upper.y), k_gridColor);
-        }
-        for (float y = step * std::ceil(lower.y / step); y <= upper.y; y += step)
-        {
-            draw.DrawSegment(b2Vec2(lower.x, y), b2Vec2(upper.x, y), k_gridColor);
-        }
-    }
     const std::vector<b2Vec2>& points = s_create.points;
     for (const b2Vec2& p : points)
     {

@@ -119,11 +119,14 @@ b2Vec2 SnapToGrid(const b2Vec2& p);
 /// The line that shows the active tool on screen ("Tool: box - click or drag; b ends it"),
 /// empty when none is.
 std::string CreateToolLine();
-/// The grid (when on) over the scene between world corners `lower` and `upper`, and what the
-/// active tool has begun: the hull or points so far, the box or circle of a drag, the first
-/// body of a joint.
-void DrawCreateTools(DebugDraw& draw, const b2Vec2& lower, const b2Vec2& upper,
-                     float metresPerPixel);
+/// The grid, when its switch is on, over the scene between world corners `lower` and `upper`,
+/// its lines at least a few pixels apart; drawn before the world, which it lies under. Returns
+/// whether it drew anything.
+bool DrawCreateGrid(DebugDraw& draw, const b2Vec2& lower, const b2Vec2& upper,
+                    float metresPerPixel);
+/// What the active tool has begun, over the world: the hull or points so far, the box or circle
+/// of a drag, the first body of a joint.
+void DrawCreateTools(DebugDraw& draw);
 /// The help overlay's rows of the tools.
 std::vector<KeyHelp> CreateToolHelp();
 

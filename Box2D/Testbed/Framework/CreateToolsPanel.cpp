@@ -24,7 +24,7 @@ const char* const k_bodyTypeNames[] = {"static", "kinematic", "dynamic"};
 void DrawToolButtons()
 {
     const ImGuiStyle& style = ImGui::GetStyle();
-    constexpr int k_perRow = 3;
+    constexpr int k_perRow = 2;
     const float width =
         (ImGui::GetContentRegionAvail().x - (k_perRow - 1) * style.ItemSpacing.x) / k_perRow;
     int column = 0;
@@ -60,10 +60,10 @@ void DrawCreateSection()
         return;
     }
     DrawToolButtons();
-    ImGui::Combo("Body type", &g_settings.createBodyType, k_bodyTypeNames,
+    ImGui::Combo(PanelFieldLabel("Body type").c_str(), &g_settings.createBodyType, k_bodyTypeNames,
                  int(std::size(k_bodyTypeNames)));
     ImGui::Combo(
-        "Joint kind", &g_settings.createJointKind,
+        PanelFieldLabel("Joint kind").c_str(), &g_settings.createJointKind,
         [](void*, int index, const char** text)
         {
             *text = CreateJointKinds()[size_t(index)].name;
@@ -72,7 +72,7 @@ void DrawCreateSection()
         nullptr, int(CreateJointKinds().size()));
     ImGui::CheckboxFlags("Snap to grid", &g_settings.createGrid, 1);
     float& grid = CreateGridSize();
-    ImGui::InputFloat("Grid (m)", &grid, 0.05f, 0.25f, "%.2f");
+    ImGui::InputFloat(PanelFieldLabel("Grid (m)").c_str(), &grid, 0.05f, 0.25f, "%.2f");
     grid = grid > k_createGridMin ? std::min(grid, k_createGridMax) : k_createGridMin;
 
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);

@@ -1476,13 +1476,14 @@ void RunFrame(void (*drawPanel)())
     glScissor(scene.x, scene.y, scene.width, scene.height);
     glEnable(GL_SCISSOR_TEST);
 
-    StepFrame(true);
+    const bool grid = DrawCreateGrid(g_test->Drawer(), ScreenToWorld(0, s_shell.projected.height),
+                                     ScreenToWorld(s_shell.projected.width, 0), MetresPerPixel());
+    StepFrame(!grid);
     if (const b2Body* selected = TimelineShowsLive() ? g_inspector.Selected() : nullptr)
     {
         g_test->DrawOutline(selected, k_selectionColor);
     }
-    DrawCreateTools(g_test->Drawer(), ScreenToWorld(0, s_shell.projected.height),
-                    ScreenToWorld(s_shell.projected.width, 0), MetresPerPixel());
+    DrawCreateTools(g_test->Drawer());
     const int columns = SceneTextColumns();
     if (s_shell.helpShown)
     {
