@@ -55,10 +55,22 @@ def box_centred_at(x, predicate=is_box):
     return condition
 
 
-def width_near(width):
+#: Pixels of a handle's square (drawn on each vertex of a body selected alone).
+HANDLE_PIXELS = 6
+
+
+def is_handle(p):
+    """A handle, (1, 0.85, 0.2)."""
+    return p[0] >= 250 and abs(p[1] - 217) <= 3 and abs(p[2] - 51) <= 3
+
+
+def width_near(width, handles=False):
+    """The box's extent is `width` m; with `handles`, measured to the outer edges of the
+    handles on its outermost vertices."""
     def condition(shot):
-        e = extent(shot, is_box)
-        return e is not None and abs(e[1] - e[0] - width) < 0.4
+        e = extent(shot, (lambda p: is_box(p) or is_handle(p)) if handles else is_box)
+        grown = width + (HANDLE_PIXELS / PIXELS_PER_METRE if handles else 0)
+        return e is not None and abs(e[1] - e[0] - grown) < 0.4
     return condition
 
 
@@ -118,7 +130,8 @@ def main():
                 tb.wheel(x, y, notches=9)
             finally:
                 tb.key_up("ctrl")
-            tb.wait_for(width_near(6 * 2 ** 0.5), "Ctrl + wheel to turn the box by 45 degrees")
+            tb.wait_for(width_near(6 * 2 ** 0.5, handles=True),
+                        "Ctrl + wheel to turn the box by 45 degrees")
 
             # The section's first field is the body's name.
             tb.move(*tb.scene_center())

@@ -752,8 +752,11 @@ void Inspector::Reset()
 {
     m_test = nullptr;
     m_generation = 0;
-    m_selected = nullptr;
+    m_selection.clear();
+    m_joint = nullptr;
     m_moving = false;
+    m_dragging = false;
+    m_boxing = false;
     m_editObject = nullptr;
     m_editKey = nullptr;
     m_undo.clear();
@@ -770,20 +773,44 @@ void Inspector::Follow(Test* test)
         m_test = test;
         m_generation = test->WorldGeneration();
     }
-    if (m_selected == nullptr)
+    if (!m_selection.empty() || m_joint != nullptr)
     {
-        return;
+        DropDestroyed(test); // the test may have destroyed one (a bomb replaced by the next)
     }
-    // The test may have destroyed it (a bomb replaced by the next).
+}
+
+void Inspector::DropDestroyed(Test* test)
+{
+    std::unordered_set<const b2Body*> live;
     for (b2Body* body = test->World()->GetBodyList(); body != nullptr; body = body->GetNext())
     {
-        if (body == m_selected)
-        {
-            return;
-        }
+        live.insert(body);
     }
-    m_selected = nullptr;
-    m_moving = false;
+    const size_t before = m_selection.size();
+    m_selection.erase(std::remove_if(m_selection.begin(), m_selection.end(),
+                                     [&live](b2Body* body) { return live.count(body) == 0; }),
+                      m_selection.end());
+    bool jointLive = false;
+    for (b2Joint* j = test->World()->GetJointList(); j != nullptr && m_joint != nullptr;
+         j = j->GetNext())
+    {
+        jointLive = jointLive || j == m_joint;
+    }
+    const bool jointLost = m_joint != nullptr && !jointLive;
+    if (jointLost)
+    {
+        m_joint = nullptr;
+    }
+    if (m_selection.size() != before || jointLost)
+    {
+        m_moving = false;
+        m_dragging = false; // its fixture or joint may have gone
+    }
+}
+
+bool Inspector::IsSelected(const b2Body* body) const
+{
+    return std::find(m_selection.begin(), m_selection.end(), body) != m_selection.end();
 }
 
 std::vector<b2Body*> Inspector::BodiesAt(Test* test, const b2Vec2& p, float tolerance)
@@ -826,37 +853,201 @@ void Inspector::SelectAt(Test* test, const b2Vec2& p, float tolerance)
     Follow(test);
     EndEdit();
     const std::vector<b2Body*> bodies = BodiesAt(test, p, tolerance);
+    b2Body* const current = Selected();
+    m_selection.clear();
     if (bodies.empty())
     {
-        m_selected = nullptr;
+        m_joint = nullptr;
         return;
     }
-    const auto current = std::find(bodies.begin(), bodies.end(), m_selected);
-    m_selected =
-        current == bodies.end() || current + 1 == bodies.end() ? bodies.front() : *(current + 1);
+    const auto at = std::find(bodies.begin(), bodies.end(), current);
+    m_selection.push_back(at == bodies.end() || at + 1 == bodies.end() ? bodies.front()
+                                                                       : *(at + 1));
+    if (m_joint != nullptr && m_joint->GetBodyA() != Selected() &&
+        m_joint->GetBodyB() != Selected())
+    {
+        m_joint = nullptr;
+    }
+}
+
+bool Inspector::ToggleAt(Test* test, const b2Vec2& p, float tolerance)
+{
+    Follow(test);
+    EndEdit();
+    const std::vector<b2Body*> bodies = BodiesAt(test, p, tolerance);
+    if (bodies.empty())
+    {
+        return false;
+    }
+    const auto at = std::find(m_selection.begin(), m_selection.end(), bodies.front());
+    if (at != m_selection.end())
+    {
+        m_selection.erase(at);
+    }
+    else
+    {
+        m_selection.push_back(bodies.front());
+    }
+    return true;
+}
+
+void Inspector::SelectInRectangle(Test* test, const b2Vec2& a, const b2Vec2& b)
+{
+    Follow(test);
+    EndEdit();
+    const b2Vec2 low = b2Min(a, b);
+    const b2Vec2 high = b2Max(a, b);
+    const auto inside = [&](const b2Vec2& lower, const b2Vec2& upper)
+    { return low.x <= lower.x && low.y <= lower.y && upper.x <= high.x && upper.y <= high.y; };
+    // Oldest first, so that the selection's order does not hang on Box2D's list.
+    std::vector<b2Body*> bodies;
+    for (b2Body* body = test->World()->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        bodies.insert(bodies.begin(), body);
+    }
+    for (b2Body* body : bodies)
+    {
+        if (body == test->AnchorBody() || IsSelected(body))
+        {
+            continue;
+        }
+        bool within = inside(body->GetPosition(), body->GetPosition());
+        bool any = false;
+        for (b2Fixture* f = body->GetFixtureList(); f != nullptr && (within || !any);
+             f = f->GetNext())
+        {
+            within = !any || within;
+            any = true;
+            for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child)
+            {
+                b2AABB box;
+                f->GetShape()->ComputeAABB(&box, body->GetTransform(), child);
+                within = within && inside(box.lowerBound, box.upperBound);
+            }
+        }
+        if (within)
+        {
+            m_selection.push_back(body);
+        }
+    }
+}
+
+void Inspector::PressAt(Test* test, const b2Vec2& p, bool shift, float metresPerPixel)
+{
+    Follow(test);
+    m_moving = false;
+    m_dragging = false;
+    m_boxing = false;
+    m_problem.clear(); // what the release says is about this press's drag
+    EndEdit();
+    const float tolerance = k_pickTolerancePixels * metresPerPixel;
+    if (!shift && HandleAt(test, p, k_handlePixels * metresPerPixel, m_handle))
+    {
+        m_dragging = !test->ReadOnly();
+        m_grabPoint = p;
+        return;
+    }
+    if (shift)
+    {
+        if (!ToggleAt(test, p, tolerance))
+        {
+            m_boxing = true;
+            m_boxStart = m_boxEnd = p;
+        }
+        return;
+    }
+    const std::vector<b2Body*> under = BodiesAt(test, p, tolerance);
+    const bool inGroup = m_selection.size() > 1 &&
+                         std::any_of(under.begin(), under.end(),
+                                     [this](const b2Body* body) { return IsSelected(body); });
+    if (!inGroup)
+    {
+        SelectAt(test, p, tolerance);
+    }
+    BeginMove(p);
+}
+
+void Inspector::DragTo(Test* test, const b2Vec2& p)
+{
+    if (m_boxing)
+    {
+        m_boxEnd = p;
+    }
+    else if (m_dragging)
+    {
+        m_handle.point = p;
+    }
+    else
+    {
+        MoveTo(test, p);
+    }
+}
+
+void Inspector::ReleaseAt(Test* test, const b2Vec2& p)
+{
+    if (m_boxing)
+    {
+        m_boxing = false;
+        SelectInRectangle(test, m_boxStart, p);
+    }
+    if (m_dragging)
+    {
+        m_dragging = false;
+        if (!(p == m_grabPoint)) // a click on a handle changes nothing
+        {
+            HandleMoveTo(test, m_handle, p);
+        }
+    }
+    EndMove();
 }
 
 void Inspector::BeginMove(const b2Vec2& p)
 {
     m_moving = false;
     EndEdit();
-    m_moving = m_selected != nullptr;
-    if (m_moving)
+    m_moving = !m_selection.empty();
+    m_grabPoint = p;
+    m_grabOrigins.clear();
+    for (const b2Body* body : m_selection)
     {
-        m_grabOffset = m_selected->GetPosition() - p;
+        m_grabOrigins.push_back(body->GetPosition());
     }
 }
 
 void Inspector::MoveTo(Test* test, const b2Vec2& p)
 {
     Follow(test);
-    if (!m_moving || m_selected == nullptr || test->ReadOnly())
+    if (!m_moving || m_selection.empty() || m_grabOrigins.size() != m_selection.size() ||
+        test->ReadOnly())
     {
         return;
     }
-    BeginEdit(test, m_selected, &k_moveKey);
-    const b2Vec2 target = p + m_grabOffset;
-    Set(test, m_selected, k_bodyFields[0], target);
+    b2Body* const first = m_selection.front();
+    BeginEdit(test, first, &k_moveKey);
+    m_problem.clear();
+    std::vector<std::string> before;
+    for (b2Body* body : m_selection)
+    {
+        before.push_back(SaveProblem(body));
+    }
+    const b2Vec2 shift = p - m_grabPoint;
+    for (size_t i = 0; i < m_selection.size(); ++i)
+    {
+        b2Body* body = m_selection[i];
+        b2Vec2 target = m_grabOrigins[i] + shift;
+        target.x = Clamp(target.x, -k_maxLength, k_maxLength);
+        target.y = Clamp(target.y, -k_maxLength, k_maxLength);
+        body->SetTransform(target, body->GetAngle());
+        WakeAfterSet(body);
+    }
+    const std::vector<b2Body*> moved = m_selection;
+    for (size_t i = 0; i < moved.size(); ++i)
+    {
+        if (RefuseUnsaveable(test, moved[i], before[i]))
+        {
+            return; // the world is the one before the drag now
+        }
+    }
 }
 
 void Inspector::EndMove()
@@ -868,24 +1059,45 @@ void Inspector::EndMove()
 bool Inspector::Rotate(Test* test, int notches)
 {
     Follow(test);
-    if (m_selected == nullptr || notches == 0 || test->ReadOnly())
+    if (m_selection.empty() || notches == 0 || test->ReadOnly())
     {
         return false;
     }
     m_editKey = nullptr; // each notch is an undo step
-    BeginEdit(test, m_selected, &k_rotateKey);
+    m_problem.clear();
+    BeginEdit(test, m_selection.front(), &k_rotateKey);
+    // About the middle of the selection's centres of mass: one body turns about its own.
+    b2Vec2 low(b2_maxFloat, b2_maxFloat);
+    b2Vec2 high(-b2_maxFloat, -b2_maxFloat);
+    std::vector<std::string> before;
+    for (b2Body* body : m_selection)
+    {
+        low = b2Min(low, body->GetWorldCenter());
+        high = b2Max(high, body->GetWorldCenter());
+        before.push_back(SaveProblem(body));
+    }
+    const b2Vec2 center =
+        m_selection.size() == 1 ? m_selection.front()->GetWorldCenter() : 0.5f * (low + high);
     const float turn = float(notches) * k_rotateStep;
-    const float angle = Clamp(m_selected->GetAngle() + turn, -k_maxAngle, k_maxAngle);
-    const b2Vec2 center = m_selected->GetWorldCenter();
-    const b2Rot rotation(angle - m_selected->GetAngle());
-    b2Vec2 position = center + b2Mul(rotation, m_selected->GetPosition() - center);
-    position.x = Clamp(position.x, -k_maxLength, k_maxLength);
-    position.y = Clamp(position.y, -k_maxLength, k_maxLength);
-    const std::string before = SaveProblem(m_selected);
-    m_selected->SetTransform(position, angle);
-    WakeAfterSet(m_selected);
+    for (b2Body* body : m_selection)
+    {
+        const float angle = Clamp(body->GetAngle() + turn, -k_maxAngle, k_maxAngle);
+        const b2Rot rotation(angle - body->GetAngle());
+        b2Vec2 position = center + b2Mul(rotation, body->GetPosition() - center);
+        position.x = Clamp(position.x, -k_maxLength, k_maxLength);
+        position.y = Clamp(position.y, -k_maxLength, k_maxLength);
+        body->SetTransform(position, angle);
+        WakeAfterSet(body);
+    }
     m_editKey = nullptr;
-    RefuseUnsaveable(test, m_selected, before);
+    const std::vector<b2Body*> turned = m_selection;
+    for (size_t i = 0; i < turned.size(); ++i)
+    {
+        if (RefuseUnsaveable(test, turned[i], before[i]))
+        {
+            break;
+        }
+    }
     return true;
 }
 
@@ -979,6 +1191,11 @@ template <typename Object>
 void Inspector::Rename(Test* test, Object* object, const std::string& name)
 {
     Follow(test);
+    const std::string* now = test->Names().NameEntry(object);
+    if ((now == nullptr && name.empty()) || (now != nullptr && *now == name))
+    {
+        return; // no change, no undo step
+    }
     BeginEdit(test, object, &k_nameKey);
     if (name.empty())
     {
@@ -1181,7 +1398,18 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
         remap.joints[joint] = newObject(joint, joints);
     }
     m_stamps = std::move(stamped);
-    m_selected = remap.Body(m_selected);
+    std::vector<b2Body*> selection;
+    for (b2Body* body : m_selection)
+    {
+        if (b2Body* moved = remap.Body(body))
+        {
+            selection.push_back(moved);
+        }
+    }
+    m_selection = std::move(selection);
+    m_joint = remap.Joint(m_joint);
+    m_dragging = false;
+    m_boxing = false;
     m_moving = false;
     m_editKey = nullptr;
     test->ReplaceWorld(world, std::move(reader), remap);
@@ -1351,6 +1579,12 @@ std::string JointNameEvent(Test* test, b2Joint* joint, const std::string& name)
            " " + name;
 }
 
+std::string JointSelectEvent(Test* test, b2Joint* joint)
+{
+    return k_eventPrefix + std::string("select ") +
+           (joint != nullptr ? "joint " + std::to_string(JointPlace(test, joint)) : "none");
+}
+
 std::string FieldValueText(FieldKind kind, const FieldValue& value)
 {
     switch (kind)
@@ -1441,6 +1675,27 @@ bool ApplyInspectorEvent(Test* test, const std::string& event)
     if (kind == "end")
     {
         g_inspector.EndEdit();
+        return true;
+    }
+    if (kind == "select")
+    {
+        std::string what;
+        long place = 0;
+        in >> what;
+        b2Joint* joint = nullptr;
+        if (what == "joint" && ReadIndex(in, place))
+        {
+            joint = At(OldestFirst(test->World()->GetJointList()), place);
+            if (joint == nullptr)
+            {
+                return false;
+            }
+        }
+        else if (what != "none")
+        {
+            return false;
+        }
+        g_inspector.SelectJoint(test, joint);
         return true;
     }
     const bool naming = kind == "name";

@@ -118,6 +118,28 @@ struct WorldSnapshot
     std::vector<uintptr_t> joints;
 };
 
+/// A point of the selected body that a Ctrl + drag moves: a shape's vertex, a circle's rim (its
+/// radius) or a joint's anchor.
+struct ShapeHandle
+{
+    enum Kind
+    {
+        e_vertex, ///< point `index` of the fixture's polygon, edge (0, 1) or chain
+        e_radius, ///< the fixture's circle's radius
+        e_anchor, ///< the joint's anchor A (index 0), B (1) or both where they meet (2)
+    };
+    Kind kind = e_vertex;
+    b2Fixture* fixture = nullptr;
+    b2Joint* joint = nullptr;
+    int index = 0;
+    b2Vec2 point = b2Vec2(0.0f, 0.0f); ///< where it is, world m (the drag: where it goes)
+};
+
+/// Pixels around a handle within which a Ctrl + press takes it; also its drawn size.
+constexpr float k_handlePixels = 6.0f;
+/// Colour of the handles and of the selection rectangle.
+const b2Color k_handleColor(1.0f, 0.85f, 0.2f);
+
 class Inspector
 {
 public:
@@ -132,24 +154,84 @@ public:
     /// are, the next after the selected one among them), or clears the selection over empty
     /// space. `tolerance` (m) is how near an edge or chain must pass.
     void SelectAt(Test* test, const b2Vec2& p, float tolerance);
+    /// Ctrl+Shift + click at p: adds the body under it to the selection, or takes it out when
+    /// it is in; false over empty space.
+    bool ToggleAt(Test* test, const b2Vec2& p, float tolerance);
+    /// Adds to the selection every body (the anchor left out) whose fixtures lie wholly inside
+    /// the rectangle with corners a and b (a body without fixtures: its origin).
+    void SelectInRectangle(Test* test, const b2Vec2& a, const b2Vec2& b);
     /// The bodies under p in the order SelectAt cycles through them.
     static std::vector<b2Body*> BodiesAt(Test* test, const b2Vec2& p, float tolerance);
-    b2Body* Selected() const { return m_selected; }
-    /// Selects `body` of the test's world (null: nothing).
+    /// The first body of the selection (the one the panel shows), or null.
+    b2Body* Selected() const { return m_selection.empty() ? nullptr : m_selection.front(); }
+    bool IsSelected(const b2Body* body) const;
+    /// Selects `body` of the test's world alone (null: nothing).
     void Select(Test* test, b2Body* body)
     {
         Follow(test);
-        m_selected = body;
+        m_selection.clear();
+        if (body != nullptr)
+        {
+            m_selection.push_back(body);
+        }
     }
 
-    /// Ctrl + drag: the selected body's origin follows p, keeping the offset of the press
-    /// (BeginMove) between them. One drag is one undo step.
+    /// What a Ctrl + press at p starts, in this order: a drag of the handle under p
+    /// (HandleAt); with `shift`, the toggle of the body under p, or over empty
+    /// space a selection rectangle; else a move of the selection when the body under p is in a
+    /// selection of several, or SelectAt and a move. `metresPerPixel` sizes the tolerances.
+    void PressAt(Test* test, const b2Vec2& p, bool shift, float metresPerPixel);
+    /// The pointer's motion while the button is held: moves the selection, the handle or the
+    /// rectangle's corner.
+    void DragTo(Test* test, const b2Vec2& p);
+    /// The release: ends the move, commits the handle's drag (HandleMoveTo) or selects the
+    /// rectangle's bodies.
+    void ReleaseAt(Test* test, const b2Vec2& p);
+
+    /// Ctrl + drag: the selected bodies' origins follow p, each keeping its offset from the
+    /// press (BeginMove). One drag is one undo step.
     void BeginMove(const b2Vec2& p);
     void MoveTo(Test* test, const b2Vec2& p);
     void EndMove();
-    /// Ctrl + wheel: turns the selected body by `notches` × k_rotateStep about its centre of
-    /// mass. Returns false without a selection.
+    /// Ctrl + wheel: turns the selection by `notches` × k_rotateStep about the centre of the box
+    /// around its bodies' centres of mass (one body: its centre of mass). Returns false without
+    /// a selection.
     bool Rotate(Test* test, int notches);
+
+    /// The selected joint (the panel's "Selected" section selects one of the selected body's
+    /// joints), or null. A Ctrl + click that selects a body it does not join clears it.
+    b2Joint* SelectedJoint() const { return m_joint; }
+    void SelectJoint(Test* test, b2Joint* joint)
+    {
+        Follow(test);
+        m_joint = joint;
+    }
+
+    /// The handles: of a body selected alone, its polygons' and edges' vertices, its chains'
+    /// points (a closed chain's repeated first point once) and a point on each circle's rim for
+    /// its radius; of the selected joint, its anchors (one handle where they are at the same
+    /// place, as a revolute joint's are). A joint's anchors are handles only once it is
+    /// selected, so that a Ctrl + drag at a wheel's axle still moves the wheel.
+    std::vector<ShapeHandle> Handles(Test* test) const;
+    /// The handle within `tolerance` (m) of p nearest to it, if any.
+    bool HandleAt(Test* test, const b2Vec2& p, float tolerance, ShapeHandle& handle) const;
+    /// Moves a handle to world point `to` as one undo step: the vertex (with every point of its
+    /// shape at the same place, so that a closed chain stays closed), the radius (kept within
+    /// [b2_linearSlop, the format's largest length]) or the anchor (a pulley's lengths follow
+    /// its anchors). Refused, the world unchanged and Problem() saying why, where the reader
+    /// would not build the shape as edited: a polygon that would not stay convex with all its
+    /// points, points too close, a coordinate outside the limits.
+    bool HandleMoveTo(Test* test, const ShapeHandle& handle, const b2Vec2& to);
+    /// The drag of a handle in progress, and where its point is now.
+    bool DraggingHandle() const { return m_dragging; }
+    const ShapeHandle& DraggedHandle() const { return m_handle; }
+    /// The selection rectangle being dragged, if any.
+    bool Boxing(b2Vec2& a, b2Vec2& b) const
+    {
+        a = m_boxStart;
+        b = m_boxEnd;
+        return m_boxing;
+    }
 
     /// Sets a field (clamped), after a snapshot unless it continues the edit in progress on the
     /// same field of the same object (a drag of a number). The body is woken as the field's
@@ -184,21 +266,22 @@ public:
     /// True while an edit is open that EndEdit would end.
     bool EditOpen() const { return m_editKey != nullptr && !m_moving; }
 
-    /// The bodies the editing actions below act on: the selected one, or none.
-    std::vector<b2Body*> Selection() const;
+    /// The bodies the editing actions below act on, the first one first, then in the order
+    /// they were added.
+    const std::vector<b2Body*>& Selection() const { return m_selection; }
     /// Delete: removes the selection with its joints (and the gear joints of those) as one undo
     /// step; the other objects keep their order. False without a selection or in a read-only
     /// test.
     bool DeleteSelection(Test* test);
     /// Ctrl+D: a copy of the selection (its bodies, the joints between them, their names), to
     /// the right of it by its width and k_duplicateGap, as one undo step; the copy is selected
-    /// and comes after every object of the world. False without a selection.
+    /// (all its bodies) and comes after every object of the world. False without a selection.
     bool DuplicateSelection(Test* test);
     /// Ctrl+C: the selection as a fragment of the world format (WorldFragment) into the
     /// clipboard. False without a selection.
     bool CopySelection(Test* test);
     /// Ctrl+V: the clipboard's fragment added to the test's world as one undo step, moved so that
-    /// the centre of the box around its bodies' origins is at `p`; its first body is selected.
+    /// the centre of the box around its bodies' origins is at `p`; its bodies are selected.
     /// False (Problem() says why, when there was something to paste) when the clipboard is
     /// empty, the fragment does not read cleanly or a body would leave the limits.
     bool PasteAt(Test* test, const b2Vec2& p);
@@ -210,8 +293,8 @@ public:
     /// text) between bodies `a` and `b` of the world (a gear: between joints `j1` and `j2`), which
     /// give it its indices, as one undo step after the world's other joints (a gear: after every
     /// joint). False, with Problem() saying why, when the library's reader would not build it.
-    bool AddJoint(Test* test, const std::string& entry, b2Body* a, b2Body* b,
-                  b2Joint* j1 = nullptr, b2Joint* j2 = nullptr);
+    bool AddJoint(Test* test, const std::string& entry, b2Body* a, b2Body* b, b2Joint* j1 = nullptr,
+                  b2Joint* j2 = nullptr);
     /// The fragment that Ctrl+V pastes. It lives for the session: test switches, restarts and
     /// reloads keep it, so that a copy goes into another world.
     const std::string& Clipboard() const { return m_clipboard; }
@@ -252,7 +335,7 @@ private:
     template <typename Object> void Rename(Test* test, Object* object, const std::string& name);
 
     /// Adds `fragment` to the world as one undo step, its bodies moved by the offset that
-    /// takes the centre of their origins to `placeCentre(centre)`; selects its first body.
+    /// takes the centre of their origins to `placeCentre(centre)`; selects its bodies.
     /// `refusal` begins Problem() when it refuses ("Not pasted: ").
     bool Insert(Test* test, const std::string& fragment,
                 const std::function<b2Vec2(const b2Vec2& centre)>& placeCentre,
@@ -262,9 +345,19 @@ private:
 
     Test* m_test = nullptr;
     unsigned m_generation = 0;
-    b2Body* m_selected = nullptr;
+    /// Takes destroyed bodies out of the selection.
+    void DropDestroyed(Test* test);
+
+    std::vector<b2Body*> m_selection;
+    b2Joint* m_joint = nullptr; ///< the selected joint
     bool m_moving = false;
-    b2Vec2 m_grabOffset = b2Vec2(0.0f, 0.0f); ///< body origin minus the press point
+    b2Vec2 m_grabPoint = b2Vec2(0.0f, 0.0f); ///< where the move's press was
+    std::vector<b2Vec2> m_grabOrigins;       ///< the selection's origins at the press
+    bool m_dragging = false;                 ///< a handle's drag, m_handle, is in progress
+    ShapeHandle m_handle;
+    bool m_boxing = false; ///< a selection rectangle from m_boxStart to m_boxEnd is dragged
+    b2Vec2 m_boxStart = b2Vec2(0.0f, 0.0f);
+    b2Vec2 m_boxEnd = b2Vec2(0.0f, 0.0f);
     const void* m_editObject = nullptr;
     const void* m_editKey = nullptr; ///< the field of the open edit, or null
     std::deque<WorldSnapshot> m_undo;
@@ -283,7 +376,8 @@ extern Inspector g_inspector;
 // Edits from the panel travel as events, so that a recorded run holds them like every other
 // input: "inspect body B FIELD X Y", "inspect fixture B F FIELD X Y", "inspect joint J FIELD X
 // Y", "inspect type B TYPE", "inspect name body B TEXT" (also "name fixture B F", "name joint
-// J"), "inspect end". B is a body's place among the test's bodies oldest first (the anchor left
+// J"), "inspect select joint J" (the selected joint; "inspect select none" clears it), "inspect
+// end". B is a body's place among the test's bodies oldest first (the anchor left
 // out), F a fixture's among its body's, J a joint's among the world's, all oldest first; FIELD
 // is the field's place in its table; the value is written in the field's kind (FieldValueText)
 // and, for any kind, may also be "X Y", two exact hex floats; TEXT runs to the line's end.
@@ -300,11 +394,17 @@ std::string TypeEditEvent(Test* test, b2Body* body, b2BodyType type);
 std::string BodyNameEvent(Test* test, b2Body* body, const std::string& name);
 std::string FixtureNameEvent(Test* test, b2Fixture* fixture, const std::string& name);
 std::string JointNameEvent(Test* test, b2Joint* joint, const std::string& name);
+/// "inspect select joint J", or "inspect select none" for a null joint.
+std::string JointSelectEvent(Test* test, b2Joint* joint);
 /// "inspect end": the edit in progress ends (Inspector::EndEdit).
 const std::string& EndEditEvent();
 /// Carries out one such event on g_inspector for `test`. An event that names no object of the
 /// world, or is not one of the above, changes nothing and returns false.
 bool ApplyInspectorEvent(Test* test, const std::string& event);
+
+/// Draws the selection over the scene: each selected body outlined, the handles of a body
+/// selected alone, a handle's drag as the shape it would give, the selection rectangle.
+void DrawSelection(Test* test, const Inspector& inspector);
 
 /// The panel's "Selected" section for g_inspector's selection in g_test (nothing without one):
 /// Dear ImGui widgets in the current window, each edit through g_inspector.

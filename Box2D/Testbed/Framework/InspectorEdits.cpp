@@ -1,4 +1,5 @@
-// The inspector's editing actions: delete, duplicate, copy and paste of the selection.
+// The inspector's editing actions: delete, duplicate, copy and paste of the selection, and the
+// moves of a body's handles (its shapes' points, a circle's radius, its joints' anchors).
 //
 // Each one is a text edit of the world through the library: the writer writes the world (or
 // the selection, for a fragment) as the undo snapshots do, the document is changed (bodies left
@@ -11,6 +12,8 @@
 #include "Inspector.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 
@@ -22,6 +25,7 @@ namespace
 
 const char k_deleteKey = 0;
 const char k_insertKey = 0;
+const char k_handleKey = 0;
 const char* const k_pasteRefusal = "Not pasted: ";
 const char* const k_createRefusal = "Not created: ";
 
@@ -54,6 +58,14 @@ bool Spoils(WorldJsonMessage::Kind kind)
 bool WithinLimits(const b2Vec2& p)
 {
     return std::abs(p.x) <= k_maxLength && std::abs(p.y) <= k_maxLength;
+}
+
+/// Sets a vector member of `object` as the writer writes it (replacing a zero vector's 0).
+void SetVector(WorldJsonSerializer& writer, const char* member, const b2Vec2& v,
+               Json::Value& object)
+{
+    object.removeMember(member);
+    writer.PutVector(member, v, object);
 }
 
 /// The JSON object that `text` holds; false when it holds none.
@@ -89,6 +101,127 @@ std::unique_ptr<b2World> ReadAlone(WorldJsonSerializer& reader, const Json::Valu
     return std::unique_ptr<b2World>(reader.ValueToWorld(document));
 }
 
+/// The place of `fixture` among its body's fixtures as written, oldest first.
+int FixturePlace(const b2Fixture* fixture)
+{
+    int place = 0;
+    for (const b2Fixture* f = fixture->GetNext(); f != nullptr; f = f->GetNext())
+    {
+        ++place;
+    }
+    return place;
+}
+
+/// The fixture at `place` (oldest first) of `body`, or null.
+const b2Fixture* FixtureAt(const b2Body* body, int place)
+{
+    std::vector<const b2Fixture*> fixtures;
+    for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+    {
+        fixtures.insert(fixtures.begin(), f);
+    }
+    return place >= 0 && size_t(place) < fixtures.size() ? fixtures[size_t(place)] : nullptr;
+}
+
+/// Moves point `old` of a shape's vertex list (every element at the same place) to `to`, and
+/// the ghost vertex `ghost` too where it is at the same place; both in the body's coordinates.
+void MovePointOfList(WorldJsonSerializer& writer, Json::Value& shape, const b2Vec2& old,
+                     const b2Vec2& to, int count, std::initializer_list<const char*> ghosts)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (worldjson::GetVector(key::k_vertices, shape, i) == old)
+        {
+            writer.PutVector(key::k_vertices, to, shape, i);
+        }
+    }
+    for (const char* ghost : ghosts)
+    {
+        if (shape.isMember(ghost) && worldjson::GetVector(ghost, shape) == old)
+        {
+            SetVector(writer, ghost, to, shape);
+        }
+    }
+}
+
+/// Edits the written `fixture` (of `body`, written as `object`) as the move of `handle` to world
+/// point `to` asks; returns why not, or "".
+std::string EditFixture(WorldJsonSerializer& writer, Json::Value& object, const b2Fixture* fixture,
+                        const ShapeHandle& handle, const b2Vec2& to)
+{
+    const b2Body* body = fixture->GetBody();
+    const b2Vec2 local = body->GetLocalPoint(to);
+    const b2Shape* shape = fixture->GetShape();
+    switch (shape->GetType())
+    {
+    case b2Shape::e_circle:
+    {
+        const auto* circle = static_cast<const b2CircleShape*>(shape);
+        const float radius = b2Clamp(b2Distance(local, circle->m_p), b2_linearSlop, k_maxLength);
+        writer.PutFloat(key::k_radius, radius, object[key::k_circle]);
+        return std::string();
+    }
+    case b2Shape::e_edge:
+        SetVector(writer, handle.index == 0 ? key::k_vertex1 : key::k_vertex2, local,
+                  object[key::k_edge]);
+        return std::string();
+    case b2Shape::e_chain:
+    {
+        const auto* chain = static_cast<const b2ChainShape*>(shape);
+        if (handle.index < 0 || handle.index >= chain->m_count)
+        {
+            break;
+        }
+        MovePointOfList(writer, object[key::k_chain], chain->m_vertices[handle.index], local,
+                        chain->m_count, {key::k_prevVertex, key::k_nextVertex});
+        return std::string();
+    }
+    case b2Shape::e_polygon:
+    {
+        const auto* polygon = static_cast<const b2PolygonShape*>(shape);
+        if (handle.index < 0 || handle.index >= polygon->m_count)
+        {
+            break;
+        }
+        MovePointOfList(writer, object[key::k_polygon], polygon->m_vertices[handle.index], local,
+                        polygon->m_count, {});
+        return std::string();
+    }
+    case b2Shape::e_typeCount:
+        break;
+    }
+    return "the shape has no such point";
+}
+
+/// Edits the written `joint` (`object`) as the move of its anchor `handle` to world point
+/// `to` asks: a pulley's lengths are those to its ground anchors then.
+void EditJoint(WorldJsonSerializer& writer, Json::Value& object, b2Joint* joint,
+               const ShapeHandle& handle, const b2Vec2& to)
+{
+    const bool a = handle.index != 1;
+    const bool b = handle.index != 0;
+    if (a)
+    {
+        SetVector(writer, key::k_anchorA, joint->GetBodyA()->GetLocalPoint(to), object);
+    }
+    if (b)
+    {
+        SetVector(writer, key::k_anchorB, joint->GetBodyB()->GetLocalPoint(to), object);
+    }
+    if (joint->GetType() == e_pulleyJoint)
+    {
+        const auto* pulley = static_cast<const b2PulleyJoint*>(joint);
+        if (a)
+        {
+            writer.PutFloat(key::k_lengthA, b2Distance(pulley->GetGroundAnchorA(), to), object);
+        }
+        if (b)
+        {
+            writer.PutFloat(key::k_lengthB, b2Distance(pulley->GetGroundAnchorB(), to), object);
+        }
+    }
+}
+
 /// The members of a body or joint that are points of the world, not of a body.
 constexpr const char* k_worldPoints[] = {key::k_position, key::k_groundAnchorA,
                                          key::k_groundAnchorB, key::k_target};
@@ -111,11 +244,6 @@ std::string WorldFragment(Test* test, const std::vector<b2Body*>& bodies)
     fragment[key::k_body] = world.get(key::k_body, Json::Value(Json::arrayValue));
     fragment[key::k_joint] = world.get(key::k_joint, Json::Value(Json::arrayValue));
     return TextOf(fragment);
-}
-
-std::vector<b2Body*> Inspector::Selection() const
-{
-    return m_selected != nullptr ? std::vector<b2Body*>{m_selected} : std::vector<b2Body*>{};
 }
 
 WorldSnapshot Inspector::StampsOfWritten(Test* test, WorldJsonSerializer& writer)
@@ -178,7 +306,7 @@ bool Inspector::DeleteSelection(Test* test)
     const Json::Value world = writer.WorldToValue(test->World());
     WorldSnapshot after = StampsOfWritten(test, writer);
     after.text = TextOf(world);
-    m_selected = nullptr;
+    m_selection.clear();
     if (!Restore(test, after))
     {
         m_undo.pop_back();
@@ -376,7 +504,7 @@ bool Inspector::Insert(Test* test, const std::string& text,
     const std::unique_ptr<b2World> alone = ReadAlone(check, fragment, problem);
     if (alone == nullptr || !problem.empty())
     {
-        return refuse(problem.empty() ? std::string("the fragment does not read") : problem);
+        return refuse(problem);
     }
     std::vector<size_t> fixtureCounts;
     for (b2Body* body : check.ReadBodies())
@@ -413,8 +541,7 @@ bool Inspector::Insert(Test* test, const std::string& text,
                 {
                     return false;
                 }
-                object.removeMember(member); // a zero vector is written as 0
-                writer.PutVector(member, moved, object);
+                SetVector(writer, member, moved, object);
             }
         }
         return true;
@@ -518,6 +645,113 @@ bool Inspector::Insert(Test* test, const std::string& text,
         return false;
     }
     const std::vector<b2Body*>& read = test->Names().ReadBodies();
-    m_selected = size_t(bodyBase) < read.size() ? read[size_t(bodyBase)] : nullptr;
+    m_selection.clear();
+    for (size_t i = size_t(bodyBase); i < read.size(); ++i)
+    {
+        if (read[i] != nullptr)
+        {
+            m_selection.push_back(read[i]);
+        }
+    }
+    return true;
+}
+
+bool Inspector::HandleMoveTo(Test* test, const ShapeHandle& handle, const b2Vec2& to)
+{
+    Follow(test);
+    m_problem.clear();
+    if (test->ReadOnly() || !std::isfinite(to.x) || !std::isfinite(to.y))
+    {
+        return false;
+    }
+    const auto refuse = [this](const std::string& why)
+    {
+        m_problem = "Not changed: " + why;
+        return false;
+    };
+    // The handle's objects must still be the world's: the test may have destroyed them.
+    b2Body* body = handle.fixture != nullptr ? handle.fixture->GetBody() : nullptr;
+    bool found = false;
+    for (b2Body* b = test->World()->GetBodyList(); b != nullptr && !found; b = b->GetNext())
+    {
+        for (b2Fixture* f = b->GetFixtureList(); f != nullptr && !found; f = f->GetNext())
+        {
+            found = f == handle.fixture && b == body;
+        }
+    }
+    for (b2Joint* j = test->World()->GetJointList(); j != nullptr && !found; j = j->GetNext())
+    {
+        found = j == handle.joint && handle.kind == ShapeHandle::e_anchor;
+    }
+    if (!found)
+    {
+        return false;
+    }
+
+    m_moving = false;
+    EndEdit();
+    WorldJsonSerializer writer(false);
+    PrepareWriter(test, writer);
+    Json::Value world = writer.WorldToValue(test->World());
+    WorldSnapshot after = StampsOfWritten(test, writer);
+    const void* edited = handle.fixture;
+    int bodyPlace = -1;
+    if (handle.kind == ShapeHandle::e_anchor)
+    {
+        const int place = writer.WrittenIndex(handle.joint);
+        if (place < 0)
+        {
+            return refuse("the joint is not saved");
+        }
+        EditJoint(writer, world[key::k_joint][place], handle.joint, handle, to);
+        edited = handle.joint;
+    }
+    else
+    {
+        bodyPlace = writer.WrittenIndex(body);
+        if (bodyPlace < 0)
+        {
+            return refuse("the body is not saved");
+        }
+        Json::Value& fixture =
+            world[key::k_body][bodyPlace][key::k_fixture][FixturePlace(handle.fixture)];
+        const std::string why = EditFixture(writer, fixture, handle.fixture, handle, to);
+        if (!why.empty())
+        {
+            return refuse(why);
+        }
+    }
+
+    // The reader decides: it reads the edited world whole, and builds the polygon with every
+    // point (Box2D would make the hull of points that are not convex, dropping some).
+    WorldJsonSerializer check(false);
+    std::string problem;
+    check.m_keepOrder = true; // as Restore reads it
+    const std::unique_ptr<b2World> read = ReadAlone(check, world, problem);
+    if (read == nullptr || !problem.empty())
+    {
+        return refuse(problem.empty() ? std::string("the world does not read") : problem);
+    }
+    if (bodyPlace >= 0 && handle.fixture->GetType() == b2Shape::e_polygon)
+    {
+        const b2Body* readBody = check.ReadBodies().at(size_t(bodyPlace));
+        const b2Fixture* readFixture =
+            readBody != nullptr ? FixtureAt(readBody, FixturePlace(handle.fixture)) : nullptr;
+        const int count = static_cast<const b2PolygonShape*>(handle.fixture->GetShape())->m_count;
+        if (readFixture == nullptr || readFixture->GetType() != b2Shape::e_polygon ||
+            static_cast<const b2PolygonShape*>(readFixture->GetShape())->m_count != count)
+        {
+            return refuse("the polygon would not stay convex with all its points");
+        }
+    }
+
+    BeginEdit(test, edited, &k_handleKey);
+    EndEdit();
+    after.text = TextOf(world);
+    if (!Restore(test, after))
+    {
+        m_undo.pop_back();
+        return false;
+    }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "Shell.h"
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <cstdio>
 #include <string>
@@ -88,19 +89,17 @@ void DrawFields(Object* object, const std::vector<Field<Object>>& fields,
     ImGui::EndDisabled();
 }
 
-/// A text field for the object's name in the test's registry; `event` makes the edit's event.
+/// A text field for the object's name in the test's registry, of any length; `event` makes the
+/// edit's event.
 template <typename Object>
 void NameField(Object* object, std::string (*event)(Test*, Object*, const std::string&))
 {
-    char buffer[128] = "";
-    if (const std::string* name = g_test->Names().NameEntry(object))
-    {
-        std::snprintf(buffer, sizeof(buffer), "%s", name->c_str());
-    }
+    const std::string* entry = g_test->Names().NameEntry(object);
+    std::string name = entry != nullptr ? *entry : std::string();
     ImGui::BeginDisabled(g_test->ReadOnly());
-    if (ImGui::InputText("Name", buffer, sizeof(buffer)))
+    if (ImGui::InputText("Name", &name))
     {
-        HandleInspectorEvent(event(g_test, object, buffer));
+        HandleInspectorEvent(event(g_test, object, name));
     }
     ImGui::EndDisabled();
 }
@@ -128,6 +127,11 @@ void DrawSelectedSection()
     {
         EndFinishedEdit();
         return;
+    }
+    if (const size_t others = g_inspector.Selection().size() - 1; others > 0)
+    {
+        // The fields below are the first body's; moves, turns, deletes and copies take all.
+        ImGui::TextDisabled("and %zu more bod%s", others, others == 1 ? "y" : "ies");
     }
     ImGui::PushItemWidth(k_fieldWidth);
     ImGui::PushID(body);
@@ -182,6 +186,12 @@ void DrawSelectedSection()
         if (ImGui::TreeNode("joint", "Joint: %s to %s", JointKindText(joint),
                             g_test->BodyTitle(edge->other).c_str()))
         {
+            // The selected joint shows its anchors as handles (and is what plots follow).
+            bool selected = g_inspector.SelectedJoint() == joint;
+            if (ImGui::Checkbox("Selected joint", &selected))
+            {
+                HandleInspectorEvent(JointSelectEvent(g_test, selected ? joint : nullptr));
+            }
             NameField(joint, JointNameEvent);
             DrawFields(joint, JointFields(joint), JointEditEvent);
             ImGui::TreePop();

@@ -413,12 +413,13 @@ const KeyHelp k_shellHelp[] = {
     {"left drag", "drag a dynamic body"},
     {"shift + left drag", "aim a bomb; it flies on release"},
     {"Ctrl + click", "select the body under the pointer (empty space: none)"},
-    {"Ctrl + left drag", "move the selected body"},
-    {"Ctrl + wheel", "turn the selected body by 5 degrees"},
+    {"Ctrl+Shift + click", "add / take out a body (empty space: drag a rectangle)"},
+    {"Ctrl + left drag", "move the selection; on a handle, its point or anchor"},
+    {"Ctrl + wheel", "turn the selection by 5 degrees"},
     {"Ctrl+Z / Ctrl+Shift+Z", "undo / redo the last edit"},
-    {"Delete, BackSpace", "delete the selected body with its joints"},
-    {"Ctrl+D", "duplicate the selected body beside itself"},
-    {"Ctrl+C / Ctrl+V", "copy the selected body / paste it at the pointer"},
+    {"Delete, BackSpace", "delete the selection with its joints"},
+    {"Ctrl+D", "duplicate the selection beside itself"},
+    {"Ctrl+C / Ctrl+V", "copy the selection / paste it at the pointer"},
     {"right drag", "pan the view"},
     {"arrow keys, F1", "pan the view"},
     {"z / x, wheel", "zoom out / in"},
@@ -1148,9 +1149,9 @@ void HandleMouseButton(int button, int state, int x, int y)
         {
             if ((modifiers & GLUT_ACTIVE_CTRL) != 0)
             {
-                // Selects (or clears the selection) and starts a move; picks nothing.
-                g_inspector.SelectAt(g_test, p, k_pickTolerancePixels * MetresPerPixel());
-                g_inspector.BeginMove(p);
+                // Selects, moves, drags a handle or a selection rectangle; picks nothing.
+                g_inspector.PressAt(g_test, p, (modifiers & GLUT_ACTIVE_SHIFT) != 0,
+                                    MetresPerPixel());
             }
             else if (modifiers == GLUT_ACTIVE_SHIFT)
             {
@@ -1163,7 +1164,8 @@ void HandleMouseButton(int button, int state, int x, int y)
         }
         else if (state == GLUT_UP)
         {
-            g_inspector.EndMove();
+            g_inspector.ReleaseAt(g_test, p);
+            SayEditProblem(); // a handle's move refused
             g_test->MouseUp(p);
         }
     }
@@ -1191,7 +1193,7 @@ void HandleMouseMotion(int x, int y)
     s_shell.pointerX = x;
     s_shell.pointerY = y;
     const b2Vec2 p = ScreenToWorld(x, y);
-    g_inspector.MoveTo(g_test, p);
+    g_inspector.DragTo(g_test, p);
     CreateToolMotion(p);
     g_test->MouseMove(p);
     if (g_panning)
@@ -1479,9 +1481,9 @@ void RunFrame(void (*drawPanel)())
     const bool grid = DrawCreateGrid(g_test->Drawer(), ScreenToWorld(0, s_shell.projected.height),
                                      ScreenToWorld(s_shell.projected.width, 0), MetresPerPixel());
     StepFrame(!grid);
-    if (const b2Body* selected = TimelineShowsLive() ? g_inspector.Selected() : nullptr)
+    if (TimelineShowsLive())
     {
-        g_test->DrawOutline(selected, k_selectionColor);
+        DrawSelection(g_test, g_inspector);
     }
     DrawCreateTools(g_test->Drawer());
     const int columns = SceneTextColumns();
