@@ -73,6 +73,21 @@ constexpr const char* k_linkStepAndSend = "LinkStepAndSend";
 constexpr const char* k_linkFrames = "LinkFramesPerSecond";
 constexpr const char* k_linkFramesPerSecond = "frames_per_second";
 
+// The timeline's benchmarks (TimelineBench.cpp), each "NAME/scene" for each of its scenes.
+constexpr const char* k_timelineScenes[] = {"particles", "awake-2000"};
+constexpr const char* k_timelineFrame = "TimelineFrame";
+constexpr const char* k_timelineShowPast = "TimelineShowPast";
+constexpr const char* k_timelineBranch = "TimelineBranch";
+inline std::string TimelineName(const char* benchmark, const char* scene)
+{
+    return std::string(benchmark) + "/" + scene;
+}
+/// Counters: keeping's share of the frame's time, bytes kept per frame, the live frame's time.
+constexpr const char* k_keepingShare = "keeping_share";
+constexpr const char* k_bytesPerFrame = "bytes_per_frame";
+constexpr const char* k_liveFrameSeconds = "live_frame_s";
+constexpr const char* k_secondsBack = "seconds_back";
+
 // The plots' samples (PlotsBench.cpp): Keep's time per frame against the frame's, and the
 // samples' bytes per frame kept.
 constexpr const char* k_plotsFrameWorld = "PlotsKeep/awake2000";

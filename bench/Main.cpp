@@ -406,6 +406,53 @@ void PrintLinkGoals(const SummaryReporter& results)
     }
 }
 
+/// The timeline's goals in each scene: keeping a frame's share of the frame, its bytes, showing
+/// a frame 10 s back within one frame of 60 Hz, going on from it within 0.5 s after a minute.
+void PrintTimelineGoals(const SummaryReporter& results)
+{
+    constexpr double k_keepingGoal = 0.05;
+    constexpr double k_framePeriod = 1.0 / 60.0;
+    constexpr double k_branchGoalSeconds = 0.5;
+    constexpr double k_budgetBytes = 256.0 * 1024.0 * 1024.0;
+    std::printf("\nTimeline\n");
+    for (const char* scene : bench::k_timelineScenes)
+    {
+        if (const Result* frame = results.Find(bench::TimelineName(bench::k_timelineFrame, scene)))
+        {
+            const double share = frame->counters.at(bench::k_keepingShare);
+            const double bytes = frame->counters.at(bench::k_bytesPerFrame);
+            std::printf("%-12s keeping a frame: %.1f%% of the frame's %.0f us (goal <= %.0f%%) %s; "
+                        "%.1f KB a frame, %.0f s at 60 Hz in 256 MB\n",
+                        scene, 100.0 * share, frame->Seconds() * 1e6, 100.0 * k_keepingGoal,
+                        Verdict(share, k_keepingGoal), bytes / 1024.0,
+                        k_budgetBytes / bytes / 60.0);
+        }
+        if (const Result* show =
+                results.Find(bench::TimelineName(bench::k_timelineShowPast, scene)))
+        {
+            const double live = show->counters.at(bench::k_liveFrameSeconds);
+            const double ratio = show->Seconds() / k_framePeriod;
+            std::printf("%-12s showing a frame 10 s back: %.0f us, %.3fx a frame of 60 Hz (goal <= "
+                        "1.00x) %s; %.2fx a live frame's %.0f us\n",
+                        scene, show->Seconds() * 1e6, ratio, Verdict(ratio, 1.0),
+                        show->Seconds() / live, live * 1e6);
+        }
+        if (const Result* branch =
+                results.Find(bench::TimelineName(bench::k_timelineBranch, scene)))
+        {
+            const bool particles = std::string(scene) == "particles";
+            std::printf("%-12s going on from 10 s back after %s: %.3f s", scene,
+                        particles ? "a minute" : "20 s", branch->Seconds());
+            if (particles)
+            {
+                std::printf(" (goal <= %.1f s) %s", k_branchGoalSeconds,
+                            Verdict(branch->Seconds(), k_branchGoalSeconds));
+            }
+            std::printf("\n");
+        }
+    }
+}
+
 /// The plots' samples: their share of the frame they follow and their memory per frame.
 void PrintPlotsFigures(const SummaryReporter& results)
 {
@@ -448,6 +495,7 @@ int main(int argc, char** argv)
     PrintStepRatios(reporter);
     PrintFarRatios(reporter);
     PrintLinkGoals(reporter);
+    PrintTimelineGoals(reporter);
     PrintPlotsFigures(reporter);
     benchmark::Shutdown();
     return 0;

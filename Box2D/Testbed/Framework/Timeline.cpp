@@ -8,6 +8,7 @@
 
 #include "Timeline.h"
 
+#include "Camera.h"
 #include "DebugDraw.h"
 #include "Inspector.h"
 #include "Recording.h"
@@ -18,7 +19,11 @@
 #include "WorldJsonMemory.h"
 #include "WorldJsonSerializer.h"
 
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -54,8 +59,11 @@ struct Keyframe
 struct KeptFrame
 {
     int journalFrame = 0;
-    double time = 0.0;         ///< simulated seconds since the timeline began
-    uint64_t keyframe = 0;     ///< Keyframe::id of the world's make-up
+    double time = 0.0;     ///< simulated seconds since the timeline began
+    uint64_t keyframe = 0; ///< Keyframe::id of the world's make-up
+    /// The camera the frame was drawn with (the test may move it in its step).
+    b2Vec2 center = b2Vec2(0.0f, 0.0f);
+    float zoom = 1.0f;
     std::vector<float> states; ///< k_floatsPerBody per body, in the body list's order
     std::vector<uint8_t> awake;
     size_t Bytes() const
@@ -99,11 +107,18 @@ struct TimelineState
     int shown = -1;
     bool live = true;
     double time = 0.0;
+    double keepingSeconds = 0.0;
     unsigned generation = 0; ///< the running test's world generation the frames are of
 
     // The step under way.
     bool stepping = false;    ///< the world steps in this frame (not paused, a time step)
     bool drawingWasOn = true; ///< g_drawingEnabled before a past frame turned it off
+    b2Vec2 stepCenter = b2Vec2(0.0f, 0.0f); ///< the camera when the step began
+    float stepZoom = 1.0f;
+    /// The camera when the timeline left the live frame: a past frame is drawn with its own,
+    /// moved and zoomed as the user has moved and zoomed the view since.
+    b2Vec2 seekCenter = b2Vec2(0.0f, 0.0f);
+    float seekZoom = 1.0f;
     bool inPanel = false;
 
     // A branch.
@@ -153,11 +168,8 @@ const Keyframe* KeyframeOf(uint64_t id)
 
 uint64_t Mix(uint64_t hash, uint64_t value)
 {
-    for (int i = 0; i < 8; ++i)
-    {
-        hash = (hash ^ ((value >> (8 * i)) & 0xffu)) * 1099511628211ull;
-    }
-    return hash;
+    hash = (hash ^ value) * 0x9e3779b97f4a7c15ull;
+    return hash ^ (hash >> 29);
 }
 
 /// A hash of what the world is made of, beside where its bodies are: the bodies and their
@@ -246,6 +258,7 @@ void ForgetFrames()
     t.shown = -1;
     t.live = true;
     t.time = 0.0;
+    t.keepingSeconds = 0.0;
     t.scratch.reset();
     t.scratchKeyframe = 0;
     t.scratchFrame = -1;
@@ -299,6 +312,8 @@ void KeepFrame()
     t.time += g_settings.hertz > 0.0f ? 1.0 / double(g_settings.hertz) : 0.0;
     frame.time = t.time;
     frame.keyframe = KeyframeFor(MakeUpOf(world));
+    frame.center = t.stepCenter;
+    frame.zoom = t.stepZoom;
     frame.states.reserve(size_t(world->GetBodyCount() + 1) * k_floatsPerBody);
     frame.awake.reserve(size_t(world->GetBodyCount() + 1));
     for (const b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
@@ -407,20 +422,43 @@ const b2Body* ScratchBodyOf(const b2Body* body)
     return nullptr;
 }
 
+/// Loads the projection of the camera at `center` and `zoom`.
+void LoadCamera(const b2Vec2& center, float zoom)
+{
+    const ViewBounds bounds =
+        ProjectionBounds(center, zoom, ViewportArea(g_windowWidth, g_windowHeight));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(bounds.lower.x, bounds.upper.x, bounds.lower.y, bounds.upper.y);
+    glMatrixMode(GL_MODELVIEW);
+}
+
 void DrawShownFrame()
 {
-    b2World* world = WorldAt(s_timeline.shown);
-    DebugDraw& draw = g_test->Drawer();
-    if (world != nullptr)
+    const TimelineState& t = s_timeline;
+    const KeptFrame* kept = FrameAt(t.shown);
+    b2World* world = WorldAt(t.shown);
+    if (kept == nullptr || world == nullptr ||
+        ViewportArea(g_windowWidth, g_windowHeight).width <= 0)
     {
-        world->SetDebugDraw(&draw);
-        draw.DrawWorld(world);
-        world->SetDebugDraw(nullptr);
-        if (const b2Body* selected = ScratchBodyOf(g_inspector.Selected()))
-        {
-            g_test->DrawOutline(selected, k_selectionColor);
-        }
+        return;
     }
+    // Under the frame's own camera, in a batch of its own (a batch culls by its view).
+    DebugDraw& draw = g_test->Drawer();
+    draw.EndBatch();
+    LoadCamera(kept->center + (g_settings.viewCenter - t.seekCenter),
+               kept->zoom * (g_viewZoom / t.seekZoom));
+    draw.BeginBatch();
+    world->SetDebugDraw(&draw);
+    draw.DrawWorld(world);
+    world->SetDebugDraw(nullptr);
+    if (const b2Body* selected = ScratchBodyOf(g_inspector.Selected()))
+    {
+        g_test->DrawOutline(selected, k_selectionColor);
+    }
+    draw.EndBatch();
+    LoadCamera(g_settings.viewCenter, g_viewZoom);
+    draw.BeginBatch();
 }
 
 std::string Grouped(long long value)
@@ -692,6 +730,11 @@ void SeekTimeline(int frame)
         return;
     }
     PauseRunningTest();
+    if (t.live)
+    {
+        t.seekCenter = g_settings.viewCenter;
+        t.seekZoom = g_viewZoom;
+    }
     t.live = false;
     t.shown = frame;
 }
@@ -724,6 +767,11 @@ void SetTimelineBudget(size_t bytes)
 size_t TimelineBytes()
 {
     return s_timeline.bytes;
+}
+
+double TimelineKeepingSeconds()
+{
+    return s_timeline.keepingSeconds;
 }
 
 double TimelineFrameTime(int frame)
@@ -857,6 +905,8 @@ void TimelineBeforeStep()
     t.stepping = g_panelHertz > 0.0f && std::isfinite(1.0f / g_panelHertz) &&
                  (!g_settings.paused || g_settings.stepOnce);
     t.drawingWasOn = g_drawingEnabled;
+    t.stepCenter = g_settings.viewCenter;
+    t.stepZoom = g_viewZoom;
     if (!t.live)
     {
         g_drawingEnabled = false;
@@ -881,7 +931,10 @@ void TimelineAfterStep()
     }
     if (t.stepping && t.live)
     {
+        const auto start = std::chrono::steady_clock::now();
         KeepFrame();
+        t.keepingSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     if (!t.live)
     {

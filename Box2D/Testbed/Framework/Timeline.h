@@ -52,6 +52,8 @@ size_t TimelineBudget();
 void SetTimelineBudget(size_t bytes);
 /// Bytes the kept frames take now.
 size_t TimelineBytes();
+/// Seconds spent keeping frames since the timeline started (what keeping costs the frames).
+double TimelineKeepingSeconds();
 /// Simulated seconds of frame `frame` (a kept one; else 0): the sum of the time steps up to it.
 double TimelineFrameTime(int frame);
 /// "frame 812 of 1,340, 13.5 s": the frame on screen, the newest kept and the shown one's time.

@@ -3,6 +3,7 @@
 // at a past frame.
 
 #include "Inspector.h"
+#include "PanelLayout.h"
 #include "Shell.h"
 #include "Timeline.h"
 
@@ -41,8 +42,8 @@ void DrawKeptBody(const TimelineSpan& span)
 
 void DrawTimelineSection()
 {
-    ImGui::Separator();
-    if (!ImGui::TreeNode("Timeline"))
+    // Closed at start: a click on its header shows it.
+    if (!PanelSection("Timeline", nullptr, false))
     {
         return;
     }
@@ -50,7 +51,6 @@ void DrawTimelineSection()
     ImGui::TextUnformatted(TimelineLine().c_str());
     if (span.last < 0)
     {
-        ImGui::TreePop();
         return;
     }
     int frame = span.shown;
@@ -72,5 +72,4 @@ void DrawTimelineSection()
         SetTimelineBudget(size_t(budget < 1 ? 1 : budget) << 20);
     }
     DrawKeptBody(span);
-    ImGui::TreePop();
 }
