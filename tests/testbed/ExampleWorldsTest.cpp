@@ -233,6 +233,30 @@ TEST_F(ExampleWorldsTest, TheBridgeHoldsItsLoadsAndSwaysWithItsPendulumForAMinut
     }
 }
 
+TEST_F(ExampleWorldsTest, TheBridgesPlanksAndLoadsCutLooseComeToRestOnTheValleysFloor)
+{
+    // The valley is drawn left to right; its floor holds what falls on it from above all the
+    // same.
+    Run run("example-worlds/bridge.json");
+    b2World* world = run.test.World();
+    while (world->GetJointList() != nullptr)
+    {
+        world->DestroyJoint(world->GetJointList());
+    }
+    const std::vector<b2Body*> falling =
+        run.Bodies([](b2Body* body) { return body->GetType() == b2_dynamicBody; });
+    ASSERT_EQ(falling.size(), 20u) << "16 planks, 3 loads and the bob";
+    run.Steps(k_minuteOfSteps, [](int) {});
+    for (const b2Body* body : falling)
+    {
+        // The floor at 0 from x = -10 to 10, its sides rising to 10 m at x = -16 and 16.
+        const b2Vec2 p = body->GetPosition();
+        const float ground = b2Max(0.0f, (std::fabs(p.x) - 10.0f) * 10.0f / 6.0f);
+        EXPECT_TRUE(p.y > ground && p.y < ground + 3.0f && std::fabs(p.x) < 16.0f)
+            << p.x << ", " << p.y;
+    }
+}
+
 TEST_F(ExampleWorldsTest, ThePaddleKeepsKnockingTheTubsLoadAboutForAMinute)
 {
     Run run("example-worlds/stacks.json");

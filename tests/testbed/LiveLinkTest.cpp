@@ -5,11 +5,13 @@
 #include "LiveLink.h"
 #include "Inspector.h"
 #include "Recording.h"
+#include "Timeline.h"
 #include "WorldFilesFixture.h"
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <thread>
@@ -476,6 +478,66 @@ TEST_F(LiveRecordingTest, PausedTheRowKeepsItsFrameASingleStepTakesTheNewestAndA
     std::string printed;
     EXPECT_EQ(ReplayWithoutProgram(RunPath(), printed), 0) << printed;
     EXPECT_TRUE(ShowsStates(Bodies(), *world));
+}
+
+TEST_F(LiveRecordingTest, TheTimelineKeepsTheReceivedFramesToScrubBackOver)
+{
+    std::unique_ptr<b2World> world = Boxes(4);
+    worldjson::Link link;
+    link.Connect("127.0.0.1", m_port);
+    ASSERT_TRUE(FramesUntil([&] { return link.Send(world.get()) && Live() != nullptr; }));
+    std::map<int, worldjson::LinkBodyState> sent; // body 2 as received by the kept frame
+    for (int i = 0; i < 40; ++i)
+    {
+        world->Step(1.0f / 60.0f, 8, 3);
+        if (i == 20)
+        {
+            link.Changed(); // a whole world: new bodies in the testbed
+        }
+        Stream(link, *world);
+        sent[GetTimelineSpan().last] = worldjson::LinkBodyState::Of(InCreationOrder(*world)[2]);
+    }
+    const int early = sent.begin()->first;
+    const int late = sent.rbegin()->first;
+    ASSERT_TRUE(GetTimelineSpan().live);
+    EXPECT_LE(GetTimelineSpan().first, early);
+
+    // Scrubbed back over the session: each frame shows the world received by then.
+    for (const auto& [frame, state] : sent)
+    {
+        SeekTimeline(frame);
+        RunHeadlessFrame();
+        ASSERT_EQ(GetTimelineSpan().shown, frame);
+        KeptBodyState kept;
+        ASSERT_TRUE(KeptStateOf(frame, Bodies()[2], kept)) << frame;
+        EXPECT_EQ(kept.position.y, state.y) << frame;
+        EXPECT_EQ(kept.angle, state.angle) << frame;
+        EXPECT_EQ(kept.velocity.y, state.vy) << frame;
+    }
+    SeekTimeline(early);
+    RunHeadlessFrame();
+    EXPECT_FALSE(GetTimelineSpan().live);
+    EXPECT_TRUE(g_settings.paused);
+    // The program goes on meanwhile; the row holds its frame and the timeline the past one.
+    world->Step(1.0f / 60.0f, 8, 3);
+    link.Flush(5.0);
+    link.Send(world.get());
+    for (int i = 0; i < 20; ++i)
+    {
+        PollLiveLinks();
+        RunHeadlessFrame();
+    }
+    EXPECT_EQ(GetTimelineSpan().shown, early);
+    EXPECT_FALSE(ShowsStates(Bodies(), *world));
+
+    // Going on from the past frame: back to the program's newest, nothing kept is lost.
+    HandleKey('p');
+    ASSERT_TRUE(FramesUntil([&] { return ShowsStates(Bodies(), *world); }));
+    EXPECT_TRUE(GetTimelineSpan().live);
+    EXPECT_GT(GetTimelineSpan().last, late);
+    KeptBodyState kept;
+    ASSERT_TRUE(KeptStateOf(late, Bodies()[2], kept));
+    EXPECT_EQ(kept.position.y, sent[late].y);
 }
 
 TEST_F(LiveRecordingTest, ARecordingKeepsOnlyWhatChangedOfEachReceivedWorld)

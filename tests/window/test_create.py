@@ -1,7 +1,8 @@
 """Building a world in the real window from `testbed new.json` alone: the edge tool lays a
 ground, the box tool drops a box that falls onto it and comes to rest, the joint tool hangs a
 second box from the first with a revolute joint; the active tool shows on the bottom line, the
-panel's "Create" section opens and chooses a tool, and Ctrl+S writes all of it to new.json."""
+panel's "Create" section opens and chooses a tool, and Ctrl+S writes all of it to new.json;
+"New World" then switches to an empty new-world.json, which Ctrl+S writes too."""
 import json
 import os
 import sys
@@ -52,6 +53,16 @@ def box_resting_on_ground(tb):
     return condition
 
 
+def headers_of(shot):
+    return [b for b in winlib.widget_boxes(shot, shot.width - winlib.PANEL_WIDTH)
+            if b[4] == "header"]
+
+
+def section(shot, index):
+    """The header of the panel's section `index` (0 "Tests", ...)."""
+    return headers_of(shot)[index][:4]
+
+
 def main():
     path = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
@@ -77,10 +88,11 @@ def main():
 
             # The Create section opens and its "Box (b)" button ends the tool: the line goes.
             shot = tb.screenshot()
-            # Sections: Tests, Simulation, Draw, Save, Create (closed), Selected (the new box).
-            headers = [b for b in winlib.widget_boxes(shot, shot.width - winlib.PANEL_WIDTH)
-                       if b[4] == "header"]
-            create = headers[4]
+            # Sections: Tests, Simulation, Draw, Save, Create (closed), Selected (the new box);
+            # with "Draw" closed, the whole of "Create" fits in the window.
+            tb.click_control({"Draw": section(shot, 2)}, "Draw")
+            tb.wait_frames()
+            create = section(tb.screenshot(), 4)
             tb.click_control({"Create": create[:4]}, "Create")
             tb.wait_frames()
             shot = tb.screenshot()
@@ -103,8 +115,23 @@ def main():
             tb.key("j")
             tb.key("ctrl+s")
             tb.wait_frames()
+
+            # "New World" (its name field left empty) switches to new-world.json, empty, which
+            # Ctrl+S writes beside new.json.
+            shot = tb.screenshot()
+            below = section(shot, 5)[1] if len(headers_of(shot)) > 5 else shot.height
+            buttons = [b for b in winlib.widget_boxes(shot, shot.width - winlib.PANEL_WIDTH)
+                       if b[4] == "button" and create[3] < b[1] < below]
+            tb.click_control({"New World": buttons[-1][:4]}, "New World")
+            tb.wait_frames()
+            tb.key("ctrl+s")
+            tb.wait_frames()
             tb.key("Escape")
             assert tb.wait_exit() == 0
+            with open(os.path.join(folder, "new-world.json")) as f:
+                other = json.load(f)
+            assert "body" not in other and other["gravity"] in ({"x": 0, "y": "C1200000"},
+                                                                  {"x": 0, "y": -10}), other
 
         with open(world) as f:
             saved = json.load(f)
@@ -113,7 +140,7 @@ def main():
     assert "edge" in bodies[0]["fixture"][0], bodies[0]
     assert [j["type"] for j in saved["joint"]] == ["revolute"], saved["joint"]
     assert (saved["joint"][0]["bodyA"], saved["joint"][0]["bodyB"]) == (1, 2), saved["joint"]
-    print("create: a ground, a box resting on it, a joint to a second box, saved")
+    print("create: a ground, a box resting on it, a joint to a second box, saved; a new world")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include "LiveFrames.h"
 #include "Recording.h"
 #include "Shell.h"
+#include "Timeline.h"
 #include "WorldFiles.h"
 
 #include <arpa/inet.h>
@@ -646,6 +647,10 @@ void LiveTest::Show(b2World* world, std::unique_ptr<WorldJsonSerializer> names)
     b2Body* const selected = g_inspector.Selected();
     const bool ours = g_test == this;
     ReplaceWorld(world, std::move(names), remap);
+    if (ours)
+    {
+        TimelineWorldReplaced(remap);
+    }
     if (ours && selected != nullptr)
     {
         g_inspector.Select(this, remap.Body(selected));

@@ -15,6 +15,7 @@
 #include "RecordingFormat.h"
 #include "RecordingInternal.h"
 #include "Shell.h"
+#include "Test.h"
 #include "WorldFiles.h"
 #include "WorldJsonMemory.h"
 #include "WorldJsonSerializer.h"
@@ -792,6 +793,18 @@ std::string TimelineLine()
     return "frame " + Grouped(span.shown) + " of " + Grouped(span.last) + ", " + seconds + " s";
 }
 
+void TimelineWorldReplaced(const WorldRemap& remap)
+{
+    // A body without a counterpart is gone: its address may be a new body's soon.
+    for (Keyframe& keyframe : s_timeline.keyframes)
+    {
+        for (const b2Body*& body : keyframe.bodies)
+        {
+            body = remap.Body(body);
+        }
+    }
+}
+
 bool KeptStateOf(int frame, const b2Body* body, KeptBodyState& state)
 {
     const KeptFrame* kept = FrameAt(frame);
@@ -853,7 +866,9 @@ bool TimelineDefers(TimelineEvent kind, bool panelEvent, int modifiers, std::fun
     }
     if (t.stage == BranchStage::e_none)
     {
-        if (t.live || kind != TimelineEvent::e_branch)
+        // A live row's world is the program's: nothing goes on from a past frame of it (going
+        // on goes back to the live frame, TimelineBeforeStep).
+        if (t.live || kind != TimelineEvent::e_branch || (g_test != nullptr && g_test->ReadOnly()))
         {
             return false;
         }
@@ -904,6 +919,11 @@ void TimelineBeforeStep()
     }
     t.stepping = g_panelHertz > 0.0f && std::isfinite(1.0f / g_panelHertz) &&
                  (!g_settings.paused || g_settings.stepOnce);
+    if (!t.live && t.stepping && g_test->ReadOnly())
+    {
+        t.live = true; // a live row resumed at a past frame shows the program's newest again
+        t.shown = LastFrame();
+    }
     t.drawingWasOn = g_drawingEnabled;
     t.stepCenter = g_settings.viewCenter;
     t.stepZoom = g_viewZoom;

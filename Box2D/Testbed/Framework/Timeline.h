@@ -72,6 +72,12 @@ struct KeptBodyState
 /// that frame is not kept or the body was not in the world as it was then.
 bool KeptStateOf(int frame, const b2Body* body, KeptBodyState& state);
 
+struct WorldRemap;
+/// The running test put another world in place of its own (a live row's new whole world): the
+/// kept frames know the old world's bodies by the new ones that stand for them (`remap`), so
+/// that a body is found in the frames before (KeptStateOf, the selection at a past frame).
+void TimelineWorldReplaced(const WorldRemap& remap);
+
 /// The timeline's keys, taken before the shell's: ',' and '.' one frame back and forward,
 /// '<' and '>' one second, 'l' back to the live frame. True when `key` was one of them.
 bool TimelineKey(unsigned char key);
