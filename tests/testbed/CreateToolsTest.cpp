@@ -5,6 +5,7 @@
 #include "CreateTools.h"
 #include "Inspector.h"
 #include "ShellFixture.h"
+#include "Timeline.h"
 
 #include <GL/freeglut.h>
 
@@ -543,4 +544,28 @@ TEST_F(CreateToolsTest, TheHelpOverlayListsEveryToolByItsKey)
                                 [&](const std::string& line)
                                 { return line.rfind(start, 0) == 0; }));
     }
+}
+
+class CreateToolsAtThePastTest : public ProgramStartTest
+{
+protected:
+    void TearDown() override
+    {
+        ProgramStartTest::TearDown();
+        ResetTimeline();
+    }
+};
+
+TEST_F(CreateToolsAtThePastTest, ChoosingAToolAtAPastFrameLeavesTheFrameOnScreen)
+{
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        RunHeadlessFrame();
+    }
+    SeekTimeline(10);
+    HandleKey('b');
+    RunHeadlessFrame();
+    EXPECT_EQ(ActiveCreateTool(), CreateTool::e_box);
+    EXPECT_FALSE(GetTimelineSpan().live);
+    EXPECT_EQ(GetTimelineSpan().shown, 10);
 }

@@ -610,6 +610,12 @@ const std::vector<b2Vec2>& CreatePoints()
 
 // ---- The keys, the buttons, motion ----
 
+bool ChoosesCreateTool(unsigned char key)
+{
+    return std::any_of(k_tools.begin(), k_tools.end(),
+                       [key](const CreateToolRow& row) { return row.key == key; });
+}
+
 bool CreateToolKey(unsigned char key)
 {
     Follow();

@@ -98,6 +98,9 @@ void ResetCreateTools();
 
 /// The active tool (the "createTool" setting), e_none when none is.
 CreateTool ActiveCreateTool();
+/// Whether `key` chooses or ends a tool (which changes nothing of the world: at a past frame of
+/// the timeline it acts at once).
+bool ChoosesCreateTool(unsigned char key);
 /// A key of the shell's keyboard handler, before the test gets it: a tool's key chooses that
 /// tool or, pressed again, ends it; Return ends the polygon or open chain in progress. True
 /// when the key was taken.

@@ -377,7 +377,8 @@ const unsigned char k_viewKeys[] = {'z', 'x', 'r', k_ctrlRKey, '[', ']', k_ctrlS
 
 TimelineEvent KeyMeetsPast(unsigned char key)
 {
-    return std::find(std::begin(k_viewKeys), std::end(k_viewKeys), key) != std::end(k_viewKeys)
+    return std::find(std::begin(k_viewKeys), std::end(k_viewKeys), key) != std::end(k_viewKeys) ||
+                   ChoosesCreateTool(key)
                ? TimelineEvent::e_view
                : TimelineEvent::e_branch;
 }
