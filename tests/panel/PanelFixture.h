@@ -8,6 +8,7 @@
 #include "ShellFixture.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 /// The panel's keyboard focus as the last frame left it.
 inline void SetPanelHasKeyboard(bool has)
@@ -47,6 +48,33 @@ protected:
         s_elapsedMs += k_framePeriodMs;
         fakegl::Get().glutAnswers[GLUT_ELAPSED_TIME] = s_elapsedMs;
         PanelDraw();
+    }
+
+    /// A left click at window pixel (x, y), a frame for the press and one for the release.
+    void ClickAt(int x, int y)
+    {
+        PanelPassiveMotion(x, y);
+        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
+        PanelFrame();
+        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
+        PanelFrame();
+    }
+
+    /// The first window y at x where the pointer hovers the panel's item `label` (an ID as
+    /// ImGui makes it from a label in the panel's window: "###id" for a section), or -1.
+    int FindItemY(int x, const char* label)
+    {
+        const ImGuiID id = ImGui::FindWindowByName("Controls")->GetID(label);
+        for (int y = 0; y < g_windowHeight; y += 2)
+        {
+            PanelPassiveMotion(x, y);
+            PanelFrame();
+            if (GImGui->HoveredId == id)
+            {
+                return y;
+            }
+        }
+        return -1;
     }
 
     /// Lets the panel forget what earlier tests left: wheel turns not yet applied (they would

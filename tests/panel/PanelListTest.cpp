@@ -93,15 +93,6 @@ protected:
         PanelFrame();
     }
 
-    void ClickAt(int x, int y)
-    {
-        PanelPassiveMotion(x, y);
-        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
-        PanelFrame();
-        PanelMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
-        PanelFrame();
-    }
-
     void ClearFilter()
     {
         if (ListWindow() != nullptr && g_testCount > 20)
@@ -194,18 +185,8 @@ TEST_F(PanelList, TheHertzInForceStaysWithinItsLimitsWhileTheFieldIsEdited)
 {
     // The field's box, found by hovering down the panel: the spinner's text field has the ID
     // of its label.
-    const ImGuiID hertz = ImGui::FindWindowByName("Controls")->GetID("Hertz");
-    int fieldY = -1;
-    for (int y = 30; y < 400 && fieldY < 0; y += 2)
-    {
-        PanelPassiveMotion(1060, y);
-        PanelFrame();
-        if (GImGui->HoveredId == hertz)
-        {
-            fieldY = y + 6;
-        }
-    }
-    ASSERT_GT(fieldY, 0);
+    const int fieldY = FindItemY(1060, "Hertz") + 6;
+    ASSERT_GT(fieldY, 6);
     ClickAt(1060, fieldY);
     for (int i = 0; i < 8; ++i)
     {

@@ -47,6 +47,7 @@ const struct
     {"selection", nullptr, SettingGroup::e_other, 0, 0, 0, false},
     {"paused", nullptr, SettingGroup::e_other, 0, 0, 1, false},
     {"stepOnce", nullptr, SettingGroup::e_other, 0, 0, 1, false},
+    {"panelWidth", nullptr, SettingGroup::e_other, 260, 200, 640, false},
     {"createTool", nullptr, SettingGroup::e_other, 0, 0, 6, false},
     {"createBodyType", nullptr, SettingGroup::e_other, 2, 0, 2, false},
     {"createJointKind", nullptr, SettingGroup::e_other, 0, 0, 9, false},

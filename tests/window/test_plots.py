@@ -50,6 +50,27 @@ def scroll_panel_down(tb):
     tb.move(*tb.scene_center())
 
 
+def label_width(shot, box):
+    """Pixels from the first to the last column of white text in `box`, right of its arrow."""
+    left, top, right, bottom = box
+    columns = [x for x in range(left + 24, right)
+               if any(min(shot.pixel(x, y)) >= 200 for y in range(top, bottom))]
+    return columns[-1] - columns[0] + 1 if columns else 0
+
+
+def open_plots(tb):
+    """Opens the "Plots" section: the last section header at the panel's end whose label is
+    five letters wide (the sections above it are scrolled away)."""
+    scroll_panel_down(tb)
+    shot = tb.wait_still()
+    headers = [b[:4] for b in winlib.widget_boxes(shot, shot.width - winlib.PANEL_WIDTH)
+               if b[4] == "header" and 30 <= label_width(shot, b[:4]) <= 36]
+    winlib.check(headers, "no header of the Plots section", shot, "plots-header")
+    tb.click(*winlib.center(headers[-1]))
+    scroll_panel_down(tb)
+    return tb.wait_for(lambda s: len(plots(s)) == 2, "the body's and the world's plots")
+
+
 def plots(shot):
     """The plots' boxes, top to bottom: the panel's frame-coloured boxes as tall as a plot."""
     return [b[:4] for b in winlib.widget_boxes(shot, shot.width - winlib.PANEL_WIDTH)
@@ -104,15 +125,9 @@ def main():
             # Below the title and the world file's key hints.
             pause_line = winlib.TITLE_Y + 2 * winlib.LINE_STEP
             tb.wait_for(lambda s: winlib.is_pause_line(s, pause_line), "the pause")
-            # The falling box selected while paused, then the section opened: its header is
-            # the panel's last row.
+            # The falling box selected while paused, then the section opened.
             tb.drag(pixel_of(tb, -8, 36), pixel_of(tb, -8, 36), modifier="ctrl", steps=1)
-            scroll_panel_down(tb)
-            shot = tb.wait_still()
-            header = winlib.widget_boxes(shot, shot.width - winlib.PANEL_WIDTH)[-1]
-            tb.click(*winlib.center(header))
-            scroll_panel_down(tb)
-            shot = tb.wait_for(lambda s: len(plots(s)) == 2, "the body's and the world's plots")
+            open_plots(tb)
 
             tb.key("p")
             time.sleep(1.5)  # about 90 frames of the fall, which takes 2.4 s

@@ -1,6 +1,8 @@
 #include "Inspector.h"
 
 #include "Box2DCompat.h"
+#include "MessageLog.h"
+#include "MessageLogRepeats.h"
 
 #include <box2d/b2_distance.h>
 
@@ -1233,8 +1235,10 @@ WorldSnapshot Inspector::Snapshot(Test* test)
 {
     WorldSnapshot snapshot;
     // Every body whose numbers are finite, those outside the limits written at them.
-    snapshot.text = test->WorldText(
-        [](const WorldJsonMessage& message) { std::cout << message.text << '\n'; }, true);
+    worldjson::RepeatedLines said([](const std::string& line) { SayMessage(line); });
+    snapshot.text =
+        test->WorldText([&](const WorldJsonMessage& message) { said.Line(message.text); }, true);
+    said.Finish();
     // In the order the text has them (the writer keeps the world's order): bodies oldest first
     // (the anchor and those the writer leaves out left out), each body's fixtures oldest first,
     // the joints oldest first with gear joints after the others, but those the writer leaves
@@ -1315,7 +1319,7 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
             {
                 if (WorldJsonMessage::PrintedByDefault(message.kind))
                 {
-                    std::cout << message.text << '\n';
+                    SayMessage(message.text);
                 }
                 problem = problem.empty() ? message.text : problem;
             }

@@ -17,8 +17,10 @@ namespace
 
 const char* const k_typeNames[] = {"static", "kinematic", "dynamic"};
 
-/// Pixels of a widget in this section; the rest of the row is its label.
-constexpr float k_fieldWidth = 120.0f;
+/// Pixels of a number's widget in this section, and of a vector's two; the rest of the row is
+/// the label's, or the label goes above where it does not fit (PanelFieldLabel).
+constexpr float k_fieldWidth = 90.0f;
+constexpr float k_vectorFieldWidth = 150.0f;
 /// Change of a dragged number per pixel of mouse motion.
 constexpr float k_dragSpeed = 0.01f;
 
@@ -30,18 +32,19 @@ template <typename Object> bool FieldWidget(const Field<Object>& field, FieldVal
     case FieldKind::e_number:
     {
         float number = AsNumber(value);
-        const bool changed =
-            ImGui::DragFloat(field.label, &number, k_dragSpeed, float(field.low), float(field.high),
-                             "%.6g", ImGuiSliderFlags_AlwaysClamp);
+        const bool changed = ImGui::DragFloat(PanelFieldLabel(field.label).c_str(), &number,
+                                              k_dragSpeed, float(field.low), float(field.high),
+                                              "%.6g", ImGuiSliderFlags_AlwaysClamp);
         value = number;
         return changed;
     }
     case FieldKind::e_vector:
     {
         b2Vec2 vector = AsVector(value);
-        const bool changed =
-            ImGui::DragFloat2(field.label, &vector.x, k_dragSpeed, float(field.low),
-                              float(field.high), "%.6g", ImGuiSliderFlags_AlwaysClamp);
+        ImGui::SetNextItemWidth(k_vectorFieldWidth);
+        const bool changed = ImGui::DragFloat2(PanelFieldLabel(field.label).c_str(), &vector.x,
+                                               k_dragSpeed, float(field.low), float(field.high),
+                                               "%.6g", ImGuiSliderFlags_AlwaysClamp);
         value = vector;
         return changed;
     }
@@ -55,7 +58,8 @@ template <typename Object> bool FieldWidget(const Field<Object>& field, FieldVal
     case FieldKind::e_integer:
     {
         ImS64 integer = AsInteger(value);
-        const bool changed = ImGui::InputScalar(field.label, ImGuiDataType_S64, &integer);
+        const bool changed =
+            ImGui::InputScalar(PanelFieldLabel(field.label).c_str(), ImGuiDataType_S64, &integer);
         value = int64_t(integer);
         return changed;
     }
@@ -63,8 +67,8 @@ template <typename Object> bool FieldWidget(const Field<Object>& field, FieldVal
     {
         ImU64 bits = ImU64(AsInteger(value));
         const bool changed =
-            ImGui::InputScalar(field.label, ImGuiDataType_U64, &bits, nullptr, nullptr, "%04llX",
-                               ImGuiInputTextFlags_CharsHexadecimal);
+            ImGui::InputScalar(PanelFieldLabel(field.label).c_str(), ImGuiDataType_U64, &bits,
+                               nullptr, nullptr, "%04llX", ImGuiInputTextFlags_CharsHexadecimal);
         value = int64_t(bits);
         return changed;
     }

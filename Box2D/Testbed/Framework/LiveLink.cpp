@@ -3,6 +3,7 @@
 #include "Box2DCompat.h"
 #include "Inspector.h"
 #include "LiveFrames.h"
+#include "MessageLog.h"
 #include "Recording.h"
 #include "Shell.h"
 #include "Timeline.h"
@@ -179,7 +180,8 @@ void EndConnection(LiveSource& source, const std::string& why)
     {
         source.endLine = "The program " + source.peer + " disconnected at " + stamp +
                          "; this is the last world it sent.";
-        std::cout << source.label << ": " << source.endLine << std::endl;
+        SayMessage(source.label + ": " + source.endLine);
+        std::cout.flush();
     }
     else
     {
@@ -476,7 +478,8 @@ void PollLiveLinks()
     for (LiveSource* source : firstWorlds)
     {
         GiveRow(*source);
-        std::cout << source->label << ": " << source->peer << " connected" << std::endl;
+        SayMessage(source->label + ": " + source->peer + " connected");
+        std::cout.flush();
     }
 }
 

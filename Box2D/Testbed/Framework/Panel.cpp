@@ -7,6 +7,7 @@
 
 #include "CreateTools.h"
 #include "Inspector.h"
+#include "MessageLog.h"
 #include "PanelInput.h"
 #include "PanelLayout.h"
 #include "PanelPicture.h"
@@ -21,6 +22,7 @@
 #include <backends/imgui_impl_glut.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -36,6 +38,9 @@ constexpr float k_floatFastStep = 10.0f;
 
 /// Rows the test list shows at least; it grows to show every row while the panel has room.
 constexpr int k_testListRows = 6;
+/// Pixels right of the panel's left edge that a drag takes to set the panel's width.
+constexpr float k_edgeGripWidth = 6.0f;
+
 /// With more rows than this, a filter field above the list narrows it to the rows whose label
 /// holds its text.
 constexpr int k_filterRows = 20;
@@ -50,6 +55,8 @@ struct PanelSession
     /// Pixels of the panel's content other than the test list's box, as the last frame laid
     /// it out: what the list leaves room for.
     float besideList = 0.0f;
+    /// While the panel's left edge is dragged: window x of the pointer less the edge's.
+    float edgeGrab = 0.0f;
 };
 
 /// The panel's state beside ImGui's own context.
@@ -174,25 +181,52 @@ void DrawSetting(const SettingRow& row)
         ImGui::Checkbox(row.label, static_cast<bool*>(row.variable()));
         return;
     case SettingKind::e_row:
-        return; // the test list's
+    case SettingKind::e_size:
+        return; // the test list's, the panel's width (a drag on its edge)
     }
 }
 
-/// The group's controls, in the table's order; with `columns` 2, two to a row (left, right).
-void DrawSettings(SettingGroup group, int columns = 1)
+/// The group's check boxes in the table's order, two to a row (left, right) where the row has
+/// room for the widest of each column, else one to a row.
+void DrawSwitchPairs(SettingGroup group)
 {
-    const float half = 0.5f * (ImGui::GetContentRegionAvail().x + ImGui::GetStyle().ItemSpacing.x);
-    int column = 0;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float widest[2] = {0.0f, 0.0f};
+    int index = 0;
     for (const SettingRow& row : SettingRows())
     {
         if (row.group == group)
         {
-            if (column > 0)
+            widest[index % 2] = std::max(widest[index % 2], ImGui::CalcTextSize(row.label).x);
+            ++index;
+        }
+    }
+    const float box = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x;
+    const float right = box + widest[0] + style.ItemSpacing.x;
+    const bool pairs = right + box + widest[1] <= ImGui::GetContentRegionAvail().x;
+    index = 0;
+    for (const SettingRow& row : SettingRows())
+    {
+        if (row.group == group)
+        {
+            if (pairs && index % 2 == 1)
             {
-                ImGui::SameLine(column * half);
+                ImGui::SameLine(style.WindowPadding.x + right);
             }
             DrawSetting(row);
-            column = (column + 1) % columns;
+            ++index;
+        }
+    }
+}
+
+/// The group's controls, in the table's order.
+void DrawSettings(SettingGroup group)
+{
+    for (const SettingRow& row : SettingRows())
+    {
+        if (row.group == group)
+        {
+            DrawSetting(row);
         }
     }
 }
@@ -229,6 +263,42 @@ void UseNearestFontFilter()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     s_panel.filteredTexture = texture;
+}
+
+/// The grip along the panel's left edge (`area`'s): a drag on it sets g_panelWidth, within the
+/// setting's limits; the scene takes the rest of the window once the frame ends (FinishFrame).
+/// The grip is lit while the pointer is on it; it takes no room from the controls.
+void DragPanelEdge(const Viewport& area)
+{
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float left = float(area.x);
+    const ImRect grip(ImVec2(left, window->Pos.y),
+                      ImVec2(left + k_edgeGripWidth, window->Pos.y + window->Size.y));
+    const ImGuiID id = window->GetID("##panel edge");
+    ImGui::PushClipRect(grip.Min, grip.Max, false); // over the window's padding
+    ImGui::ItemAdd(grip, id);
+    bool hovered = false;
+    bool held = false;
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::ButtonBehavior(grip, id, &hovered, &held);
+    if (ImGui::IsItemActivated())
+    {
+        s_panel.session.edgeGrab = io.MousePos.x - left;
+    }
+    if (held)
+    {
+        const SettingRow& row = *FindSetting("panelWidth");
+        const int width = g_windowWidth - int(io.MousePos.x - s_panel.session.edgeGrab);
+        g_panelWidth = std::clamp(width, int(row.min), int(row.max));
+    }
+    if (hovered || held)
+    {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+        window->DrawList->AddRectFilled(
+            grip.Min, grip.Max,
+            ImGui::GetColorU32(held ? ImGuiCol_SeparatorActive : ImGuiCol_SeparatorHovered));
+    }
+    ImGui::PopClipRect();
 }
 
 /// The buttons two to a row, each half the row wide.
@@ -346,12 +416,13 @@ void PanelDraw()
     const Viewport area = PanelArea(g_windowWidth, g_windowHeight);
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(area.x), 0.0f));
     ImGui::SetNextWindowSize(
-        ImVec2(static_cast<float>(k_panelWidth), static_cast<float>(g_windowHeight)));
+        ImVec2(static_cast<float>(g_panelWidth), static_cast<float>(g_windowHeight)));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin("Controls", nullptr, flags))
     {
+        DragPanelEdge(area);
         const ImGuiStyle& style = ImGui::GetStyle();
         ImGui::PushItemWidth(-(SpinnerLabelWidth() + style.ItemInnerSpacing.x));
         float listHeight = 0.0f;
@@ -365,7 +436,7 @@ void PanelDraw()
         if (PanelSection("Simulation"))
         {
             DrawSettings(SettingGroup::e_spinner);
-            DrawSettings(SettingGroup::e_worldSwitch, 2);
+            DrawSwitchPairs(SettingGroup::e_worldSwitch);
         }
         if (PanelSection("Draw"))
         {
@@ -379,6 +450,7 @@ void PanelDraw()
         DrawSelectedSection();
         DrawTimelineSection();
         DrawPlotsSection();
+        DrawMessageLogSection();
         ImGui::PopItemWidth();
         s_panel.session.besideList = ImGui::GetCursorPosY() + style.WindowPadding.y - listHeight;
     }

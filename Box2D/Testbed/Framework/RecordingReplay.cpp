@@ -463,6 +463,7 @@ int BeginReplay()
     CreateFirstTest();
     g_windowWidth = run.width;
     g_windowHeight = run.height;
+    g_panelWidth = k_panelWidth; // a recording without a "panelWidth" line had the first width
     g_settings.viewCenter = run.camera;
     g_viewZoom = run.zoom;
     g_panning = run.panning;

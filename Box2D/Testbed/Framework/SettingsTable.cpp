@@ -134,6 +134,9 @@ constexpr SettingRow k_settingRows[] = {
     DrawSwitch("showProfile", "Profile", &Settings::showProfile, 0),
     Other("paused", &Settings::paused),
     Other("stepOnce", &Settings::stepOnce),
+    {"panelWidth", nullptr, SettingKind::e_size, SettingGroup::e_other, nullptr,
+     []() -> void* { return &g_panelWidth; }, k_panelWidth, k_minPanelWidth, k_maxPanelWidth, 0,
+     k_noGet, k_noSet, true},
     {"readableFloats", "Readable floats", SettingKind::e_bool, SettingGroup::e_saveSwitch, nullptr,
      []() -> void* { return &g_readableFloats; }, 0, 0, 1, 0, k_noGet, k_noSet, true},
     Choice("createTool", &Settings::createTool, 0, k_createToolCount),
@@ -170,6 +173,7 @@ std::string SettingText(const SettingRow& row)
     case SettingKind::e_bool:
         return *static_cast<bool*>(row.variable()) ? "1" : "0";
     case SettingKind::e_row:
+    case SettingKind::e_size:
         break;
     }
     return std::to_string(*static_cast<int*>(row.variable()));
@@ -188,6 +192,7 @@ bool ValidSettingText(const SettingRow& row, const std::string& text)
     case SettingKind::e_int:
     case SettingKind::e_flag:
     case SettingKind::e_bool:
+    case SettingKind::e_size:
         break;
     }
     return ParseInt(text, (long long)row.min, (long long)row.max, number);
@@ -209,6 +214,7 @@ void SetSettingText(const SettingRow& row, const std::string& text)
         *static_cast<bool*>(row.variable()) = text == "1";
         return;
     case SettingKind::e_row:
+    case SettingKind::e_size:
         *static_cast<int*>(row.variable()) = number;
         return;
     }

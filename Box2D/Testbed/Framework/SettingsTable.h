@@ -21,6 +21,7 @@ enum class SettingKind
     e_float, ///< a float of the shell's, a spinner within [min, max]
     e_bool,  ///< a bool of the shell's, a check box
     e_row,   ///< an int of the shell's naming a row of the test list
+    e_size,  ///< an int of the shell's within [min, max], pixels; no control of its own
 };
 
 /// Where the panel shows a row, top to bottom.
@@ -30,7 +31,7 @@ enum class SettingGroup
     e_worldSwitch, ///< below the spinners
     e_drawSwitch,  ///< in the "Draw" box
     e_saveSwitch,  ///< with "Save World", below the buttons
-    e_other,       ///< no control of its own: set by the list or a button
+    e_other,       ///< no control of its own: set by the list, a button or a drag
 };
 
 struct SettingRow

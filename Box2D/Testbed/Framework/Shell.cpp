@@ -4,6 +4,8 @@
 #include "CreateTools.h"
 #include "FrameRateMeter.h"
 #include "Inspector.h"
+#include "MessageLog.h"
+#include "MessageLogRepeats.h"
 #include "Recording.h"
 #include "SettingsTable.h"
 #include "TextLines.h"
@@ -66,6 +68,7 @@ Settings& g_settings = s_shell.settings;
 float& g_panelHertz = s_shell.panelHertz;
 int& g_windowWidth = s_shell.windowWidth;
 int& g_windowHeight = s_shell.windowHeight;
+int& g_panelWidth = s_shell.panelWidth;
 float& g_viewZoom = s_shell.viewZoom;
 int& g_testCount = s_shell.testCount;
 int& g_testIndex = s_shell.testIndex;
@@ -107,6 +110,7 @@ void CountRows()
 
 void SetStatusLine(const std::string& text)
 {
+    TheMessageLog().Add(text);
     s_shell.statusLine = text;
     s_shell.statusEnd = g_shellClock() + k_statusSeconds;
 }
@@ -450,14 +454,14 @@ const PanKey k_panKeys[] = {
 
 Viewport ViewportArea(int windowWidth, int windowHeight)
 {
-    return Viewport{0, 0, b2Max(windowWidth - k_panelWidth, 0), b2Max(windowHeight, 0)};
+    return Viewport{0, 0, b2Max(windowWidth - g_panelWidth, 0), b2Max(windowHeight, 0)};
 }
 
 Viewport PanelArea(int windowWidth, int windowHeight)
 {
     const Viewport scene = ViewportArea(windowWidth, windowHeight);
     const int left = scene.x + scene.width;
-    return Viewport{left, 0, b2Max(b2Min(k_panelWidth, windowWidth - left), 0),
+    return Viewport{left, 0, b2Max(b2Min(g_panelWidth, windowWidth - left), 0),
                     b2Max(windowHeight, 0)};
 }
 
@@ -511,7 +515,8 @@ void OpenWorldPaths(const std::vector<std::string>& paths)
             if (files.empty())
             {
                 s_shell.notices.push_back("No world files (*.json) in folder " + path);
-                std::cout << s_shell.notices.back() << std::endl;
+                SayMessage(s_shell.notices.back(), path);
+                std::cout.flush();
             }
         }
         for (const std::string& file : files)
@@ -738,13 +743,14 @@ bool SaveWorldTo(const std::string& path, const SaveStyle& style)
     }
     std::string failure;
     std::vector<std::string> leftOut; // what the file lacks, each said by the writer
+    worldjson::RepeatedLines said([&](const std::string& line) { SayMessage(line, path); });
     const bool saved =
         g_test->SaveWorld(path, style,
                           [&](const WorldJsonMessage& message)
                           {
                               // Taken first: what the system said about the failed call.
                               const int error = errno;
-                              std::cout << message.text << '\n';
+                              said.Line(message.text);
                               if (message.kind == WorldJsonMessage::e_skipped)
                               {
                                   leftOut.push_back(message.text);
@@ -758,6 +764,7 @@ bool SaveWorldTo(const std::string& path, const SaveStyle& style)
                                   }
                               }
                           });
+    said.Finish();
     if (saved)
     {
         JournalEvent("saved " + path);
@@ -818,12 +825,13 @@ bool WriteRecoveryCopy()
     }
     const std::string path = RecoveryPath(file->Path(), std::time(nullptr));
     std::string failure;
+    worldjson::RepeatedLines said([&](const std::string& line) { SayMessage(line, path); });
     const bool written =
         g_test->SaveWorld(path, file->FileStyle(),
                           [&](const WorldJsonMessage& message)
                           {
                               const int error = errno;
-                              std::cout << message.text << '\n';
+                              said.Line(message.text);
                               if (message.kind == WorldJsonMessage::e_failure && failure.empty())
                               {
                                   failure = message.text;
@@ -833,6 +841,7 @@ bool WriteRecoveryCopy()
                                   }
                               }
                           });
+    said.Finish();
     SetStatusLine(written ? "Unsaved edits kept in " + path
                           : "No recovery copy: " + ReasonBeforePath(failure, path));
     std::cout << s_shell.statusLine << std::endl;
@@ -1014,6 +1023,7 @@ void ApplyWindowSize(int width, int height)
 {
     g_windowWidth = width;
     g_windowHeight = height;
+    s_shell.appliedPanelWidth = g_panelWidth;
     const Viewport area = ViewportArea(width, height);
     if (g_drawingEnabled)
     {
@@ -1447,6 +1457,10 @@ void RunPanelPhase(void (*drawPanel)())
 
 void FinishFrame()
 {
+    if (s_shell.appliedPanelWidth != g_panelWidth)
+    {
+        ApplyProjection(); // the panel's width changed: the scene has another size
+    }
     if (g_testSelection != g_testIndex &&
         !MayDiscardEdits(("switch " + std::to_string(g_testSelection)).c_str(), "switch tests",
                          "select it"))

@@ -17,8 +17,11 @@
 
 /// Milliseconds between two frame timer events.
 constexpr int k_framePeriodMs = 16;
-/// Width of the control panel docked at the window's right edge, pixels.
+/// Width of the control panel docked at the window's right edge at start-up, pixels; a drag on
+/// its left edge sets g_panelWidth between k_minPanelWidth and k_maxPanelWidth.
 constexpr int k_panelWidth = 260;
+constexpr int k_minPanelWidth = 200;
+constexpr int k_maxPanelWidth = 640;
 /// Start-up camera zoom; Home and a test switch set zoom 1 and centre k_homeViewCenter.
 constexpr float k_startViewZoom = 0.25f;
 const b2Vec2 k_homeViewCenter(0.0f, 20.0f);
@@ -39,6 +42,9 @@ extern Settings& g_settings; ///< the one options record, passed to the test eve
 extern float& g_panelHertz;  ///< live value of "Hertz"; copied into g_settings.hertz every frame
 extern int& g_windowWidth;   ///< main window size, pixels; updated by every resize
 extern int& g_windowHeight;
+/// Width of the control panel, pixels (k_panelWidth at start-up): the scene has the rest of the
+/// window. A setting (SettingsTable.h), so that a recorded run replays with the scene's size.
+extern int& g_panelWidth;
 extern float& g_viewZoom; ///< camera zoom; the view is k_viewHalfHeight × zoom high (half)
 /// Rows of the "Tests" list: the registry's leading rows with a factory, then the world files'
 /// rows; the shell counts them again whenever rows change.
@@ -66,7 +72,7 @@ extern b2Vec2& g_panLastWorld; ///< world point under the cursor at the last pan
 /// the window is no wider than the panel.
 Viewport ViewportArea(int windowWidth, int windowHeight);
 /// The part of a window of this size that the panel covers: right of ViewportArea, at most
-/// k_panelWidth wide, as high as the window. Nothing of the scene is drawn there: RunFrame
+/// g_panelWidth wide, as high as the window. Nothing of the scene is drawn there: RunFrame
 /// scissors the scene to ViewportArea, which the panel's stored picture relies on.
 Viewport PanelArea(int windowWidth, int windowHeight);
 
@@ -261,6 +267,10 @@ struct ShellState
     float panelHertz = 60.0f;
     int windowWidth = 1280;
     int windowHeight = 720;
+    int panelWidth = k_panelWidth;
+    /// The panel width ApplyWindowSize last laid the viewport out for: FinishFrame lays it out
+    /// again when a drag or a replayed setting changed g_panelWidth.
+    int appliedPanelWidth = k_panelWidth;
     float viewZoom = k_startViewZoom;
     int testCount = 0;
     int testIndex = 0;

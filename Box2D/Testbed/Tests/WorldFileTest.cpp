@@ -1,5 +1,7 @@
 #include "WorldFileTest.h"
 
+#include "MessageLog.h"
+#include "MessageLogRepeats.h"
 #include "NotesOption.h"
 #include "SettingsTable.h"
 #include "TextLines.h"
@@ -163,7 +165,8 @@ WorldFileTest::WorldFileTest(const std::string& path, bool newFile)
 void WorldFileTest::Fail(const std::string& error)
 {
     m_error = ReasonBeforePath(error, m_path);
-    std::cout << error << std::endl;
+    SayMessage(error, m_path);
+    std::cout.flush();
 }
 
 bool WorldFileTest::Read(bool reload)
@@ -208,6 +211,8 @@ bool WorldFileTest::Read(bool reload)
     // reader says them with --notes).
     worldjson::NotesSummary notes;
     const bool notesInFull = NotesInFull();
+    // A run of one kind (a warning for each of 20,000 bodies) is cut short with its count.
+    worldjson::RepeatedLines said([&](const std::string& line) { SayMessage(line, m_path); });
     reader->SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
@@ -215,37 +220,40 @@ bool WorldFileTest::Read(bool reload)
                 message.kind == WorldJsonMessage::e_note && !notesInFull
                     ? notes.Take(message.text)
                     : worldjson::NotesSummary::e_other;
-            if (taken != worldjson::NotesSummary::e_note)
-            {
-                std::cout << (taken == worldjson::NotesSummary::e_last ? notes.Line()
-                                                                       : message.text)
-                          << '\n';
-            }
             if (message.kind == WorldJsonMessage::e_failure)
             {
+                // Its lines go to the log as one, with the file's line, once the read ends.
+                std::cout << message.text << '\n';
                 AppendFailure(failure, message.text);
             }
-            else if (message.kind != WorldJsonMessage::e_note)
+            else if (taken != worldjson::NotesSummary::e_note)
+            {
+                said.Line(taken == worldjson::NotesSummary::e_last ? notes.Line() : message.text);
+            }
+            if (message.kind != WorldJsonMessage::e_failure &&
+                message.kind != WorldJsonMessage::e_note)
             {
                 messages.push_back(message.text);
             }
         });
     b2World* world = reader->FileTextToWorld(text, m_path.c_str());
+    said.Finish();
     if (world == nullptr)
     {
         std::cout.flush();
         m_error = ReasonBeforePath(failure.empty() ? "Could not read " + m_path : failure, m_path);
+        TheMessageLog().Add(m_error, m_path);
         return false;
     }
     if (text == NewWorldText() && !m_version.exists)
     {
         messages.push_back(NewWorldLine());
-        std::cout << messages.back() << '\n';
+        SayMessage(messages.back(), m_path);
     }
     else if (world->GetBodyCount() == 0 && world->GetJointCount() == 0 && messages.empty())
     {
         messages.push_back(EmptyWorldLine(m_path));
-        std::cout << messages.back() << '\n';
+        SayMessage(messages.back(), m_path);
     }
     std::cout.flush();
     m_style = StyleOfText(text);
@@ -288,7 +296,8 @@ bool WorldFileTest::ReloadIfChanged()
     {
         if (!m_changedOnDisk)
         {
-            std::cout << ChangedOnDiskLine() << std::endl;
+            SayMessage(ChangedOnDiskLine(), m_path);
+            std::cout.flush();
         }
         m_changedOnDisk = true; // the edits stay; Ctrl+R reads the file, Ctrl+S overwrites it
         return false;
