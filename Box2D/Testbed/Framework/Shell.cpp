@@ -902,6 +902,14 @@ std::string NewFileBesideWorld(const char* extension)
     return (std::filesystem::path(SaveAsFolder()) / SuggestedSaveName(extension)).string();
 }
 
+void KeepUnsavedEditsOnClose()
+{
+    if (!s_shell.quitting && UnsavedEdits())
+    {
+        WriteRecoveryCopy();
+    }
+}
+
 void BeginSaveAs()
 {
     std::snprintf(s_shell.saveAsName, sizeof(s_shell.saveAsName), "%s",
@@ -1331,7 +1339,8 @@ void RestartTest()
 
 void Quit(int code)
 {
-    JournalQuit(code);
+    JournalQuit(code); // a replayed quit ends the replay here, and the program goes on
+    s_shell.quitting = true;
     glutLeaveMainLoop();
     std::exit(code);
 }
