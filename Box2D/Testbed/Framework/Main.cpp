@@ -70,15 +70,16 @@ void OnTimer(int)
 
 constexpr unsigned char k_escapeKey = 27;
 
-/// Long work (LongWork.h) is taking the window's events between its chunks: the frame, the
-/// shell and the panel wait, Esc asks to cancel it, and a new size is applied afterwards.
 void OnResize(int width, int height);
 
+/// Long work (LongWork.h) is taking the window's events between its chunks: the frame, the
+/// shell and the panel wait, Esc asks to cancel it, and a new size is applied afterwards.
 struct LongWorkState
 {
     bool running = false;
     bool cancelled = false;
-    int width = 0; ///< a size the window took meanwhile; 0: none
+    bool closed = false; ///< the window was closed meanwhile: the work was cancelled
+    int width = 0;       ///< a size the window took meanwhile; 0: none
     int height = 0;
     std::chrono::steady_clock::time_point nextDraw;
 };
@@ -88,9 +89,13 @@ LongWorkState s_longWork;
 /// 20 times a second), then takes the window's pending events.
 bool ShowLongWorkLine(const std::string& line)
 {
-    if (s_windowClosed || g_mainWindow == 0)
+    if (g_mainWindow == 0)
     {
-        return true;
+        return true; // no window yet
+    }
+    if (s_windowClosed)
+    {
+        return false; // the program ends: the work stops here
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= s_longWork.nextDraw)
@@ -219,6 +224,12 @@ void OnPassiveMotion(int x, int y)
 void OnClose()
 {
     s_windowClosed = true;
+    if (s_longWork.running)
+    {
+        // The test may be half made: its edits are kept once the work has stopped.
+        s_longWork.closed = true;
+        return;
+    }
     KeepUnsavedEditsOnClose();
 }
 
@@ -446,6 +457,10 @@ int main(int argc, char** argv)
     // unsaved edits first).
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
+    if (s_longWork.closed)
+    {
+        KeepUnsavedEditsOnClose();
+    }
     EndReplay();
     JournalQuit(0);
     return 0;
