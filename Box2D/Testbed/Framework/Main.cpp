@@ -7,6 +7,7 @@
 #include "LongWork.h"
 #include "NotesOption.h"
 #include "Panel.h"
+#include "Plots.h"
 #include "Recording.h"
 #include "Shell.h"
 
@@ -379,6 +380,7 @@ int main(int argc, char** argv)
     {
         Usage("a replay takes its tests from the recording, not from PATHs");
     }
+    AddPlotsToTimeline(); // from the first test's first frame on
     int leadIn = 0;
     if (!options.replay.empty())
     {
