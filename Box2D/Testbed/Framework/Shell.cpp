@@ -897,6 +897,14 @@ void ReloadRunningFile()
     RestartTest();
 }
 
+void KeepUnsavedEditsOnClose()
+{
+    if (!s_shell.quitting && UnsavedEdits())
+    {
+        WriteRecoveryCopy();
+    }
+}
+
 void BeginSaveAs()
 {
     std::snprintf(s_shell.saveAsName, sizeof(s_shell.saveAsName), "%s",
@@ -1326,7 +1334,8 @@ void RestartTest()
 
 void Quit(int code)
 {
-    JournalQuit(code);
+    JournalQuit(code); // a replayed quit ends the replay here, and the program goes on
+    s_shell.quitting = true;
     glutLeaveMainLoop();
     std::exit(code);
 }
