@@ -569,3 +569,35 @@ TEST_F(CreateToolsAtThePastTest, ChoosingAToolAtAPastFrameLeavesTheFrameOnScreen
     EXPECT_FALSE(GetTimelineSpan().live);
     EXPECT_EQ(GetTimelineSpan().shown, 10);
 }
+
+TEST_F(CreateToolsTest, TwoClicksWhereTwoPlanksOverlapJoinThemThere)
+{
+    // A bridge's planks, each overlapping the next by 0.5 m, hinged where they overlap.
+    g_test->World()->SetGravity(b2Vec2_zero);
+    HandleKey('b');
+    for (const float x : {0.0f, 2.0f, 4.0f})
+    {
+        Drag(At(x, 0.0f), At(x + 2.5f, 0.5f));
+    }
+    HandleKey('j');
+    for (const float x : {2.25f, 4.25f})
+    {
+        Click(At(x, 0.25f));
+        Click(At(x, 0.25f));
+    }
+    ASSERT_EQ(g_test->World()->GetJointCount(), 2) << StatusLine();
+    for (b2Joint* joint = g_test->World()->GetJointList(); joint != nullptr;
+         joint = joint->GetNext())
+    {
+        EXPECT_EQ(joint->GetType(), e_revoluteJoint);
+        EXPECT_NE(joint->GetBodyA(), joint->GetBodyB());
+        const float x = joint->GetAnchorA().x - At(0.0f, 0.0f).x;
+        EXPECT_TRUE(std::abs(x - 2.25f) < 1e-4f || std::abs(x - 4.25f) < 1e-4f) << x;
+        // The planks either side of the hinge.
+        EXPECT_NEAR(
+            std::abs(joint->GetBodyA()->GetPosition().x - joint->GetBodyB()->GetPosition().x), 2.0f,
+            1e-4f);
+    }
+    EXPECT_EQ(g_inspector.UndoDepth(), 5);
+    ExpectReadsBack();
+}

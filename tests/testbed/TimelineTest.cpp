@@ -4,6 +4,7 @@
 
 #include "Timeline.h"
 
+#include "FakeGl.h"
 #include "Recording.h"
 #include "RecordingFormat.h"
 #include "ShellFixture.h"
@@ -242,6 +243,51 @@ TEST_F(TimelineTest, PastFrameHoldsTheBodiesAsTheyWere)
     ASSERT_TRUE(KeptStateOf(110, body, b));
     EXPECT_NE(a.position.x, b.position.x);
     EXPECT_FALSE(KeptStateOf(120, body, a));
+}
+
+/// The shapes and points a frame drew in the world (text and its backdrops left out), with
+/// their colours.
+std::vector<std::string> DrawnInTheWorld()
+{
+    std::vector<std::string> drawn;
+    for (const fakegl::Primitive& primitive : fakegl::Get().primitives)
+    {
+        std::ostringstream line;
+        line << primitive.mode << " " << primitive.blend;
+        for (const fakegl::Vertex& v : primitive.vertices)
+        {
+            line << " " << v.x << "," << v.y << ":" << v.color.r << "," << v.color.g << ","
+                 << v.color.b << "," << v.color.a;
+        }
+        const bool backdrop =
+            !primitive.vertices.empty() && primitive.vertices[0].color.a == k_textBackdropAlpha;
+        if (!backdrop)
+        {
+            drawn.push_back(line.str());
+        }
+    }
+    return drawn;
+}
+
+TEST_F(TimelineTest, PastFrameDrawsWhatItsFrameDrew)
+{
+    ApplyWindowSize(1280, 720);
+    std::vector<std::vector<std::string>> drawn;
+    for (int frame = 0; frame < 150; ++frame)
+    {
+        DriveOnFrame(frame);
+        fakegl::Get().primitives.clear();
+        RunHeadlessFrame();
+        drawn.push_back(DrawnInTheWorld());
+    }
+    // The particles in their fading, the scene in the test's colours, the camera of the frame.
+    for (int frame : {60, 120})
+    {
+        SeekTimeline(frame);
+        fakegl::Get().primitives.clear();
+        RunHeadlessFrame();
+        EXPECT_EQ(DrawnInTheWorld(), drawn[size_t(frame)]) << frame;
+    }
 }
 
 TEST_F(TimelineTest, BranchGivesTheWorldOfTheRunCutThereAndARecordingAfterItReplays)

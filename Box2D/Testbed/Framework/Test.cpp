@@ -211,6 +211,16 @@ void Test::ReplaceWorld(b2World* world, std::unique_ptr<WorldJsonSerializer> nam
 
 void Test::WorldReplaced(const WorldRemap&) {}
 
+void Test::DrawKeptWorld(b2World* world, const BodyThen&, const std::vector<float>&,
+                         const Settings&)
+{
+    world->SetDebugDraw(&m_debugDraw);
+    m_debugDraw.DrawWorld(world);
+    world->SetDebugDraw(nullptr);
+}
+
+void Test::KeepDrawingState(std::vector<float>&) const {}
+
 void Test::DrawOutline(const b2Body* body, const b2Color& color)
 {
     const b2Transform& xf = body->GetTransform();

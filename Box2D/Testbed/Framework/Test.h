@@ -9,6 +9,7 @@
 
 #include <box2d/box2d.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -38,7 +39,7 @@ struct Settings
     int32 useSubStepping;
     int32 useSleep;
     int32 paused;
-    int32 stepOnce; ///< cleared by the step that takes the single step
+    int32 stepOnce;        ///< cleared by the step that takes the single step
     int32 createTool;      ///< the active create tool (CreateTools.h), 0 for none
     int32 createBodyType;  ///< b2BodyType of the bodies the tools make (edges, chains: static)
     int32 createJointKind; ///< the joint tool's kind, its place in CreateJointKinds()
@@ -247,6 +248,18 @@ public:
     /// sub-stepping): writes them into `settings` and returns true. False by default: the test
     /// runs with the panel's.
     virtual bool OwnWorldSwitches(Settings* settings) const;
+    /// The body a body of the test's world was at a past frame, in the world as it was then (or
+    /// null: it was not there); see DrawKeptWorld.
+    using BodyThen = std::function<const b2Body*(const b2Body*)>;
+    /// Draws `world`, a copy of the test's world as it was at a past frame (read from the
+    /// world's text, its bodies where they were), as the test's step draws its own world, with
+    /// what KeepDrawingState gave at that frame in `state`. The default draws it as the world's
+    /// own drawing does, with the flags of the last step.
+    virtual void DrawKeptWorld(b2World* world, const BodyThen& then,
+                               const std::vector<float>& state, const Settings& settings);
+    /// Appends what the test's drawing needs of a frame beyond its world (its own state, such
+    /// as the particles' fading), for DrawKeptWorld; nothing by default.
+    virtual void KeepDrawingState(std::vector<float>& state) const;
     /// The box around every fixture of the world (exact shape boxes, without Box2D's margins);
     /// false when the world has none.
     bool WorldBounds(b2AABB* box) const;

@@ -28,9 +28,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -65,11 +67,22 @@ struct KeptFrame
     /// The camera the frame was drawn with (the test may move it in its step).
     b2Vec2 center = b2Vec2(0.0f, 0.0f);
     float zoom = 1.0f;
-    std::vector<float> states; ///< k_floatsPerBody per body, in the body list's order
-    std::vector<uint8_t> awake;
+    size_t bodies = 0; ///< in the running world's body list
+    /// k_floatsPerBody per body in the body list's order, then one bit a body (awake), 32 to
+    /// a float's bits: one allocation a frame.
+    std::unique_ptr<float[]> states; ///< not cleared first: every float is written
+    size_t StateFloats() const { return bodies * k_floatsPerBody + (bodies + 31) / 32; }
+    std::vector<float> drawing; ///< what the test's drawing needs beyond the world
+
+    bool Awake(size_t place) const
+    {
+        uint32_t word;
+        std::memcpy(&word, &states[bodies * k_floatsPerBody + place / 32], sizeof word);
+        return (word >> (place % 32) & 1u) != 0;
+    }
     size_t Bytes() const
     {
-        return sizeof(*this) + states.capacity() * sizeof(float) + awake.capacity();
+        return sizeof(*this) + (StateFloats() + drawing.capacity()) * sizeof(float);
     }
 };
 
@@ -116,10 +129,12 @@ struct TimelineState
     bool drawingWasOn = true; ///< g_drawingEnabled before a past frame turned it off
     b2Vec2 stepCenter = b2Vec2(0.0f, 0.0f); ///< the camera when the step began
     float stepZoom = 1.0f;
-    /// The camera when the timeline left the live frame: a past frame is drawn with its own,
-    /// moved and zoomed as the user has moved and zoomed the view since.
+    /// The camera once the timeline left the live frame (after the first step that shows a past
+    /// frame: a test that follows a body has moved it there): a past frame is drawn with its
+    /// own, moved and zoomed as the user has moved and zoomed the view since.
     b2Vec2 seekCenter = b2Vec2(0.0f, 0.0f);
     float seekZoom = 1.0f;
+    bool seekCameraDue = false;
     bool inPanel = false;
 
     // A branch.
@@ -134,6 +149,8 @@ struct TimelineState
     /// A world read from a keyframe's text, to draw kept frames with.
     uint64_t scratchKeyframe = 0;
     std::unique_ptr<b2World, worldjson::WorldDeleter> scratch;
+    /// The scratch world's body that each body of the keyframe's running world is.
+    std::unordered_map<const b2Body*, const b2Body*> scratchOf;
     int scratchFrame = -1; ///< the kept frame its bodies are at
 };
 
@@ -263,6 +280,7 @@ void ForgetFrames()
     t.scratch.reset();
     t.scratchKeyframe = 0;
     t.scratchFrame = -1;
+    t.scratchOf.clear();
 }
 
 /// A new timeline: everything kept goes, the listeners are told.
@@ -315,16 +333,32 @@ void KeepFrame()
     frame.keyframe = KeyframeFor(MakeUpOf(world));
     frame.center = t.stepCenter;
     frame.zoom = t.stepZoom;
-    frame.states.reserve(size_t(world->GetBodyCount() + 1) * k_floatsPerBody);
-    frame.awake.reserve(size_t(world->GetBodyCount() + 1));
-    for (const b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    const size_t bodies = size_t(world->GetBodyCount());
+    frame.bodies = bodies;
+    frame.states.reset(new float[frame.StateFloats()]);
+    float* state = frame.states.get();
+    float* awake = state + bodies * k_floatsPerBody;
+    uint32_t word = 0;
+    size_t place = 0;
+    for (const b2Body* body = world->GetBodyList(); body != nullptr;
+         body = body->GetNext(), ++place)
     {
         const b2Vec2 p = body->GetPosition();
         const b2Vec2 v = body->GetLinearVelocity();
-        frame.states.insert(frame.states.end(),
-                            {p.x, p.y, body->GetAngle(), v.x, v.y, body->GetAngularVelocity()});
-        frame.awake.push_back(body->IsAwake() ? 1 : 0);
+        *state++ = p.x;
+        *state++ = p.y;
+        *state++ = body->GetAngle();
+        *state++ = v.x;
+        *state++ = v.y;
+        *state++ = body->GetAngularVelocity();
+        word |= body->IsAwake() ? 1u << (place % 32) : 0u;
+        if (place % 32 == 31 || body->GetNext() == nullptr)
+        {
+            std::memcpy(awake + place / 32, &word, sizeof word);
+            word = 0;
+        }
     }
+    g_test->KeepDrawingState(frame.drawing);
     t.bytes += frame.Bytes();
     if (t.frames.empty())
     {
@@ -366,9 +400,23 @@ b2World* WorldAt(int frame)
         t.scratch.reset(reader.StringToWorld(keyframe->text));
         t.scratchKeyframe = keyframe->id;
         t.scratchFrame = -1;
+        t.scratchOf.clear();
+        const b2World* read = t.scratch.get();
+        if (read != nullptr && size_t(read->GetBodyCount()) == keyframe->places.size())
+        {
+            size_t i = 0;
+            for (const b2Body* body = read->GetBodyList(); body != nullptr;
+                 body = body->GetNext(), ++i)
+            {
+                if (const b2Body* then = keyframe->bodies[size_t(keyframe->places[i])])
+                {
+                    t.scratchOf[then] = body;
+                }
+            }
+        }
     }
     b2World* world = t.scratch.get();
-    if (world == nullptr || size_t(world->GetBodyCount()) != keyframe->places.size())
+    if (world == nullptr || t.scratchOf.empty())
     {
         return world;
     }
@@ -378,7 +426,7 @@ b2World* WorldAt(int frame)
         for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext(), ++i)
         {
             const size_t place = size_t(keyframe->places[i]);
-            if (place >= kept->awake.size())
+            if (place >= kept->bodies)
             {
                 continue;
             }
@@ -386,7 +434,7 @@ b2World* WorldAt(int frame)
             body->SetTransform(b2Vec2(s[0], s[1]), s[2]);
             body->SetLinearVelocity(b2Vec2(s[3], s[4]));
             body->SetAngularVelocity(s[5]);
-            body->SetAwake(kept->awake[place] != 0);
+            body->SetAwake(kept->Awake(place));
         }
         t.scratchFrame = frame;
     }
@@ -404,23 +452,8 @@ int PlaceOf(const Keyframe& keyframe, const b2Body* body)
 /// null.
 const b2Body* ScratchBodyOf(const b2Body* body)
 {
-    TimelineState& t = s_timeline;
-    const KeptFrame* shown = FrameAt(t.shown);
-    const Keyframe* keyframe = shown != nullptr ? KeyframeOf(shown->keyframe) : nullptr;
-    if (keyframe == nullptr || t.scratch == nullptr || body == nullptr)
-    {
-        return nullptr;
-    }
-    const int place = PlaceOf(*keyframe, body);
-    size_t i = 0;
-    for (const b2Body* b = t.scratch->GetBodyList(); b != nullptr; b = b->GetNext(), ++i)
-    {
-        if (i < keyframe->places.size() && keyframe->places[i] == place)
-        {
-            return b;
-        }
-    }
-    return nullptr;
+    const auto it = s_timeline.scratchOf.find(body);
+    return it != s_timeline.scratchOf.end() ? it->second : nullptr;
 }
 
 /// Loads the projection of the camera at `center` and `zoom`.
@@ -450,9 +483,7 @@ void DrawShownFrame()
     LoadCamera(kept->center + (g_settings.viewCenter - t.seekCenter),
                kept->zoom * (g_viewZoom / t.seekZoom));
     draw.BeginBatch();
-    world->SetDebugDraw(&draw);
-    draw.DrawWorld(world);
-    world->SetDebugDraw(nullptr);
+    g_test->DrawKeptWorld(world, ScratchBodyOf, kept->drawing, g_settings);
     if (const b2Body* selected = ScratchBodyOf(g_inspector.Selected()))
     {
         g_test->DrawOutline(selected, k_selectionColor);
@@ -655,6 +686,35 @@ Rebuilt Rebuild(int frame, std::string& error)
     return Rebuilt::e_same;
 }
 
+/// After a rebuild at kept frame `frame`, the kept frames' bodies are the rebuilt world's: its
+/// bodies stand in the order the world had at that frame. Bodies that it lacks are no one's.
+void FollowRebuiltBodies(int frame)
+{
+    TimelineState& t = s_timeline;
+    const KeptFrame* kept = FrameAt(frame);
+    const Keyframe* keyframe = kept != nullptr ? KeyframeOf(kept->keyframe) : nullptr;
+    if (keyframe == nullptr || size_t(g_test->World()->GetBodyCount()) != keyframe->bodies.size())
+    {
+        return;
+    }
+    std::unordered_map<const b2Body*, const b2Body*> rebuilt;
+    const b2Body* body = g_test->World()->GetBodyList();
+    for (const b2Body* old : keyframe->bodies)
+    {
+        rebuilt[old] = body;
+        body = body->GetNext();
+    }
+    for (Keyframe& each : t.keyframes)
+    {
+        for (const b2Body*& old : each.bodies)
+        {
+            const auto it = rebuilt.find(old);
+            old = it != rebuilt.end() ? it->second : nullptr;
+        }
+    }
+    t.scratchKeyframe = 0; // its map is of the old bodies
+}
+
 /// The branch's rebuild, at a frame's start: later frames dropped, the world paused at the
 /// shown frame.
 void CarryOutBranch()
@@ -668,6 +728,7 @@ void CarryOutBranch()
         AbandonBranch(error);
         return;
     }
+    FollowRebuiltBodies(frame);
     // The frames after the branch's go; the rebuilt world is the live one at it.
     while (!t.frames.empty() && LastFrame() > frame)
     {
@@ -731,11 +792,7 @@ void SeekTimeline(int frame)
         return;
     }
     PauseRunningTest();
-    if (t.live)
-    {
-        t.seekCenter = g_settings.viewCenter;
-        t.seekZoom = g_viewZoom;
-    }
+    t.seekCameraDue = t.seekCameraDue || t.live;
     t.live = false;
     t.shown = frame;
 }
@@ -814,7 +871,7 @@ bool KeptStateOf(int frame, const b2Body* body, KeptBodyState& state)
         return false;
     }
     const int place = PlaceOf(*keyframe, body);
-    if (place < 0 || size_t(place) >= kept->awake.size())
+    if (place < 0 || size_t(place) >= kept->bodies)
     {
         return false;
     }
@@ -823,7 +880,7 @@ bool KeptStateOf(int frame, const b2Body* body, KeptBodyState& state)
     state.angle = s[2];
     state.velocity = b2Vec2(s[3], s[4]);
     state.angularVelocity = s[5];
-    state.awake = kept->awake[size_t(place)] != 0;
+    state.awake = kept->Awake(size_t(place));
     return true;
 }
 
@@ -945,6 +1002,12 @@ void TimelineAfterStep()
     {
         StartTimeline(); // the file was read again
     }
+    if (!t.live && t.seekCameraDue)
+    {
+        t.seekCameraDue = false;
+        t.seekCenter = g_settings.viewCenter;
+        t.seekZoom = g_viewZoom;
+    }
     if (!t.live && g_drawingEnabled)
     {
         DrawShownFrame();
@@ -958,9 +1021,9 @@ void TimelineAfterStep()
     }
     if (!t.live)
     {
+        // In place of the test's text lines, which are the running world's.
         const std::string line = TimelineLine();
-        g_test->Drawer().DrawScreenText(k_titleX, g_test->TextY(), "%s", line.c_str());
-        g_test->SetTextY(g_test->TextY() + k_textLineStep);
+        g_test->Drawer().DrawScreenText(k_titleX, k_textTopY, "%s", line.c_str());
     }
 }
 

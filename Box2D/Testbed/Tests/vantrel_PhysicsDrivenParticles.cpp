@@ -5,7 +5,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 /// Whether the camera follows the car; shared by all test objects, so it survives restarts.
 static bool s_followCar = true;
@@ -287,9 +291,17 @@ void vantrel_PhysicsDrivenParticles::Step(Settings* settings)
     Test::Step(settings);
     m_world->SetDebugDraw(&m_debugDraw);
 
-    DrawFixtures();
-    DrawOtherFixtures(*settings);
-    DrawParticles();
+    const auto same = [](const auto* object) { return object; };
+    DrawFixtures(same);
+    DrawOtherFixtures(m_world, m_ownFixtures, *settings);
+    DrawParticles(
+        [this](size_t row, const auto& point)
+        {
+            for (const Particle* particle : this->*k_particleKinds[row].particles)
+            {
+                point(particle->body->GetPosition(), particle->alpha);
+            }
+        });
 
     m_debugDraw.DrawScreenText(
         k_helpTextX, m_textY,
@@ -437,6 +449,10 @@ void vantrel_PhysicsDrivenParticles::WorldReplaced(const WorldRemap& remap)
         kept.push_back(std::move(particle));
     }
     m_particles.swap(kept);
+    for (size_t i = 0; i < m_particles.size(); ++i)
+    {
+        m_particles[i]->slot = static_cast<int32>(i);
+    }
     if (m_particles.size() != poolSize)
     {
         m_nextParticle = static_cast<int32>(m_particles.size()); // the pool grows again
@@ -463,6 +479,7 @@ Particle* vantrel_PhysicsDrivenParticles::NextParticle()
 
         auto particle = std::make_unique<Particle>();
         particle->body = m_world->CreateBody(&bodyDef);
+        particle->slot = static_cast<int32>(m_particles.size());
         m_ownFixtures.insert(particle->body->CreateFixture(&fixtureDef));
         m_particles.push_back(std::move(particle));
         ++m_nextParticle;
@@ -524,10 +541,16 @@ void vantrel_PhysicsDrivenParticles::SpawnParticle(ParticleKind kind, const b2Ve
     (this->*row.particles).insert(particle);
 }
 
-void vantrel_PhysicsDrivenParticles::DrawFixtures()
+template <typename FixtureThen>
+void vantrel_PhysicsDrivenParticles::DrawFixtures(const FixtureThen& then)
 {
-    const auto draw = [this](const b2Fixture* fixture, const b2Color& color)
-    { compat::DrawShape(m_debugDraw, fixture, fixture->GetBody()->GetTransform(), color); };
+    const auto draw = [this, &then](const b2Fixture* own, const b2Color& color)
+    {
+        if (const b2Fixture* fixture = then(own))
+        {
+            compat::DrawShape(m_debugDraw, fixture, fixture->GetBody()->GetTransform(), color);
+        }
+    };
     for (const b2Fixture* fixture : m_groundFixtures)
     {
         draw(fixture, fixture->GetFriction() > k_frictionThreshold ? k_highFrictionGroundColor
@@ -543,18 +566,19 @@ void vantrel_PhysicsDrivenParticles::DrawFixtures()
     }
 }
 
-void vantrel_PhysicsDrivenParticles::DrawOtherFixtures(const Settings& settings)
+void vantrel_PhysicsDrivenParticles::DrawOtherFixtures(
+    const b2World* world, const std::unordered_set<const b2Fixture*>& own, const Settings& settings)
 {
     if (!settings.showShapes)
     {
         return;
     }
-    for (const b2Body* body = m_world->GetBodyList(); body; body = body->GetNext())
+    for (const b2Body* body = world->GetBodyList(); body; body = body->GetNext())
     {
         for (const b2Fixture* fixture = body->GetFixtureList(); fixture;
              fixture = fixture->GetNext())
         {
-            if (m_ownFixtures.count(fixture) == 0)
+            if (own.count(fixture) == 0)
             {
                 compat::DrawShape(m_debugDraw, fixture, body->GetTransform(),
                                   compat::ShapeColor(body));
@@ -563,7 +587,8 @@ void vantrel_PhysicsDrivenParticles::DrawOtherFixtures(const Settings& settings)
     }
 }
 
-void vantrel_PhysicsDrivenParticles::DrawParticles()
+template <typename EachOfKind>
+void vantrel_PhysicsDrivenParticles::DrawParticles(const EachOfKind& eachOfKind)
 {
     if (!g_drawingEnabled)
     {
@@ -574,19 +599,75 @@ void vantrel_PhysicsDrivenParticles::DrawParticles()
     // Blending uses the source-alpha function the solid fixtures were just drawn with.
     glEnable(GL_BLEND);
     glPointSize(k_particlePointSize);
-    for (const ParticleKindRow& row : k_particleKinds)
+    for (size_t row = 0; row < std::size(k_particleKinds); ++row)
     {
-        const b2Color& color = *row.color;
+        const b2Color& color = *k_particleKinds[row].color;
         glBegin(GL_POINTS);
-        for (const Particle* particle : this->*row.particles)
-        {
-            if (particle->alpha > 0.0f)
-            {
-                glColor4f(color.r, color.g, color.b, particle->alpha);
-                const b2Vec2& position = particle->body->GetPosition();
-                glVertex2f(position.x, position.y);
-            }
-        }
+        eachOfKind(row,
+                   [&color](const b2Vec2& position, float alpha)
+                   {
+                       if (alpha > 0.0f)
+                       {
+                           glColor4f(color.r, color.g, color.b, alpha);
+                           glVertex2f(position.x, position.y);
+                       }
+                   });
         glEnd();
     }
+}
+
+void vantrel_PhysicsDrivenParticles::KeepDrawingState(std::vector<float>& state) const
+{
+    // The order the step draws them in: kind by kind, each kind's set in its order.
+    state.reserve(state.size() + 3 * m_particles.size());
+    for (size_t row = 0; row < std::size(k_particleKinds); ++row)
+    {
+        for (const Particle* particle : this->*k_particleKinds[row].particles)
+        {
+            state.insert(state.end(), {float(row), float(particle->slot), particle->alpha});
+        }
+    }
+}
+
+void vantrel_PhysicsDrivenParticles::DrawKeptWorld(b2World* world, const BodyThen& then,
+                                                   const std::vector<float>& state,
+                                                   const Settings& settings)
+{
+    // A fixture of the test's world, in the copy: the same place in its body's list.
+    const auto fixtureThen = [&then](const b2Fixture* own) -> const b2Fixture*
+    {
+        const b2Body* body = then(own->GetBody());
+        if (body == nullptr)
+        {
+            return nullptr;
+        }
+        const b2Fixture* fixture = body->GetFixtureList();
+        for (const b2Fixture* f = own->GetBody()->GetFixtureList(); f != own && fixture;
+             f = f->GetNext())
+        {
+            fixture = fixture->GetNext();
+        }
+        return fixture;
+    };
+    std::unordered_set<const b2Fixture*> own;
+    for (const b2Fixture* fixture : m_ownFixtures)
+    {
+        own.insert(fixtureThen(fixture));
+    }
+    DrawFixtures(fixtureThen);
+    DrawOtherFixtures(world, own, settings);
+    DrawParticles(
+        [&](size_t row, const auto& point)
+        {
+            for (size_t i = 0; i + 2 < state.size(); i += 3)
+            {
+                const size_t slot = size_t(state[i + 1]);
+                const b2Body* body =
+                    slot < m_particles.size() ? then(m_particles[slot]->body) : nullptr;
+                if (size_t(state[i]) == row && body != nullptr)
+                {
+                    point(body->GetPosition(), state[i + 2]);
+                }
+            }
+        });
 }

@@ -23,9 +23,10 @@ enum ParticleKind : int32
 /// One pooled particle.
 struct Particle
 {
-    b2Body* body; ///< owned by the world; never destroyed while the test lives
-    float alpha;  ///< drawing alpha: set in [0, 1] at each spawn, lowered every unpaused step;
-                  ///< at 0 or below the particle is not drawn
+    b2Body* body;   ///< owned by the world; never destroyed while the test lives
+    float alpha;    ///< drawing alpha: set in [0, 1] at each spawn, lowered every unpaused step;
+                    ///< at 0 or below the particle is not drawn
+    int32 slot = 0; ///< its place in the pool
 };
 
 /// Touching contacts in the order they began touching, each at most once. The order is the
@@ -111,6 +112,12 @@ public:
     void KeyReleased(unsigned char key) override;
     /// a / d, s, 4 and f.
     std::vector<KeyHelp> OwnKeys() const override;
+    /// The scene in the test's colours and the particles as they faded then.
+    void DrawKeptWorld(b2World* world, const BodyThen& then, const std::vector<float>& state,
+                       const Settings& settings) override;
+    /// The particles as the step draws them: for each, its kind (its row of the kinds), its
+    /// slot in the pool and its alpha, in the order they are drawn.
+    void KeepDrawingState(std::vector<float>& state) const override;
 
     /// Puts the next pool slot's particle on the ground below point.x and gives it `kind`.
     /// velocityA and velocityB (m/s) are the two bodies' velocities at the contact point;
@@ -167,11 +174,17 @@ private:
     void UpdateParticles();
     void SpawnFromContacts(const ContactSet& contacts, ParticleKind kind);
     Particle* NextParticle();
-    void DrawFixtures();
-    /// Draws, as the world's own drawing would with the "Shapes" switch on, every fixture the
-    /// test does not draw in its own colours: bombs, bodies added after the scene.
-    void DrawOtherFixtures(const Settings& settings);
-    void DrawParticles();
+    /// The drawing of the step, of the world as it is or (through `then`, which gives the
+    /// fixture or body of the drawn world that one of the test's is) of a copy of it as it was.
+    template <typename FixtureThen> void DrawFixtures(const FixtureThen& then);
+    /// Draws, as the world's own drawing would with the "Shapes" switch on, every fixture of
+    /// `world` but `own` (those the test draws in its own colours): bombs, bodies added after
+    /// the scene.
+    void DrawOtherFixtures(const b2World* world, const std::unordered_set<const b2Fixture*>& own,
+                           const Settings& settings);
+    /// Draws the particles of each kind as points; `eachOfKind(row, point)` calls
+    /// point(position, alpha) for the particles of row `row` of the kinds, in the sets' order.
+    template <typename EachOfKind> void DrawParticles(const EachOfKind& eachOfKind);
 };
 
 #endif
