@@ -3,12 +3,16 @@
 // takes or refuses, names, and undo keeping the saved file's order.
 
 #include "Inspector.h"
+#include "Recording.h"
 #include "Shell.h"
 #include "ShellFixture.h"
+#include "TempFolder.h"
 #include "TestProbe.h"
 
 #include <json/json.h>
 
+#include <cmath>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -241,9 +245,20 @@ TEST_F(InspectorSelectionTest, HandlesMoveVerticesRadiiAndAnchors)
     ASSERT_EQ(polygon->m_count, 4);
     EXPECT_EQ(polygon->m_vertices[2], b2Vec2(1.0f, 1.0f));
     EXPECT_EQ(polygon->m_vertices[0], b2Vec2(-0.5f, -0.5f));
+    b2MassData shaped;
+    inspector.Selected()->GetFixtureList()->GetMassData(&shaped);
+    EXPECT_FLOAT_EQ(inspector.Selected()->GetMass(), shaped.mass) << "the mass of the new shape";
     Json::Value after = Parsed(test.WorldText(nullptr));
     after["body"][0]["fixture"][0]["polygon"]["vertices"] =
         before["body"][0]["fixture"][0]["polygon"]["vertices"];
+    for (const char* massData : {"massData-mass", "massData-center", "massData-I"})
+    {
+        after["body"][0].removeMember(massData); // the new shape's
+        if (before["body"][0].isMember(massData))
+        {
+            after["body"][0][massData] = before["body"][0][massData];
+        }
+    }
     EXPECT_EQ(after, before) << "only the vertex changed";
     EXPECT_EQ(inspector.UndoDepth(), 1);
 
@@ -513,6 +528,128 @@ TEST_F(InspectorMouseTest, ACtrlDragOfAHandleShowsTheShapeAndChangesItOnRelease)
     EXPECT_NEAR(box->m_vertices[2].x, 4.0f, 0.1f);
     EXPECT_NEAR(box->m_vertices[2].y, 4.0f, 0.1f);
     EXPECT_EQ(g_inspector.UndoDepth(), 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// ---------------------------------------------------------------------------------------------
+// A recorded run of it all replays to the same worlds
+
+/// The window pixel that ScreenToWorld takes to world point p (the camera is affine).
+std::pair<int, int> PixelOf(const b2Vec2& p)
+{
+    const b2Vec2 origin = ScreenToWorld(0, 0);
+    const b2Vec2 across = ScreenToWorld(100, 0) - origin;
+    const b2Vec2 down = ScreenToWorld(0, 100) - origin;
+    return {int(std::lround(100.0f * (p.x - origin.x) / across.x)),
+            int(std::lround(100.0f * (p.y - origin.y) / down.y))};
+}
+
+void Button(int state, const std::pair<int, int>& pixel, int modifiers)
+{
+    fakegl::Get().modifiers = modifiers;
+    HandleMouseButton(GLUT_LEFT_BUTTON, state, pixel.first, pixel.second);
+    fakegl::Get().modifiers = 0;
+}
+
+/// The particles test's bodies in the view selected by a rectangle and moved, one of them
+/// selected alone and its first handle dragged, a joint selected.
+void SelectingScript(int frame)
+{
+    const int ctrl = GLUT_ACTIVE_CTRL;
+    static std::pair<int, int> grab;
+    switch (frame)
+    {
+    case 5:
+        Button(GLUT_DOWN, {5, 5}, ctrl | GLUT_ACTIVE_SHIFT);
+        HandleMouseMotion(600, 400);
+        HandleMouseMotion(1000, 710);
+        Button(GLUT_UP, {1000, 710}, ctrl | GLUT_ACTIVE_SHIFT);
+        break;
+    case 8:
+        ASSERT_GE(g_inspector.Selection().size(), 2u);
+        grab = PixelOf(g_inspector.Selection().back()->GetWorldCenter());
+        Button(GLUT_DOWN, grab, ctrl);
+        HandleMouseMotion(grab.first + 7, grab.second - 20);
+        break;
+    case 9:
+        Button(GLUT_UP, {grab.first + 7, grab.second - 20}, ctrl);
+        break;
+    case 20:
+        Button(GLUT_DOWN, {990, 5}, ctrl); // empty space: nothing selected
+        Button(GLUT_UP, {990, 5}, ctrl);
+        ASSERT_TRUE(g_inspector.Selection().empty());
+        Button(GLUT_DOWN, {grab.first + 7, grab.second - 20}, ctrl);
+        Button(GLUT_UP, {grab.first + 7, grab.second - 20}, ctrl);
+        ASSERT_EQ(g_inspector.Selection().size(), 1u);
+        break;
+    case 25:
+        ASSERT_FALSE(g_inspector.Handles(g_test).empty());
+        grab = PixelOf(g_inspector.Handles(g_test).front().point);
+        Button(GLUT_DOWN, grab, ctrl);
+        HandleMouseMotion(grab.first + 4, grab.second + 3);
+        break;
+    case 27:
+        Button(GLUT_UP, {grab.first + 4, grab.second + 3}, ctrl);
+        break;
+    default:
+        break;
+    }
+}
+
+class InspectorSelectionRecordingTest : public ProgramStartTest
+{
+protected:
+    void TearDown() override
+    {
+        g_inspector.Reset();
+        ProgramStartTest::TearDown();
+    }
+    TempFolder m_folder{"inspector-selection-recording"};
+};
+
+TEST_F(InspectorSelectionRecordingTest, ARecordedRunOfSelectionsMovesAndHandlesReplaysExactly)
+{
+    const std::string path = m_folder.Path() + "/select.run";
+    std::string error;
+    ASSERT_TRUE(StartRecording(path, error)) << error;
+    testing::internal::CaptureStdout();
+    int undoDepth = 0;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        SelectingScript(frame);
+        RunFrame(
+            []
+            {
+                if (b2Body* body = g_inspector.Selected(); body != nullptr && body->GetJointList())
+                {
+                    if (g_inspector.SelectedJoint() == nullptr)
+                    {
+                        HandleInspectorEvent(JointSelectEvent(g_test, body->GetJointList()->joint));
+                    }
+                }
+            });
+        undoDepth = g_inspector.UndoDepth();
+    }
+    StopRecording();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(undoDepth, 2) << "the move and the handle's drag";
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n5 button 0 0 5 5 3\n"), std::string::npos) << text.substr(0, 800);
+    EXPECT_NE(text.find(" inspect select joint "), std::string::npos);
+    EXPECT_NE(text.find(" digest "), std::string::npos);
+
+    ASSERT_TRUE(LoadReplay(path, error)) << error;
+    testing::internal::CaptureStdout();
+    const int status = RunHeadlessReplay();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    g_drawingEnabled = true;
+    EXPECT_EQ(status, 0) << printed;
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 it back; Ctrl+C then Ctrl+V with the pointer elsewhere pastes a copy centred there; a Ctrl+Shift
 drag on empty space selects both boxes and a Ctrl + drag moves them together; the corner handle
 of a box selected alone reshapes it, and Ctrl+Z takes that back."""
+import os
+import shutil
+import subprocess
 import sys
 import tempfile
+import time
 
 import winlib
 from test_inspector import (box_centred_at, extent, is_box, is_highlight, pixel_of,
@@ -16,6 +20,17 @@ def spans(predicate, left, right, tolerance=0.5):
         e = extent(shot, predicate)
         return e is not None and abs(e[0] - left) < tolerance and abs(e[1] - right) < tolerance
     return condition
+
+
+def save_and_wait(tb, path):
+    """Ctrl+S, and waits until the file at `path` has been written again."""
+    stamp = os.stat(path).st_mtime_ns
+    tb.key("ctrl+s")
+    deadline = time.time() + 10
+    while os.stat(path).st_mtime_ns == stamp:
+        assert time.time() < deadline, "Ctrl+S wrote nothing"
+        time.sleep(0.1)
+    time.sleep(0.3)  # written whole
 
 
 def main():
@@ -59,6 +74,24 @@ def main():
             tb.wait_for(spans(is_box, -13, 11), "the corner's handle to reshape the box")
             tb.key("ctrl+z")
             tb.wait_for(spans(is_box, -13, 8), "Ctrl+Z to give the box its corner back")
+
+            # Save, move the box up, undo and redo it, save: the files differ by the move.
+            saved = os.path.join(folder, "box.json")
+            before = os.path.join(folder, "before.json")
+            save_and_wait(tb, saved)
+            shutil.copy(saved, before)
+            tb.drag(pixel_of(tb, 6, 21), pixel_of(tb, 6, 23), modifier="ctrl")
+            tb.wait_for(spans(is_highlight, 2, 8), "the box moved up")
+            tb.key("ctrl+z")
+            tb.wait_frames()
+            tb.key("ctrl+shift+z")
+            tb.wait_frames()
+            save_and_wait(tb, saved)
+            tool = os.path.join(os.path.dirname(os.path.abspath(path)), "worldjson")
+            diff = subprocess.run([tool, "diff", before, saved], capture_output=True, text=True)
+            lines = diff.stdout.splitlines()
+            assert diff.returncode == 1 and lines, (diff.returncode, diff.stdout, diff.stderr)
+            assert all(line.startswith("body[0].position.y: ") for line in lines), lines
             tb.key("Escape")  # the edits are unsaved: Esc asks first
             tb.wait_frames()
             tb.key("Escape")

@@ -745,6 +745,25 @@ bool Inspector::HandleMoveTo(Test* test, const ShapeHandle& handle, const b2Vec2
         }
     }
 
+    if (bodyPlace >= 0 && body->GetType() == b2_dynamicBody && !MassFromMassData(body))
+    {
+        // The mass follows the new shape, as it follows a density: from the fixtures, as Box2D
+        // computes it, written as the writer writes mass data. The reader checks it again.
+        b2Body* readBody = check.ReadBodies().at(size_t(bodyPlace));
+        readBody->ResetMassData();
+        b2MassData mass;
+        readBody->GetMassData(&mass);
+        Json::Value& written = world[key::k_body][bodyPlace];
+        writer.PutFloat(key::k_massDataMass, mass.mass, written);
+        SetVector(writer, key::k_massDataCenter, mass.center, written);
+        writer.PutFloat(key::k_massDataI, mass.I, written);
+        WorldJsonSerializer again(false);
+        if (ReadAlone(again, world, problem) == nullptr || !problem.empty())
+        {
+            return refuse(problem.empty() ? std::string("the world does not read") : problem);
+        }
+    }
+
     BeginEdit(test, edited, &k_handleKey);
     EndEdit();
     after.text = TextOf(world);
