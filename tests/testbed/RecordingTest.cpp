@@ -71,7 +71,8 @@ void ScriptedPanel()
 }
 
 /// Frames `first` to `last` - 1 of a scripted run of the particles test through the shell's
-/// handlers and window frames: driving, bombs, a slingshot, a drag of the car and the panel.
+/// handlers and window frames: driving, bombs, a slingshot, a drag of the car, a restart by key
+/// and the panel.
 void RunScript(int first, int last)
 {
     for (int frame = first; frame < last; ++frame)
@@ -109,6 +110,9 @@ void RunScript(int first, int last)
         case 250:
             HandleKeyUp('d');
             HandleKey('s');
+            break;
+        case 280:
+            HandleKey('r'); // a restart in the input phase: this frame steps the new test
             break;
         default:
             break;
@@ -459,6 +463,8 @@ TEST_F(RecordingTest, RunRecordedAfterAWindowReplayReplaysHeadless)
         SCOPED_TRACE(worldFile ? "world file" : "particles test");
         delete g_test;
         g_test = nullptr;
+        ForgetWorldFiles();
+        g_testIndex = 0;
         testing::internal::CaptureStdout();
         OpenWorldPaths(worldFile ? std::vector<std::string>{world} : std::vector<std::string>{});
         CreateFirstTest();

@@ -944,6 +944,26 @@ class RunTest(ToolTest):
         self.assertIn("\r\x1b[K" + warnings[0], rest)
         self.assertEqual(rest.replace("\r\x1b[K", ""), "".join(warnings))
 
+    def test_progress_of_a_large_file_counts_its_world_built_and_written(self):
+        # 300,000 circles: some 45 MB, a second or so to read and to write.
+        body = ('{"type": 2, "position": {"x": %d, "y": 0}, "massData-mass": 1, '
+                '"massData-I": 1, "fixture": [{"density": 1, "circle": {"radius": 0.5}}]}')
+        big = self.write("big.json", '{"allowSleep": true, "autoClearForces": true, '
+                         '"warmStarting": true, "continuousPhysics": true, "body": [' +
+                         ", ".join(body % (i % 1000) for i in range(300000)) + "]}")
+        copy = self.path("copy.json")
+        status, _, chunks = run_on_terminal("convert", big, copy)
+        self.assertEqual(status, 0)
+        text = "".join(chunk for _, chunk in chunks)
+        for verb, path in (("reading", big), ("writing", copy)):
+            shown = [int(p) for p in re.findall(
+                r"\rworldjson: " + verb + " " + re.escape(path) + r", (\d+)%\x1b\[K", text)]
+            self.assertTrue(shown, f"no {verb} percentage in {text[:300]!r}")
+            self.assertEqual(shown, sorted(shown), verb)
+            self.assertLess(shown[-1], 100, verb)
+        self.assertTrue(text.endswith("\r\x1b[K"), text[-40:])  # erased at the end
+        self.assertEqual(self.read("copy.json").count('"circle"'), 300000)
+
 
 class DiffTest(ToolTest):
     def test_equal_worlds_in_other_float_modes_and_layouts_exit_0(self):

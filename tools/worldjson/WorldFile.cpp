@@ -4,6 +4,7 @@
 #include "WorldJsonFormat.h"
 #include "WorldJsonText.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -106,16 +107,32 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
 {
     // What the tool writes keeps the order of what it read, and a polygon its first vertex.
     m_serializer.m_keepOrder = true;
-    // A large file takes seconds to read: a terminal sees that it is being read.
+    // A large file takes seconds to read: a terminal sees that it is being read, for how long
+    // while its text comes in, and then how much of its world is built.
     Progress progress(io);
     const std::string label = InputLabel(path);
+    std::atomic<int> percent{-1};
     progress.Tick(
-        [label](double seconds)
+        [label, &percent](double seconds)
         {
+            const int built = percent.load();
+            if (built >= 0)
+            {
+                return "worldjson: reading " + label + ", " + std::to_string(built) + "%";
+            }
             char elapsed[32];
             std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
             return "worldjson: reading " + label + ", " + elapsed;
         });
+    if (progress.IsActive())
+    {
+        m_serializer.SetProgressHandler(
+            [&percent](double done)
+            {
+                percent = int(done * 100.0);
+                return true;
+            });
+    }
     m_serializer.SetMessageHandler(
         [this, &onMessage, &progress](const WorldJsonMessage& message)
         {
@@ -179,6 +196,7 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
     {
         m_world.reset(m_serializer.FileToWorld(path.c_str()));
     }
+    m_serializer.SetProgressHandler(nullptr); // it counts into `percent`, which goes here
     KeepOnlyFailures();
 }
 
@@ -323,6 +341,8 @@ bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& i
     // named, and makes the write a failure: the file lacks part of the world.
     int leftOut = 0;
     const std::string label = path == k_standardStream ? "<stdout>" : path;
+    // A large world takes seconds to write: a terminal sees how much of it is on disk.
+    Progress progress(io);
     serializer.SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
@@ -333,13 +353,29 @@ bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& i
             else if (message.kind == WorldJsonMessage::e_skipped)
             {
                 ++leftOut;
-                io.err << "worldjson: " << label << ": " << message.text << '\n';
+                progress.Print(
+                    [&] { io.err << "worldjson: " << label << ": " << message.text << '\n'; });
             }
         });
     bool written = false;
     if (path != k_standardStream)
     {
+        if (progress.IsActive())
+        {
+            serializer.SetProgressHandler(
+                [&](double done)
+                {
+                    progress.Update(Progress::Clock::now(),
+                                    [&] {
+                                        return "worldjson: writing " + path + ", " +
+                                               std::to_string(int(done * 100.0)) + "%";
+                                    });
+                    return true;
+                });
+        }
         serializer.WorldToFile(file.m_world.get(), path.c_str());
+        serializer.SetProgressHandler(nullptr);
+        progress.End();
         ReportFailure(file, path, io);
         written = file.m_failureLines.empty();
     }

@@ -51,8 +51,15 @@ const PanelButton k_panelButtons[] = {
     {"Quit", OnQuit},
 };
 
+/// The window manager closed the window: the main loop returns once this turn of it ends.
+bool s_windowClosed = false;
+
 void OnTimer(int)
 {
+    if (s_windowClosed)
+    {
+        return; // no window to draw; a timer due in the same turn ends here
+    }
     glutSetWindow(g_mainWindow);
     glutPostRedisplay();
     glutTimerFunc(k_framePeriodMs, OnTimer, 0);
@@ -139,6 +146,15 @@ void OnPassiveMotion(int x, int y)
     {
         PanelPassiveMotion(x, y);
     }
+}
+
+/// The window manager's close button. The window library destroys the window whatever the
+/// program does, so nothing can ask first: unsaved edits go to a recovery copy, and the main
+/// loop returns to end the program as Quit does.
+void OnClose()
+{
+    s_windowClosed = true;
+    KeepUnsavedEditsOnClose();
 }
 
 void OnEntry(int state)
@@ -329,6 +345,7 @@ int main(int argc, char** argv)
     glutPassiveMotionFunc(OnPassiveMotion);
     glutEntryFunc(OnEntry);
     glutSpecialUpFunc(PanelSpecialKeyUp);
+    glutCloseFunc(OnClose);
 
     PanelCreate(k_panelButtons, static_cast<int>(std::size(k_panelButtons)));
     if (!options.replay.empty())
@@ -351,7 +368,8 @@ int main(int argc, char** argv)
         }
     }
     glutTimerFunc(k_framePeriodMs, OnTimer, 0);
-    // Closing the window ends the program like Quit, so that a recording is kept.
+    // Closing the window ends the program like Quit, so that a recording is kept (OnClose keeps
+    // unsaved edits first).
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
     EndReplay();

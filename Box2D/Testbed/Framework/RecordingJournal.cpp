@@ -263,13 +263,15 @@ void JournalTestReplaced()
 
 void JournalFrameBegin()
 {
-    if (s_journal.headerPending)
-    {
-        TakeHeader();
-    }
+    // A replay hands the frame's input to the shell before the frame, as the window does, so a
+    // test it replaces is the one this frame steps, and the header describes it unstepped.
     if (ReplayActive())
     {
         ReplayFrameBegin();
+    }
+    if (s_journal.headerPending)
+    {
+        TakeHeader();
     }
     s_journal.inFrame = true;
 }

@@ -903,6 +903,14 @@ void ReloadRunningFile()
     RestartTest();
 }
 
+void KeepUnsavedEditsOnClose()
+{
+    if (!s_shell.quitting && UnsavedEdits())
+    {
+        WriteRecoveryCopy();
+    }
+}
+
 void BeginSaveAs()
 {
     std::snprintf(s_shell.saveAsName, sizeof(s_shell.saveAsName), "%s",
@@ -1332,7 +1340,8 @@ void RestartTest()
 
 void Quit(int code)
 {
-    JournalQuit(code);
+    JournalQuit(code); // a replayed quit ends the replay here, and the program goes on
+    s_shell.quitting = true;
     glutLeaveMainLoop();
     std::exit(code);
 }

@@ -130,6 +130,10 @@ bool UnsavedEdits();
 /// Ctrl+R: reads the running file again now, without asking; unsaved edits go to a recovery
 /// copy first.
 void ReloadRunningFile();
+/// The window is closing and cannot stay (the window manager's close button): unsaved edits are
+/// written to a recovery copy beside their file first, and one line on the standard output says
+/// where (or why not). Without unsaved edits, and while a run is replayed, it writes nothing.
+void KeepUnsavedEditsOnClose();
 /// Ctrl+Shift+S and the panel's "Save World" button: opens the save-as name field, filled with
 /// the name of a save of now (SaveName, in the running file's folder, else SaveFolder()).
 void BeginSaveAs();
@@ -323,6 +327,9 @@ struct ShellState
     std::string discardAsked;
     double discardAskedUntil = 0.0;
     bool discardWithoutCopy = false; ///< the recovery copy failed: the next ask goes on without
+    /// Quit is ending the program: the window library's close of the window then is not the
+    /// user's, and the edits were asked about already.
+    bool quitting = false;
     /// The running row's label and the title with the unsaved mark, kept for TestRowName.
     std::string markedRowName;
     std::string markedTitle;

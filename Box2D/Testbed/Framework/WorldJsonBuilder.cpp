@@ -21,6 +21,7 @@
 #include "WorldJsonMemory.h"
 #include "WorldJsonNotes.h"
 #include "WorldJsonPolygon.h"
+#include "WorldJsonProgress.h"
 #include "WorldJsonRules.h"
 
 #include <algorithm>
@@ -1316,6 +1317,11 @@ template <typename View> void WarnOfMissingFlags(const Entry<View>& document)
                         " missing and read as off, unlike Box2D's defaults");
 }
 
+/// Thrown out of a read whose progress handler cancelled it.
+struct ReadCancelled
+{
+};
+
 /// The world of the document `value`, read through `View`, which is done with each body and
 /// joint entry as soon as the reader is (View::Done).
 template <typename View>
@@ -1384,7 +1390,20 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
     document.Lookup(key::k_joint);
     document.ReportUnused();
 
-    if (const typename View::Value* bodies = document.Array(key::k_body))
+    const typename View::Value* bodies = document.Array(key::k_body);
+    const typename View::Value* joints = document.Array(key::k_joint);
+    // A body is two units of the progress, a joint one in each of its two walks.
+    ProgressCalls progress(serializer.GetProgressHandler(),
+                           2 * uint64_t(bodies != nullptr ? View::Size(*bodies) : 0) +
+                               2 * uint64_t(joints != nullptr ? View::Size(*joints) : 0));
+    const auto advance = [&progress](uint64_t units)
+    {
+        if (!progress.Advance(units))
+        {
+            throw ReadCancelled();
+        }
+    };
+    if (bodies != nullptr)
     {
         std::string place = "body ";
         const Json::ArrayIndex end = ForEachElement<View>(
@@ -1394,12 +1413,13 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
                 readBodies.push_back(
                     ReadBody<View>(serializer, world.get(), body, Place(place, 5, i)));
                 View::Done(body);
+                advance(2);
             },
             true);
         ReportUnread(document, key::k_body, *bodies, end);
     }
     // Gear joints last: they refer to joints by their position in creation order.
-    if (const typename View::Value* joints = document.Array(key::k_joint))
+    if (joints != nullptr)
     {
         std::string place = "joint ";
         Json::ArrayIndex end = 0;
@@ -1420,9 +1440,14 @@ b2World* ReadWorld(WorldJsonSerializer& serializer, typename View::Value value)
                         // only before it is visited).
                         View::Done(joint);
                     }
+                    advance(1);
                 });
         }
         ReportUnread(document, key::k_joint, *joints, end);
+    }
+    if (!progress.Finish())
+    {
+        throw ReadCancelled();
     }
     return world.release();
 }
@@ -1438,6 +1463,14 @@ b2World* BuildWorldThrough(WorldJsonSerializer& serializer, typename View::Value
     try
     {
         return ReadWorld<View>(serializer, value);
+    }
+    catch (const ReadCancelled&)
+    {
+        // The world went with its holder: nothing the read built is left.
+        SerializerInternals::ReadBodies(serializer).clear();
+        SerializerInternals::ReadJoints(serializer).clear();
+        serializer.Say(WorldJsonMessage::e_failure, "Reading cancelled");
+        return nullptr;
     }
     catch (const std::exception& error)
     {

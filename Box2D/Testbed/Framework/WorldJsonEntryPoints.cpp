@@ -7,6 +7,7 @@
 
 #include "WorldJsonBuilder.h"
 #include "WorldJsonDocument.h"
+#include "WorldJsonProgress.h"
 #include "WorldJsonReading.h"
 #include "WorldJsonText.h"
 
@@ -220,13 +221,21 @@ b2World* ReadThroughTree(WorldJsonSerializer& serializer, std::string_view text,
     return world;
 }
 
-/// Writes all `size` bytes to the open descriptor `*context` (an int); false on failure.
+/// Where WriteAll writes: an open descriptor, and the progress of the bytes written.
+struct FileSink
+{
+    int fd;
+    worldjson::ProgressCalls& progress;
+};
+
+/// Writes all `size` bytes to the sink `*context` (a FileSink); false on failure, and with
+/// errno ECANCELED when the progress handler cancelled the write.
 bool WriteAll(void* context, const char* data, size_t size)
 {
-    const int fd = *static_cast<const int*>(context);
+    FileSink& sink = *static_cast<FileSink*>(context);
     for (size_t done = 0; done < size;)
     {
-        const ssize_t written = ::write(fd, data + done, size - done);
+        const ssize_t written = ::write(sink.fd, data + done, size - done);
         if (written < 0 && errno == EINTR)
         {
             continue;
@@ -236,6 +245,11 @@ bool WriteAll(void* context, const char* data, size_t size)
             return false;
         }
         done += size_t(written);
+    }
+    if (!sink.progress.Advance(size))
+    {
+        errno = ECANCELED;
+        return false;
     }
     return true;
 }
@@ -247,9 +261,18 @@ bool WriteAndClose(WorldJsonSerializer& serializer, b2World* world, int fd, bool
     bool ok = false;
     try
     {
+        const WorldJsonSerializer::ProgressHandler& handler = serializer.GetProgressHandler();
+        worldjson::ProgressCalls progress(
+            handler, handler ? worldjson::EstimatedTextSize(serializer, world) : 0);
+        FileSink sink{fd, progress};
         std::string buffer;
         ok = worldjson::WriteWorldText(
-            serializer, world, worldjson::TextStyle::e_styledStreamWriter, buffer, WriteAll, &fd);
+            serializer, world, worldjson::TextStyle::e_styledStreamWriter, buffer, WriteAll, &sink);
+        if (ok && !progress.Finish())
+        {
+            errno = ECANCELED;
+            ok = false;
+        }
     }
     catch (const std::exception&) // no memory for the buffer
     {

@@ -155,6 +155,18 @@ public:
     b2Fixture* ValueToFixture(b2Body* body, const Json::Value& value);
     b2Joint* ValueToJoint(b2World* world, const Json::Value& value);
 
+    /// Long work's progress: the handler is called between chunks of a read (as bodies and
+    /// joints are built) and of WorldToFile's write (as pieces of text reach the file) with the
+    /// fraction done, from 0 to 1, never falling, 1 last once the work is done. Returning false
+    /// cancels the work: a read then returns null with nothing of the world left, WorldToFile
+    /// fails and the file keeps its old text; each says so as a failure. A read calls it about
+    /// 200 times whatever its size, a write once a megabyte; an empty handler (the default) is
+    /// never called and costs nothing.
+    /// A handler must not throw.
+    using ProgressHandler = std::function<bool(double done)>;
+    void SetProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }
+    const ProgressHandler& GetProgressHandler() const { return m_progressHandler; }
+
     /// Sends every later message to `handler` instead of the standard output (an empty handler
     /// restores the standard output). A handler must not throw.
     void SetMessageHandler(MessageHandler handler);
@@ -265,6 +277,7 @@ private:
     std::set<const b2Body*> m_leftOutBodies;
     std::set<const b2Joint*> m_leftOutJoints;
     MessageHandler m_messageHandler;
+    ProgressHandler m_progressHandler;
 };
 
 #endif

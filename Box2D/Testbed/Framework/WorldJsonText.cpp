@@ -954,6 +954,11 @@ char* worldjson::PrintG17(float value, char* out)
     return o;
 }
 
+size_t worldjson::EstimatedTextSize(const WorldJsonSerializer& serializer, b2World* world)
+{
+    return TextSizeEstimate(serializer, world);
+}
+
 bool worldjson::WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,
                                std::string& text, TextWrite write, void* context)
 {

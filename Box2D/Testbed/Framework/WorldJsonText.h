@@ -33,6 +33,9 @@ using TextWrite = bool (*)(void* context, const char* data, size_t size);
 bool WriteWorldText(WorldJsonSerializer& serializer, b2World* world, TextStyle style,
                     std::string& text, TextWrite write = nullptr, void* context = nullptr);
 
+/// About as many bytes as WriteWorldText makes of `world`, and rarely fewer.
+size_t EstimatedTextSize(const WorldJsonSerializer& serializer, b2World* world);
+
 /// Writes what printf's "%.17g" (C locale) writes for double(value) to `out`, which has room
 /// for 32 characters, and returns the end: jsoncpp's form of a float in numeric mode, made
 /// with integer arithmetic.
