@@ -73,8 +73,9 @@ constexpr const char* k_linkStepAndSend = "LinkStepAndSend";
 constexpr const char* k_linkFrames = "LinkFramesPerSecond";
 constexpr const char* k_linkFramesPerSecond = "frames_per_second";
 
-// The timeline's benchmarks (TimelineBench.cpp), each "NAME/scene" for each of its scenes.
-constexpr const char* k_timelineScenes[] = {"particles", "awake-2000"};
+// The timeline's benchmarks (TimelineBench.cpp), each "NAME/scene" for each of its scenes (the
+// 50,000 bodies asleep only for keeping frames).
+constexpr const char* k_timelineScenes[] = {"particles", "awake-2000", "asleep-50000"};
 constexpr const char* k_timelineFrame = "TimelineFrame";
 constexpr const char* k_timelineShowPast = "TimelineShowPast";
 constexpr const char* k_timelineBranch = "TimelineBranch";

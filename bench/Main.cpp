@@ -421,7 +421,7 @@ void PrintTimelineGoals(const SummaryReporter& results)
         {
             const double share = frame->counters.at(bench::k_keepingShare);
             const double bytes = frame->counters.at(bench::k_bytesPerFrame);
-            std::printf("%-12s keeping a frame: %.1f%% of the frame's %.0f us (goal <= %.0f%%) %s; "
+            std::printf("%-13s keeping a frame: %.1f%% of the frame's %.0f us (goal <= %.0f%%) %s; "
                         "%.1f KB a frame, %.0f s at 60 Hz in 256 MB\n",
                         scene, 100.0 * share, frame->Seconds() * 1e6, 100.0 * k_keepingGoal,
                         Verdict(share, k_keepingGoal), bytes / 1024.0,
@@ -432,7 +432,7 @@ void PrintTimelineGoals(const SummaryReporter& results)
         {
             const double live = show->counters.at(bench::k_liveFrameSeconds);
             const double ratio = show->Seconds() / k_framePeriod;
-            std::printf("%-12s showing a frame 10 s back: %.0f us, %.3fx a frame of 60 Hz (goal <= "
+            std::printf("%-13s showing a frame 10 s back: %.0f us, %.3fx a frame of 60 Hz (goal <= "
                         "1.00x) %s; %.2fx a live frame's %.0f us\n",
                         scene, show->Seconds() * 1e6, ratio, Verdict(ratio, 1.0),
                         show->Seconds() / live, live * 1e6);
@@ -441,7 +441,7 @@ void PrintTimelineGoals(const SummaryReporter& results)
                 results.Find(bench::TimelineName(bench::k_timelineBranch, scene)))
         {
             const bool particles = std::string(scene) == "particles";
-            std::printf("%-12s going on from 10 s back after %s: %.3f s", scene,
+            std::printf("%-13s going on from 10 s back after %s: %.3f s", scene,
                         particles ? "a minute" : "20 s", branch->Seconds());
             if (particles)
             {

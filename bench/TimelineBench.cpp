@@ -198,6 +198,10 @@ const bool s_registered = []
             ->UseManualTime()
             ->Iterations(600)
             ->Unit(benchmark::kMicrosecond);
+        if (std::string(scene) == "asleep-50000")
+        {
+            continue; // keeping its frames is what it shows; replaying it takes long
+        }
         benchmark::RegisterBenchmark(bench::TimelineName(bench::k_timelineShowPast, scene).c_str(),
                                      TimelineShowPastBench, scene)
             ->UseManualTime()

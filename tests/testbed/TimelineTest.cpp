@@ -390,4 +390,52 @@ TEST_F(TimelineTest, MemoryBudgetHoldsOnALongRunDroppingTheOldestFrames)
     EXPECT_TRUE(GetTimelineSpan().live);
 }
 
+TEST_F(TimelineTest, FramesOfAWorldAtRestShareTheirStatesWithinTheBudget)
+{
+    // Fifty boxes without gravity fall asleep after half a second; from then on every frame is
+    // the one before.
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    for (int i = 0; i < 50; ++i)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(2.0f * float(i), 0.0f);
+        world.CreateBody(&def)->CreateFixture(&box, 1.0f);
+    }
+    const std::string path = m_folder.Path() + "/rest.json";
+    WorldJsonSerializer writer(false);
+    ASSERT_TRUE(writer.WorldToFile(&world, path.c_str()));
+    delete g_test;
+    g_test = nullptr;
+    testing::internal::CaptureStdout();
+    OpenWorldPaths({path});
+    CreateFirstTest();
+    testing::internal::GetCapturedStdout();
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        RunHeadlessFrame();
+    }
+    const size_t asleep = TimelineBytes();
+    for (int frame = 0; frame < 400; ++frame)
+    {
+        RunHeadlessFrame();
+    }
+    // 400 frames of 51 bodies' states would be 400 x 51 x 24 bytes.
+    EXPECT_LT(TimelineBytes() - asleep, size_t(400) * 51 * 24 / 10);
+    // Frames that share states give them back with the last of them, never twice.
+    const size_t budget = TimelineBytes() - 1;
+    SetTimelineBudget(budget);
+    EXPECT_LE(TimelineBytes(), budget);
+    EXPECT_GT(GetTimelineSpan().first, 0);
+    SetTimelineBudget(1); // all but the newest frame go: its states and the world's text stay
+    EXPECT_EQ(GetTimelineSpan().first, GetTimelineSpan().last);
+    EXPECT_GT(TimelineBytes(), size_t(51) * 24);
+    EXPECT_LT(TimelineBytes(), asleep);
+    KeptBodyState state;
+    EXPECT_TRUE(KeptStateOf(GetTimelineSpan().first, g_test->World()->GetBodyList(), state));
+    EXPECT_FALSE(state.awake);
+}
+
 } // namespace

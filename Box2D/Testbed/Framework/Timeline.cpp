@@ -70,8 +70,14 @@ struct KeptFrame
     size_t bodies = 0; ///< in the running world's body list
     /// k_floatsPerBody per body in the body list's order, then one bit a body (awake), 32 to
     /// a float's bits: one allocation a frame.
-    std::unique_ptr<float[]> states; ///< not cleared first: every float is written
-    size_t StateFloats() const { return bodies * k_floatsPerBody + (bodies + 31) / 32; }
+    /// Shared with the frame before when the same (nothing moved: a world asleep), counted once
+    /// in the timeline's bytes (not in Bytes()).
+    std::shared_ptr<const float[]> states;
+    size_t StateFloats() const { return StateFloats(bodies); }
+    static size_t StateFloats(size_t bodies)
+    {
+        return bodies * k_floatsPerBody + (bodies + 31) / 32;
+    }
     std::vector<float> drawing; ///< what the test's drawing needs beyond the world
 
     bool Awake(size_t place) const
@@ -80,10 +86,7 @@ struct KeptFrame
         std::memcpy(&word, &states[bodies * k_floatsPerBody + place / 32], sizeof word);
         return (word >> (place % 32) & 1u) != 0;
     }
-    size_t Bytes() const
-    {
-        return sizeof(*this) + (StateFloats() + drawing.capacity()) * sizeof(float);
-    }
+    size_t Bytes() const { return sizeof(*this) + drawing.capacity() * sizeof(float); }
 };
 
 /// An event that waits for a branch, with the modifier keys it came with (-1: none read).
@@ -145,6 +148,8 @@ struct TimelineState
     std::vector<std::string> settings; ///< the recorded settings' values when it was asked
     bool rebuilding = false;           ///< a rebuild's replay runs: the hooks keep still
     bool handingOver = false; ///< the timeline hands events to the shell itself: none waits
+    std::unique_ptr<float[]> stateScratch; ///< where a frame's states are written first
+    size_t stateScratchFloats = 0;
 
     /// A world read from a keyframe's text, to draw kept frames with.
     uint64_t scratchKeyframe = 0;
@@ -228,6 +233,14 @@ void TellKept()
     }
 }
 
+/// What dropping `frame` gives back: its own bytes, and its states' when no other frame
+/// shares them.
+size_t BytesDropped(const KeptFrame& frame)
+{
+    return frame.Bytes() +
+           (frame.states.use_count() == 1 ? frame.StateFloats() * sizeof(float) : 0);
+}
+
 /// Keyframes no kept frame refers to any more go.
 void DropUnusedKeyframes()
 {
@@ -253,7 +266,7 @@ bool KeepWithinBudget()
     bool dropped = false;
     while (t.frames.size() > 1 && t.bytes > t.budget)
     {
-        t.bytes -= t.frames.front().Bytes();
+        t.bytes -= BytesDropped(t.frames.front());
         t.frames.pop_front();
         ++t.first;
         dropped = true;
@@ -335,8 +348,15 @@ void KeepFrame()
     frame.zoom = t.stepZoom;
     const size_t bodies = size_t(world->GetBodyCount());
     frame.bodies = bodies;
-    frame.states.reset(new float[frame.StateFloats()]);
-    float* state = frame.states.get();
+    // Written into a buffer of its own, which the frame takes unless the frame before has the
+    // same states (then it is kept for the next frame's).
+    const size_t floats = KeptFrame::StateFloats(bodies);
+    if (t.stateScratch == nullptr || t.stateScratchFloats != floats)
+    {
+        t.stateScratch.reset(new float[floats]);
+        t.stateScratchFloats = floats;
+    }
+    float* state = t.stateScratch.get();
     float* awake = state + bodies * k_floatsPerBody;
     uint32_t word = 0;
     size_t place = 0;
@@ -357,6 +377,17 @@ void KeepFrame()
             std::memcpy(awake + place / 32, &word, sizeof word);
             word = 0;
         }
+    }
+    const KeptFrame* before = t.frames.empty() ? nullptr : &t.frames.back();
+    if (before != nullptr && before->bodies == bodies &&
+        std::memcmp(before->states.get(), t.stateScratch.get(), floats * sizeof(float)) == 0)
+    {
+        frame.states = before->states;
+    }
+    else
+    {
+        frame.states = std::move(t.stateScratch);
+        t.bytes += floats * sizeof(float);
     }
     g_test->KeepDrawingState(frame.drawing);
     t.bytes += frame.Bytes();
@@ -732,7 +763,7 @@ void CarryOutBranch()
     // The frames after the branch's go; the rebuilt world is the live one at it.
     while (!t.frames.empty() && LastFrame() > frame)
     {
-        t.bytes -= t.frames.back().Bytes();
+        t.bytes -= BytesDropped(t.frames.back());
         t.frames.pop_back();
     }
     DropUnusedKeyframes();
