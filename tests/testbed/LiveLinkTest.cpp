@@ -7,6 +7,7 @@
 #include "Recording.h"
 #include "Timeline.h"
 #include "WorldFilesFixture.h"
+#include "WorldJsonMemory.h"
 
 #include <chrono>
 #include <fstream>
@@ -486,6 +487,8 @@ TEST_F(LiveRecordingTest, TheTimelineKeepsTheReceivedFramesToScrubBackOver)
     worldjson::Link link;
     link.Connect("127.0.0.1", m_port);
     ASSERT_TRUE(FramesUntil([&] { return link.Send(world.get()) && Live() != nullptr; }));
+    std::string error;
+    ASSERT_TRUE(StartRecording(RunPath(), error)) << error;
     std::map<int, worldjson::LinkBodyState> sent; // body 2 as received by the kept frame
     for (int i = 0; i < 40; ++i)
     {
@@ -530,6 +533,21 @@ TEST_F(LiveRecordingTest, TheTimelineKeepsTheReceivedFramesToScrubBackOver)
     EXPECT_EQ(GetTimelineSpan().shown, early);
     EXPECT_FALSE(ShowsStates(Bodies(), *world));
 
+    // A copy taken there is the world on screen.
+    testing::internal::CaptureStdout();
+    HandleKey(19); // Ctrl+S: "Take a copy"
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(StatusLine().rfind("Saved ", 0), 0u) << StatusLine();
+    WorldJsonSerializer reader(false);
+    reader.m_keepOrder = true;
+    std::unique_ptr<b2World, worldjson::WorldDeleter> copy(
+        reader.FileToWorld(StatusLine().substr(6).c_str()));
+    ASSERT_NE(copy, nullptr);
+    const worldjson::LinkBodyState copied = worldjson::LinkBodyState::Of(InCreationOrder(*copy)[2]);
+    EXPECT_TRUE(SameBodyState(copied, sent[early]));
+    RunHeadlessFrame();
+    EXPECT_EQ(GetTimelineSpan().shown, early);
+
     // Going on from the past frame: back to the program's newest, nothing kept is lost.
     HandleKey('p');
     ASSERT_TRUE(FramesUntil([&] { return ShowsStates(Bodies(), *world); }));
@@ -538,6 +556,16 @@ TEST_F(LiveRecordingTest, TheTimelineKeepsTheReceivedFramesToScrubBackOver)
     KeptBodyState kept;
     ASSERT_TRUE(KeptStateOf(late, Bodies()[2], kept));
     EXPECT_EQ(kept.position.y, sent[late].y);
+
+    // The session with its scrubbing and its copy replays.
+    testing::internal::CaptureStdout();
+    StopRecording();
+    RunHeadlessFrame();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(FileText(RunPath()).find(" shown " + Label() + "\n"), std::string::npos);
+    std::string printed;
+    EXPECT_EQ(ReplayWithoutProgram(RunPath(), printed), 0) << printed;
+    EXPECT_TRUE(ShowsStates(Bodies(), *world));
 }
 
 TEST_F(LiveRecordingTest, ARecordingKeepsOnlyWhatChangedOfEachReceivedWorld)

@@ -3,8 +3,9 @@ program that streams 1,000 boxes and shows them moving; a peer that sends bytes 
 not the protocol, and one that announces a message over the limit, are closed with a line on
 screen while the testbed and the program go on; the program ends well (exit 0) after the testbed
 is killed in the middle of the stream; a second testbed on the same port says it cannot
-listen. A live session recorded with the panel's "Record" replays, headless and in the window,
-to the same digests with no program connected.
+listen; a second back on the timeline holds an earlier picture until resumed. A live session
+recorded with the panel's "Record" replays, headless and in the window, to the same digests
+with no program connected.
 
     test_live_link.py TESTBED [PROGRAM [ARG...]]
 
@@ -164,6 +165,20 @@ def main():
                 later = tb.wait_for(lambda s: s.differing(shot, 0, 40, s.width -
                                                           winlib.PANEL_WIDTH, s.height - 40)
                                     > 100, "the boxes to move")
+
+                # A second back on the timeline: an earlier picture, held while the program
+                # goes on; resumed there, the row shows the program's newest frames again.
+                scene = (0, 40, later.width - winlib.PANEL_WIDTH, later.height - 40)
+                now = tb.screenshot()
+                tb.key("less")
+                past = tb.wait_still(scene)
+                winlib.check(past.differing(now, *scene) > 100, "< showed no earlier frame")
+                time.sleep(0.5)
+                winlib.check(tb.screenshot().differing(past, *scene) == 0,
+                             "the past frame did not hold while the program went on")
+                tb.key("p")
+                later = tb.wait_for(lambda s: s.differing(past, *scene) > 100,
+                                    "the newest frames after resuming")
 
                 # Bad peers: each gets a line and is closed; the testbed goes on.
                 for seen, (name, data) in enumerate([

@@ -3,7 +3,8 @@
 // window, with no program connected. The framework owns this interface; the live row calls it,
 // and the recorder (RecordingJournal.cpp, RecordingReplay.cpp) answers it.
 //
-// A change is a recording's "received" entry (the README's "The recording format"):
+// A change is a recording's "received" entry (the README's "The recording format"), or a
+// "shown" one, of the same lines, for the timeline's past frame a save took:
 //
 //     FRAME received LABEL
 //     | TEXT          a line of the program's whole world, as it sent it
@@ -58,6 +59,9 @@ struct LiveBodyChange
 /// One change of a live row's world: the program's whole world and/or bodies' states.
 struct LiveFrame
 {
+    /// Not from the program: the timeline's past frame on screen, which the row took for a
+    /// save ("Take a copy"); a "shown" entry.
+    bool shown = false;
     bool whole = false; ///< `text` is a whole world, put in place of the shown one first
     std::string text;
     /// The bodies whose state is not the world's, by index, ascending.
@@ -104,8 +108,9 @@ public:
     virtual bool Replaying() const = 0;
     /// The running live row `label` took `frame` (from its program, or from Replayed).
     virtual void Recorded(const std::string& label, const LiveFrame& frame) = 0;
-    /// While replaying: the change the recorded run's row `label` took at this point, if any.
-    virtual bool Replayed(const std::string& label, LiveFrame& frame) = 0;
+    /// While replaying: the change the recorded run's row `label` took at this point, if any,
+    /// from its program or (`shown`) from the timeline.
+    virtual bool Replayed(const std::string& label, bool shown, LiveFrame& frame) = 0;
     /// While replaying: a recorded change could not be taken (a world the reader refuses, a
     /// state of a body the world does not have): the run is off the recording.
     virtual void Refused(const std::string& why) = 0;

@@ -539,7 +539,7 @@ void LiveTest::Sync()
     LiveFrame frame;
     if (log.Replaying())
     {
-        if (log.Replayed(m_label, frame) && TakeRecorded(frame))
+        if (log.Replayed(m_label, false, frame) && TakeRecorded(frame))
         {
             log.Recorded(m_label, frame);
         }
@@ -604,6 +604,62 @@ bool LiveTest::TakeWorld(LiveSource& source)
     m_statesGeneration = 0;
     Show(world, std::move(names));
     return true;
+}
+
+void LiveTest::PrepareSave()
+{
+    LiveFrameLog& log = RecordedLiveFrames();
+    LiveFrame frame;
+    if (log.Replaying())
+    {
+        if (!log.Replayed(m_label, true, frame) || !TakeRecorded(frame))
+        {
+            return;
+        }
+    }
+    else
+    {
+        std::string text;
+        std::vector<KeptBodyState> kept;
+        std::unique_ptr<WorldJsonSerializer> names;
+        std::string failure;
+        b2World* world = nullptr;
+        if (!ShownFrameWorld(text, kept) || (world = ReadLiveText(text, names, failure)) == nullptr)
+        {
+            return; // the live frame is on screen: the copy is the world as received
+        }
+        Show(world, std::move(names));
+        frame.shown = true;
+        frame.whole = true;
+        frame.text = std::move(text);
+        const std::vector<b2Body*>& bodies = Names().ReadBodies();
+        for (size_t i = 0; i < bodies.size() && i < kept.size(); ++i)
+        {
+            if (bodies[i] == nullptr)
+            {
+                continue;
+            }
+            worldjson::LinkBodyState state;
+            state.x = kept[i].position.x;
+            state.y = kept[i].position.y;
+            state.angle = kept[i].angle;
+            state.vx = kept[i].velocity.x;
+            state.vy = kept[i].velocity.y;
+            state.spin = kept[i].angularVelocity;
+            state.awake = kept[i].awake;
+            const worldjson::LinkBodyState now = worldjson::LinkBodyState::Of(bodies[i]);
+            const LiveBodyChange change = LiveBodyChange::Between(i, now, state);
+            if (!change.None(now))
+            {
+                frame.states.push_back(change);
+            }
+        }
+        ApplyStates(frame.states);
+    }
+    // Resumed, the row takes the program's newest world whole again.
+    m_generation = 0;
+    m_statesGeneration = 0;
+    log.Recorded(m_label, frame);
 }
 
 bool LiveTest::TakeRecorded(const LiveFrame& frame)

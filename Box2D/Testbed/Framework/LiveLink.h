@@ -114,6 +114,9 @@ public:
     void MouseDown(const b2Vec2&) override {}
     void KeyPressed(unsigned char) override {}
     bool ReadOnly() const override { return true; }
+    /// At a past frame of the timeline, takes that frame's world (and tells the recorder), so
+    /// that "Take a copy" writes the world on screen.
+    void PrepareSave() override;
     /// The program's world switches, which the panel then shows.
     bool OwnWorldSwitches(Settings* settings) const override;
 

@@ -112,14 +112,15 @@ struct RecordedRead
     std::string error;
 };
 
-/// A change a live row took from its program: a "received" entry, its lines as the file holds
-/// them (LiveFrames.h reads them).
+/// A change a live row took from its program, a "received" entry (or, "shown", the timeline's
+/// frame on screen before a save), its lines as the file holds them (LiveFrames.h reads them).
 struct RecordedLive
 {
     int line = 0;
     int frame = 0;
     std::string label;
     std::string lines;
+    bool shown = false; ///< a "shown" entry: the timeline's frame a save took
 };
 
 /// A recording as ReadRecording reads it. Lines a hand-written recording leaves out keep the

@@ -160,7 +160,7 @@ void JournalRead(const std::string& path, bool reload, const std::string* text,
 
 void JournalLive(const std::string& label, const LiveFrame& frame)
 {
-    AppendLine(std::to_string(s_journal.frame) + " received " + label +
+    AppendLine(std::to_string(s_journal.frame) + (frame.shown ? " shown " : " received ") + label +
                s_journal.live.Encode(label, frame));
 }
 

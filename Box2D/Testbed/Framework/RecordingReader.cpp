@@ -110,6 +110,19 @@ bool ReadFileRead(const EventLine& l, ReaderState& state, std::string& error)
     return true;
 }
 
+/// A change of a live row: "received LABEL" or "shown LABEL", its lines after it.
+bool ReadLiveChange(const EventLine& l, ReaderState& state, std::string& error)
+{
+    if (l.Args() == 0)
+    {
+        error = l.t[1] + ": no row";
+        return false;
+    }
+    state.run.received.push_back(RecordedLive{l.number, l.frame, l.Rest(), "", l.t[1] == "shown"});
+    state.openLive = &state.run.received.back();
+    return true;
+}
+
 const EventLineKind k_eventKinds[] = {
     {"key", LineRole::e_event, EventKind::e_key,
      [](const EventLine& l, ReaderState&, std::string&) {
@@ -162,18 +175,8 @@ const EventLineKind k_eventKinds[] = {
          state.addedPaths.emplace_back(l.number, l.Rest()); // a program's first world
          return l.Args() > 0;
      }},
-    {"received", LineRole::e_data, EventKind::e_row,
-     [](const EventLine& l, ReaderState& state, std::string& error)
-     {
-         if (l.Args() == 0)
-         {
-             error = "received: no row";
-             return false;
-         }
-         state.run.received.push_back(RecordedLive{l.number, l.frame, l.Rest(), ""});
-         state.openLive = &state.run.received.back();
-         return true;
-     }},
+    {"received", LineRole::e_data, EventKind::e_row, ReadLiveChange},
+    {"shown", LineRole::e_data, EventKind::e_row, ReadLiveChange},
     {"file", LineRole::e_data, EventKind::e_row, ReadFileRead},
     {"reload", LineRole::e_data, EventKind::e_row, ReadFileRead},
     {"saved", LineRole::e_data, EventKind::e_row,

@@ -286,21 +286,29 @@ public:
         JournalLive(label, frame);
     }
 
-    bool Replayed(const std::string& label, LiveFrame& frame) override
+    bool Replayed(const std::string& label, bool shown, LiveFrame& frame) override
     {
         std::deque<RecordedLive>& received = s_replay.run.received;
-        if (received.empty() || received.front().frame > s_replay.frame)
+        if (received.empty() || received.front().frame > s_replay.frame ||
+            (received.front().frame == s_replay.frame && received.front().shown != shown))
         {
             return false;
         }
         const RecordedLive entry = std::move(received.front());
         received.pop_front();
-        if (entry.frame < s_replay.frame || entry.label != label)
+        if (entry.frame < s_replay.frame)
+        {
+            ReplayMismatch("frame " + std::to_string(s_replay.frame) +
+                           ": the run did not take the change of " + entry.label +
+                           " that the recording holds on frame " + std::to_string(entry.frame) +
+                           " (line " + std::to_string(entry.line) + ")");
+            return false;
+        }
+        if (entry.label != label)
         {
             ReplayMismatch("frame " + std::to_string(s_replay.frame) + ": the run's row " + label +
-                           " is not the one that received the change of line " +
-                           std::to_string(entry.line) + ", on frame " +
-                           std::to_string(entry.frame));
+                           " takes a change the recording gives " + entry.label + " (line " +
+                           std::to_string(entry.line) + ")");
             return false;
         }
         std::string error;
@@ -310,6 +318,7 @@ public:
             Refused(error + " (line " + std::to_string(entry.line + 1 + int(bad)) + ")");
             return false;
         }
+        frame.shown = entry.shown;
         return true;
     }
 

@@ -723,6 +723,7 @@ SaveStyle RunningSaveStyle()
 /// file lacks when the writer left anything out. Returns whether it saved.
 bool SaveWorldTo(const std::string& path, const SaveStyle& style)
 {
+    g_test->PrepareSave();
     if (ReplayActive())
     {
         // The same changes to the world as the recorded save; the file it wrote is not written

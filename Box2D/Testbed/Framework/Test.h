@@ -239,6 +239,9 @@ public:
     /// A test whose world is shown, not edited (a live world): the inspector shows its values
     /// without letting them change.
     virtual bool ReadOnly() const { return false; }
+    /// A save of the world is about to write it (a live row at a past frame of the timeline
+    /// takes that frame first, so that its copy is the world on screen); nothing by default.
+    virtual void PrepareSave() {}
     /// The file the test's world was read from, which a save goes into; null for a test whose
     /// world is built (or shown) by the program.
     virtual WorldFileSource* FileSource() { return nullptr; }

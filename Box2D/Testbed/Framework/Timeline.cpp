@@ -882,6 +882,36 @@ std::string TimelineLine()
     return "frame " + Grouped(span.shown) + " of " + Grouped(span.last) + ", " + seconds + " s";
 }
 
+bool ShownFrameWorld(std::string& text, std::vector<KeptBodyState>& states)
+{
+    const TimelineState& t = s_timeline;
+    const KeptFrame* kept = t.live ? nullptr : FrameAt(t.shown);
+    const Keyframe* keyframe = kept != nullptr ? KeyframeOf(kept->keyframe) : nullptr;
+    if (keyframe == nullptr)
+    {
+        return false;
+    }
+    // The text lists the bodies oldest first; `places` follows the world's list, newest first.
+    const size_t count = keyframe->places.size();
+    states.assign(count, KeptBodyState());
+    for (size_t k = 0; k < count; ++k)
+    {
+        const size_t place = size_t(keyframe->places[count - 1 - k]);
+        if (place >= kept->bodies)
+        {
+            return false;
+        }
+        const float* s = &kept->states[place * k_floatsPerBody];
+        states[k].position = b2Vec2(s[0], s[1]);
+        states[k].angle = s[2];
+        states[k].velocity = b2Vec2(s[3], s[4]);
+        states[k].angularVelocity = s[5];
+        states[k].awake = kept->Awake(place);
+    }
+    text = keyframe->text;
+    return true;
+}
+
 void TimelineWorldReplaced(const WorldRemap& remap)
 {
     // A body without a counterpart is gone: its address may be a new body's soon.

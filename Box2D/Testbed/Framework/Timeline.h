@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 /// The frames the timeline holds and the one on screen.
 struct TimelineSpan
@@ -71,6 +72,11 @@ struct KeptBodyState
 /// The state of `body` (a body of the running world) at the end of frame `frame`; false when
 /// that frame is not kept or the body was not in the world as it was then.
 bool KeptStateOf(int frame, const b2Body* body, KeptBodyState& state);
+
+/// The past frame on screen as a world: the exact text of the running world as it was made up
+/// then, and each body of the text's "body" array as it was at that frame. False while the live
+/// frame is on screen.
+bool ShownFrameWorld(std::string& text, std::vector<KeptBodyState>& states);
 
 struct WorldRemap;
 /// The running test put another world in place of its own (a live row's new whole world): the
