@@ -89,6 +89,13 @@ constexpr const char* k_bytesPerFrame = "bytes_per_frame";
 constexpr const char* k_liveFrameSeconds = "live_frame_s";
 constexpr const char* k_secondsBack = "seconds_back";
 
+// The plots' samples (PlotsBench.cpp): Keep's time per frame against the frame's, and the
+// samples' bytes per frame kept.
+constexpr const char* k_plotsFrameWorld = "PlotsKeep/awake2000";
+constexpr const char* k_plotsParticles = "PlotsKeep/particles";
+constexpr const char* k_plotsFrameSeconds = "frame_s";
+constexpr const char* k_plotsBytesPerFrame = "bytes/frame";
+
 } // namespace bench
 
 #endif

@@ -453,6 +453,30 @@ void PrintTimelineGoals(const SummaryReporter& results)
     }
 }
 
+/// The plots' samples: their share of the frame they follow and their memory per frame.
+void PrintPlotsFigures(const SummaryReporter& results)
+{
+    constexpr double k_plotsShareGoal = 0.05;
+    const std::pair<const char*, const char*> cases[] = {
+        {bench::k_plotsFrameWorld, "2,000-body frame world"},
+        {bench::k_plotsParticles, "particles test"},
+    };
+    for (const auto& [name, title] : cases)
+    {
+        const Result* r = results.Find(name);
+        if (r == nullptr || r->counters.at(bench::k_plotsFrameSeconds) <= 0.0)
+        {
+            continue;
+        }
+        const double share = r->Seconds() / r->counters.at(bench::k_plotsFrameSeconds);
+        std::printf("%sPlots, %s: %.1f us a frame, %.2f%% of its frame (goal <= %.0f%%) %s, "
+                    "%.1f KB a frame kept\n",
+                    name == bench::k_plotsFrameWorld ? "\n" : "", title, r->Seconds() * 1e6,
+                    share * 100.0, k_plotsShareGoal * 100.0, Verdict(share, k_plotsShareGoal),
+                    r->counters.at(bench::k_plotsBytesPerFrame) / 1024.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -472,6 +496,7 @@ int main(int argc, char** argv)
     PrintFarRatios(reporter);
     PrintLinkGoals(reporter);
     PrintTimelineGoals(reporter);
+    PrintPlotsFigures(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "LiveLink.h"
 #include "NotesOption.h"
 #include "Panel.h"
+#include "Plots.h"
 #include "Recording.h"
 #include "Shell.h"
 
@@ -295,6 +296,7 @@ int main(int argc, char** argv)
     {
         Usage("a replay takes its tests from the recording, not from PATHs");
     }
+    AddPlotsToTimeline(); // from the first test's first frame on
     int leadIn = 0;
     if (!options.replay.empty())
     {

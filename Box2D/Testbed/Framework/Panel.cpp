@@ -12,6 +12,7 @@
 #include "PanelLayout.h"
 #include "PanelPicture.h"
 #include "PanelRouting.h"
+#include "Plots.h"
 #include "Recording.h"
 #include "SettingsTable.h"
 #include "Shell.h"
@@ -448,6 +449,7 @@ void PanelDraw()
         DrawCreateSection();
         DrawSelectedSection();
         DrawTimelineSection();
+        DrawPlotsSection();
         DrawMessageLogSection();
         ImGui::PopItemWidth();
         s_panel.session.besideList = ImGui::GetCursorPosY() + style.WindowPadding.y - listHeight;

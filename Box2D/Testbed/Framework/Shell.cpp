@@ -701,11 +701,11 @@ std::string SaveAsFolder()
 }
 
 /// The name a save as a new file suggests now: the running test's, timestamped.
-std::string SuggestedSaveName()
+std::string SuggestedSaveName(const char* extension = ".json")
 {
     const WorldFileRow* file = RunningWorldFileRow();
     const char* name = file != nullptr ? file->fileName.c_str() : g_currentEntry->name;
-    return SaveName(name, std::time(nullptr), ".json", SaveAsFolder());
+    return SaveName(name, std::time(nullptr), extension, SaveAsFolder());
 }
 
 /// The style of a save: the running file's own, else the panel's "Readable floats".
@@ -896,6 +896,11 @@ void ReloadRunningFile()
         return;
     }
     RestartTest();
+}
+
+std::string NewFileBesideWorld(const char* extension)
+{
+    return (std::filesystem::path(SaveAsFolder()) / SuggestedSaveName(extension)).string();
 }
 
 void KeepUnsavedEditsOnClose()

@@ -138,6 +138,9 @@ void KeepUnsavedEditsOnClose();
 /// the name of a save of now (SaveName, in the running file's folder, else SaveFolder()).
 void BeginSaveAs();
 bool SaveAsOpen();
+/// A new file beside the running world, named as a save of now with `extension` (".csv"): in
+/// the running file's folder, else SaveFolder().
+std::string NewFileBesideWorld(const char* extension);
 /// The name field's buffer (k_saveAsNameSize bytes), which the panel edits in place.
 char* SaveAsNameField();
 void CloseSaveAs();

@@ -271,6 +271,8 @@ public:
     /// The name registry of the running world: the names a save writes.
     WorldJsonSerializer& Names() { return *m_names; }
     const WorldJsonSerializer& Names() const { return *m_names; }
+    /// Steps of the world with a time step greater than 0 since it was adopted.
+    int32 StepsTaken() const { return m_stepsTaken; }
     /// Counts the worlds the test adopted (a reload); ReplaceWorld does not count.
     unsigned WorldGeneration() const { return m_worldGeneration; }
     /// Puts `world` (owned from now on) in place of the running one, named by `names`, as one
