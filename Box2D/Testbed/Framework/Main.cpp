@@ -2,7 +2,9 @@
 // first and passes on what the panel does not keep; the work itself is in Shell.cpp.
 
 #include "CommandLine.h"
+#include "DebugDraw.h"
 #include "LiveLink.h"
+#include "LongWork.h"
 #include "NotesOption.h"
 #include "Panel.h"
 #include "Plots.h"
@@ -11,6 +13,7 @@
 
 #include <GL/freeglut.h>
 
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -68,8 +71,65 @@ void OnTimer(int)
 
 constexpr unsigned char k_escapeKey = 27;
 
+void OnResize(int width, int height);
+
+/// Long work (LongWork.h) is taking the window's events between its chunks: the frame, the
+/// shell and the panel wait, Esc asks to cancel it, and a new size is applied afterwards.
+struct LongWorkState
+{
+    bool running = false;
+    bool cancelled = false;
+    bool closed = false; ///< the window was closed meanwhile: the work was cancelled
+    int width = 0;       ///< a size the window took meanwhile; 0: none
+    int height = 0;
+    std::chrono::steady_clock::time_point nextDraw;
+};
+LongWorkState s_longWork;
+
+/// The display of long work: draws `line` at the title's place over a cleared window (at most
+/// 20 times a second), then takes the window's pending events.
+bool ShowLongWorkLine(const std::string& line)
+{
+    if (g_mainWindow == 0)
+    {
+        return true; // no window yet
+    }
+    if (s_windowClosed)
+    {
+        return false; // the program ends: the work stops here
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= s_longWork.nextDraw)
+    {
+        s_longWork.nextDraw = now + std::chrono::milliseconds(50);
+        glutSetWindow(g_mainWindow);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, g_windowWidth, g_windowHeight);
+        glClear(GL_COLOR_BUFFER_BIT);
+        static DebugDraw s_draw;
+        s_draw.DrawScreenText(k_titleX, k_titleY, "%s  (Esc cancels)", line.c_str());
+        glutSwapBuffers();
+        ApplyProjection();
+    }
+    s_longWork.running = true;
+    glutMainLoopEvent();
+    s_longWork.running = false;
+    if (s_longWork.width > 0)
+    {
+        OnResize(s_longWork.width, s_longWork.height);
+        s_longWork.width = 0;
+    }
+    const bool cancelled = s_longWork.cancelled;
+    s_longWork.cancelled = false;
+    return !cancelled;
+}
+
 void OnDisplay()
 {
+    if (s_longWork.running)
+    {
+        return; // the frame goes on once the work is done
+    }
     PollLiveLinks();
     RunFrame(PanelDraw);
 }
@@ -78,6 +138,12 @@ void OnDisplay()
 
 void OnResize(int width, int height)
 {
+    if (s_longWork.running)
+    {
+        s_longWork.width = width;
+        s_longWork.height = height;
+        return;
+    }
     PanelResize(width, height);
     if (!ReplayActive())
     {
@@ -87,7 +153,11 @@ void OnResize(int width, int height)
 
 void OnKey(unsigned char key, int x, int y)
 {
-    if (ReplayActive())
+    if (s_longWork.running)
+    {
+        s_longWork.cancelled = s_longWork.cancelled || key == k_escapeKey;
+    }
+    else if (ReplayActive())
     {
         if (key == k_escapeKey)
         {
@@ -103,7 +173,7 @@ void OnKey(unsigned char key, int x, int y)
 
 void OnKeyUp(unsigned char key, int x, int y)
 {
-    if (!ReplayActive() && !PanelKeyUp(key, x, y))
+    if (!s_longWork.running && !ReplayActive() && !PanelKeyUp(key, x, y))
     {
         HandleKeyUp(key);
     }
@@ -111,7 +181,7 @@ void OnKeyUp(unsigned char key, int x, int y)
 
 void OnSpecialKey(int key, int x, int y)
 {
-    if (!ReplayActive() && !PanelSpecialKey(key, x, y))
+    if (!s_longWork.running && !ReplayActive() && !PanelSpecialKey(key, x, y))
     {
         HandleSpecialKey(key);
     }
@@ -119,7 +189,7 @@ void OnSpecialKey(int key, int x, int y)
 
 void OnMouseButton(int button, int state, int x, int y)
 {
-    if (!ReplayActive() && !PanelMouseButton(button, state, x, y))
+    if (!s_longWork.running && !ReplayActive() && !PanelMouseButton(button, state, x, y))
     {
         HandleMouseButton(button, state, x, y);
     }
@@ -127,7 +197,7 @@ void OnMouseButton(int button, int state, int x, int y)
 
 void OnMouseMotion(int x, int y)
 {
-    if (!ReplayActive() && !PanelMouseMotion(x, y))
+    if (!s_longWork.running && !ReplayActive() && !PanelMouseMotion(x, y))
     {
         HandleMouseMotion(x, y);
     }
@@ -135,7 +205,7 @@ void OnMouseMotion(int x, int y)
 
 void OnMouseWheel(int wheel, int direction, int x, int y)
 {
-    if (!ReplayActive() && !PanelMouseWheel(wheel, direction, x, y))
+    if (!s_longWork.running && !ReplayActive() && !PanelMouseWheel(wheel, direction, x, y))
     {
         HandleMouseWheel(direction, x, y);
     }
@@ -143,7 +213,7 @@ void OnMouseWheel(int wheel, int direction, int x, int y)
 
 void OnPassiveMotion(int x, int y)
 {
-    if (!ReplayActive())
+    if (!s_longWork.running && !ReplayActive())
     {
         PanelPassiveMotion(x, y);
     }
@@ -155,14 +225,28 @@ void OnPassiveMotion(int x, int y)
 void OnClose()
 {
     s_windowClosed = true;
+    if (s_longWork.running)
+    {
+        // The test may be half made: its edits are kept once the work has stopped.
+        s_longWork.closed = true;
+        return;
+    }
     KeepUnsavedEditsOnClose();
 }
 
 void OnEntry(int state)
 {
-    if (!ReplayActive())
+    if (!s_longWork.running && !ReplayActive())
     {
         PanelEntry(state);
+    }
+}
+
+void OnSpecialKeyUp(int key, int x, int y)
+{
+    if (!s_longWork.running)
+    {
+        PanelSpecialKeyUp(key, x, y);
     }
 }
 
@@ -346,10 +430,11 @@ int main(int argc, char** argv)
     // window) and the release of special keys.
     glutPassiveMotionFunc(OnPassiveMotion);
     glutEntryFunc(OnEntry);
-    glutSpecialUpFunc(PanelSpecialKeyUp);
+    glutSpecialUpFunc(OnSpecialKeyUp);
     glutCloseFunc(OnClose);
 
     PanelCreate(k_panelButtons, static_cast<int>(std::size(k_panelButtons)));
+    SetLongWorkDisplay(ShowLongWorkLine);
     if (!options.replay.empty())
     {
         // The part of the run before the recording began, at once; then frame by frame.
@@ -374,6 +459,10 @@ int main(int argc, char** argv)
     // unsaved edits first).
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
+    if (s_longWork.closed)
+    {
+        KeepUnsavedEditsOnClose();
+    }
     EndReplay();
     JournalQuit(0);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "Box2DCompat.h"
 #include "Camera.h"
+#include "LongWork.h"
 #include "SettingsTable.h"
 
 #include <algorithm>
@@ -592,6 +593,8 @@ bool Test::SaveWorld(const std::string& path, const SaveStyle& style,
                           }
                           else
                           {
+                              // A large world shows its progress in the window; Esc cancels.
+                              writer.SetProgressHandler(LongWorkProgress("Saving " + path));
                               writer.WorldToFile(m_world, path.c_str());
                           }
                       });

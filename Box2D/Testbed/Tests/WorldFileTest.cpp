@@ -1,5 +1,6 @@
 #include "WorldFileTest.h"
 
+#include "LongWork.h"
 #include "MessageLog.h"
 #include "MessageLogRepeats.h"
 #include "NotesOption.h"
@@ -22,6 +23,9 @@ namespace
 {
 
 constexpr int k_textX = 5;
+
+/// The reader's failure when its progress handler cancelled the read.
+const char* const k_readCancelled = "Reading cancelled";
 
 /// One line out of a failure's headline and the lines of the parser's report that follow it.
 void AppendFailure(std::string& line, const std::string& text)
@@ -236,12 +240,27 @@ bool WorldFileTest::Read(bool reload)
                 messages.push_back(message.text);
             }
         });
+    // A large file shows its progress in the window, where Esc cancels the read; a replay
+    // reads what the recorded run read.
+    if (!replaying && text.size() > k_longWorkBytes)
+    {
+        reader->SetProgressHandler(LongWorkProgress("Opening " + m_path));
+    }
     b2World* world = reader->FileTextToWorld(text, m_path.c_str());
     said.Finish();
     if (world == nullptr)
     {
+        if (failure == k_readCancelled)
+        {
+            m_error = "Opening cancelled: " + m_path + " (r opens it again)";
+            std::cout << m_error << '\n';
+        }
+        else
+        {
+            m_error =
+                ReasonBeforePath(failure.empty() ? "Could not read " + m_path : failure, m_path);
+        }
         std::cout.flush();
-        m_error = ReasonBeforePath(failure.empty() ? "Could not read " + m_path : failure, m_path);
         TheMessageLog().Add(m_error, m_path);
         return false;
     }

@@ -1,0 +1,35 @@
+#include "LongWork.h"
+
+#include <chrono>
+
+namespace
+{
+
+LongWorkDisplay s_display = nullptr;
+
+} // namespace
+
+void SetLongWorkDisplay(LongWorkDisplay display)
+{
+    s_display = display;
+}
+
+WorldJsonSerializer::ProgressHandler LongWorkProgress(const std::string& what)
+{
+    if (s_display == nullptr)
+    {
+        return nullptr;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point shownFrom =
+        Clock::now() +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k_longWorkDelay));
+    return [what, shownFrom](double done)
+    {
+        if (Clock::now() < shownFrom)
+        {
+            return true;
+        }
+        return s_display(what + ": " + std::to_string(int(done * 100.0)) + "%");
+    };
+}
