@@ -304,6 +304,37 @@ TEST_F(InspectorSelectionTest, HandlesMoveVerticesRadiiAndAnchors)
     EXPECT_EQ(Parsed(test.WorldText(nullptr)), before);
 }
 
+// An edge's end, and a pulley's anchor whose length to its ground anchor follows it.
+TEST_F(InspectorSelectionTest, EdgeEndsAndPulleyAnchorsMoveWithWhatDependsOnThem)
+{
+    b2BodyDef def;
+    b2Body* ground = test.World()->CreateBody(&def);
+    b2EdgeShape edge;
+    edge.SetTwoSided(b2Vec2(-5.0f, 0.0f), b2Vec2(5.0f, 0.0f));
+    ground->CreateFixture(&edge, 0.0f);
+    b2Body* left = test.AddBox({-2.0f, 2.0f}, 0.5f);
+    b2Body* right = test.AddBox({2.0f, 2.0f}, 0.5f);
+    b2PulleyJointDef pulley;
+    pulley.Initialize(left, right, b2Vec2(-2.0f, 8.0f), b2Vec2(2.0f, 8.0f), b2Vec2(-2.0f, 2.0f),
+                      b2Vec2(2.0f, 2.0f), 1.0f);
+    test.World()->CreateJoint(&pulley);
+
+    inspector.SelectAt(&test, {0.0f, 0.0f}, k_tol);
+    ASSERT_TRUE(inspector.HandleMoveTo(&test, HandleNear({5.0f, 0.0f}), {6.0f, 1.0f}));
+    const auto* moved =
+        static_cast<const b2EdgeShape*>(inspector.Selected()->GetFixtureList()->GetShape());
+    EXPECT_EQ(moved->m_vertex1, b2Vec2(-5.0f, 0.0f));
+    EXPECT_EQ(moved->m_vertex2, b2Vec2(6.0f, 1.0f));
+
+    inspector.SelectAt(&test, {-2.0f, 2.0f}, k_tol);
+    inspector.SelectJoint(&test, test.World()->GetJointList());
+    ASSERT_TRUE(inspector.HandleMoveTo(&test, HandleNear({-2.0f, 2.0f}), {-2.0f, 2.5f}));
+    const auto* joint = static_cast<const b2PulleyJoint*>(test.World()->GetJointList());
+    EXPECT_NEAR(joint->GetAnchorA().y, 2.5f, 1e-5f);
+    EXPECT_NEAR(joint->GetLengthA(), 5.5f, 1e-5f);
+    EXPECT_NEAR(joint->GetLengthB(), 6.0f, 1e-5f);
+}
+
 // A move the reader would not build as asked changes nothing and says why in one line.
 TEST_F(InspectorSelectionTest, AHandleMoveThatBreaksTheShapeIsRefused)
 {

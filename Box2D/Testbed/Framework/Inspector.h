@@ -1,5 +1,6 @@
-// The inspector: which body is selected, the fields of a body, its fixtures and its joints that
-// the panel shows and edits, moving and turning the selected body, and undo and redo.
+// The inspector: which bodies (one or several) and which joint are selected, the fields of a
+// body, its fixtures and its joints that the panel shows and edits, moving and turning the
+// selection, the handles that reshape a body and move a joint's anchors, and undo and redo.
 //
 // Undo is one mechanism: before each edit the running world is written in the library's exact
 // hex text (with its names; a body that left the limits is written at them rather than left out,
