@@ -5,6 +5,7 @@
 #include "WorldJsonFormat.h"
 #include "WorldJsonText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -95,6 +96,14 @@ void MoveToFilePositions(Json::Value& written, const std::vector<int>& positions
     }
 }
 
+// The percentage a progress line shows of work `done` (0 to 1): at most 99, since the line is
+// erased when the work ends and the last piece (a write's rename, the rest of a read) is still
+// to come when the library says all is done.
+int ShownPercent(double done)
+{
+    return std::min(99, std::max(0, int(done * 100.0)));
+}
+
 } // namespace
 
 std::string InputLabel(const std::string& path)
@@ -130,7 +139,7 @@ WorldFile::WorldFile(const std::string& path, bool numericFloats, Streams& io,
         m_serializer.SetProgressHandler(
             [&percent](double done)
             {
-                percent = int(done * 100.0);
+                percent = ShownPercent(done);
                 return true;
             });
     }
@@ -375,7 +384,7 @@ bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& i
                     progress.Update(Progress::Clock::now(),
                                     [&] {
                                         return "worldjson: writing " + path + ", " +
-                                               std::to_string(int(done * 100.0)) + "%";
+                                               std::to_string(ShownPercent(done)) + "%";
                                     });
                     return true;
                 });
