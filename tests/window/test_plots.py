@@ -50,23 +50,14 @@ def scroll_panel_down(tb):
     tb.move(*tb.scene_center())
 
 
-def label_width(shot, box):
-    """Pixels from the first to the last column of white text in `box`, right of its arrow."""
-    left, top, right, bottom = box
-    columns = [x for x in range(left + 24, right)
-               if any(min(shot.pixel(x, y)) >= 200 for y in range(top, bottom))]
-    return columns[-1] - columns[0] + 1 if columns else 0
-
-
 def open_plots(tb):
-    """Opens the "Plots" section: the last section header at the panel's end whose label is
-    five letters wide (the sections above it are scrolled away)."""
+    """Opens the "Plots" section: the last section header of five letters at the panel's end
+    (the sections above it, "Tests" among them, are scrolled away)."""
     scroll_panel_down(tb)
     shot = tb.wait_still()
-    headers = [b[:4] for b in winlib.widget_boxes(shot, shot.width - winlib.PANEL_WIDTH)
-               if b[4] == "header" and 30 <= label_width(shot, b[:4]) <= 36]
-    winlib.check(headers, "no header of the Plots section", shot, "plots-header")
-    tb.click(*winlib.center(headers[-1]))
+    header = winlib.last_header(shot, len("Plots"))
+    winlib.check(header is not None, "no header of the Plots section", shot, "plots-header")
+    tb.click(*winlib.center(header))
     scroll_panel_down(tb)
     return tb.wait_for(lambda s: len(plots(s)) == 2, "the body's and the world's plots")
 

@@ -432,6 +432,22 @@ def panel_layout(shot):
     return layout
 
 
+def header_label_width(shot, box):
+    """Pixels from the first to the last column of white text in the section header `box`,
+    right of its arrow: 7 a letter, less one."""
+    left, top, right, bottom = box
+    columns = [x for x in range(left + 24, right)
+               if any(min(shot.pixel(x, y)) >= 200 for y in range(top, bottom))]
+    return columns[-1] - columns[0] + 1 if columns else 0
+
+
+def last_header(shot, letters):
+    """The lowest section header in the panel whose label is `letters` letters long, or None."""
+    headers = [b[:4] for b in widget_boxes(shot, shot.width - PANEL_WIDTH)
+               if b[4] == "header" and abs(header_label_width(shot, b[:4]) - (7 * letters - 1)) <= 3]
+    return headers[-1] if headers else None
+
+
 def center(box):
     return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
 
