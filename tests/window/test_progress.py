@@ -1,6 +1,7 @@
 """Long work in the real window: opening a world file of some 50 MB shows a line with the file
 and the percentage while the panel waits, and Esc during it cancels the open (the program goes
-on and says so); the file opens in full when asked again."""
+on and says so); the file opens in full when asked again. While a run is recorded, Esc does not
+cancel the open, and the recording replays."""
 import os
 import signal
 import subprocess
@@ -63,7 +64,30 @@ def main():
             assert open(output).read().count("Opening cancelled: ") == 1, open(output).read()
             tb.key("Escape")
             assert tb.wait_exit() == 0
-    print("progress: a large open shows its line, Esc cancels it, r opens it again")
+        check_recorded_open(testbed, folder)
+    print("progress: a large open shows its line, Esc cancels it, r opens it again; "
+          "not while recording")
+
+
+def check_recorded_open(testbed, folder):
+    record = os.path.join(folder, "open.run")
+    output = os.path.join(folder, "recorded.txt")
+    with open(output, "w") as out, \
+            winlib.Testbed(testbed, args=["--record", record, folder], stdout=out) as tb:
+        tb.key("bracketright")
+        tb.wait_for(panel_blank, "the progress line while recording")
+        tb.process.send_signal(signal.SIGSTOP)
+        tb.key("Escape")
+        tb.process.send_signal(signal.SIGCONT)
+        tb.wait_for(lambda s: not panel_blank(s), "the end of the open",
+                    limit=4 * winlib.WAIT_LIMIT)
+        assert tb.alive(), "Esc during the open quit the program"
+        tb.key("Escape")
+        assert tb.wait_exit() == 0
+    assert "Opening cancelled" not in open(output).read(), open(output).read()[-500:]
+    result = subprocess.run([testbed, "--replay", record, "--headless"], capture_output=True,
+                            text=True, timeout=120)
+    assert result.returncode == 0, result.stdout[-1000:]
 
 
 if __name__ == "__main__":

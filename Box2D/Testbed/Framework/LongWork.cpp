@@ -14,7 +14,7 @@ void SetLongWorkDisplay(LongWorkDisplay display)
     s_display = display;
 }
 
-WorldJsonSerializer::ProgressHandler LongWorkProgress(const std::string& what)
+WorldJsonSerializer::ProgressHandler LongWorkProgress(const std::string& what, bool cancellable)
 {
     if (s_display == nullptr)
     {
@@ -24,12 +24,14 @@ WorldJsonSerializer::ProgressHandler LongWorkProgress(const std::string& what)
     const Clock::time_point shownFrom =
         Clock::now() +
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k_longWorkDelay));
-    return [what, shownFrom](double done)
+    return [what, shownFrom, cancellable](double done)
     {
         if (Clock::now() < shownFrom)
         {
             return true;
         }
-        return s_display(what + ": " + std::to_string(int(done * 100.0)) + "%");
+        const std::string line = what + ": " + std::to_string(int(done * 100.0)) + "%";
+        const bool goOn = s_display(cancellable ? line + "  (Esc cancels)" : line);
+        return goOn || !cancellable;
     };
 }

@@ -22,8 +22,10 @@ using LongWorkDisplay = bool (*)(const std::string& line);
 void SetLongWorkDisplay(LongWorkDisplay display);
 
 /// A progress handler for a serializer's long work, said as `what` ("Opening w/big.json"): once
-/// the work has taken k_longWorkDelay, each call shows "WHAT: N%" through the display, and Esc
-/// cancels the work. Empty when there is no display.
-WorldJsonSerializer::ProgressHandler LongWorkProgress(const std::string& what);
+/// the work has taken k_longWorkDelay, each call shows "WHAT: N%" through the display, and when
+/// `cancellable`, "(Esc cancels)" after it, and Esc cancels the work. Empty when there is no
+/// display.
+WorldJsonSerializer::ProgressHandler LongWorkProgress(const std::string& what,
+                                                      bool cancellable = true);
 
 #endif

@@ -107,7 +107,7 @@ bool ShowLongWorkLine(const std::string& line)
         glViewport(0, 0, g_windowWidth, g_windowHeight);
         glClear(GL_COLOR_BUFFER_BIT);
         static DebugDraw s_draw;
-        s_draw.DrawScreenText(k_titleX, k_titleY, "%s  (Esc cancels)", line.c_str());
+        s_draw.DrawScreenText(k_titleX, k_titleY, "%s", line.c_str());
         glutSwapBuffers();
         ApplyProjection();
     }

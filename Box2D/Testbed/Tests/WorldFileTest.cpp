@@ -4,6 +4,7 @@
 #include "MessageLog.h"
 #include "MessageLogRepeats.h"
 #include "NotesOption.h"
+#include "Recording.h"
 #include "SettingsTable.h"
 #include "TextLines.h"
 #include "WorldFileReads.h"
@@ -241,10 +242,11 @@ bool WorldFileTest::Read(bool reload)
             }
         });
     // A large file shows its progress in the window, where Esc cancels the read; a replay
-    // reads what the recorded run read.
+    // reads what the recorded run read, and while a run is recorded the read is not cancelled
+    // (the recording holds its text, which its replay reads in full).
     if (!replaying && text.size() > k_longWorkBytes)
     {
-        reader->SetProgressHandler(LongWorkProgress("Opening " + m_path));
+        reader->SetProgressHandler(LongWorkProgress("Opening " + m_path, !IsRecording()));
     }
     b2World* world = reader->FileTextToWorld(text, m_path.c_str());
     said.Finish();
