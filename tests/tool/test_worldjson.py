@@ -1230,6 +1230,22 @@ class SendTest(ToolTest):
                 self.assertRegex(err.splitlines()[0], message)
 
 
+class RepeatedMessagesTest(ToolTest):
+    def test_a_run_of_one_kind_on_standard_error_shows_three_and_counts_the_rest(self):
+        far = [{"type": 2, "position": {"x": 3000 + i, "y": 0},
+                "fixture": [{"circle": {"radius": 1}}]} for i in range(1200)]
+        world = self.write("w.json", {"body": far + [{"type": 0, "name": "post"}]})
+        status, out, err = run("info", world)
+        self.assertEqual(status, 0)
+        self.assertIn("bodies: 1 ", out)
+        self.assertEqual(err.splitlines(), [
+            f'worldjson: {world}: body 0: "position" 3000 is outside -2048 to 2048, body skipped',
+            f'worldjson: {world}: body 1: "position" 3001 is outside -2048 to 2048, body skipped',
+            f'worldjson: {world}: body 2: "position" 3002 is outside -2048 to 2048, body skipped',
+            f'worldjson: ... and 1,197 more like "{world}: body 3: "position" 3003 is outside '
+            f'-2048 to 2048, body skipped"'])
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

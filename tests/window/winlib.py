@@ -400,7 +400,8 @@ def widget_boxes(shot, left):
                         seen[j] = 1
                         stack.append((nx, ny))
             if x1 - x0 >= 8 and y1 - y0 >= 8:
-                kind = max((frame, "frame"), (button, "button"), (header, "header"))[1]
+                kind = "header" if header > max(frame, button) else \
+                    "frame" if frame >= button else "button"
                 boxes.append((x0, y0, x1 + 1, y1 + 1, kind))
     return sorted(boxes, key=lambda b: (b[1], b[0]))
 

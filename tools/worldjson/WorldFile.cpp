@@ -1,5 +1,6 @@
 #include "WorldFile.h"
 
+#include "MessageLogRepeats.h"
 #include "Progress.h"
 #include "WorldJsonFormat.h"
 #include "WorldJsonText.h"
@@ -317,14 +318,18 @@ void ReportFailure(const WorldFile& file, const std::string& label, Streams& io)
 std::unique_ptr<WorldFile> ReadQuietly(const std::string& path, bool numericFloats, Streams& io)
 {
     const std::string label = InputLabel(path);
+    // A run of one kind (an entry skipped for each of 20,000 bodies) is cut short with its count.
+    worldjson::RepeatedLines said([&](const std::string& line)
+                                  { io.err << "worldjson: " << line << '\n'; });
     const worldjson::MessageHandler warn = [&](const WorldJsonMessage& message)
     {
         if (message.kind != WorldJsonMessage::e_note && message.kind != WorldJsonMessage::e_warning)
         {
-            io.err << "worldjson: " << label << ": " << message.text << '\n';
+            said.Line(label + ": " + message.text);
         }
     };
     auto file = std::make_unique<WorldFile>(path, numericFloats, io, warn);
+    said.Finish();
     if (!file->IsRead())
     {
         ReportFailure(*file, label, io);
@@ -343,6 +348,9 @@ bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& i
     const std::string label = path == k_standardStream ? "<stdout>" : path;
     // A large world takes seconds to write: a terminal sees how much of it is on disk.
     Progress progress(io);
+    worldjson::RepeatedLines said(
+        [&](const std::string& line)
+        { progress.Print([&] { io.err << "worldjson: " << line << '\n'; }); });
     serializer.SetMessageHandler(
         [&](const WorldJsonMessage& message)
         {
@@ -353,8 +361,7 @@ bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& i
             else if (message.kind == WorldJsonMessage::e_skipped)
             {
                 ++leftOut;
-                progress.Print(
-                    [&] { io.err << "worldjson: " << label << ": " << message.text << '\n'; });
+                said.Line(label + ": " + message.text);
             }
         });
     bool written = false;
@@ -392,6 +399,7 @@ bool WriteWorld(WorldFile& file, const std::string& path, bool plain, Streams& i
             io.err << "worldjson: " << StandardOutputFailure(io) << '\n';
         }
     }
+    said.Finish();
     file.KeepOnlyFailures();
     if (written && leftOut > 0)
     {

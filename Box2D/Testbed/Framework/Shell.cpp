@@ -3,6 +3,7 @@
 #include "Box2DCompat.h"
 #include "CreateTools.h"
 #include "FrameRateMeter.h"
+#include "HelpOverlay.h"
 #include "Inspector.h"
 #include "MessageLog.h"
 #include "MessageLogRepeats.h"
@@ -600,11 +601,8 @@ bool HelpShown()
 
 std::vector<std::string> HelpLines(const Test& test)
 {
-    std::vector<KeyHelp> entries(std::begin(k_shellHelp), std::end(k_shellHelp));
-    for (const KeyHelp& tool : CreateToolHelp())
-    {
-        entries.push_back(tool);
-    }
+    const std::vector<KeyHelp> entries(std::begin(k_shellHelp), std::end(k_shellHelp));
+    const std::vector<KeyHelp> tools = CreateToolHelp();
     const std::vector<KeyHelp> own = test.OwnKeys();
     std::vector<std::string> lines;
     lines.push_back("Keys and mouse (? or h hides this):");
@@ -613,9 +611,12 @@ std::vector<std::string> HelpLines(const Test& test)
     {
         width = std::max(width, std::strlen(entry.keys));
     }
-    for (const KeyHelp& entry : own)
+    for (const std::vector<KeyHelp>* section : {&tools, &own})
     {
-        width = std::max(width, std::strlen(entry.keys));
+        for (const KeyHelp& entry : *section)
+        {
+            width = std::max(width, std::strlen(entry.keys));
+        }
     }
     const auto line = [&](const KeyHelp& entry)
     {
@@ -624,6 +625,11 @@ std::vector<std::string> HelpLines(const Test& test)
         return text + entry.action;
     };
     for (const KeyHelp& entry : entries)
+    {
+        lines.push_back(line(entry));
+    }
+    lines.push_back("Create tools (also buttons of the Create section):");
+    for (const KeyHelp& entry : tools)
     {
         lines.push_back(line(entry));
     }
@@ -1373,34 +1379,31 @@ void DrawBottomLines(const std::vector<std::string>& messages, int columns)
 /// help's lines on it.
 void DrawHelp(int columns)
 {
-    std::vector<std::string> lines;
-    for (const std::string& help : HelpLines(*g_test))
-    {
-        for (std::string& line : WrapText(help, columns))
-        {
-            lines.push_back(std::move(line));
-        }
-    }
-    size_t longest = 0;
-    for (const std::string& line : lines)
-    {
-        longest = std::max(longest, line.size());
-    }
-    // Below the lines the test drew, so that none of them hides a help line.
+    // Below the lines the test drew, so that none of them hides a help line, and above the
+    // status line's two lines; in columns side by side where one would not fit.
     const int first = b2Max(g_test->TextY(), k_textTopY);
+    const int rows = (s_shell.projected.height - first - k_statusBottomMargin) / k_textLineStep - 2;
+    const HelpLayout layout = LayOutHelp(HelpLines(*g_test), rows, columns);
+    // Text is placed in window pixels, scaled into the scene's viewport.
+    const double toWindow = double(g_windowWidth) / b2Max(s_shell.projected.width, 1);
+    const auto windowX = [&](int characters)
+    { return k_titleX + int(characters * k_textGlyphWidth * toWindow); };
     const int top = first - k_textLineStep + 3;
-    const int bottom = first + k_textLineStep * int(lines.size() - 1) + 5;
+    const int bottom = first + k_textLineStep * (layout.rows - 1) + 5;
     const int right =
-        b2Min(s_shell.projected.width, 2 * k_titleX + k_textGlyphWidth * int(longest));
+        b2Min(s_shell.projected.width, 2 * k_titleX + k_textGlyphWidth * layout.width);
     const b2Vec2 corners[] = {ScreenToWorld(0, bottom), ScreenToWorld(right, bottom),
                               ScreenToWorld(right, top), ScreenToWorld(0, top)};
     static DebugDraw s_draw;
     s_draw.DrawSolidPolygon(corners, 4, b2Color(0.0f, 0.0f, 0.0f));
-    int y = first;
-    for (const std::string& line : lines)
+    for (size_t column = 0; column < layout.columns.size(); ++column)
     {
-        g_test->DrawTitle(k_titleX, y, line.c_str());
-        y += k_textLineStep;
+        int y = first;
+        for (const std::string& line : layout.columns[column])
+        {
+            g_test->DrawTitle(windowX(layout.offsets[column]), y, line.c_str());
+            y += k_textLineStep;
+        }
     }
 }
 
