@@ -811,7 +811,8 @@ TimelineSpan GetTimelineSpan()
 void SeekTimeline(int frame)
 {
     TimelineState& t = s_timeline;
-    if (t.frames.empty() || t.stage != BranchStage::e_none)
+    // A replay's run is the recording's: pausing it would take it off the recording.
+    if (t.frames.empty() || t.stage != BranchStage::e_none || ReplayActive())
     {
         return;
     }
