@@ -4,6 +4,7 @@
 
 #include "LiveLink.h"
 #include "Inspector.h"
+#include "Plots.h"
 #include "Recording.h"
 #include "Timeline.h"
 #include "WorldFilesFixture.h"
@@ -481,8 +482,20 @@ TEST_F(LiveRecordingTest, PausedTheRowKeepsItsFrameASingleStepTakesTheNewestAndA
     EXPECT_TRUE(ShowsStates(Bodies(), *world));
 }
 
-TEST_F(LiveRecordingTest, TheTimelineKeepsTheReceivedFramesToScrubBackOver)
+/// The shell's plots listen to the timeline while it lives.
+struct PlotsListening
 {
+    PlotsListening() { AddTimelineListener(&PlotsListener()); }
+    ~PlotsListening()
+    {
+        RemoveTimelineListener(&PlotsListener());
+        ThePlotSamples().Clear();
+    }
+};
+
+TEST_F(LiveRecordingTest, TheTimelineAndThePlotsKeepTheReceivedFramesToScrubBackOver)
+{
+    PlotsListening plots;
     std::unique_ptr<b2World> world = Boxes(4);
     worldjson::Link link;
     link.Connect("127.0.0.1", m_port);
@@ -504,6 +517,19 @@ TEST_F(LiveRecordingTest, TheTimelineKeepsTheReceivedFramesToScrubBackOver)
     const int late = sent.rbegin()->first;
     ASSERT_TRUE(GetTimelineSpan().live);
     EXPECT_LE(GetTimelineSpan().first, early);
+
+    // The plots hold each body's values as received, over the whole world that came between.
+    const std::deque<PlotFrame>& samples = ThePlotSamples().Frames();
+    for (const auto& [frame, state] : sent)
+    {
+        const int index = ThePlotSamples().IndexAtOrBefore(frame);
+        ASSERT_GE(index, 0) << frame;
+        const PlotFrame& sample = samples[size_t(index)];
+        ASSERT_EQ(sample.frame, frame);
+        EXPECT_EQ(sample.Body(2, e_bodyY), state.y) << frame;
+        EXPECT_EQ(sample.Body(2, e_bodyAngle), state.angle) << frame;
+        EXPECT_EQ(sample.Body(2, e_bodyVelocityY), state.vy) << frame;
+    }
 
     // Scrubbed back over the session: each frame shows the world received by then.
     for (const auto& [frame, state] : sent)
