@@ -2,8 +2,10 @@
 // oldest frame the memory budget still holds), to show a past frame as it was drawn and to go on
 // from one (a branch). Switching tests, a restart and a reload start a new timeline.
 //
-// Frames are numbered from 0, the test's first frame, as the recorder numbers them. Other parts
-// of the testbed that keep something per frame (the plots) listen to it and keep the same span.
+// A frame is kept when the world stepped in it (a paused frame is the frame before it); kept
+// frames are numbered from 0, the test's first, each knowing the recorder's frame it was. Other
+// parts of the testbed that keep something per frame (the plots) listen to it and keep the same
+// span.
 
 #ifndef TIMELINE_H
 #define TIMELINE_H
