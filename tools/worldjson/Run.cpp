@@ -1,5 +1,6 @@
 // worldjson run: steps a world headless, timing each step, with an optional trace and result.
 
+#include "CsvField.h"
 #include "Options.h"
 #include "OutputFile.h"
 #include "Progress.h"
@@ -75,21 +76,6 @@ bool ReadOptions(const CommandLine& line, RunOptions& options, std::string& erro
         return false;
     }
     return true;
-}
-
-/// One CSV field: quoted (with quotes doubled) when it holds a comma, a quote or a line break.
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-    {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text)
-    {
-        quoted += c == '"' ? "\"\"" : std::string(1, c);
-    }
-    return quoted + "\"";
 }
 
 /// "body 3 \"crate\" left the finite range at step 812" for the first body read from the file

@@ -1,6 +1,7 @@
 // The plotted series as CSV, and the new file they are written to.
 
 #include "Plots.h"
+#include "CsvField.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,21 +14,6 @@
 
 namespace
 {
-
-/// One CSV field: quoted (with quotes doubled) when it holds a comma, a quote or a line break.
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-    {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text)
-    {
-        quoted += c == '"' ? "\"\"" : std::string(1, c);
-    }
-    return quoted + "\"";
-}
 
 /// ",value": the shortest text that reads back to it; nothing after the comma for NaN.
 template <typename Number> void AddNumber(std::string& row, Number value)
