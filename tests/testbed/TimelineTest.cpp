@@ -5,6 +5,7 @@
 #include "Timeline.h"
 
 #include "FakeGl.h"
+#include "Inspector.h"
 #include "Recording.h"
 #include "RecordingFormat.h"
 #include "ShellFixture.h"
@@ -363,6 +364,36 @@ TEST_F(TimelineTest, WorldFileWithJointsBranchesToTheWorldOfTheRunCutThere)
         EXPECT_EQ(GetTimelineSpan().last, k + 10);
     }
     EXPECT_EQ(ReplayCutAt(run, 100), texts[100]);
+}
+
+TEST_F(TimelineTest, AfterAnUndoTheSelectedBodyIsFoundInTheFramesBefore)
+{
+    delete g_test;
+    g_test = nullptr;
+    testing::internal::CaptureStdout();
+    OpenWorldPaths({"example-worlds/joints.json"});
+    CreateFirstTest();
+    testing::internal::GetCapturedStdout();
+    b2Body* body = nullptr;
+    for (b2Body* b = g_test->World()->GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        body = b->GetType() == b2_dynamicBody ? b : body;
+    }
+    ASSERT_NE(body, nullptr);
+    Run(0, 30);
+    g_inspector.Select(g_test, body);
+    g_inspector.BeginMove(body->GetPosition());
+    g_inspector.MoveTo(g_test, body->GetPosition() + b2Vec2(1.0f, 0.0f));
+    g_inspector.EndMove();
+    Run(30, 40);
+    // The undo puts in another world whose bodies stand for the old ones.
+    ASSERT_TRUE(g_inspector.Undo(g_test));
+    b2Body* const selected = g_inspector.Selected();
+    ASSERT_NE(selected, nullptr);
+    Run(40, 45);
+    KeptBodyState kept;
+    EXPECT_TRUE(KeptStateOf(10, selected, kept));
+    EXPECT_TRUE(KeptStateOf(42, selected, kept));
 }
 
 TEST_F(TimelineTest, MemoryBudgetHoldsOnALongRunDroppingTheOldestFrames)

@@ -3,6 +3,8 @@
 #include "Box2DCompat.h"
 #include "MessageLog.h"
 #include "MessageLogRepeats.h"
+#include "Shell.h"
+#include "Timeline.h"
 
 #include <box2d/b2_distance.h>
 
@@ -1417,6 +1419,10 @@ bool Inspector::Restore(Test* test, const WorldSnapshot& snapshot)
     m_moving = false;
     m_editKey = nullptr;
     test->ReplaceWorld(world, std::move(reader), remap);
+    if (test == g_test)
+    {
+        TimelineWorldReplaced(remap); // the kept frames know the bodies by their new addresses
+    }
     m_generation = test->WorldGeneration();
     return true;
 }
