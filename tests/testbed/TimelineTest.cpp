@@ -140,6 +140,17 @@ protected:
         return ExactText();
     }
 
+    /// Starts the example world with joints in place of the particles test.
+    void OpenJointsWorld()
+    {
+        delete g_test;
+        g_test = nullptr;
+        testing::internal::CaptureStdout();
+        OpenWorldPaths({"example-worlds/joints.json"});
+        CreateFirstTest();
+        testing::internal::GetCapturedStdout();
+    }
+
     std::string Record()
     {
         const std::string path = m_folder.Path() + "/run.run";
@@ -328,12 +339,7 @@ TEST_F(TimelineTest, BranchGivesTheWorldOfTheRunCutThereAndARecordingAfterItRepl
 
 TEST_F(TimelineTest, WorldFileWithJointsBranchesToTheWorldOfTheRunCutThere)
 {
-    delete g_test;
-    g_test = nullptr;
-    testing::internal::CaptureStdout();
-    OpenWorldPaths({"example-worlds/joints.json"});
-    CreateFirstTest();
-    testing::internal::GetCapturedStdout();
+    OpenJointsWorld();
     ASSERT_NE(g_test->World()->GetJointCount(), 0);
     const std::string run = Record();
     std::vector<std::string> texts;
@@ -368,12 +374,7 @@ TEST_F(TimelineTest, WorldFileWithJointsBranchesToTheWorldOfTheRunCutThere)
 
 TEST_F(TimelineTest, AfterAnUndoTheSelectedBodyIsFoundInTheFramesBefore)
 {
-    delete g_test;
-    g_test = nullptr;
-    testing::internal::CaptureStdout();
-    OpenWorldPaths({"example-worlds/joints.json"});
-    CreateFirstTest();
-    testing::internal::GetCapturedStdout();
+    OpenJointsWorld();
     b2Body* body = nullptr;
     for (b2Body* b = g_test->World()->GetBodyList(); b != nullptr; b = b->GetNext())
     {
