@@ -397,6 +397,40 @@ TEST_F(TimelineTest, AfterAnUndoTheSelectedBodyIsFoundInTheFramesBefore)
     EXPECT_TRUE(KeptStateOf(42, selected, kept));
 }
 
+/// Keeps a fixed number of bytes for each frame the timeline keeps, as the plots do.
+class HeavyListener : public TimelineListener
+{
+public:
+    void TimelineStarted() override { m_first = 0, m_last = -1; }
+    void FrameKept(int frame, const b2World*) override { m_last = frame; }
+    void FramesKept(int first, int last) override { m_first = first, m_last = last; }
+    size_t BytesKept() const override
+    {
+        return m_last < m_first ? 0 : size_t(m_last - m_first + 1) * k_bytesPerFrame;
+    }
+    static constexpr size_t k_bytesPerFrame = 100000;
+
+private:
+    int m_first = 0;
+    int m_last = -1;
+};
+
+TEST_F(TimelineTest, TheBudgetCountsWhatTheListenersKeepForTheFrames)
+{
+    HeavyListener heavy;
+    AddTimelineListener(&heavy);
+    Run(0, 60);
+    const size_t budget = TimelineBytes() + TimelineListenersBytes() / 2;
+    SetTimelineBudget(budget);
+    EXPECT_LE(TimelineBytes() + TimelineListenersBytes(), budget);
+    const TimelineSpan half = GetTimelineSpan();
+    EXPECT_GT(half.first, 20);
+    EXPECT_LT(half.first, 40);
+    Run(60, 120);
+    EXPECT_LE(TimelineBytes() + TimelineListenersBytes(), budget);
+    RemoveTimelineListener(&heavy);
+}
+
 TEST_F(TimelineTest, MemoryBudgetHoldsOnALongRunDroppingTheOldestFrames)
 {
     const size_t budget = size_t(256) << 10;

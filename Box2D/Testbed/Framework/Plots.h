@@ -93,7 +93,11 @@ double KineticEnergy(const b2Body& body);
 class PlotSamples
 {
 public:
-    void Clear() { m_frames.clear(); }
+    void Clear()
+    {
+        m_frames.clear();
+        m_bytes = 0;
+    }
     /// Samples `world` as frame `frame` ends. A frame at or before the newest kept replaces
     /// it and every later one (the timeline went on from an earlier frame).
     void Keep(int frame, const b2World& world, const PlotContext& context);
@@ -104,10 +108,14 @@ public:
     /// Index in Frames() of frame `frame`, or of the newest one before it; -1 before all.
     int IndexAtOrBefore(int frame) const;
     /// Bytes the samples hold (their frames and values).
-    size_t Bytes() const;
+    size_t Bytes() const { return m_bytes; }
 
 private:
+    static size_t BytesOf(const PlotFrame& sample);
+    void DropNewest();
+
     std::deque<PlotFrame> m_frames;
+    size_t m_bytes = 0;
     std::vector<const b2Body*> m_bodies; ///< reused by Keep
 };
 

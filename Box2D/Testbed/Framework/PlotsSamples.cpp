@@ -101,6 +101,7 @@ public:
         m_samples.Keep(frame, *world, context);
     }
     void FramesKept(int first, int last) override { m_samples.Trim(first, last); }
+    size_t BytesKept() const override { return m_samples.Bytes(); }
 
     PlotSamples m_samples;
 };
@@ -166,7 +167,7 @@ void PlotSamples::Keep(int frame, const b2World& world, const PlotContext& conte
 {
     while (!m_frames.empty() && m_frames.back().frame >= frame)
     {
-        m_frames.pop_back();
+        DropNewest();
     }
     m_frames.emplace_back();
     PlotFrame& sample = m_frames.back();
@@ -184,6 +185,7 @@ void PlotSamples::Keep(int frame, const b2World& world, const PlotContext& conte
     sample.bodies = bodies;
     sample.joints = joints;
     sample.values.reset(new float[sample.ValueCount()]);
+    m_bytes += BytesOf(sample);
 
     int place = bodies;
     for (const b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext())
@@ -229,11 +231,12 @@ void PlotSamples::Trim(int first, int last)
 {
     while (!m_frames.empty() && m_frames.front().frame < first)
     {
+        m_bytes -= BytesOf(m_frames.front());
         m_frames.pop_front();
     }
     while (!m_frames.empty() && m_frames.back().frame > last)
     {
-        m_frames.pop_back();
+        DropNewest();
     }
 }
 
@@ -245,14 +248,15 @@ int PlotSamples::IndexAtOrBefore(int frame) const
     return int(after - m_frames.begin()) - 1;
 }
 
-size_t PlotSamples::Bytes() const
+size_t PlotSamples::BytesOf(const PlotFrame& sample)
 {
-    size_t bytes = 0;
-    for (const PlotFrame& sample : m_frames)
-    {
-        bytes += sizeof(PlotFrame) + sample.ValueCount() * sizeof(float);
-    }
-    return bytes;
+    return sizeof(PlotFrame) + sample.ValueCount() * sizeof(float);
+}
+
+void PlotSamples::DropNewest()
+{
+    m_bytes -= BytesOf(m_frames.back());
+    m_frames.pop_back();
 }
 
 JointMeasures JointMeasuresOf(b2JointType type)

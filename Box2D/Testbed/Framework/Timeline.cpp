@@ -260,12 +260,16 @@ void DropUnusedKeyframes()
 }
 
 /// Drops the oldest frames beyond the budget (the newest always stays); true when any went.
+/// The listeners' bytes are counted as an even share per frame: they drop theirs when told.
 bool KeepWithinBudget()
 {
     TimelineState& t = s_timeline;
     bool dropped = false;
-    while (t.frames.size() > 1 && t.bytes > t.budget)
+    size_t theirs = TimelineListenersBytes();
+    const size_t theirsPerFrame = t.frames.empty() ? 0 : theirs / t.frames.size();
+    while (t.frames.size() > 1 && t.bytes + theirs > t.budget)
     {
+        theirs -= std::min(theirs, theirsPerFrame);
         t.bytes -= BytesDropped(t.frames.front());
         t.frames.pop_front();
         ++t.first;
@@ -857,6 +861,16 @@ void SetTimelineBudget(size_t bytes)
 size_t TimelineBytes()
 {
     return s_timeline.bytes;
+}
+
+size_t TimelineListenersBytes()
+{
+    size_t bytes = 0;
+    for (const TimelineListener* listener : s_listeners)
+    {
+        bytes += listener->BytesKept();
+    }
+    return bytes;
 }
 
 double TimelineKeepingSeconds()

@@ -43,18 +43,24 @@ public:
     /// Only frames first..last are kept from now on (the budget dropped older ones, or a branch
     /// dropped the later ones).
     virtual void FramesKept(int first, int last) = 0;
+    /// Bytes the listener holds for the frames kept: the budget counts them with the
+    /// timeline's own.
+    virtual size_t BytesKept() const { return 0; }
 };
 /// The listener stays registered until removed; it is called on the shell's thread.
 void AddTimelineListener(TimelineListener* listener);
 void RemoveTimelineListener(TimelineListener* listener);
 
-/// Memory the kept frames may take, bytes (256 MB unless set): beyond it the oldest go first.
+/// Memory the kept frames may take, bytes (256 MB unless set), what the listeners keep for them
+/// included: beyond it the oldest go first.
 constexpr size_t k_defaultTimelineBudget = size_t(256) << 20;
 size_t TimelineBudget();
 /// Sets the budget (at least one frame is always kept) and drops what is beyond it now.
 void SetTimelineBudget(size_t bytes);
-/// Bytes the kept frames take now.
+/// Bytes the kept frames take now in the timeline itself (TimelineListenersBytes: in its
+/// listeners).
 size_t TimelineBytes();
+size_t TimelineListenersBytes();
 /// Seconds spent keeping frames since the timeline started (what keeping costs the frames).
 double TimelineKeepingSeconds();
 /// Simulated seconds of frame `frame` (a kept one; else 0): the sum of the time steps up to it.

@@ -65,7 +65,7 @@ void DrawTimelineSection()
     ImGui::Text("kept: %d frames from %.1f s", span.last - span.first + 1,
                 TimelineFrameTime(span.first));
     int budget = int(double(TimelineBudget()) / k_megabyte + 0.5);
-    ImGui::Text("%.1f MB of", double(TimelineBytes()) / k_megabyte);
+    ImGui::Text("%.1f MB of", double(TimelineBytes() + TimelineListenersBytes()) / k_megabyte);
     ImGui::SameLine();
     if (ImGui::InputInt("MB##budget", &budget, 16, 64, ImGuiInputTextFlags_EnterReturnsTrue))
     {
