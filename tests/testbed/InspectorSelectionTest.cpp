@@ -3,6 +3,7 @@
 // takes or refuses, names, and undo keeping the saved file's order.
 
 #include "Inspector.h"
+#include "InspectorRunFixture.h"
 #include "Recording.h"
 #include "Shell.h"
 #include "ShellFixture.h"
@@ -631,15 +632,8 @@ void SelectingScript(int frame)
     }
 }
 
-class InspectorSelectionRecordingTest : public ProgramStartTest
+class InspectorSelectionRecordingTest : public InspectorRunTest
 {
-protected:
-    void TearDown() override
-    {
-        g_inspector.Reset();
-        ProgramStartTest::TearDown();
-    }
-    TempFolder m_folder{"inspector-selection-recording"};
 };
 
 TEST_F(InspectorSelectionRecordingTest, ARecordedRunOfSelectionsMovesAndHandlesReplaysExactly)

@@ -3,6 +3,7 @@
 
 #include "Inspector.h"
 #include "Box2DCompat.h"
+#include "InspectorRunFixture.h"
 #include "ParticlesProbe.h"
 #include "Recording.h"
 #include "ShellFixture.h"
@@ -1349,15 +1350,8 @@ void InspectingPanel()
     }
 }
 
-class InspectorRecordingTest : public ProgramStartTest
+class InspectorRecordingTest : public InspectorRunTest
 {
-protected:
-    void TearDown() override
-    {
-        g_inspector.Reset();
-        ProgramStartTest::TearDown();
-    }
-    TempFolder m_folder{"inspector-recording"};
 };
 
 TEST_F(InspectorRecordingTest, ARecordedRunReplaysItsSelectionEditsTurnsUndoAndRedo)
